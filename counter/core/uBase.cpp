@@ -1,0 +1,42 @@
+#include "counter/core/uBase.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+TfrmBase::TfrmBase(QWidget* owner, int functionId, const QString& titleText)
+    : QDialog(owner), FunctionID(functionId), TitleText(titleText)
+{
+    setObjectName(QStringLiteral("frmBase"));
+    setWindowTitle(QStringLiteral("所有窗口的基类"));
+}
+
+TfrmBase::~TfrmBase() = default;
+
+bool TfrmBase::IsTextControlActive() const
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w || (w != this && !isAncestorOf(w)))
+        return false;
+    // A grid's in-place editor is a line edit (or spin box) inside the grid.
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+}
+
+void TfrmBase::showEvent(QShowEvent* e)
+{
+    if (!centred_) {
+        centred_ = true;
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            QRect r = frameGeometry();
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    QDialog::showEvent(e);
+}

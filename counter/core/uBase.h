@@ -1,0 +1,28 @@
+#pragma once
+// The parent of nearly every form: it carries the function number it was
+// opened for and the title text its opener gave.
+
+#include <QDialog>
+#include <QString>
+
+class TfrmBase : public QDialog {
+    Q_OBJECT
+public:
+    // Stores the number and the text before the descendant's constructor
+    // runs, so a descendant sees both while it builds itself.
+    explicit TfrmBase(QWidget* owner = nullptr, int functionId = 0, const QString& titleText = QString());
+    ~TfrmBase() override;
+
+    int FunctionID = 0;
+    QString TitleText;
+
+    // True when the focused control takes typing: an edit box, a memo, a
+    // combo box, a grid's in-place editor or a date picker.
+    virtual bool IsTextControlActive() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool centred_ = false;
+};

@@ -1,0 +1,211 @@
+#pragma once
+// The counter's one data module: the shop connection every table class and
+// transaction uses, the centre connection, the current login, the cached
+// shop-wide and per-POS settings, and the shared objects made at start-up.
+
+#include "platform/db/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class TConfig;
+class TCardCfg;
+class TInstallSettings;
+class TLabelPrints;
+namespace counter {
+class TtCardUse;
+class TtCst_Card;
+} // namespace counter
+
+// Globals of the data module's unit: one value for the whole program.
+extern bool IsSuperUser;
+extern int ActiveDatabaseType;   // 0 the shop file, any other value the server database
+extern int CenterConnectType;    // 0 through the application server, otherwise direct
+extern QString DrawerPort;
+extern QString PosPrinterName;
+extern int PosPrinterIndex;
+extern QString ReportPrinterName;
+extern int ReportPrinterIndex;
+extern QString PosCompany;
+extern QString PosSoftName;
+extern QString PosUrl;
+extern QString PosTel;
+extern int ReceiptCopyNo;
+// The program folder with its trailing separator; the receipts find their logo there.
+extern QString LogoFolder;
+
+class TdmDatabase {
+public:
+    // DataModuleCreate: makes the shared objects; opens nothing.
+    explicit TdmDatabase(const QString& programFolder);
+    // DataModuleDestroy.
+    ~TdmDatabase();
+    TdmDatabase(const TdmDatabase&) = delete;
+    TdmDatabase& operator=(const TdmDatabase&) = delete;
+
+    const QString& ProgramFolder() const { return folder_; }
+
+    db::Connection adoCnn;    // the shop connection
+    db::Connection adoCenter; // the centre, or a second connection to the shop
+
+    // Shared objects, in the order they are made.
+    std::unique_ptr<TLabelPrints> LabelPrinter; // arrives with the label printing
+    std::unique_ptr<TConfig> Config;
+    std::unique_ptr<counter::TtCardUse> CardUse;
+    std::unique_ptr<TCardCfg> CardCfg;
+    std::unique_ptr<counter::TtCst_Card> Card;   // arrives with the member card rows
+    std::unique_ptr<TInstallSettings> Install;
+
+    // Login fields.
+    QString OperatorID;
+    QString OperatorName;
+    int OperatorRoleID = -1;
+    QDateTime LoginTime;
+    int PosNo = 0;
+    QString ShopNo;
+    QString CompanyShortName;
+    int VerifyCardPassword = 0;
+    int PrintServiceName = 0;
+    int M1Port = 0;
+    int M1Machine = 0;
+
+    // tSys_GeneralSet
+    int nDisType = 0, nRatioType = 0, nFreeDays = 0;
+    double cPricePerDay = 0;
+    int nDayLimit = 0;
+    double fTicketRate = 100;
+    int nModifyInput = 0;
+    double cCostValue = 1, cInputValue = 1;
+    int nSend = 1, nCheck = 1, nHang = 1;
+    // tSys_PrintSet
+    int nPrintor = 0, nBarcode = 0, nHangNo = 0, nTakeDate = 0, nCstAndTel = 0;
+    QString sTitle, sHello, sTakeDis, sAd1, sAd2, sAd3, sLogo1, sLogo2, sLogo3, sLogo4, sLogo5;
+    int nBoxFlag = 0, nRecPrints = 0, nTakePrints = 0, nReturnPrints = 0, nTicketPrints = 0, nCancels = 0,
+        nNewCards = 0, nCardInputs = 0, nReissues = 0, nKeepCards = 0;
+    // tSys_IOSet of this POS
+    int nICMk = 0, nICCom = 0, nICRate = 0, nICType = 0, nDisplayMk = 0, nDisplayCom = 0, nDisplayRate = 0,
+        nStandard = 0, nFreeFlag = 0;
+    // tBas_Corporation
+    QString sComName, sPrincipal, sPostCode, sAddress, sTel, sFax, sEmail;
+    // tSys_DocSet
+    QString sExPrefix;
+    int nSuffixLong = 0, nSuffixStart = 0, nHandwork = 0;
+    QString sRefundPrefix;
+    int nRefundSuff = 0, nRefundStart = 0, nClotherType = 0, nType1 = 0;
+    QString sClothesPrefix;
+    int nClothesSuff = 0, nClotherStart = 0;
+
+    // Loaders. A failing query reaches the caller as db::Error; the fields the
+    // loader had cleared keep their defaults.
+    void LoadAllSettings();
+    void LoadIniSettings();
+    void LoadIoSettings();
+    void LoadDocSettings();
+    void LoadPrintSettings();
+    void LoadCorporation();
+    void LoadGeneralSettings();
+    // Loads this shop's and POS's card devices and applies them.
+    void LoadCardDevices(int& numberEntryOn, int& contactReaderOn, int& mifareReaderOn);
+
+    // Transactions of the shop connection. A transaction still open at the
+    // next begin was left by a failed action and is rolled back, never
+    // committed; a commit of a transaction in which a statement failed rolls
+    // back and returns false. New code uses db::Transaction on adoCnn.
+    void BeginTransaction();
+    bool CommitTransaction();
+    void RollbackTransaction();
+
+    // Connects adoCenter for card re-issue: the centre database when
+    // config.ini [Pos] CardCenter is 1, else a second connection to the shop.
+    bool ConnectCenter();
+    // Opens the [CENTER] database directly, as the exchange form needs it.
+    bool ConnectCenterDatabase();
+    // The centre's transaction; failures reach the caller as db::Error.
+    void CenterBeginTrans();
+    void CenterCommitTrans();
+    void CenterRollbackTrans();
+
+    // Flags kept in the ini files, read and written on demand.
+    int ReadShowPrint() const;
+    void WriteShowPrint(int value) const;
+    int ReadCardCenter() const;
+    void WriteCardCenter(int value) const;
+    int ReadAutoUpdate() const;
+    void WriteAutoUpdate(int value) const;
+    int ReadSeqNoM1() const;
+    void WriteSeqNoM1(int value) const;
+
+    // Helpers (uDatabaseHelpers.cpp)
+    // Every query here runs on adoCnn with its values bound; a failing query
+    // reaches the caller as db::Error. (The elaborated "class" names below
+    // declare types this header does not include.)
+
+    // Writes every row of the grid (the visible columns, under their titles)
+    // to a spreadsheet file the operator picks, ".xlsx" added when the name
+    // lacks it, then says "导出成功". Throws std::runtime_error when the file
+    // cannot be written; nothing happens when the dialog is cancelled.
+    void SaveGridAsXls(const QString& defaultFileName, class QTableView& grid);
+
+    // True when the operator's stored password hash matches, or when the id is
+    // the installation's maintenance account and the password is the
+    // super-user password. Exact, case included.
+    bool CheckOperatorPassword(const QString& operatorId, const QString& password);
+    // Asks for the logged-in operator's password (TfrmCheckPsw) and kicks the
+    // cash drawer when it is right; "密码错误" when not; nothing on cancel.
+    void OpenCashDrawer();
+    // True when the card's stored password hash matches.
+    bool CheckCardPassword(const QString& cardNo, const QString& password);
+
+    // Single-value lookups; each gives its default when there is no row.
+    QString GetOperatorName(const QString& employeeId);       // empty
+    QString GetWasherName(const QString& employeeId);         // empty
+    QString GetCardTypeName(int typeNo);                      // empty
+    int GetCardDateType(int typeNo);                          // 0
+    class Currency GetExchangeBalance(const QString& docNo);  // 0
+    int GetGarmentHookNo(const QString& docNo, const QString& seqNo); // -1
+    bool IsGarmentUntaken(const QString& seqNo);              // false
+    // Read fresh on every call.
+    int ReadDisType();                                        // 0
+    // True when tSys_GeneralSet.nHang is 1; on without a settings row, as the
+    // cached nHang.
+    bool IsHangStepOn();
+
+    // Today plus n days (unit 1), weeks (2), months (3) or years (4), at
+    // midnight; a day past the end of the target month falls back to its last
+    // day. Not set (invalid) for n <= 0 or another unit.
+    static QDateTime ValidityEndDate(int n, int unit);
+    // Half-open ranges: 1 January of the year and of the next year; the first
+    // day of the month and of the next month.
+    static void YearRange(int year, QDateTime& first, QDateTime& next);
+    static void MonthRange(int year, int month, QDateTime& first, QDateTime& next);
+
+    // The reversible scrambling of the SMS password: hexadecimal text, two
+    // digits of start value and two per GBK byte of text. The key must not be
+    // empty (std::invalid_argument). UnscrambleText throws
+    // std::invalid_argument for text that is not such a scrambled text (the
+    // start pair alone included).
+    static QString ScrambleText(const QString& text, const QString& key);
+    static QString UnscrambleText(const QString& scrambled, const QString& key);
+
+    // False (with "电脑时间被修改,请与管理员联系") when this POS's last business
+    // day is after today or 180 or more days before it; otherwise true, and a
+    // last business day before today is moved to today.
+    bool CheckClock();
+
+    // The one-key-per-card mode is not offered.
+    bool IsOneKeyPerCard() const;
+    // The fixed second half of the Mifare sector key (an installation setting).
+    QString GetM1KeySuffix() const;
+
+private:
+    QString folder_;
+};
+
+// The single data module, made by the program entry.
+extern TdmDatabase* dmDatabase;
+
+// Opens the shop database chosen by ActiveDatabaseType on dm.adoCnn. False with
+// a message on failure: "数据库连接失败" for the server, the provider's text for
+// the shop file (a missing data.db is a failure too).
+bool ConnectShopDatabase(TdmDatabase& dm);

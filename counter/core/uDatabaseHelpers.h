@@ -1,0 +1,35 @@
+#pragma once
+// Free helpers of the data module's unit: byte-width text for printers and
+// templates, form-URL encoding, the grid export and the cash drawer kick.
+// The helpers that need the shop connection are TdmDatabase methods.
+
+#include <QString>
+
+class QTableView;
+
+// Exactly n GBK bytes: a longer text is cut without splitting a double-byte
+// character (a blank takes the place of a character that would not fit); a
+// shorter one is padded with blanks, after the text for mode 0 and before it
+// for mode 1. Empty for n <= 0.
+QString FitText(const QString& text, int n, int mode = 0);
+
+// The GBK bytes of text from byte position first to last (1-based,
+// inclusive). A double-byte character whose first byte lies in the range is
+// copied whole, so the result may end one byte after last; a character that
+// begins before first is not copied.
+QString DbcsCopy(const QString& text, int first, int last);
+
+// The form-URL encoding of the text's GBK bytes: a blank becomes "+", ASCII
+// letters and digits stay, every other byte becomes "%" and two upper-case
+// hexadecimal digits.
+QString UrlEncode(const QString& text);
+
+// Exports the grid through a string table: a row of two empty cells and the
+// title, a row of the visible columns' titles, then every row of the grid's
+// model with the visible columns' texts. The current row moves to the last
+// row. Nothing happens when the grid has no model.
+void ExportGridToExcel(const QString& title, QTableView& grid);
+
+// Sends the drawer pulse to DrawerPort; a failure is shown in an error box
+// and goes no further.
+void KickCashDrawer();

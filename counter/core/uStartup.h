@@ -1,0 +1,11 @@
+#pragma once
+// Start of the counter program: the data module, the shop connection and the
+// settings. Returns the program's exit code.
+
+#include <QString>
+
+// Creates the demo shop (data.db, poscfg.ini) in folder when it has no shop
+// database yet. False with a reason when that fails.
+bool CreateDemoShop(const QString& folder, QString* error);
+
+int RunCounter(const QString& folder, bool createDemo);

@@ -1,0 +1,28 @@
+// Program entry of the counter program.
+//   tandrel [--folder DIR] [--create-demo]
+// --folder names the program folder (ini files, data.db, photos, backups);
+// the executable's own folder otherwise. --create-demo makes the demo shop
+// there when the folder has no shop database yet.
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uSysConfig.h"
+#include "counter/core/uStartup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillora"));
+
+    QCommandLineParser args;
+    args.addHelpOption();
+    args.addOption({QStringLiteral("folder"), QStringLiteral("program folder"), QStringLiteral("DIR")});
+    args.addOption({QStringLiteral("create-demo"), QStringLiteral("create the demo shop when the folder has none")});
+    args.process(app);
+
+    const QString folder =
+        args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder")) : QApplication::applicationDirPath();
+    return RunCounter(folder, args.isSet(QStringLiteral("create-demo")));
+}

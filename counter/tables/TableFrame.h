@@ -1,0 +1,291 @@
+#pragma once
+// The frame every table class of the counter stands on: one object per table
+// on a connection, the records of its last select, and select, insert,
+// update, delete, exists, single-row and next-number operations driven by the
+// table's one column description.
+//
+// Failed writes show the database's text in a box captioned "数据信息" and
+// return false; failed reads pass db::Error to the caller.
+
+#include "counter/tables/TableSchema.h"
+#include "platform/db/Connection.h"
+#include "platform/types/Currency.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <variant>
+#include <vector>
+
+class QSqlQuery;
+
+namespace tables {
+
+// Shown when a write of a table class fails.
+void showWriteFailure(const QString& text);
+// Binding and reading of the system's value types, the same for every table.
+QVariant boundCurrency(const Currency& c);
+Currency readCurrency(const QVariant& v);
+// Parameter lists of a write joined with the caller's where values; a where
+// value that reuses a column's parameter name is refused.
+db::Params joinParams(db::Params columns, const db::Params& where);
+
+template <class Rec>
+struct Field {
+    Column column;
+    std::variant<QString Rec::*, int Rec::*, double Rec::*, Currency Rec::*, QDateTime Rec::*,
+                 QByteArray Rec::*, bool Rec::*>
+        member;
+};
+
+namespace detail {
+template <class T> constexpr ColType typeOf(const char* name)
+{
+    if constexpr (std::is_same_v<T, QString>) return ColType::Text;
+    else if constexpr (std::is_same_v<T, int>) return ColType::Integer;
+    else if constexpr (std::is_same_v<T, double>) return name[0] == 'c' ? ColType::Money : ColType::Float;
+    else if constexpr (std::is_same_v<T, Currency>) return ColType::Money;
+    else if constexpr (std::is_same_v<T, QDateTime>) return ColType::DateTime;
+    else if constexpr (std::is_same_v<T, QByteArray>) return ColType::Blob;
+    else return ColType::Boolean;
+}
+} // namespace detail
+
+// One column of a record: name, record member, and optional flags, select
+// expression (for joined or qualified columns), text width and default.
+template <class Rec, class T>
+Field<Rec> col(const char* name, T Rec::*member, unsigned flags = NoFlags, const char* selectExpr = nullptr,
+               int length = 0, const char* defaultValue = nullptr)
+{
+    Column c;
+    c.name = QString::fromLatin1(name);
+    c.type = detail::typeOf<T>(name);
+    c.length = length;
+    c.flags = flags;
+    if (flags & AutoNumbered) {
+        c.type = ColType::AutoNumber;
+        c.flags |= NotWritten;
+    }
+    if (selectExpr)
+        c.selectExpr = QString::fromLatin1(selectExpr);
+    if (defaultValue)
+        c.defaultValue = QString::fromLatin1(defaultValue);
+    return Field<Rec>{c, member};
+}
+
+template <class Rec>
+struct TableDef {
+    TableSchema schema;
+    std::vector<Field<Rec>> fields; // parallel to schema.columns
+    QString keyColumn;              // the key of RecordExists and GetRecord
+    QString keyExpr;                // the key as the fixed select names it
+
+    // hidden: columns of the table that the record does not carry; they
+    // follow the record's columns in the DDL and are never selected.
+    TableDef(QString table, QString from, std::vector<Field<Rec>> f, QStringList primaryKey,
+             QString key = {}, QString keyExpression = {}, std::vector<Column> hidden = {})
+        : fields(std::move(f)), keyColumn(std::move(key)), keyExpr(std::move(keyExpression))
+    {
+        schema.table = std::move(table);
+        schema.from = std::move(from);
+        schema.primaryKey = std::move(primaryKey);
+        for (const Field<Rec>& fd : fields)
+            schema.columns.push_back(fd.column);
+        for (Column& c : hidden) {
+            c.flags |= Hidden;
+            schema.columns.push_back(std::move(c));
+        }
+        if (keyColumn.isEmpty() && schema.primaryKey.size() == 1)
+            keyColumn = schema.primaryKey.first();
+        if (keyExpr.isEmpty())
+            keyExpr = keyColumn;
+    }
+};
+
+template <class Rec>
+class TableFrame {
+public:
+    Rec* CurrentRecord = nullptr;
+    std::vector<std::unique_ptr<Rec>> Records;
+    db::Connection& Connection;
+
+    explicit TableFrame(db::Connection& c) : Connection(c) {}
+    virtual ~TableFrame() = default;
+    TableFrame(const TableFrame&) = delete;
+    TableFrame& operator=(const TableFrame&) = delete;
+
+    int Count() const { return static_cast<int>(Records.size()); }
+    Rec& Record(int i) { return *Records.at(static_cast<size_t>(i)); }
+
+    void ClearRecords()
+    {
+        while (!Records.empty())
+            Records.pop_back();
+        CurrentRecord = nullptr;
+    }
+
+    // Runs the fixed select followed by the caller's where-text. On an error the
+    // rows read before it stay in Records and the error reaches the caller.
+    void LoadRecords(const db::Where& where = {})
+    {
+        ClearRecords();
+        const TableDef<Rec>& d = Def();
+        Connection.select(d.schema.selectText() + where.text, where.params, [&](const QSqlQuery& q) {
+            auto rec = std::make_unique<Rec>();
+            readRow(q, *rec);
+            CurrentRecord = rec.get();
+            Records.push_back(std::move(rec));
+        });
+    }
+
+protected:
+    // The writes, checks and lookups below are offered by each table class
+    // that has them, with a using-declaration in its public section.
+    bool InsertRecord(const Rec& r)
+    {
+        return write([&] { Connection.exec(Def().schema.insertText(), bindRecord(r, true)); });
+    }
+
+    bool UpdateRecord(const Rec& r, const db::Where& where)
+    {
+        return write([&] {
+            Connection.exec(Def().schema.updateText() + where.text, joinParams(bindRecord(r, false), where.params));
+        });
+    }
+
+    bool DeleteRecords(const db::Where& where = {})
+    {
+        return write([&] { Connection.exec(Def().schema.deleteText() + where.text, where.params); });
+    }
+
+    bool RecordExists(const QVariant& key)
+    {
+        const TableDef<Rec>& d = Def();
+        const QVariant v = Connection.scalar(
+            QStringLiteral("select 1 from %1 where %2=:%2").arg(d.schema.table, d.keyColumn),
+            {{d.keyColumn, key}});
+        return v.isValid();
+    }
+
+    // Copies the first row with the given key into out; false (out untouched)
+    // when there is none. Records is not touched.
+    bool GetRecord(const QVariant& key, Rec& out)
+    {
+        const TableDef<Rec>& d = Def();
+        bool found = false;
+        Rec tmp = out;
+        Connection.select(d.schema.selectText() + QStringLiteral(" where %1=:%2").arg(d.keyExpr, d.keyColumn),
+                          {{d.keyColumn, key}}, [&](const QSqlQuery& q) {
+                              if (found)
+                                  return;
+                              readRow(q, tmp);
+                              found = true;
+                          });
+        if (found)
+            out = std::move(tmp);
+        return found;
+    }
+
+    virtual const TableDef<Rec>& Def() const = 0;
+    // Sets the in-memory fields of a record just read.
+    virtual void InitMemoryFields(Rec&) const {}
+
+    // Largest value of a number column plus one (1 for none). Inside a write
+    // transaction the table is locked first so two counters never take the
+    // same number.
+    int NextNumber(const QString& column, const db::Where& group = {})
+    {
+        const TableDef<Rec>& d = Def();
+        lockForNumbers();
+        const QVariant v = Connection.scalar(
+            QStringLiteral("select max(%1) as MaxNo from %2").arg(column, d.schema.table) + group.text, group.params);
+        return db::Connection::readInt(v) + 1;
+    }
+
+    // Index of the first record for which pred holds, or -1; each record
+    // examined becomes CurrentRecord.
+    template <class Pred>
+    int IndexOf(Pred pred)
+    {
+        for (size_t i = 0; i < Records.size(); ++i) {
+            CurrentRecord = Records[i].get();
+            if (pred(*Records[i]))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    template <class F>
+    bool write(F&& f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const db::Error& e) {
+            showWriteFailure(e.text());
+            return false;
+        }
+    }
+
+    void lockForNumbers()
+    {
+        if (Connection.inTransaction() && Connection.engine() == db::Engine::PostgreSQL)
+            Connection.exec(QStringLiteral("lock table %1 in exclusive mode").arg(Def().schema.table));
+    }
+
+    db::Params bindRecord(const Rec& r, bool forInsert) const
+    {
+        db::Params p;
+        for (const Field<Rec>& f : Def().fields) {
+            const Column& c = f.column;
+            if (!c.isWritten())
+                continue;
+            if (forInsert && (c.flags & NotInsertedByDefault))
+                continue;
+            if (!forInsert && (c.flags & UploadZeroOnUpdate))
+                continue;
+            if (c.flags & UploadZero) {
+                p.push_back({c.name, 0});
+                continue;
+            }
+            p.push_back({c.name, std::visit([&](auto m) { return toVariant(r.*m); }, f.member)});
+        }
+        return p;
+    }
+
+    void readRow(const QSqlQuery& q, Rec& rec) const;
+
+private:
+    static QVariant toVariant(const QString& v) { return v; }
+    static QVariant toVariant(int v) { return v; }
+    static QVariant toVariant(double v) { return v; }
+    static QVariant toVariant(const Currency& v) { return boundCurrency(v); }
+    static QVariant toVariant(const QDateTime& v) { return v.isValid() ? QVariant(v) : QVariant(); }
+    static QVariant toVariant(const QByteArray& v) { return v; }
+    static QVariant toVariant(bool v) { return v ? 1 : 0; }
+
+    static void assign(QString& dst, const QVariant& v) { dst = db::Connection::readText(v); }
+    static void assign(int& dst, const QVariant& v) { dst = db::Connection::readInt(v); }
+    static void assign(double& dst, const QVariant& v) { dst = db::Connection::readDouble(v); }
+    static void assign(Currency& dst, const QVariant& v) { dst = readCurrency(v); }
+    static void assign(QDateTime& dst, const QVariant& v) { dst = db::Connection::readDateTime(v); }
+    static void assign(QByteArray& dst, const QVariant& v) { dst = v.isNull() ? QByteArray() : v.toByteArray(); }
+    static void assign(bool& dst, const QVariant& v) { dst = db::Connection::readInt(v) != 0; }
+};
+
+// Reads one result row into a record, column by position in select order.
+QVariant rowValue(const QSqlQuery& q, int i);
+
+template <class Rec>
+void TableFrame<Rec>::readRow(const QSqlQuery& q, Rec& rec) const
+{
+    const auto& fields = Def().fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QVariant v = rowValue(q, static_cast<int>(i));
+        std::visit([&](auto m) { assign(rec.*m, v); }, fields[i].member);
+    }
+    InitMemoryFields(rec);
+}
+
+} // namespace tables

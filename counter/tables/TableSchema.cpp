@@ -1,0 +1,104 @@
+#include "counter/tables/TableSchema.h"
+
+namespace tables {
+
+QString TableSchema::selectText() const
+{
+    QStringList items;
+    for (const Column& c : columns)
+        if (c.isSelected())
+            items << c.selected();
+    return QStringLiteral("Select ") + items.join(u',') + QStringLiteral(" from ") +
+           (from.isEmpty() ? table : from);
+}
+
+QString TableSchema::insertText() const
+{
+    QStringList names, params;
+    for (const Column& c : columns) {
+        if (!c.isWritten() || (c.flags & NotInsertedByDefault))
+            continue;
+        names << c.name;
+        params << QStringLiteral(":") + c.name;
+    }
+    return QStringLiteral("Insert into %1(%2) values(%3)").arg(table, names.join(u','), params.join(u','));
+}
+
+QString TableSchema::updateText() const
+{
+    QStringList sets;
+    for (const Column& c : columns) {
+        if (!c.isWritten())
+            continue;
+        if (c.flags & UploadZeroOnUpdate)
+            sets << c.name + QStringLiteral("=0");
+        else
+            sets << c.name + QStringLiteral("=:") + c.name;
+    }
+    return QStringLiteral("Update %1 Set %2").arg(table, sets.join(u','));
+}
+
+QString TableSchema::deleteText() const { return QStringLiteral("delete from ") + table; }
+
+const Column* TableSchema::find(const QString& name) const
+{
+    for (const Column& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+static QString ddlType(const Column& c, const db::Dialect& d)
+{
+    switch (c.type) {
+    case ColType::Text: return d.textType(c.length);
+    case ColType::Integer: return d.integerType();
+    case ColType::Boolean: return d.integerType();
+    case ColType::Float: return d.floatType();
+    case ColType::Money: return d.moneyType();
+    case ColType::DateTime: return d.dateTimeType();
+    case ColType::Blob: return d.blobType();
+    case ColType::AutoNumber: return d.autoNumberType();
+    }
+    return d.textType(0);
+}
+
+QStringList TableSchema::createStatements(const db::Dialect& d) const
+{
+    QStringList defs;
+    for (const Column& c : columns) {
+        if (!c.isTableColumn())
+            continue;
+        QString def = c.name + u' ' + ddlType(c, d);
+        if (!c.defaultValue.isEmpty())
+            def += QStringLiteral(" default ") + c.defaultValue;
+        if (primaryKey.contains(c.name) && c.type != ColType::AutoNumber)
+            def += QStringLiteral(" not null");
+        defs << def;
+    }
+    const bool keyIsAutoNumber =
+        primaryKey.size() == 1 && find(primaryKey.first()) && find(primaryKey.first())->type == ColType::AutoNumber;
+    if (!primaryKey.isEmpty() && !keyIsAutoNumber)
+        defs << QStringLiteral("primary key (%1)").arg(primaryKey.join(u','));
+    QStringList out;
+    out << QStringLiteral("create table %1 (%2)").arg(table, defs.join(QStringLiteral(", ")));
+    int n = 0;
+    for (const QString& idx : indexes)
+        out << QStringLiteral("create index ix_%1_%2 on %1 (%3)").arg(table).arg(++n).arg(idx);
+    return out;
+}
+
+ColType typeFromPrefix(const QString& column)
+{
+    if (column.startsWith(QStringLiteral("dt")))
+        return ColType::DateTime;
+    switch (column.isEmpty() ? u' ' : column.at(0).unicode()) {
+    case u'n': return ColType::Integer;
+    case u'c': return ColType::Money;
+    case u'f': return ColType::Float;
+    case u'b': return ColType::Blob;
+    default: return ColType::Text;
+    }
+}
+
+} // namespace tables

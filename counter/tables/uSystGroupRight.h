@@ -1,0 +1,43 @@
+#pragma once
+// The rights each user group holds on each function, and the view vUserRight
+// that every rights check reads.
+
+#include "counter/tables/TableFrame.h"
+
+namespace counter {
+
+struct TtGroupRightRec {
+    int fGroupID = 0;
+    int fFunctionID = 0;
+    bool fRun = false;
+    bool fInsert = false;
+    bool fEdit = false;
+    bool fDelete = false;
+    bool fPrint = false;
+    bool fConfirm = false;
+    bool fCancel = false;
+    bool fFinish = false;
+    bool fStart = false;
+    bool fOther2 = false;
+    bool fOther3 = false;
+    bool fOther4 = false;
+    bool fOther5 = false;
+};
+
+class TtGroupRight : public tables::TableFrame<TtGroupRightRec> {
+public:
+    explicit TtGroupRight(db::Connection& c) : TableFrame(c) {}
+    static const tables::TableDef<TtGroupRightRec>& Definition();
+
+    using TableFrame::InsertRecord;
+    using TableFrame::DeleteRecords;
+
+    // The statement that creates vUserRight: the rights of every existing
+    // group on every catalogued function, written once for both engines.
+    static QString CreateUserRightViewText();
+
+protected:
+    const tables::TableDef<TtGroupRightRec>& Def() const override { return Definition(); }
+};
+
+} // namespace counter

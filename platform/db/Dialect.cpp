@@ -1,0 +1,59 @@
+#include "platform/db/Dialect.h"
+
+namespace db {
+
+QString Dialect::beginTransaction() const
+{
+    return engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+QString Dialect::lockForUpdate() const
+{
+    return engine_ == Engine::SQLite ? QString() : QStringLiteral(" for update");
+}
+
+QString Dialect::limit(int n) const { return QStringLiteral(" limit %1").arg(n); }
+
+QString Dialect::monthOf(const QString& column) const
+{
+    if (engine_ == Engine::SQLite)
+        return QStringLiteral("substr(%1,1,7)").arg(column);
+    return QStringLiteral("to_char(%1,'YYYY-MM')").arg(column);
+}
+
+QString Dialect::addDays(const QString& dateExpr, const QString& daysExpr) const
+{
+    if (engine_ == Engine::SQLite)
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f',%1,(%2)||' days')").arg(dateExpr, daysExpr);
+    return QStringLiteral("(%1 + (%2) * interval '1 day')").arg(dateExpr, daysExpr);
+}
+
+QString Dialect::dateOf(const QString& column) const
+{
+    if (engine_ == Engine::SQLite)
+        return QStringLiteral("substr(%1,1,10)").arg(column);
+    return QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(column);
+}
+
+QString Dialect::textType(int length) const
+{
+    return length > 0 ? QStringLiteral("varchar(%1)").arg(length) : QStringLiteral("text");
+}
+
+QString Dialect::floatType() const
+{
+    return engine_ == Engine::SQLite ? QStringLiteral("real") : QStringLiteral("double precision");
+}
+
+QString Dialect::blobType() const
+{
+    return engine_ == Engine::SQLite ? QStringLiteral("blob") : QStringLiteral("bytea");
+}
+
+QString Dialect::autoNumberType() const
+{
+    return engine_ == Engine::SQLite ? QStringLiteral("integer primary key autoincrement")
+                                     : QStringLiteral("serial primary key");
+}
+
+} // namespace db

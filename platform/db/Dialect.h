@@ -1,0 +1,43 @@
+#pragma once
+// The few SQL texts that differ between the shop file (SQLite) and the server
+// (PostgreSQL). Everything else is written once, portable between both.
+
+#include <QString>
+
+namespace db {
+
+enum class Engine { SQLite, PostgreSQL };
+
+class Dialect {
+public:
+    explicit Dialect(Engine e) : engine_(e) {}
+    Engine engine() const { return engine_; }
+
+    // Statement that starts a write transaction. SQLite takes the write lock
+    // at once so two counters never dead-lock upgrading a read lock.
+    QString beginTransaction() const;
+    // Appended to a select that reads a counter row it is about to change.
+    QString lockForUpdate() const;
+    // " limit n" for both engines today; kept here since it is engine syntax.
+    QString limit(int n) const;
+    // Expression giving 'yyyy-mm' of a date-time column, for grouping by month.
+    QString monthOf(const QString& column) const;
+    // Expression adding a number of days (an integer expression) to a date-time.
+    QString addDays(const QString& dateExpr, const QString& daysExpr) const;
+    // Expression giving the date part of a date-time column.
+    QString dateOf(const QString& column) const;
+
+    // Column types for the DDL.
+    QString textType(int length) const;   // length 0: unbounded
+    QString integerType() const { return "integer"; }
+    QString moneyType() const { return "numeric(19,4)"; }
+    QString floatType() const;
+    QString dateTimeType() const { return "timestamp"; }
+    QString blobType() const;
+    QString autoNumberType() const;       // an integer key that numbers itself
+
+private:
+    Engine engine_;
+};
+
+} // namespace db

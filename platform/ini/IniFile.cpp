@@ -1,0 +1,304 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Ini files are a few kilobytes; anything far larger is not one of ours.
+constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+
+QString trimBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b).toString();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString oneLine(QString value)
+{
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+} // namespace
+
+// --- TIniDocument -----------------------------------------------------------
+
+bool TIniDocument::Load(const QString& fileName)
+{
+    lines_.clear();
+    modified_ = false;
+    QFile file(fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > kMaxFileSize)
+        return false;
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
+        return false;
+    SetBytes(bytes);
+    return true;
+}
+
+void TIniDocument::SetBytes(const QByteArray& bytes)
+{
+    lines_.clear();
+    modified_ = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        if (nl < 0) {
+            lines_.push_back(makeLine(bytes.sliced(start), {}));
+            break;
+        }
+        if (nl > start && bytes[nl - 1] == '\r')
+            lines_.push_back(makeLine(bytes.sliced(start, nl - 1 - start), "\r\n"));
+        else
+            lines_.push_back(makeLine(bytes.sliced(start, nl - start), "\n"));
+        start = nl + 1;
+    }
+}
+
+QByteArray TIniDocument::Bytes() const
+{
+    QByteArray out;
+    for (const Line& l : lines_)
+        out += l.raw + l.eol;
+    return out;
+}
+
+bool TIniDocument::Save(const QString& fileName, int mode, bool force)
+{
+    if (!modified_ && !force)
+        return true;
+    QSaveFile file(fileName);
+    // QSaveFile gives the temporary file the permissions of the file it
+    // replaces (or the defaults for a new file).
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (mode >= 0) {
+        QFileDevice::Permissions p;
+        if (mode & 0400) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+        if (mode & 0200) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+        if (mode & 0100) p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        if (mode & 0040) p |= QFileDevice::ReadGroup;
+        if (mode & 0020) p |= QFileDevice::WriteGroup;
+        if (mode & 0010) p |= QFileDevice::ExeGroup;
+        if (mode & 0004) p |= QFileDevice::ReadOther;
+        if (mode & 0002) p |= QFileDevice::WriteOther;
+        if (mode & 0001) p |= QFileDevice::ExeOther;
+        if (!file.setPermissions(p))
+            return false;
+    }
+    const QByteArray bytes = Bytes();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    if (!file.commit())
+        return false;
+    modified_ = false;
+    return true;
+}
+
+TIniDocument::Line TIniDocument::makeLine(QByteArray raw, QByteArray eol)
+{
+    Parsed parsed = parse(raw);
+    return Line{std::move(raw), std::move(eol), std::move(parsed)};
+}
+
+TIniDocument::Parsed TIniDocument::parse(const QByteArray& raw)
+{
+    Parsed p;
+    const QString text = gbk::toUnicode(raw);
+    qsizetype b = 0;
+    while (b < text.size() && isBlank(text[b]))
+        ++b;
+    if (b == text.size()) {
+        p.kind = Kind::Blank;
+        return p;
+    }
+    if (text[b] == u';')
+        return p;
+    if (text[b] == u'[') {
+        const qsizetype close = text.indexOf(u']', b + 1);
+        p.kind = Kind::Section;
+        p.name = trimBlanks(QStringView(text).sliced(b + 1, (close < 0 ? text.size() : close) - b - 1));
+        return p;
+    }
+    const qsizetype eq = text.indexOf(u'=', b);
+    if (eq < 0)
+        return p;
+    p.name = trimBlanks(QStringView(text).sliced(b, eq - b));
+    if (p.name.isEmpty())
+        return p;
+    p.kind = Kind::Key;
+    p.value = trimBlanks(QStringView(text).sliced(eq + 1));
+    return p;
+}
+
+qsizetype TIniDocument::findKey(const QString& section, const QString& key) const
+{
+    bool inSection = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Parsed& p = lines_[i].parsed;
+        if (p.kind == Kind::Section)
+            inSection = sameName(p.name, section);
+        else if (inSection && p.kind == Kind::Key && sameName(p.name, key))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+QByteArray TIniDocument::lineBreak() const
+{
+    for (const Line& l : lines_)
+        if (!l.eol.isEmpty())
+            return l.eol;
+    return "\r\n";
+}
+
+bool TIniDocument::SectionExists(const QString& section) const
+{
+    for (const Line& l : lines_) {
+        const Parsed& p = l.parsed;
+        if (p.kind == Kind::Section && sameName(p.name, section))
+            return true;
+    }
+    return false;
+}
+
+bool TIniDocument::ValueExists(const QString& section, const QString& key) const
+{
+    return findKey(section, key) >= 0;
+}
+
+QString TIniDocument::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    const qsizetype i = findKey(section, key);
+    return i < 0 ? def : lines_[size_t(i)].parsed.value;
+}
+
+int TIniDocument::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    const QString text = ReadString(section, key, QString());
+    if (text.isEmpty())
+        return def;
+    bool ok = false;
+    qlonglong v = 0;
+    if (text.startsWith(u'$'))
+        v = QStringView(text).sliced(1).toLongLong(&ok, 16);
+    else if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        v = QStringView(text).sliced(2).toLongLong(&ok, 16);
+    else
+        v = text.toLongLong(&ok, 10);
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return def;
+    return int(v);
+}
+
+void TIniDocument::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QByteArray encoded = gbk::fromUnicode(oneLine(value));
+    const qsizetype at = findKey(section, key);
+    if (at >= 0) {
+        Line& line = lines_[size_t(at)];
+        // Keep the key as spelled, the '=' and the blanks after it. '=' is
+        // never the second byte of a GBK character, so the byte search is safe.
+        qsizetype pos = line.raw.indexOf('=') + 1;
+        while (pos < line.raw.size() && (line.raw[pos] == ' ' || line.raw[pos] == '\t'))
+            ++pos;
+        QByteArray raw = line.raw.left(pos) + encoded;
+        if (raw != line.raw) {
+            line = makeLine(std::move(raw), line.eol);
+            modified_ = true;
+        }
+        return;
+    }
+
+    const QByteArray eol = lineBreak();
+    const QByteArray newLine = gbk::fromUnicode(oneLine(key)) + '=' + encoded;
+    // The key goes after the last non-blank line of the first section of
+    // that name.
+    qsizetype insertAfter = -1;
+    bool inSection = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Parsed& p = lines_[i].parsed;
+        if (p.kind == Kind::Section) {
+            if (inSection)
+                break;
+            inSection = sameName(p.name, section);
+            if (inSection)
+                insertAfter = qsizetype(i);
+        } else if (inSection && p.kind != Kind::Blank) {
+            insertAfter = qsizetype(i);
+        }
+    }
+    if (insertAfter < 0) {
+        if (!lines_.empty() && lines_.back().eol.isEmpty())
+            lines_.back().eol = eol;
+        lines_.push_back(makeLine("[" + gbk::fromUnicode(oneLine(section)) + "]", eol));
+        lines_.push_back(makeLine(newLine, eol));
+    } else {
+        Line& prev = lines_[size_t(insertAfter)];
+        if (prev.eol.isEmpty())
+            prev.eol = eol;
+        lines_.insert(lines_.begin() + insertAfter + 1, makeLine(newLine, eol));
+    }
+    modified_ = true;
+}
+
+void TIniDocument::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+// --- TIniFile ---------------------------------------------------------------
+
+TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    TIniDocument doc;
+    doc.Load(fileName_);
+    return doc.ReadString(section, key, def);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    TIniDocument doc;
+    doc.Load(fileName_);
+    return doc.ReadInteger(section, key, def);
+}
+
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    TIniDocument doc;
+    if (!doc.Load(fileName_))
+        return false;
+    doc.WriteString(section, key, value);
+    return doc.Save(fileName_);
+}
+
+bool TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Ini files as the system keeps them: GBK text, "[section]" lines and
+// "key=value" lines, section and key names compared without regard to letter
+// case, surrounding blanks ignored. A missing file, section or key reads as
+// the caller's default. Writing a key changes only that key's line (or adds
+// one) and keeps every other line, comment, blank line and spelling exactly
+// as it was; the file is replaced atomically and keeps its permissions.
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// The parsed content of one ini file, held in memory. Use it to read or write
+// several keys with one file access; TIniFile below does one key per access.
+class TIniDocument {
+public:
+    // Reads the file. A missing file gives an empty document and true; a file
+    // that cannot be read (or is unreasonably large) gives an empty document
+    // and false.
+    bool Load(const QString& fileName);
+    void SetBytes(const QByteArray& bytes);
+    QByteArray Bytes() const;
+
+    // Stores the document when it was changed since Load (or always when
+    // force is set): written to a temporary file in the same folder and
+    // renamed over the old one. An existing file keeps its permissions;
+    // mode >= 0 (e.g. 0600) sets these permission bits instead.
+    bool Save(const QString& fileName, int mode = -1, bool force = false);
+    bool IsModified() const { return modified_; }
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // A value that is not a whole number (decimal, or hexadecimal after "0x"
+    // or "$") in the int range reads as def.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+
+    // Line breaks in the value are written as blanks: a value never adds lines.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+
+private:
+    enum class Kind { Other, Blank, Section, Key };
+    struct Parsed {
+        Kind kind = Kind::Other;
+        QString name; // section name or key name, trimmed
+        QString value;
+    };
+    struct Line {
+        QByteArray raw; // the bytes of the line, without its line break
+        QByteArray eol; // "\r\n", "\n", or empty for a last line without one
+        Parsed parsed;
+    };
+    static Parsed parse(const QByteArray& raw);
+    static Line makeLine(QByteArray raw, QByteArray eol);
+    // Index of the line holding the key, or -1.
+    qsizetype findKey(const QString& section, const QString& key) const;
+    QByteArray lineBreak() const;
+
+    std::vector<Line> lines_;
+    bool modified_ = false;
+};
+
+// One ini file; every call opens the file, reads or writes one key, and
+// closes it again, so a value changed by hand counts at the next call.
+class TIniFile {
+public:
+    explicit TIniFile(QString fileName);
+    const QString& FileName() const { return fileName_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+
+    // Store the value at once. False when the file could not be read or
+    // written; the file is then left as it was.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value);
+
+private:
+    QString fileName_;
+};

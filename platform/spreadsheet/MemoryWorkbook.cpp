@@ -1,0 +1,106 @@
+#include "platform/spreadsheet/MemoryWorkbook.h"
+
+#include <algorithm>
+
+namespace spreadsheet {
+
+QString MemorySheet::text(int row, int column) const
+{
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? QString() : it->second.text;
+}
+
+int MemorySheet::usedRows() const
+{
+    int rows = cells.empty() ? 0 : cells.rbegin()->first.first + 1;
+    if (!rowFormats.empty())
+        rows = std::max(rows, rowFormats.rbegin()->first + 1);
+    return rows;
+}
+
+namespace {
+
+// Refuses what the file writer refuses, so a test with this double does not
+// pass code that the real workbook would fail.
+class MemoryWorkbook final : public Workbook {
+public:
+    explicit MemoryWorkbook(MemoryWorkbookFactory& factory) : m_factory(factory) {}
+
+    int addSheet() override
+    {
+        m_book.sheets.emplace_back();
+        return int(m_book.sheets.size()) - 1;
+    }
+
+    int sheetCount() const override { return int(m_book.sheets.size()); }
+
+    void writeText(int sheet, int row, int column, const QString& text,
+                   const CellFormat& format) override
+    {
+        if (text.size() > MaxTextLength)
+            return fail(QStringLiteral("text too long"));
+        if (MemorySheet* s = cellSheet(sheet, row, column))
+            s->cells[{row, column}] = MemoryCell{text, format};
+    }
+
+    void setRowFormat(int sheet, int row, const CellFormat& format) override
+    {
+        if (MemorySheet* s = cellSheet(sheet, row, 0))
+            s->rowFormats[row] = format;
+    }
+
+    void setPrintGridLines(int sheet, bool print) override
+    {
+        if (MemorySheet* s = cellSheet(sheet, 0, 0))
+            s->printGridLines = print;
+    }
+
+    SaveResult save(const QString& path) override
+    {
+        if (m_saved)
+            return {false, QStringLiteral("the workbook has been saved already")};
+        m_saved = true;
+        if (!m_error.isEmpty())
+            return {false, m_error};
+        if (!m_factory.failSaveWith.isEmpty())
+            return {false, m_factory.failSaveWith};
+        m_book.path = path;
+        m_factory.saved.push_back(std::move(m_book));
+        return {true, {}};
+    }
+
+private:
+    void fail(const QString& why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+    }
+
+    MemorySheet* cellSheet(int sheet, int row, int column)
+    {
+        if (sheet < 0 || sheet >= int(m_book.sheets.size())) {
+            fail(QStringLiteral("there is no sheet %1").arg(sheet + 1));
+            return nullptr;
+        }
+        if (row < 0 || row >= MaxRows || column < 0 || column >= MaxColumns) {
+            fail(QStringLiteral("cell outside the sheet"));
+            return nullptr;
+        }
+        return &m_book.sheets[std::size_t(sheet)];
+    }
+
+    MemoryWorkbookFactory& m_factory;
+    MemoryBook m_book;
+    QString m_error;
+    bool m_saved = false;
+};
+
+} // namespace
+
+std::unique_ptr<Workbook> MemoryWorkbookFactory::create()
+{
+    ++created;
+    return std::make_unique<MemoryWorkbook>(*this);
+}
+
+} // namespace spreadsheet

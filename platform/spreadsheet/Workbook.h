@@ -1,0 +1,71 @@
+#pragma once
+// A spreadsheet workbook that the system fills with text cells and writes out
+// once. Production writes .xlsx files; tests install a factory that keeps the
+// cells in memory (MemoryWorkbook.h).
+
+#include <QString>
+
+#include <memory>
+
+namespace spreadsheet {
+
+// How a cell's text looks. An empty font name and a size of 0 keep the
+// workbook's default font.
+struct CellFormat {
+    QString fontName;
+    double fontSize = 0;
+    bool bold = false;
+    bool wrapText = false;
+
+    bool operator==(const CellFormat&) const = default;
+};
+
+// The outcome of a save. `error` says why a save failed, for the log and for
+// tests; the caller shows its own message to the operator.
+struct SaveResult {
+    bool ok = false;
+    QString error;
+};
+
+// Sheets, rows and columns count from 0. A call that cannot be carried out (a
+// sheet that does not exist, a cell outside the sheet, a text longer than a
+// cell holds) is remembered and makes save() fail, so a workbook is never
+// written with cells silently missing.
+class Workbook {
+public:
+    static constexpr int MaxRows = 1048576;
+    static constexpr int MaxColumns = 16384;
+    static constexpr int MaxTextLength = 32767;
+
+    virtual ~Workbook() = default;
+
+    // Appends a sheet after the last one and returns its index. Sheets are
+    // named "Sheet1", "Sheet2", ... in order.
+    virtual int addSheet() = 0;
+    virtual int sheetCount() const = 0;
+    // A text cell; a default format means the cell has no format of its own
+    // and shows its row's format.
+    virtual void writeText(int sheet, int row, int column, const QString& text,
+                           const CellFormat& format = {}) = 0;
+    // The format of a whole row, shown by its empty cells and by the cells
+    // written without a format of their own.
+    virtual void setRowFormat(int sheet, int row, const CellFormat& format) = 0;
+    virtual void setPrintGridLines(int sheet, bool print) = 0;
+    // Writes the workbook to `path`, once. Afterwards either the complete file
+    // is there or nothing has changed on disk: a failed save leaves no partial
+    // file and keeps a file that was already there as it was.
+    virtual SaveResult save(const QString& path) = 0;
+};
+
+class WorkbookFactory {
+public:
+    virtual ~WorkbookFactory() = default;
+    virtual std::unique_ptr<Workbook> create() = 0;
+};
+
+// A new empty workbook (no sheets) from the factory in force.
+std::unique_ptr<Workbook> newWorkbook();
+// Installing nullptr restores the .xlsx writer.
+void installWorkbookFactory(WorkbookFactory* factory);
+
+} // namespace spreadsheet

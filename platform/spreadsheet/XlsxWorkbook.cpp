@@ -1,0 +1,172 @@
+#include "platform/spreadsheet/XlsxWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <utility>
+#include <vector>
+
+namespace spreadsheet {
+
+namespace {
+
+// The writer takes its output file name when the workbook is created, before
+// the caller knows where it goes. So it writes into a scratch file of its own,
+// and save() copies the finished file through QSaveFile, which writes a
+// temporary file beside the target and renames it only when every byte is
+// there: a failed save never leaves a partial file behind.
+class XlsxWorkbook final : public Workbook {
+public:
+    XlsxWorkbook()
+        : m_scratch(QDir::temp().filePath(QStringLiteral("workbook-XXXXXX.xlsx")))
+    {
+        if (!m_scratch.open()) {
+            fail(QStringLiteral("cannot create a scratch file: %1").arg(m_scratch.errorString()));
+            return;
+        }
+        m_scratch.close();
+        m_book = workbook_new(QFile::encodeName(m_scratch.fileName()).constData());
+        if (!m_book)
+            fail(QStringLiteral("cannot start a workbook"));
+    }
+
+    ~XlsxWorkbook() override
+    {
+        // The writer frees a workbook only by closing it; what it writes then
+        // goes to the scratch file, which is removed with this object.
+        if (m_book)
+            workbook_close(m_book);
+    }
+
+    int addSheet() override
+    {
+        if (!m_book)
+            return -1;
+        lxw_worksheet* sheet = workbook_add_worksheet(m_book, nullptr);
+        if (!sheet) {
+            fail(QStringLiteral("cannot add sheet %1").arg(m_sheets.size() + 1));
+            return -1;
+        }
+        m_sheets.push_back(sheet);
+        return int(m_sheets.size()) - 1;
+    }
+
+    int sheetCount() const override { return int(m_sheets.size()); }
+
+    void writeText(int sheet, int row, int column, const QString& text,
+                   const CellFormat& format) override
+    {
+        lxw_worksheet* ws = worksheet(sheet);
+        if (!ws)
+            return;
+        const QByteArray utf8 = text.toUtf8();
+        const lxw_error err = worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column),
+                                                     utf8.constData(), lxwFormat(format));
+        if (err != LXW_NO_ERROR)
+            fail(QStringLiteral("sheet %1, row %2, column %3: %4")
+                     .arg(sheet + 1).arg(row + 1).arg(column + 1).arg(QString::fromUtf8(lxw_strerror(err))));
+    }
+
+    void setRowFormat(int sheet, int row, const CellFormat& format) override
+    {
+        lxw_worksheet* ws = worksheet(sheet);
+        if (!ws)
+            return;
+        const lxw_error err = worksheet_set_row(ws, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, lxwFormat(format));
+        if (err != LXW_NO_ERROR)
+            fail(QStringLiteral("sheet %1, row %2: %3")
+                     .arg(sheet + 1).arg(row + 1).arg(QString::fromUtf8(lxw_strerror(err))));
+    }
+
+    void setPrintGridLines(int sheet, bool print) override
+    {
+        if (lxw_worksheet* ws = worksheet(sheet))
+            worksheet_gridlines(ws, print ? LXW_SHOW_ALL_GRIDLINES : LXW_SHOW_SCREEN_GRIDLINES);
+    }
+
+    SaveResult save(const QString& path) override
+    {
+        if (m_saved)
+            return {false, QStringLiteral("the workbook has been saved already")};
+        m_saved = true;
+        if (!m_error.isEmpty())
+            return {false, m_error};
+
+        lxw_workbook* book = std::exchange(m_book, nullptr);
+        const lxw_error err = workbook_close(book);
+        if (err != LXW_NO_ERROR)
+            return {false, QString::fromUtf8(lxw_strerror(err))};
+
+        QFile finished(m_scratch.fileName());
+        if (!finished.open(QIODevice::ReadOnly))
+            return {false, finished.errorString()};
+        QSaveFile target(path);
+        if (!target.open(QIODevice::WriteOnly))
+            return {false, target.errorString()};
+        while (!finished.atEnd()) {
+            const QByteArray chunk = finished.read(1 << 20);
+            if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+                const QString why = chunk.isEmpty() ? finished.errorString() : target.errorString();
+                target.cancelWriting(); // the temporary file goes with `target`
+                return {false, why};
+            }
+        }
+        if (!target.commit())
+            return {false, target.errorString()};
+        return {true, {}};
+    }
+
+private:
+    void fail(const QString& why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+    }
+
+    lxw_worksheet* worksheet(int sheet)
+    {
+        if (sheet < 0 || sheet >= int(m_sheets.size())) {
+            fail(QStringLiteral("there is no sheet %1").arg(sheet + 1));
+            return nullptr;
+        }
+        return m_sheets[std::size_t(sheet)];
+    }
+
+    lxw_format* lxwFormat(const CellFormat& format)
+    {
+        if (format == CellFormat{})
+            return nullptr;
+        for (const auto& [known, f] : m_formats)
+            if (known == format)
+                return f;
+        lxw_format* f = workbook_add_format(m_book);
+        if (!format.fontName.isEmpty())
+            format_set_font_name(f, format.fontName.toUtf8().constData());
+        if (format.fontSize > 0)
+            format_set_font_size(f, format.fontSize);
+        if (format.bold)
+            format_set_bold(f);
+        if (format.wrapText)
+            format_set_text_wrap(f);
+        m_formats.emplace_back(format, f);
+        return f;
+    }
+
+    QTemporaryFile m_scratch;
+    lxw_workbook* m_book = nullptr;
+    std::vector<lxw_worksheet*> m_sheets;
+    std::vector<std::pair<CellFormat, lxw_format*>> m_formats;
+    QString m_error;
+    bool m_saved = false;
+};
+
+} // namespace
+
+std::unique_ptr<Workbook> newXlsxWorkbook() { return std::make_unique<XlsxWorkbook>(); }
+
+} // namespace spreadsheet

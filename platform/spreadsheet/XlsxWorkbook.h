@@ -1,0 +1,10 @@
+#pragma once
+// The .xlsx writer behind spreadsheet::Workbook.
+
+#include "platform/spreadsheet/Workbook.h"
+
+namespace spreadsheet {
+
+std::unique_ptr<Workbook> newXlsxWorkbook();
+
+} // namespace spreadsheet

@@ -1,0 +1,17 @@
+#pragma once
+// The system's one clock. Production code asks Clock for the current moment
+// instead of QDateTime::currentDateTime(), so that a test can fix the time.
+
+#include <QDateTime>
+
+class Clock {
+public:
+    static QDateTime now(); // local time
+    static QDate today();
+
+    // Test seam: while a valid moment is set, now() returns it and today()
+    // its date. An invalid QDateTime returns to the system clock. Tests use a
+    // scoped guard rather than calling this directly.
+    static void setFixedNow(const QDateTime& moment);
+    static bool isFixed();
+};

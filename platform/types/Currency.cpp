@@ -1,0 +1,204 @@
+#include "platform/types/Currency.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+using i128 = __int128;
+
+[[noreturn]] void overflow() { throw std::overflow_error("currency value out of range"); }
+
+bool fitsInt64(i128 v)
+{
+    return v >= std::numeric_limits<std::int64_t>::min() && v <= std::numeric_limits<std::int64_t>::max();
+}
+
+// m * 10^e rounded half away from zero; nullopt when the result leaves the
+// 64-bit range. |m| stays below 10^36 for every caller.
+std::optional<std::int64_t> scaleRound(i128 m, int e)
+{
+    if (e >= 0) {
+        for (int i = 0; i < e; ++i) {
+            m *= 10;
+            if (!fitsInt64(m))
+                return std::nullopt;
+        }
+        if (!fitsInt64(m))
+            return std::nullopt;
+        return std::int64_t(m);
+    }
+    if (e <= -37)
+        return 0;
+    i128 div = 1;
+    for (int i = 0; i < -e; ++i)
+        div *= 10;
+    i128 q = m / div;
+    const i128 r = m % div;
+    if (2 * (r < 0 ? -r : r) >= div)
+        q += (m < 0 ? -1 : 1);
+    if (!fitsInt64(q))
+        return std::nullopt;
+    return std::int64_t(q);
+}
+
+// A finite double as the shortest decimal that reads back as it:
+// value = mantissa * 10^exponent.
+struct Decimal {
+    i128 mantissa;
+    int exponent;
+};
+
+Decimal toDecimal(double d)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    *res.ptr = '\0';
+    // Form: [-]d[.ddd]e(+|-)xx
+    const char* p = buf;
+    bool neg = false;
+    if (*p == '-') {
+        neg = true;
+        ++p;
+    }
+    i128 m = 0;
+    int fracDigits = 0;
+    bool afterDot = false;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p == '.') {
+            afterDot = true;
+            continue;
+        }
+        m = m * 10 + (*p - '0');
+        if (afterDot)
+            ++fracDigits;
+    }
+    const int exp10 = (*p == 'e') ? std::atoi(p + 1) : 0;
+    return {neg ? -m : m, exp10 - fracDigits};
+}
+
+} // namespace
+
+Currency Currency::fromDouble(double value, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (!std::isfinite(value) || std::fabs(value) > 1e16)
+        return {};
+    const Decimal dec = toDecimal(value);
+    const auto r = scaleRound(dec.mantissa, dec.exponent + 4);
+    if (!r)
+        return {};
+    if (ok)
+        *ok = true;
+    return Currency(*r);
+}
+
+std::optional<Currency> Currency::parse(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    bool neg = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        neg = text[i] == u'-';
+        ++i;
+    }
+    i128 m = 0;
+    int intDigits = 0, fracDigits = 0, digits = 0;
+    bool dot = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.' && !dot) {
+            dot = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ++digits;
+        if (dot) {
+            if (fracDigits == 5) // the fifth decimal decides the rounding
+                continue;
+            ++fracDigits;
+        } else if (m != 0 || c != u'0') {
+            if (++intDigits > 15)
+                return std::nullopt;
+        }
+        m = m * 10 + (c.unicode() - u'0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const auto r = scaleRound(neg ? -m : m, 4 - fracDigits);
+    if (!r)
+        return std::nullopt;
+    return Currency(*r);
+}
+
+QString Currency::toString(int decimals) const
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 4)
+        decimals = 4;
+    i128 v = scaleRound(raw_, decimals - 4).value_or(0); // never out of range
+    const bool neg = v < 0;
+    if (neg)
+        v = -v;
+    std::int64_t unitScale = 1;
+    for (int i = 0; i < decimals; ++i)
+        unitScale *= 10;
+    const auto units = std::int64_t(v / unitScale);
+    const auto frac = std::int64_t(v % unitScale);
+    QString s = (neg ? QStringLiteral("-") : QString()) + QString::number(units);
+    if (decimals > 0)
+        s += u'.' + QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
+    return s;
+}
+
+Currency Currency::operator+(Currency o) const
+{
+    std::int64_t r;
+    if (__builtin_add_overflow(raw_, o.raw_, &r))
+        overflow();
+    return Currency(r);
+}
+
+Currency Currency::operator-(Currency o) const
+{
+    std::int64_t r;
+    if (__builtin_sub_overflow(raw_, o.raw_, &r))
+        overflow();
+    return Currency(r);
+}
+
+Currency Currency::operator-() const
+{
+    if (raw_ == std::numeric_limits<std::int64_t>::min())
+        overflow();
+    return Currency(-raw_);
+}
+
+Currency Currency::operator*(double factor) const
+{
+    if (!std::isfinite(factor))
+        overflow();
+    if (raw_ == 0 || factor == 0.0)
+        return {};
+    const Decimal dec = toDecimal(factor);
+    // |raw| < 2^63 and the shortest mantissa has at most 17 digits.
+    const auto r = scaleRound(i128(raw_) * dec.mantissa, dec.exponent);
+    if (!r)
+        overflow();
+    return Currency(*r);
+}
+
+Currency Currency::operator*(std::int64_t factor) const
+{
+    std::int64_t r;
+    if (__builtin_mul_overflow(raw_, factor, &r))
+        overflow();
+    return Currency(r);
+}

@@ -1,0 +1,93 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+QMessageBox::StandardButtons toQt(Buttons b)
+{
+    switch (b) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toQt(Icon i)
+{
+    switch (i) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtDialogs final : public DialogSeam {
+public:
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
+                   Icon icon) override
+    {
+        QMessageBox box(toQt(icon), caption, text, toQt(buttons), parent);
+        switch (box.exec()) {
+        case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+        }
+    }
+    int execModal(QDialog& form) override { return form.exec(); }
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    }
+    QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    }
+};
+
+QtDialogs qtDialogs;
+DialogSeam* current = &qtDialogs;
+
+} // namespace
+
+DialogSeam& dialogs() { return *current; }
+
+void installDialogs(DialogSeam* seam) { current = seam ? seam : &qtDialogs; }
+
+QString applicationTitle()
+{
+    const QString t = QApplication::applicationName();
+    return t.isEmpty() ? QStringLiteral("Quillora") : t;
+}
+
+void showMessage(const QString& text, QWidget* parent)
+{
+    dialogs().message(parent, applicationTitle(), text, Buttons::Ok, Icon::None);
+}
+
+Answer messageBox(const QString& caption, const QString& text, Buttons buttons, Icon icon, QWidget* parent)
+{
+    return dialogs().message(parent, caption, text, buttons, icon);
+}
+
+bool ask(const QString& text, QWidget* parent)
+{
+    return dialogs().message(parent, QStringLiteral("询问"), text, Buttons::YesNo, Icon::Question) == Answer::Yes;
+}
+
+int execModal(QDialog& form) { return dialogs().execModal(form); }
+
+} // namespace ui

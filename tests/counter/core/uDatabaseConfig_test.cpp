@@ -1,0 +1,157 @@
+// The database configuration dialog: pages, ini writes, the server test and
+// creating the shop database on the server.
+
+#include "counter/core/uDatabaseConfig.h"
+#include "counter/core/uSysConfig.h"
+#include "platform/db/Connection.h"
+#include "platform/ini/IniFile.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class DatabaseConfigTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    QString ini() const { return dir.filePath("poscfg.ini"); }
+};
+
+TEST_F(DatabaseConfigTest, PageFollowsDatabaseType)
+{
+    struct Case {
+        int type;
+        bool server;
+    };
+    for (Case c : {Case{0, false}, Case{-1, false}, Case{1, true}, Case{2, true}}) {
+        TIniFile(ini()).WriteInteger("MSSERVER", "DatabaseType", c.type);
+        TfrmDatabaseConfig dlg(dir.path());
+        EXPECT_EQ(dlg.rb2->isChecked(), c.server) << c.type;
+        EXPECT_EQ(dlg.pages->currentIndex(), c.server ? 1 : 0) << c.type;
+        EXPECT_TRUE(dlg.edtPath->text().endsWith("/data.db"));
+    }
+}
+
+TEST_F(DatabaseConfigTest, OkOnFilePageKeepsServerKeys)
+{
+    TIniFile f(ini());
+    f.WriteInteger("MSSERVER", "DatabaseType", 1);
+    f.WriteString("MSSERVER", "Data Source", "db.shop");
+    f.WriteString("MSSERVER", "DatabaseName", "shop1");
+    f.WriteString("Pos", "LPT", "LPT2");
+    TfrmDatabaseConfig dlg(dir.path());
+    dlg.rb1->click();
+    dlg.btnOk->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(f.ReadInteger("MSSERVER", "DatabaseType", -5), 0);
+    EXPECT_EQ(f.ReadString("MSSERVER", "Data Source", ""), "db.shop");
+    EXPECT_EQ(f.ReadString("MSSERVER", "DatabaseName", ""), "shop1");
+    EXPECT_EQ(f.ReadString("Pos", "LPT", ""), "LPT2");
+}
+
+TEST_F(DatabaseConfigTest, OkOnServerPageWritesBoxesAndEmptyPasswordKeepsOld)
+{
+    TConfig cfg(dir.path());
+    TConfigRec rec;
+    cfg.ReadAll(rec);
+    rec.Password = QStringLiteral("old-secret");
+    cfg.WriteAll(rec);
+    TfrmDatabaseConfig dlg(dir.path());
+    EXPECT_TRUE(dlg.edtPsw->text().isEmpty()); // never prefilled
+    dlg.rb2->click();
+    dlg.edtServer->setText("srv");
+    dlg.edtUser->setText("clerk");
+    dlg.edtDatabaseName->setText("shop2");
+    dlg.btnOk->click();
+    cfg.ReadAll(rec);
+    EXPECT_EQ(rec.DatabaseType, 1);
+    EXPECT_EQ(rec.DataSource, "srv");
+    EXPECT_EQ(rec.UserID, "clerk");
+    EXPECT_EQ(rec.DatabaseName, "shop2");
+    EXPECT_EQ(rec.Password, "old-secret");
+}
+
+TEST_F(DatabaseConfigTest, DatabaseNamesThatCannotReachSqlOrPaths)
+{
+    for (const char* bad : {"", "a'b", "x;drop", "../etc", "名字", "a b", "1abc"})
+        EXPECT_FALSE(TfrmDatabaseConfig::IsValidDatabaseName(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {"shop", "Shop_01", "_x"})
+        EXPECT_TRUE(TfrmDatabaseConfig::IsValidDatabaseName(QString::fromLatin1(good))) << good;
+}
+
+class ServerConfigTest : public DatabaseConfigTest {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::postgresSettings(pg)) {
+            if (!qEnvironmentVariable("CI").isEmpty())
+                FAIL() << "TEST_PG_DSN is not set, but CI needs the PostgreSQL tests";
+            GTEST_SKIP() << "TEST_PG_DSN is not set";
+        }
+    }
+    void fill(TfrmDatabaseConfig& dlg, const QString& database)
+    {
+        dlg.rb2->click();
+        dlg.edtServer->setText(QStringLiteral("%1,%2").arg(pg.host).arg(pg.port));
+        dlg.edtUser->setText(pg.user);
+        dlg.edtPsw->setText(pg.password);
+        dlg.edtDatabaseName->setText(database);
+    }
+    db::ConnectionSettings pg;
+};
+
+TEST_F(ServerConfigTest, TestAndAttachCreateTheShopDatabaseOnce)
+{
+    const QString name = QStringLiteral("shopcfg_%1").arg(QCoreApplication::applicationPid());
+    TfrmDatabaseConfig dlg(dir.path());
+    fill(dlg, name);
+    dlg.btnTest->click();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("该数据库不存在"));
+    dlg.btnAttach->click();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("附加成功"));
+    dlg.btnTest->click();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("连接成功"));
+    dlg.btnAttach->click(); // exists already: nothing attached, still reported
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("附加成功"));
+
+    db::ConnectionSettings s = pg;
+    s.database = name;
+    {
+        db::Connection shop;
+        ASSERT_TRUE(shop.open(s));
+        EXPECT_EQ(db::Connection::readInt(shop.scalar("select count(*) from tSys_DocSet")), 0);
+    }
+    db::Connection admin;
+    ASSERT_TRUE(admin.open(pg));
+    admin.exec(QStringLiteral("drop database %1").arg(name));
+}
+
+TEST_F(ServerConfigTest, WrongLoginSaysConnectionFailed)
+{
+    TfrmDatabaseConfig dlg(dir.path());
+    fill(dlg, "whatever");
+    dlg.edtPsw->setText("wrong-password");
+    dlg.btnTest->click();
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"数据库连接失败", "连接失败"}));
+}
+
+TEST_F(ServerConfigTest, QuoteInNameChangesNothing)
+{
+    TfrmDatabaseConfig dlg(dir.path());
+    fill(dlg, "x' or '1'='1");
+    dlg.btnTest->click();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("该数据库不存在"));
+    dlg.btnAttach->click();
+    EXPECT_NE(dialogs.texts().back(), QStringLiteral("附加成功"));
+}
+
+} // namespace

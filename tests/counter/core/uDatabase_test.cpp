@@ -1,0 +1,193 @@
+// The data module: cached settings and their defaults, card devices, the shop
+// connection and the ini flags.
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uSysConfig.h"
+#include "counter/tables/uSystCardUse.h"
+#include "counter/tables/uSystSys_GeneralSet.h"
+#include "counter/tables/uSystSys_IOSet.h"
+#include "platform/ini/IniFile.h"
+#include "platform/printers/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+
+#include <QDir>
+
+using testsupport::EngineTest;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class DataModuleTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        dm = std::make_unique<TdmDatabase>(shop().folder());
+        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
+        TIniFile(shop().folder() + "/poscfg.ini").WriteInteger("Pos", "PosNo", 2);
+    }
+    void TearDown() override
+    {
+        dm.reset();
+        printers::setInstalledPrintersForTest({});
+        EngineTest::TearDown();
+    }
+    void addCardUse(int type, int port, int mac, int baud, int sts, int pos = 2, const char* shop = "0001")
+    {
+        counter::TtCardUseRec r;
+        r.nType = type;
+        r.nPort = port;
+        r.nMacType = mac;
+        r.nBaud = baud;
+        r.nSts = sts;
+        r.nPosNo = pos;
+        r.sShopNo = QString::fromLatin1(shop);
+        ASSERT_TRUE(counter::TtCardUse(db()).InsertRecord(r));
+    }
+    std::unique_ptr<TdmDatabase> dm;
+    ScriptedDialogs dialogs;
+};
+
+TEST_P(DataModuleTest, DefaultsWithoutRows)
+{
+    dm->LoadAllSettings();
+    EXPECT_EQ(dm->PosNo, 2);
+    EXPECT_EQ(dm->nSend, 1);
+    EXPECT_EQ(dm->nCheck, 1);
+    EXPECT_EQ(dm->nHang, 1);
+    EXPECT_DOUBLE_EQ(dm->fTicketRate, 100);
+    EXPECT_DOUBLE_EQ(dm->cCostValue, 1);
+    EXPECT_DOUBLE_EQ(dm->cInputValue, 1);
+    EXPECT_EQ(dm->nICMk, 0);
+    EXPECT_EQ(dm->nDisplayMk, 0);
+    EXPECT_TRUE(dm->ShopNo.isEmpty());
+    EXPECT_TRUE(dm->sExPrefix.isEmpty());
+    EXPECT_EQ(DrawerPort, QStringLiteral("LPT1"));
+}
+
+TEST_P(DataModuleTest, LoadsTheRowsOfThisPosOnly)
+{
+    for (int pos : {1, 2}) {
+        counter::TtSys_IOSetRec io;
+        io.nPosNo = pos;
+        io.nDisplayMk = 1;
+        io.nDisplayCom = pos * 3;
+        ASSERT_TRUE(counter::TtSys_IOSet(db()).InsertRecord(io));
+    }
+    counter::TtSys_GeneralSetRec g;
+    g.nHang = 0;
+    g.fTicketRate = 80;
+    g.cCostValue = 2.5;
+    ASSERT_TRUE(counter::TtSys_GeneralSet(db()).InsertRecord(g));
+    db().exec("insert into tBas_Corporation(sComName,sShortName,sShopNo) values(:a,:b,:c)",
+              {{"a", "公司"}, {"b", "简称"}, {"c", "0007"}});
+    dm->LoadAllSettings();
+    EXPECT_EQ(dm->nDisplayCom, 6);
+    EXPECT_EQ(dm->nHang, 0);
+    EXPECT_DOUBLE_EQ(dm->fTicketRate, 80);
+    EXPECT_DOUBLE_EQ(dm->cCostValue, 2.5);
+    EXPECT_EQ(dm->ShopNo, QStringLiteral("0007"));
+    EXPECT_EQ(dm->CompanyShortName, QStringLiteral("简称"));
+}
+
+TEST_P(DataModuleTest, CardDevicesOfThisShopAndPos)
+{
+    dm->LoadAllSettings();
+    dm->ShopNo = QStringLiteral("0001");
+    addCardUse(0, 0, 0, 0, 1);
+    addCardUse(1, 3, 1, 9600, 1);
+    addCardUse(1, 5, 0, 19200, 0);          // later row of the same kind wins, even switched off
+    addCardUse(2, -1, 2, 0, 1);
+    addCardUse(2, 7, 1, 0, 1, 3);           // another POS
+    addCardUse(1, 6, 1, 4800, 1, 2, "0002"); // another shop
+    int numberEntry = -1, contact = -1, mifare = -1;
+    dm->LoadCardDevices(numberEntry, contact, mifare);
+    EXPECT_EQ(numberEntry, 1);
+    EXPECT_EQ(contact, 0);
+    EXPECT_EQ(dm->nICCom, 5);
+    EXPECT_EQ(dm->nICRate, 19200);
+    EXPECT_EQ(dm->nICType, 0);
+    EXPECT_EQ(mifare, 1);
+    EXPECT_EQ(dm->M1Port, -1);
+    EXPECT_EQ(dm->M1Machine, 2);
+}
+
+TEST_P(DataModuleTest, NoCardDeviceRowsLeavesEverythingOff)
+{
+    dm->LoadAllSettings();
+    int numberEntry = -1, contact = -1, mifare = -1;
+    dm->LoadCardDevices(numberEntry, contact, mifare);
+    EXPECT_EQ(numberEntry + contact + mifare, 0);
+}
+
+TEST_P(DataModuleTest, PrinterIndexAmongInstalledPrinters)
+{
+    printers::setInstalledPrintersForTest([] { return QStringList{"Office", "Receipt"}; });
+    TConfig cfg(shop().folder());
+    cfg.WritePosPrinter(QStringLiteral("Receipt"));
+    cfg.WriteReportPrinter(QStringLiteral("Gone"));
+    dm->LoadAllSettings();
+    EXPECT_EQ(PosPrinterIndex, 1);
+    EXPECT_EQ(ReportPrinterName, QStringLiteral("Gone"));
+    EXPECT_EQ(ReportPrinterIndex, -1);
+}
+
+TEST_P(DataModuleTest, FailedActionLeftOpenIsNotCommittedByNextBegin)
+{
+    dm->BeginTransaction();
+    counter::TtSys_IOSetRec io;
+    io.nPosNo = 9;
+    ASSERT_TRUE(counter::TtSys_IOSet(dm->adoCnn).InsertRecord(io));
+    EXPECT_THROW(dm->adoCnn.exec("insert into nosuchtable values(1)"), db::Error);
+    dm->BeginTransaction(); // the next action
+    EXPECT_TRUE(dm->CommitTransaction());
+    EXPECT_EQ(db::Connection::readInt(dm->adoCnn.scalar("select count(*) from tSys_IOSet")), 0);
+}
+
+RUN_ON_BOTH_ENGINES(DataModuleTest);
+
+TEST(DataModuleFlags, IniFlagsRoundTripAndDefaultZero)
+{
+    QTemporaryDir dir;
+    TdmDatabase dm(dir.path());
+    EXPECT_EQ(dm.ReadShowPrint(), 0);
+    EXPECT_EQ(dm.ReadSeqNoM1(), 0);
+    dm.WriteShowPrint(1);
+    dm.WriteCardCenter(1);
+    dm.WriteAutoUpdate(1);
+    dm.WriteSeqNoM1(1);
+    EXPECT_EQ(dm.ReadShowPrint() + dm.ReadCardCenter() + dm.ReadAutoUpdate() + dm.ReadSeqNoM1(), 4);
+    EXPECT_EQ(TIniFile(dir.filePath("poscfg.ini")).ReadInteger("Pos", "SeqNoM1", 0), 1);
+    EXPECT_EQ(TIniFile(dir.filePath("config.ini")).ReadInteger("Pos", "ShowPrint", 0), 1);
+}
+
+TEST(ShopConnection, MissingShopFileIsAFailureWithAMessage)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TdmDatabase dm(dir.path());
+    ActiveDatabaseType = 0;
+    EXPECT_FALSE(ConnectShopDatabase(dm));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data.db")));
+}
+
+TEST(ShopConnection, UnreachableServerSaysConnectionFailed)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TIniFile ini(dir.filePath("poscfg.ini"));
+    ini.WriteString("MSSERVER", "Data Source", "127.0.0.1,1");
+    ini.WriteString("MSSERVER", "DatabaseName", "shop");
+    TdmDatabase dm(dir.path());
+    ActiveDatabaseType = 1;
+    EXPECT_FALSE(ConnectShopDatabase(dm));
+    ActiveDatabaseType = 0;
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("数据库连接失败"));
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// The table frame on both engines, through its first member (order lines) and
+// the settings and card device tables.
+
+#include "counter/tables/uSystBas_BarcodeSet.h"
+#include "counter/tables/uSystCardUse.h"
+#include "counter/tables/uSystSal_RecDetl.h"
+#include "counter/tables/uSystSys_IOSet.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+
+using counter::TtSal_RecDetl;
+using counter::TtSal_RecDetlRec;
+using testsupport::EngineTest;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+TtSal_RecDetlRec line(const QString& doc, const QString& seq, const QString& service = QStringLiteral("01"))
+{
+    TtSal_RecDetlRec r;
+    r.sDocNo = doc;
+    r.sSeqNo = seq;
+    r.sClothesNo = QStringLiteral("C01");
+    r.sClothesName = QStringLiteral("西装上衣");
+    r.nClothesQty = 1.5;
+    r.sUnitName = QStringLiteral("件");
+    r.sServiceNo = service;
+    r.sGradeName = QStringLiteral("普通");
+    r.cServicePrice = 25.5;
+    r.nPriceType = 1;
+    r.nSpeedIndex = 2;
+    r.sSpeedName = QStringLiteral("加快");
+    r.nHurryHours = 48;
+    r.cHurryPrice = 12.75;
+    r.nFreeFlag = 1;
+    r.fCardRate = 90;
+    r.fGradeRate = 85;
+    r.fRatioRate = 100;
+    r.nCanDiscount = 1;
+    r.sPlusService = QStringLiteral("保值洗");
+    r.cPlusCost = 3;
+    r.cTruePrice = 41.25;
+    r.cValuePrice = 2.5;
+    r.cValue = Currency::fromDouble(500.25);
+    r.nUpLoad = 1; // the table writes 0 whatever the record holds
+    return r;
+}
+
+class TableFrameTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values(:a,:b)"),
+                  {{"a", "01"}, {"b", "干洗"}});
+    }
+    ScriptedDialogs dialogs;
+};
+
+TEST_P(TableFrameTest, InsertThenLoadGivesSameValuesWithJoinAndUploadZero)
+{
+    TtSal_RecDetl t(db());
+    const TtSal_RecDetlRec in = line("AA00001", "AA00001-001");
+    ASSERT_TRUE(t.InsertRecord(in));
+    ASSERT_TRUE(t.InsertRecord(line("AA00001", "AA00001-002", "99"))); // service not in tBas_Service
+
+    t.LoadRecords({" where d.sDocNo=:doc order by d.sDocNo,d.sSeqNo", {{"doc", "AA00001"}}});
+    ASSERT_EQ(t.Count(), 2);
+    EXPECT_EQ(t.CurrentRecord, &t.Record(1));
+    const TtSal_RecDetlRec& out = t.Record(0);
+    EXPECT_EQ(out.sSeqNo, in.sSeqNo);
+    EXPECT_EQ(out.sClothesName, in.sClothesName);
+    EXPECT_DOUBLE_EQ(out.nClothesQty, 1.5);
+    EXPECT_EQ(out.sServiceName, QStringLiteral("干洗"));
+    EXPECT_DOUBLE_EQ(out.cServicePrice, 25.5);
+    EXPECT_EQ(out.nSpeedIndex, 2);
+    EXPECT_EQ(out.nHurryHours, 48);
+    EXPECT_DOUBLE_EQ(out.cHurryPrice, 12.75);
+    EXPECT_DOUBLE_EQ(out.fGradeRate, 85);
+    EXPECT_EQ(out.sPlusService, in.sPlusService);
+    EXPECT_DOUBLE_EQ(out.cTruePrice, 41.25);
+    EXPECT_EQ(out.cValue, Currency::fromDouble(500.25));
+    EXPECT_EQ(out.nUpLoad, 0);
+    EXPECT_TRUE(t.Record(1).sServiceName.isEmpty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(TableFrameTest, EmptyResultAndLoadTwice)
+{
+    TtSal_RecDetl t(db());
+    ASSERT_TRUE(t.InsertRecord(line("A", "1")));
+    ASSERT_TRUE(t.InsertRecord(line("B", "1")));
+    t.LoadRecords({" where d.sDocNo=:doc", {{"doc", "nothing"}}});
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_EQ(t.CurrentRecord, nullptr);
+    t.LoadRecords();
+    EXPECT_EQ(t.Count(), 2);
+    t.LoadRecords({" where d.sDocNo=:doc", {{"doc", "B"}}});
+    ASSERT_EQ(t.Count(), 1);
+    EXPECT_EQ(t.Record(0).sDocNo, QStringLiteral("B"));
+}
+
+TEST_P(TableFrameTest, InsertBreakingKeyShowsDatabaseTextAndWritesNothing)
+{
+    TtSal_RecDetl t(db());
+    ASSERT_TRUE(t.InsertRecord(line("A", "1")));
+    TtSal_RecDetlRec dup = line("A", "1");
+    dup.sClothesName = QStringLiteral("changed");
+    EXPECT_FALSE(t.InsertRecord(dup));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
+    EXPECT_EQ(dialogs.messages[0].buttons, ui::Buttons::Ok);
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::None);
+    EXPECT_FALSE(dialogs.messages[0].text.isEmpty());
+    t.LoadRecords();
+    ASSERT_EQ(t.Count(), 1);
+    EXPECT_EQ(t.Record(0).sClothesName, QStringLiteral("西装上衣"));
+}
+
+TEST_P(TableFrameTest, UpdateWritesEveryColumnAndUploadZero)
+{
+    TtSal_RecDetl t(db());
+    ASSERT_TRUE(t.InsertRecord(line("A", "1")));
+    db().exec(QStringLiteral("update tSal_RecDetl set nUpLoad=1"));
+    TtSal_RecDetlRec r = line("A", "1");
+    r.cTruePrice = 99.5;
+    r.nFreeFlag = 2;
+    EXPECT_TRUE(t.UpdateRecord(r, {" where sDocNo=:kDoc and sSeqNo=:kSeq", {{"kDoc", "A"}, {"kSeq", "1"}}}));
+    // A where-text that matches nothing changes nothing and is no failure.
+    EXPECT_TRUE(t.UpdateRecord(line("Z", "9"), {" where sDocNo=:kDoc", {{"kDoc", "none"}}}));
+    t.LoadRecords();
+    ASSERT_EQ(t.Count(), 1);
+    EXPECT_DOUBLE_EQ(t.Record(0).cTruePrice, 99.5);
+    EXPECT_EQ(t.Record(0).nFreeFlag, 2);
+    EXPECT_EQ(t.Record(0).nUpLoad, 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(TableFrameTest, WhereValueReusingColumnParameterIsRefused)
+{
+    TtSal_RecDetl t(db());
+    ASSERT_TRUE(t.InsertRecord(line("A", "1")));
+    EXPECT_FALSE(t.UpdateRecord(line("A", "1"), {" where sDocNo=:sDocNo", {{"sDocNo", "A"}}}));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_P(TableFrameTest, DeleteWithEmptyWhereEmptiesTable)
+{
+    counter::TtBas_BarcodeSet ranges(db());
+    for (int pos : {1, 2}) {
+        counter::TtBas_BarcodeSetRec r;
+        r.nPosNo = pos;
+        r.nSeqNo = 1;
+        r.nStartNo = 10;
+        r.nEndNo = 20;
+        ASSERT_TRUE(ranges.InsertRecord(r));
+    }
+    EXPECT_TRUE(ranges.DeleteRecords({" where nPosNo=:pos", {{"pos", 1}}}));
+    ranges.LoadRecords();
+    ASSERT_EQ(ranges.Count(), 1);
+    EXPECT_EQ(ranges.Record(0).nPosNo, 2);
+    EXPECT_EQ(ranges.Record(0).nUsed, 0);
+    EXPECT_TRUE(ranges.DeleteRecords());
+    ranges.LoadRecords();
+    EXPECT_EQ(ranges.Count(), 0);
+}
+
+TEST_P(TableFrameTest, AutoNumberIsNeverSentOnInsert)
+{
+    counter::TtCardUse cards(db());
+    counter::TtCardUseRec r;
+    r.nID = 77;
+    r.nType = 1;
+    r.sShopNo = QStringLiteral("0001");
+    ASSERT_TRUE(cards.InsertRecord(r));
+    ASSERT_TRUE(cards.InsertRecord(r));
+    cards.LoadRecords({" where sShopNo=:shop order by nID", {{"shop", "0001"}}});
+    ASSERT_EQ(cards.Count(), 2);
+    EXPECT_NE(cards.Record(0).nID, cards.Record(1).nID);
+    EXPECT_NE(cards.Record(0).nID, 77);
+}
+
+TEST_P(TableFrameTest, FailedLoadReachesCaller)
+{
+    TtSal_RecDetl t(db());
+    EXPECT_THROW(t.LoadRecords(" where nosuchcolumn=1"), db::Error);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+RUN_ON_BOTH_ENGINES(TableFrameTest);
+
+} // namespace
+
+namespace {
+
+// Every frame operation of one table, for the operations that only some
+// table classes offer.
+class ProbeIOSet : public tables::TableFrame<counter::TtSys_IOSetRec> {
+public:
+    using TableFrame::TableFrame;
+    using TableFrame::GetRecord;
+    using TableFrame::InsertRecord;
+    using TableFrame::NextNumber;
+    using TableFrame::RecordExists;
+    int IndexOfPos(int pos)
+    {
+        return IndexOf([&](const counter::TtSys_IOSetRec& r) { return r.nPosNo == pos; });
+    }
+
+protected:
+    const tables::TableDef<counter::TtSys_IOSetRec>& Def() const override
+    {
+        return counter::TtSys_IOSet::Definition();
+    }
+};
+
+class FrameLookupTest : public EngineTest {};
+
+TEST_P(FrameLookupTest, ExistsGetIndexAndNextNumber)
+{
+    ProbeIOSet t(db());
+    EXPECT_EQ(t.NextNumber(QStringLiteral("nPosNo")), 1);
+    EXPECT_EQ(t.IndexOfPos(1), -1);
+    EXPECT_FALSE(t.RecordExists(3));
+    counter::TtSys_IOSetRec r;
+    r.nDisplayCom = 4;
+    EXPECT_FALSE(t.GetRecord(3, r));
+    EXPECT_EQ(r.nDisplayCom, 4); // left as the caller passed it
+
+    for (int pos : {3, 7}) {
+        counter::TtSys_IOSetRec row;
+        row.nPosNo = pos;
+        row.nDisplayCom = pos * 10;
+        ASSERT_TRUE(t.InsertRecord(row));
+    }
+    EXPECT_TRUE(t.RecordExists(7));
+    ASSERT_TRUE(t.GetRecord(7, r));
+    EXPECT_EQ(r.nDisplayCom, 70);
+    EXPECT_EQ(t.Count(), 0); // GetRecord leaves Records alone
+    EXPECT_EQ(t.NextNumber(QStringLiteral("nPosNo")), 8);
+    EXPECT_EQ(t.NextNumber(QStringLiteral("nPosNo"), {" where nPosNo<:p", {{"p", 5}}}), 4);
+
+    t.LoadRecords(" order by nDisplayCom");
+    EXPECT_EQ(t.IndexOfPos(7), 1);
+    EXPECT_EQ(t.CurrentRecord, &t.Record(1));
+    EXPECT_EQ(t.IndexOfPos(9), -1);
+}
+
+TEST_P(FrameLookupTest, IndexOfDuplicateKeyReturnsFirst)
+{
+    ProbeIOSet io(db());
+    counter::TtSys_IOSetRec a, b;
+    a.nPosNo = 1;
+    b.nPosNo = 2;
+    ASSERT_TRUE(io.InsertRecord(a));
+    ASSERT_TRUE(io.InsertRecord(b));
+    io.LoadRecords(" order by nPosNo");
+    io.Records.push_back(std::make_unique<counter::TtSys_IOSetRec>(a)); // a second record with key 1
+    EXPECT_EQ(io.IndexOfPos(1), 0);
+}
+
+RUN_ON_BOTH_ENGINES(FrameLookupTest);
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "platform/drawer/CaptureDrawer.h"
+#include "platform/drawer/Drawer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DrawerPulse, IsTheFiveBytePulseCommand)
+{
+    EXPECT_EQ(drawer::pulseBytes(), QByteArray::fromHex("1b70003cff"));
+}
+
+TEST(DrawerPorts, PortNamesMapToDeviceFiles)
+{
+    struct Case {
+        const char* port;
+        QStringList devices;
+    } cases[] = {
+        {"LPT1", {"/dev/usb/lp0", "/dev/lp0"}},
+        {"lpt2", {"/dev/usb/lp1", "/dev/lp1"}},
+        {" COM1 ", {"/dev/ttyS0", "/dev/ttyUSB0"}},
+        {"COM10", {"/dev/ttyS9", "/dev/ttyUSB9"}},
+        {"LPT0", {}},
+        {"PRN", {}},
+        {"", {}},
+        {"/etc/passwd", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawer::defaultDevices(QString::fromLatin1(c.port)), c.devices) << c.port;
+}
+
+TEST(DrawerPorts, ConfiguredDeviceWinsAndUnknownPortsResolveToNothing)
+{
+    EXPECT_EQ(drawer::resolveDevice(QStringLiteral("LPT1"), QStringLiteral(" /dev/usb/lp3 ")),
+              QStringLiteral("/dev/usb/lp3"));
+    EXPECT_TRUE(drawer::resolveDevice(QStringLiteral("PRN"), QString()).isEmpty());
+    // Without a configured device the name resolves to one of its defaults.
+    EXPECT_TRUE(drawer::defaultDevices(QStringLiteral("LPT1"))
+                    .contains(drawer::resolveDevice(QStringLiteral("LPT1"), QString())));
+}
+
+TEST(DrawerDevice, WritesThePulseToAnExistingDeviceFile)
+{
+    QTemporaryDir dir;
+    const QString device = QDir(dir.path()).filePath(QStringLiteral("lp0"));
+    QFile f(device);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    const drawer::Result r = drawer::kick(QStringLiteral("LPT1"), device);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), drawer::pulseBytes());
+}
+
+TEST(DrawerDevice, MissingDeviceFailsWithItsNameAndCreatesNoFile)
+{
+    QTemporaryDir dir;
+    const QString device = QDir(dir.path()).filePath(QStringLiteral("lp0"));
+    const drawer::Result r = drawer::kick(QStringLiteral("LPT1"), device);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(device)) << r.error.toStdString();
+    EXPECT_FALSE(QFile::exists(device));
+}
+
+TEST(DrawerCapture, RecordsWritesOrFailsThemWhileInstalled)
+{
+    {
+        drawer::CaptureDrawer capture;
+        EXPECT_TRUE(drawer::kick(QStringLiteral("LPT1"), QStringLiteral("/dev/x")).ok);
+        ASSERT_EQ(capture.writes.size(), 1u);
+        EXPECT_EQ(capture.writes[0].device, QStringLiteral("/dev/x"));
+        EXPECT_EQ(capture.writes[0].bytes, drawer::pulseBytes());
+
+        const drawer::Result unknown = drawer::kick(QStringLiteral("PRN"));
+        EXPECT_FALSE(unknown.ok);
+        EXPECT_EQ(capture.writes.size(), 1u);
+
+        capture.failWith = QStringLiteral("offline");
+        const drawer::Result failed = drawer::kick(QStringLiteral("LPT1"), QStringLiteral("/dev/x"));
+        EXPECT_FALSE(failed.ok);
+        EXPECT_EQ(failed.error, QStringLiteral("offline"));
+    }
+    EXPECT_EQ(dynamic_cast<drawer::CaptureDrawer*>(&drawer::current()), nullptr);
+}
+
+} // namespace

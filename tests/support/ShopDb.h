@@ -1,0 +1,58 @@
+#pragma once
+// A fresh shop database per test: a SQLite file in a temporary folder, or a
+// schema of its own on the throwaway PostgreSQL server named by TEST_PG_DSN.
+
+#include "platform/db/Connection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+// Connection settings of TEST_PG_DSN ("host=.. port=.. dbname=.. user=.. password=.."); false when unset.
+bool postgresSettings(db::ConnectionSettings& out);
+
+class ShopDb {
+public:
+    // withSchema: create every shop table. Throws db::Error when the engine is unreachable.
+    ShopDb(db::Engine engine, bool withSchema = true);
+    ~ShopDb();
+
+    db::Connection& conn() { return *conn_; }
+    // Settings that open the same database again (a second counter).
+    const db::ConnectionSettings& settings() const { return settings_; }
+    std::unique_ptr<db::Connection> openAnother() const;
+    // The program folder of this test (ini files, data.db, key files).
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    db::ConnectionSettings settings_;
+    std::unique_ptr<db::Connection> conn_;
+    QString pgSchema_;
+};
+
+// One test body on both engines: derive, use shop() / db(), and instantiate with
+// RUN_ON_BOTH_ENGINES(Suite). Without TEST_PG_DSN the PostgreSQL half is skipped
+// locally and fails when CI is set.
+class EngineTest : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override;
+    void TearDown() override { shop_.reset(); }
+    virtual bool withSchema() const { return true; }
+    ShopDb& shop() { return *shop_; }
+    db::Connection& db() { return shop_->conn(); }
+
+private:
+    std::unique_ptr<ShopDb> shop_;
+};
+
+std::string engineName(const ::testing::TestParamInfo<db::Engine>& info);
+
+} // namespace testsupport
+
+#define RUN_ON_BOTH_ENGINES(Suite)                                                                              \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),  \
+                             testsupport::engineName)
