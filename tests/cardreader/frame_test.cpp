@@ -26,7 +26,7 @@ struct RequestVector {
 
 class RequestFrames : public testing::TestWithParam<RequestVector> {};
 
-TEST_P(RequestFrames, AreWrittenAsSpecified) {
+TEST_P(RequestFrames, GoOutByteForByte) {
   const RequestVector& v = GetParam();
   auto fake = std::make_unique<test::FakePort>();
   test::FakePort* port = fake.get();
@@ -73,7 +73,7 @@ struct ResponseVector {
 
 class ResponseFrames : public testing::TestWithParam<ResponseVector> {};
 
-TEST_P(ResponseFrames, AreJudgedAsSpecified) {
+TEST_P(ResponseFrames, AreJudgedByTheirBytes) {
   const ResponseVector& v = GetParam();
   EXPECT_EQ(checkResponse(v.frame.data(), v.frame.size()), v.result);
 }

@@ -2,6 +2,7 @@
 // shape, and a whole exchange through hidraw on a virtual device (/dev/uhid).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
