@@ -6,7 +6,11 @@
 #include "counter/tables/uSystGroup.h"
 #include "counter/tables/uSystGroupRight.h"
 #include "counter/tables/uSystModule.h"
+#include "counter/tables/uSystBas_ServicePlus.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecDetl.h"
+#include "counter/tables/uSystSal_RecMast.h"
+#include "counter/tables/uSystSal_ServicePlus.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "counter/tables/uSystSys_GeneralSet.h"
@@ -69,14 +73,7 @@ std::vector<TableSchema> shopTables()
                             {"sDocNo", 20}, {"dtYmd", 0}, {"sEmployee", 10}, {"nFlag", 0}, {"cLeftAmt", 0},
                             {"sExchID", 20}, {"sNewShopNo", 4}, {"sShopNo", 4}, {"nPos", 0}, {"nUpLoad", 0},
                             {"cCardAmt", 0}, {"cCash", 0}, {"cCredit", 0}}));
-    t.push_back(plainTable("tSal_Clothes",
-                           {{"sDocNo", 20}, {"sSeqNo", 20}, {"sClothesType", 10}, {"sClothesNo", 10},
-                            {"sClothesName", 50}, {"sColorName", 50}, {"sFlawName", 100}, {"sCustomerRequest", 100},
-                            {"sBrandName", 50}, {"sAdjunctName", 100}, {"dtTakeDate", 0}, {"dtHangDate", 0},
-                            {"dtSendDate", 0}, {"nTakeFlag", 0}, {"nHangFlag", 0}, {"nSendFlag", 0},
-                            {"sEffName", 100}, {"nRecFlag", 0}, {"sStkNo", 10}, {"nHookNo", 0}, {"nUpLoad", 0},
-                            {"nFlowSts", 0}, {"dtFlowTime", 0}, {"sWashShopNo", 10}, {"sBarcode", 100}},
-                           {"sSeqNo"}));
+    t.push_back(counter::TtSal_Clothes::Definition().schema);
     t.push_back(plainTable("tCst_Card",
                            {{"sCardNo", 20}, {"nCardType", 0}, {"cCardCost", 0}, {"cInputCash", 0}, {"cFreeCost", 0},
                             {"dtValidity", 0}, {"nICCard", 0}, {"sCstNo", 20}, {"sCstName", 50}, {"sTel", 20},
@@ -96,6 +93,9 @@ std::vector<TableSchema> shopTables()
     t.push_back(counter::TtBas_BarcodeSet::Definition().schema);
     t.push_back(counter::TtCardUse::Definition().schema);
     t.push_back(counter::TtSal_RecDetl::Definition().schema);
+    t.push_back(counter::TtSal_RecMast::Definition().schema);
+    t.push_back(counter::TtBas_ServicePlus::Definition().schema);
+    t.push_back(counter::TtSal_ServicePlus::Definition().schema);
     t.push_back(counter::TtGroup::Definition().schema);
     t.push_back(counter::TtModule::Definition().schema);
     t.push_back(counter::TtFunction::Definition().schema);

@@ -1,5 +1,6 @@
 #include "counter/core/uCheckPsw.h"
 
+#include "counter/core/uDatabase.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 
@@ -10,8 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmCheckPsw::TfrmCheckPsw(QWidget* owner, PasswordCheck checkPassword)
-    : TfrmBase(owner), check_(std::move(checkPassword))
+TfrmCheckPsw::TfrmCheckPsw(QWidget* owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmCheckPsw"));
     setWindowTitle(QStringLiteral("密码较验"));
@@ -53,7 +53,7 @@ void TfrmCheckPsw::acOKExecute()
     const QString typed = edtPsw->text();
     bool ok = false;
     try {
-        ok = check_ && check_(typed);
+        ok = dmDatabase && dmDatabase->CheckOperatorPassword(dmDatabase->OperatorID, typed);
     } catch (const db::Error& e) {
         ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
         return;

@@ -3,8 +3,6 @@
 
 #include "counter/core/uBase.h"
 
-#include <functional>
-
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -12,11 +10,7 @@ class QPushButton;
 class TfrmCheckPsw : public TfrmBase {
     Q_OBJECT
 public:
-    // checkPassword answers whether the typed text is the logged-in operator's
-    // password (the data module's operator password check); a failing query
-    // may throw db::Error.
-    using PasswordCheck = std::function<bool(const QString& password)>;
-    TfrmCheckPsw(QWidget* owner, PasswordCheck checkPassword);
+    explicit TfrmCheckPsw(QWidget* owner = nullptr);
 
     QString AcceptedPassword; // the typed text, after a correct password
 
@@ -25,10 +19,8 @@ public:
     QPushButton* btnOK = nullptr;
 
 public slots:
-    // OK: a correct password closes the dialog accepted; a wrong one shows
-    // "密码错误" and the dialog stays.
+    // OK: the typed text is checked as the logged-in operator's password
+    // (dmDatabase->CheckOperatorPassword); a correct one closes the dialog
+    // accepted, a wrong one shows "密码错误" and the dialog stays.
     void acOKExecute();
-
-private:
-    PasswordCheck check_;
 };

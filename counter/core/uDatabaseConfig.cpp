@@ -44,7 +44,7 @@ db::ConnectionSettings serverSettings(const QString& server, const QString& data
 } // namespace
 
 TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* parent)
-    : QDialog(parent), folder_(programFolder), config_(std::make_unique<TConfig>(programFolder)),
+    : TfrmBase(parent, 0, QStringLiteral("数据库配置")), folder_(programFolder), config_(std::make_unique<TConfig>(programFolder)),
       connection_(std::make_unique<db::Connection>())
 {
     setWindowTitle(QStringLiteral("数据库配置"));

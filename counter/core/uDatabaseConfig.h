@@ -3,7 +3,8 @@
 // or a database on a PostgreSQL server. Edits poscfg.ini [MSSERVER], tests the
 // server connection and can create the shop database on the server.
 
-#include <QDialog>
+#include "counter/core/uBase.h"
+
 #include <memory>
 
 class QLineEdit;
@@ -15,7 +16,7 @@ namespace db {
 class Connection;
 }
 
-class TfrmDatabaseConfig : public QDialog {
+class TfrmDatabaseConfig : public TfrmBase {
     Q_OBJECT
 public:
     explicit TfrmDatabaseConfig(const QString& programFolder, QWidget* parent = nullptr);

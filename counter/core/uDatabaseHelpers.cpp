@@ -1,6 +1,7 @@
 #include "counter/core/uDatabaseHelpers.h"
 
 #include "counter/backoffice/uStringTable.h"
+#include "counter/core/uCheckPsw.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/tables/TableFrame.h"
@@ -22,16 +23,6 @@
 
 #include <stdexcept>
 #include <vector>
-
-#if __has_include("counter/core/uCheckPsw.h")
-#include "counter/core/uCheckPsw.h"
-#else
-// TEMPORARY until the password dialog's unit lands.
-class TfrmCheckPsw : public QDialog {
-public:
-    QString AcceptedPassword;
-};
-#endif
 
 namespace {
 

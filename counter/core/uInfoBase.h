@@ -94,6 +94,9 @@ public:
     // when no row is being edited afterwards.
     bool Save();
 
+    // The grid made by AddGrid, or nullptr.
+    QTableView* Grid() const;
+
 protected:
     // Loads the rights and opens QBaseInfo (a failing query throws db::Error
     // out of the constructor, so the form is not shown).
@@ -105,7 +108,6 @@ protected:
     QHBoxLayout* BodyLayout = nullptr;
     QTableView* AddGrid(const std::vector<TGridColumn>& columns);
     QFormLayout* AddPanel();
-    QTableView* Grid() const;
 
     // Data-bound controls: they show the current row, their edits go into the
     // row being edited (checked by the field's validation), and they are

@@ -1,6 +1,8 @@
 #include "counter/core/uStartup.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uLogin.h"
+#include "counter/core/uMainWindowHandOver.h"
 #include "counter/core/uSysConfig.h"
 #include "platform/db/Connection.h"
 #include "schema/DemoShop.h"
@@ -9,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QApplication>
 #include <cstdio>
 
 bool CreateDemoShop(const QString& folder, QString* error)
@@ -46,26 +48,6 @@ bool CreateDemoShop(const QString& folder, QString* error)
     return true;
 }
 
-namespace {
-
-void report(const TdmDatabase& dm)
-{
-    QTextStream out(stdout);
-    out << "Shop database: " << (ActiveDatabaseType == 0 ? dm.ProgramFolder() + "data.db" : QStringLiteral("server"))
-        << "\n";
-    out << "Shop: " << dm.ShopNo << " " << dm.sComName << " (" << dm.CompanyShortName << ")\n";
-    out << "POS: " << dm.PosNo << "\n";
-    out << "Order numbers: prefix " << dm.sExPrefix << ", " << dm.nSuffixLong << " digits, next "
-        << dm.nSuffixStart << "\n";
-    out << "Steps: send " << dm.nSend << ", check " << dm.nCheck << ", hang " << dm.nHang << "\n";
-    out << "Receipt printer model: " << dm.nPrintor << ", copies " << dm.nRecPrints << "\n";
-    out << "Card medium: " << dm.nICMk << ", display: " << dm.nDisplayMk << "\n";
-    out << "Cash drawer port: " << DrawerPort << "\n";
-    out.flush();
-}
-
-} // namespace
-
 int RunCounter(const QString& folder, bool createDemo)
 {
     QString error;
@@ -75,21 +57,13 @@ int RunCounter(const QString& folder, bool createDemo)
     }
     TdmDatabase dm(folder);
     dmDatabase = &dm;
-    ActiveDatabaseType = dm.Config->ReadDatabaseType();
-    if (ActiveDatabaseType == -1)
-        ActiveDatabaseType = 0;
-    LogoFolder = dm.ProgramFolder();
     int rc = 0;
-    if (!ConnectShopDatabase(dm)) {
-        rc = 1;
-    } else {
-        try {
-            dm.LoadAllSettings();
-            report(dm);
-        } catch (const db::Error& e) {
-            std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
-            rc = 1;
-        }
+    {
+        TfrmLogin login(dm);
+        login.ShowMainWindow = [&dm, &login] { ShowMainWindow(dm, &login); };
+        QObject::connect(&login, &TfrmLogin::Finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        login.show();
+        rc = qApp->exec();
     }
     dmDatabase = nullptr;
     return rc;

@@ -34,7 +34,7 @@ bool postgresSettings(db::ConnectionSettings& out)
     return true;
 }
 
-ShopDb::ShopDb(db::Engine engine, bool withSchema)
+ShopDb::ShopDb(db::Engine engine, bool withSchema, bool ownDatabase)
 {
     if (engine == db::Engine::SQLite) {
         settings_.engine = db::Engine::SQLite;
@@ -52,8 +52,15 @@ ShopDb::ShopDb(db::Engine engine, bool withSchema)
         db::Connection admin;
         if (!admin.open(settings_))
             throw db::Error(admin.lastError());
-        admin.exec(QStringLiteral("create schema %1").arg(pgSchema_));
-        settings_.searchPath = pgSchema_;
+        if (ownDatabase) {
+            pgDatabase_ = pgSchema_;
+            pgSchema_.clear();
+            admin.exec(QStringLiteral("create database %1").arg(pgDatabase_));
+            settings_.database = pgDatabase_;
+        } else {
+            admin.exec(QStringLiteral("create schema %1").arg(pgSchema_));
+            settings_.searchPath = pgSchema_;
+        }
         conn_ = std::make_unique<db::Connection>();
         if (!conn_->open(settings_))
             throw db::Error(conn_->lastError());
@@ -65,16 +72,19 @@ ShopDb::ShopDb(db::Engine engine, bool withSchema)
 ShopDb::~ShopDb()
 {
     conn_.reset();
-    if (!pgSchema_.isEmpty()) {
-        db::ConnectionSettings admin = settings_;
-        admin.searchPath.clear();
-        db::Connection c;
-        if (c.open(admin)) {
-            try {
-                c.exec(QStringLiteral("drop schema %1 cascade").arg(pgSchema_));
-            } catch (const db::Error&) {
-            }
-        }
+    if (pgSchema_.isEmpty() && pgDatabase_.isEmpty())
+        return;
+    db::ConnectionSettings admin;
+    postgresSettings(admin);
+    db::Connection c;
+    if (!c.open(admin))
+        return;
+    try {
+        if (!pgSchema_.isEmpty())
+            c.exec(QStringLiteral("drop schema %1 cascade").arg(pgSchema_));
+        else
+            c.exec(QStringLiteral("drop database %1 with (force)").arg(pgDatabase_));
+    } catch (const db::Error&) {
     }
 }
 
@@ -97,7 +107,7 @@ void EngineTest::SetUp()
         }
     }
     try {
-        shop_ = std::make_unique<ShopDb>(GetParam(), withSchema());
+        shop_ = std::make_unique<ShopDb>(GetParam(), withSchema(), ownDatabase());
     } catch (const db::Error& e) {
         FAIL() << "cannot make the test database: " << e.text().toStdString();
     }

@@ -16,8 +16,10 @@ bool postgresSettings(db::ConnectionSettings& out);
 
 class ShopDb {
 public:
-    // withSchema: create every shop table. Throws db::Error when the engine is unreachable.
-    ShopDb(db::Engine engine, bool withSchema = true);
+    // withSchema: create every shop table. ownDatabase: on PostgreSQL a database
+    // of its own rather than a schema, for code that connects by the ini keys.
+    // Throws db::Error when the engine is unreachable.
+    ShopDb(db::Engine engine, bool withSchema = true, bool ownDatabase = false);
     ~ShopDb();
 
     db::Connection& conn() { return *conn_; }
@@ -32,6 +34,7 @@ private:
     db::ConnectionSettings settings_;
     std::unique_ptr<db::Connection> conn_;
     QString pgSchema_;
+    QString pgDatabase_;
 };
 
 // One test body on both engines: derive, use shop() / db(), and instantiate with
@@ -42,6 +45,7 @@ protected:
     void SetUp() override;
     void TearDown() override { shop_.reset(); }
     virtual bool withSchema() const { return true; }
+    virtual bool ownDatabase() const { return false; }
     ShopDb& shop() { return *shop_; }
     db::Connection& db() { return shop_->conn(); }
 

@@ -1,0 +1,25 @@
+#include "counter/core/uFormRegistry.h"
+
+#include <map>
+
+namespace forms {
+
+namespace {
+std::map<QString, Opener>& registry()
+{
+    static std::map<QString, Opener> r;
+    return r;
+}
+} // namespace
+
+void Register(const QString& action, Opener opener) { registry()[action] = std::move(opener); }
+
+const Opener* Find(const QString& action)
+{
+    const auto it = registry().find(action);
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+void Unregister(const QString& action) { registry().erase(action); }
+
+} // namespace forms

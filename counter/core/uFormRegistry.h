@@ -1,0 +1,24 @@
+#pragma once
+// The forms the main window opens, by the name of the action that opens them.
+// Each feature registers its opener (which checks the right itself, usually
+// through OpenFormWithRight); an action without an opener is hidden, so a
+// feature appears in the main window when it registers, with no change there.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace forms {
+
+using Opener = std::function<void(QWidget* owner)>;
+
+void Register(const QString& action, Opener opener);
+// The opener of an action, or nullptr when its feature is not there.
+const Opener* Find(const QString& action);
+void Unregister(const QString& action);
+
+} // namespace forms
+
+// Registers the openers of every form the counter program has.
+void RegisterCounterForms();

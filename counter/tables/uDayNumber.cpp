@@ -1,0 +1,56 @@
+#include "counter/tables/uDayNumber.h"
+
+#include "counter/tables/TableFrame.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace tables {
+
+QString DayPrefix(const QString& shopNo, const QDate& day) { return shopNo + day.toString(QStringLiteral("yyMMdd")); }
+
+namespace {
+
+// The counter of a value of the expected form, or -1.
+int counterOf(const QString& value, const QString& prefix, int digits)
+{
+    if (value.size() != prefix.size() + digits || !value.startsWith(prefix))
+        return -1;
+    int n = 0;
+    for (qsizetype i = prefix.size(); i < value.size(); ++i) {
+        const QChar ch = value.at(i);
+        if (ch < u'0' || ch > u'9')
+            return -1;
+        n = n * 10 + (ch.unicode() - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
+int HighestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix,
+                      int digits)
+{
+    // "_" matches one character: only values of the expected length come back.
+    const QString pattern = prefix + QString(digits, u'_');
+    const db::Params params{{"pattern", pattern}};
+    const QString where = QStringLiteral(" from %1 where %2 like :pattern").arg(table, column);
+
+    // Equal-length digit runs under one prefix sort as numbers, so the
+    // greatest value is the answer whenever it has the expected form.
+    const QVariant max = c.scalar(QStringLiteral("select max(%1) as MaxNo").arg(column) + where, params);
+    if (!max.isValid() || max.isNull())
+        return 0;
+    const int fast = counterOf(db::Connection::readText(max), prefix, digits);
+    if (fast >= 0)
+        return fast;
+
+    // A value of another form sorts highest: look at every value of the day.
+    int best = 0;
+    c.select(QStringLiteral("select %1").arg(column) + where, params, [&](const QSqlQuery& q) {
+        best = std::max(best, counterOf(db::Connection::readText(rowValue(q, 0)), prefix, digits));
+    });
+    return best;
+}
+
+} // namespace tables

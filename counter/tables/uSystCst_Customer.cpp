@@ -1,0 +1,49 @@
+#include "counter/tables/uSystCst_Customer.h"
+
+#include "counter/tables/uDayNumber.h"
+
+namespace counter {
+
+using R = TtCst_CustomerRec;
+using namespace tables;
+
+const TableDef<R>& TtCst_Customer::Definition()
+{
+    static const TableDef<R> def("tCst_Customer", {},
+                                 {
+                                     col("sNo", &R::sNo, NoFlags, nullptr, 20),
+                                     col("sName", &R::sName, NoFlags, nullptr, 40),
+                                     col("nSex", &R::nSex),
+                                     col("dtBirthDay", &R::dtBirthDay),
+                                     col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
+                                     col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
+                                     col("sPostCode", &R::sPostCode, NoFlags, nullptr, 10),
+                                     col("sTel1", &R::sTel1, NoFlags, nullptr, 20),
+                                     col("sTel2", &R::sTel2, NoFlags, nullptr, 20),
+                                     col("sMobile", &R::sMobile, NoFlags, nullptr, 20),
+                                     col("sJob", &R::sJob, NoFlags, nullptr, 50),
+                                     col("dtRegDate", &R::dtRegDate),
+                                     col("dtLastTime", &R::dtLastTime),
+                                     col("nUpLoad", &R::nUpLoad, NoFlags, nullptr, 0, "0"),
+                                     col("nSmsMk", &R::nSmsMk, NoFlags, nullptr, 0, "0"),
+                                     col("sCustomerType", &R::sCustomerType, NoFlags, nullptr, 50),
+                                 },
+                                 {"sNo"});
+    return def;
+}
+
+QString TtCst_Customer::NextCustomerNo(const QString& shopNo, const QDateTime& date)
+{
+    lockForNumbers();
+    QDate day = date.date();
+    // A full day (999 numbers) continues under the next day's prefix.
+    for (int i = 0; i < 3660; ++i, day = day.addDays(1)) {
+        const QString prefix = DayPrefix(shopNo, day);
+        const int next = HighestDayCounter(Connection, QStringLiteral("tCst_Customer"), QStringLiteral("sNo"), prefix, 3) + 1;
+        if (next <= 999)
+            return prefix + QStringLiteral("%1").arg(next, 3, 10, QLatin1Char('0'));
+    }
+    throw db::Error(QStringLiteral("客户编号已用完"));
+}
+
+} // namespace counter

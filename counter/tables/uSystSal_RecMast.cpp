@@ -1,0 +1,166 @@
+#include "counter/tables/uSystSal_RecMast.h"
+
+#include <QSqlQuery>
+#include <limits>
+#include <optional>
+
+namespace counter {
+
+using R = TtSal_RecMastRec;
+using namespace tables;
+
+const TableDef<R>& TtSal_RecMast::Definition()
+{
+    static const TableDef<R> def("tSal_RecMast", {},
+        {
+            col("sDocNo", &R::sDocNo, NoFlags, nullptr, kMaxDocNoLength),
+            col("sHangNo", &R::sHangNo, NoFlags, nullptr, 20),
+            col("sBackNo", &R::sBackNo, NoFlags, nullptr, 20),
+            col("dtYmd", &R::dtYmd),
+            col("sCstNo", &R::sCstNo, NoFlags, nullptr, 20),
+            col("sCstName", &R::sCstName, NoFlags, nullptr, 50),
+            col("nSex", &R::nSex),
+            col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
+            col("sTel", &R::sTel, NoFlags, nullptr, 20),
+            col("sMobile", &R::sMobile, NoFlags, nullptr, 20),
+            col("nClothesQty", &R::nClothesQty),
+            col("nPayType", &R::nPayType),
+            col("dtPayDate", &R::dtPayDate),
+            col("dtPlanDate", &R::dtPlanDate),
+            col("dtCloseDate", &R::dtCloseDate),
+            col("dtRecvDate", &R::dtRecvDate),
+            col("nPayFlag", &R::nPayFlag),
+            col("sRecvEmployee", &R::sRecvEmployee, NoFlags, nullptr, 10),
+            col("sSendEmployee", &R::sSendEmployee, NoFlags, nullptr, 10),
+            col("nIsClose", &R::nIsClose),
+            col("nLoseFlag", &R::nLoseFlag),
+            col("sCardNo", &R::sCardNo, NoFlags, nullptr, 20),
+            col("nKeepDays", &R::nKeepDays),
+            col("cKeepCost", &R::cKeepCost),
+            col("cPlusCost", &R::cPlusCost),
+            col("cTotalAmt", &R::cTotalAmt),
+            col("cCash", &R::cCash),
+            col("cCardPay", &R::cCardPay),
+            col("cTicketCost", &R::cTicketCost),
+            col("cChgTicket", &R::cChgTicket),
+            col("nPayTime", &R::nPayTime),
+            col("sMemo", &R::sMemo, NoFlags, nullptr, 200),
+            col("cFavAmt", &R::cFavAmt),
+            col("cRatioAmt", &R::cRatioAmt),
+            col("cDisAmt", &R::cDisAmt),
+            col("nSpecFlag", &R::nSpecFlag),
+            col("nPos", &R::nPos),
+            col("nUpLoad", &R::nUpLoad, UploadZero, nullptr, 0, "0"),
+            col("sDiscountName", &R::sDiscountName, NoFlags, nullptr, 20),
+            col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
+            col("cTotalCost", &R::cTotalCost),
+            col("cCredit", &R::cCredit),
+            col("cPDAPay", &R::cPDAPay),
+        },
+        {"sDocNo"});
+    return def;
+}
+
+DocNoResult MakeDocNo(const QString& prefix, std::int64_t counter, int digits)
+{
+    if (counter < 0)
+        return {{}, QStringLiteral("单号起始号无效")};
+    // The counter column is a 32-bit integer: the last value cannot be
+    // followed, so it is never handed out.
+    if (counter >= std::numeric_limits<std::int32_t>::max())
+        return {{}, QStringLiteral("单号已用完")};
+    const QString tooLong = QStringLiteral("单号不能大于20位");
+    if (digits > kMaxDocNoLength) // padded to more than fits: refuse before building it
+        return {{}, tooLong};
+    const QString number = prefix + QString::number(counter).rightJustified(digits, u'0');
+    if (number.size() > kMaxDocNoLength)
+        return {{}, tooLong};
+    return {number, {}};
+}
+
+namespace {
+
+struct DocCounter {
+    std::int64_t next = 0;
+    int digits = 0;
+    QString prefix;
+};
+
+// The first (only) counter row; none when the settings were never saved.
+std::optional<DocCounter> readCounter(db::Connection& c, bool lockRow)
+{
+    std::optional<DocCounter> out;
+    QString sql = QStringLiteral("Select nSuffixStart,nSuffixLong,sEXPrefix from tSys_DocSet");
+    if (lockRow)
+        sql += c.dialect().lockForUpdate();
+    c.select(sql, {}, [&](const QSqlQuery& q) {
+        if (out)
+            return;
+        const QVariant start = q.value(0);
+        out = DocCounter{start.isNull() ? 0 : start.toLongLong(), db::Connection::readInt(q.value(1)),
+                         db::Connection::readText(q.value(2))};
+    });
+    return out;
+}
+
+const QString& noCounterText()
+{
+    static const QString t = QStringLiteral("单号设置不存在");
+    return t;
+}
+
+} // namespace
+
+QString TtSal_RecMast::TakeDocNo()
+{
+    if (Connection.inTransaction())
+        return takeLocked();
+    // Called on its own: read and advance in one transaction of its own, so the
+    // number is still taken under the write lock.
+    db::Transaction tx(Connection);
+    const QString number = takeLocked();
+    if (number.isEmpty())
+        return {};
+    if (!tx.commit()) {
+        showWriteFailure(QStringLiteral("单号保存失败"));
+        return {};
+    }
+    return number;
+}
+
+QString TtSal_RecMast::takeLocked()
+{
+    // SQLite: the caller's transaction began with the write lock already.
+    // PostgreSQL: the row stays locked until the caller's transaction ends, and
+    // a second counter waits here and then reads the advanced value.
+    const std::optional<DocCounter> counter = readCounter(Connection, true);
+    if (!counter) {
+        showWriteFailure(noCounterText());
+        return {};
+    }
+    const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
+    if (!r.ok()) {
+        showWriteFailure(r.error);
+        return {};
+    }
+    const bool written = write([&] {
+        Connection.exec(QStringLiteral("Update tSys_DocSet Set nSuffixStart=:nSuffixStart"),
+                        {{"nSuffixStart", static_cast<int>(counter->next + 1)}});
+    });
+    return written ? r.docNo : QString();
+}
+
+QString TtSal_RecMast::PeekDocNo()
+{
+    const std::optional<DocCounter> counter = readCounter(Connection, false);
+    if (!counter) {
+        showWriteFailure(noCounterText());
+        return {};
+    }
+    const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
+    if (!r.ok())
+        showWriteFailure(r.error);
+    return r.docNo;
+}
+
+} // namespace counter

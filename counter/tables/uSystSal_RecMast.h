@@ -1,0 +1,102 @@
+#pragma once
+// Order headers, one row per order, and the order numbers taken from the
+// counter row of tSys_DocSet.
+
+#include "counter/tables/TableFrame.h"
+
+#include <cstdint>
+
+namespace counter {
+
+struct TtSal_RecMastRec {
+    QString sDocNo;
+    QString sHangNo;
+    QString sBackNo;
+    QDateTime dtYmd;
+    QString sCstNo;
+    QString sCstName;
+    int nSex = 0;
+    QString sAddress;
+    QString sTel;
+    QString sMobile;
+    int nClothesQty = 0;
+    int nPayType = 0;
+    QDateTime dtPayDate;
+    QDateTime dtPlanDate;
+    QDateTime dtCloseDate;
+    QDateTime dtRecvDate;
+    int nPayFlag = 0;
+    QString sRecvEmployee;
+    QString sSendEmployee;
+    int nIsClose = 0;
+    int nLoseFlag = 0;
+    QString sCardNo;
+    int nKeepDays = 0;
+    double cKeepCost = 0;
+    double cPlusCost = 0;
+    double cTotalAmt = 0;
+    double cCash = 0;
+    double cCardPay = 0;
+    double cTicketCost = 0;
+    double cChgTicket = 0;
+    int nPayTime = 0;
+    QString sMemo;
+    double cFavAmt = 0;
+    double cRatioAmt = 0;
+    Currency cDisAmt;
+    int nSpecFlag = 0;
+    int nPos = 0;
+    int nUpLoad = 0;
+    QString sDiscountName;
+    QString sIDCard;
+    Currency cTotalCost;
+    Currency cChange; // in memory only: the change given, set by payment for the receipt
+    Currency cCredit;
+    Currency cPDAPay;
+};
+
+// Order numbers are at most this many characters.
+inline constexpr int kMaxDocNoLength = 20;
+
+// The order number for one counter value, or why none can be made.
+struct DocNoResult {
+    QString docNo;  // empty when none can be made
+    QString error;  // the message for the clerk; empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Prefix followed by the counter in decimal, padded with zeros in front to
+// `digits` digits and never cut. Refused when the number would be longer than
+// kMaxDocNoLength characters, or when the counter is negative or cannot be
+// advanced within the counter column (a 32-bit integer): advancing it would
+// fail or wrap and hand out a number again.
+DocNoResult MakeDocNo(const QString& prefix, std::int64_t counter, int digits);
+
+class TtSal_RecMast : public tables::TableFrame<TtSal_RecMastRec> {
+public:
+    explicit TtSal_RecMast(db::Connection& c) : TableFrame(c) {}
+    static const tables::TableDef<TtSal_RecMastRec>& Definition();
+
+    using TableFrame::GetRecord; // the change field keeps the caller's value
+    using TableFrame::InsertRecord;
+    using TableFrame::UpdateRecord;
+
+    // Takes the next order number and advances the counter, inside the
+    // caller's transaction (its own when none is open), holding the counter
+    // row's write lock until that transaction ends, so two counters never
+    // take the same number. Empty, after a "数据信息" box, when no number was
+    // taken: no counter row, a number too long, a counter at its end, or a
+    // failed update. A failing read of the counter reaches the caller.
+    QString TakeDocNo();
+    // The number TakeDocNo would give now; writes nothing. Empty, after the
+    // same box, when no number can be made.
+    QString PeekDocNo();
+
+protected:
+    const tables::TableDef<TtSal_RecMastRec>& Def() const override { return Definition(); }
+
+private:
+    QString takeLocked();
+};
+
+} // namespace counter
