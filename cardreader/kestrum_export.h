@@ -2,4 +2,8 @@
 // Everything else in libkestrum.so stays hidden.
 #pragma once
 
+#ifdef __cplusplus
 #define KESTRUM_API extern "C" __attribute__((visibility("default")))
+#else
+#define KESTRUM_API __attribute__((visibility("default")))
+#endif

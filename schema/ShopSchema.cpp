@@ -2,6 +2,23 @@
 
 #include "counter/tables/uSystBas_BarcodeSet.h"
 #include "counter/tables/uSystCardUse.h"
+#include "counter/tables/uSystBas_Clothes.h"
+#include "counter/tables/uSystBas_ClothesPrice.h"
+#include "counter/tables/uSystBas_ClothesType.h"
+#include "counter/tables/uSystBas_Dataset.h"
+#include "counter/tables/uSystBas_DiscountRight.h"
+#include "counter/tables/uSystBas_Service.h"
+#include "counter/tables/uSystBas_ServiceRate.h"
+#include "counter/tables/uSystBas_ShopInfo.h"
+#include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_CardHanged.h"
+#include "counter/tables/uSystCst_CardRate.h"
+#include "counter/tables/uSystCst_CardType.h"
+#include "counter/tables/uSystCst_ClearCard.h"
+#include "counter/tables/uSystCst_CstValueProc.h"
+#include "counter/tables/uSystCst_Customer.h"
+#include "counter/tables/uSystCst_IssueCard.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
 #include "counter/tables/uSystGroupRight.h"
@@ -52,10 +69,6 @@ std::vector<TableSchema> shopTables()
     t.push_back(plainTable("tBas_Corporation",
                            {{"sComName", 100}, {"sShortName", 50}, {"sShopNo", 10}, {"sPrincipal", 20},
                             {"sPostCode", 10}, {"sAddress", 200}, {"sTel", 20}, {"sFax", 20}, {"sEmail", 50}}));
-    t.push_back(plainTable("tBas_Service",
-                           {{"sServiceNo", 10}, {"sServiceName", 50}, {"fSpeed0", 0}, {"fSpeed1", 0}, {"fSpeed2", 0},
-                            {"fSpeed3", 0}, {"nDays0", 0}, {"nDays1", 0}, {"nDays2", 0}, {"nDays3", 0}},
-                           {"sServiceNo"}));
     // Tables the data module's lookups, password checks and clock check read.
     // Password columns hold salted hashes, so they have no width.
     t.push_back(plainTable("tCenter_Washer",
@@ -63,24 +76,7 @@ std::vector<TableSchema> shopTables()
                             {"sAddress", 200}, {"sPostCode", 10}, {"sTel", 20}, {"nDisplay", 0}, {"nRoleID", 0},
                             {"sPsw", 0}},
                            {"sEmployeeID"}));
-    t.push_back(plainTable("tCst_CardType",
-                           {{"nTypeNo", 0}, {"sTypeName", 50}, {"sPrefix", 10}, {"nDayLong", 0}, {"nUnit", 0},
-                            {"cCost", 0}, {"cInputCash", 0}, {"cFreeCost", 0}, {"nNewCard", 0}, {"nModifyAmt", 0},
-                            {"nHanged", 0}, {"nShopShare", 0}, {"nType", 0}, {"nDateType", 0}},
-                           {"nTypeNo"}));
-    t.push_back(plainTable("tCst_CardExchange",
-                           {{"sCardNo", 20}, {"nCardType", 0}, {"cCashPay", 0}, {"nInputType", 0}, {"cFreeCost", 0},
-                            {"sDocNo", 20}, {"dtYmd", 0}, {"sEmployee", 10}, {"nFlag", 0}, {"cLeftAmt", 0},
-                            {"sExchID", 20}, {"sNewShopNo", 4}, {"sShopNo", 4}, {"nPos", 0}, {"nUpLoad", 0},
-                            {"cCardAmt", 0}, {"cCash", 0}, {"cCredit", 0}}));
     t.push_back(counter::TtSal_Clothes::Definition().schema);
-    t.push_back(plainTable("tCst_Card",
-                           {{"sCardNo", 20}, {"nCardType", 0}, {"cCardCost", 0}, {"cInputCash", 0}, {"cFreeCost", 0},
-                            {"dtValidity", 0}, {"nICCard", 0}, {"sCstNo", 20}, {"sCstName", 50}, {"sTel", 20},
-                            {"sIDCard", 20}, {"sShopNo", 4}, {"dtRegDate", 0}, {"nValid", 0}, {"nUpLoad", 0},
-                            {"sPsw", 0}, {"cSumCost", 0}, {"cSumInput", 0}, {"nExchCount", 0}, {"cCashValue", 0},
-                            {"cInputValue", 0}, {"nValue", 0}},
-                           {"sCardNo"}));
     t.push_back(plainTable("tSal_MoneyBox",
                            {{"nPosNo", 0}, {"cBakAmt", 0}, {"cCash", 0}, {"cTicket", 0}, {"dtStartDate", 0},
                             {"EmployeeNo", 10}, {"dtYmd", 0}, {"nSts", 0}},
@@ -100,6 +96,23 @@ std::vector<TableSchema> shopTables()
     t.push_back(counter::TtModule::Definition().schema);
     t.push_back(counter::TtFunction::Definition().schema);
     t.push_back(counter::TtGroupRight::Definition().schema);
+    t.push_back(counter::TtBas_Clothes::Definition().schema);
+    t.push_back(counter::TtBas_ClothesType::Definition().schema);
+    t.push_back(counter::TtBas_ClothesPrice::Definition().schema);
+    t.push_back(counter::TtBas_Service::Definition().schema);
+    t.push_back(counter::TtBas_ServiceRate::Definition().schema);
+    t.push_back(counter::TtBas_DiscountRight::Definition().schema);
+    t.push_back(counter::TtBas_Dataset::Definition().schema);
+    t.push_back(counter::TtBas_ShopInfo::Definition().schema);
+    t.push_back(counter::TtCst_Customer::Definition().schema);
+    t.push_back(counter::TtCst_CardExchange::Definition().schema);
+    t.push_back(counter::TtCst_Card::Definition().schema);
+    t.push_back(counter::TtCst_CardType::Definition().schema);
+    t.push_back(counter::TtCst_CardRate::Definition().schema);
+    t.push_back(counter::TtCst_CardHanged::Definition().schema);
+    t.push_back(counter::TtCst_ClearCard::Definition().schema);
+    t.push_back(counter::TtCst_IssueCard::Definition().schema);
+    t.push_back(counter::TtCst_CstValueProc::Definition().schema);
     return t;
 }
 

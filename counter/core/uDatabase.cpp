@@ -4,6 +4,7 @@
 #include "counter/core/uSysCardCfg.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/tables/uSystCardUse.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "counter/tables/uSystSys_GeneralSet.h"
 #include "counter/tables/uSystSys_IOSet.h"
@@ -20,9 +21,6 @@
 // The label printer and the member card object arrive with their own units;
 // until then the data module keeps their slots empty.
 class TLabelPrints {};
-namespace counter {
-class TtCst_Card {};
-} // namespace counter
 
 bool IsSuperUser = false;
 int ActiveDatabaseType = 0;
@@ -89,7 +87,7 @@ TdmDatabase::TdmDatabase(const QString& programFolder) : folder_(withSeparator(p
     Config = std::make_unique<TConfig>(folder_);
     CardUse = std::make_unique<counter::TtCardUse>(adoCnn);
     CardCfg = std::make_unique<TCardCfg>(folder_);
-    Card = std::make_unique<counter::TtCst_Card>();
+    Card = std::make_unique<counter::TtCst_Card>(adoCnn);
     Install = std::make_unique<TInstallSettings>();
     Install->Load(folder_);
 }

@@ -48,6 +48,7 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
       connection_(std::make_unique<db::Connection>())
 {
     setWindowTitle(QStringLiteral("数据库配置"));
+    resize(480, 320);
     rb1 = new QRadioButton(QStringLiteral("ACESS数据库"), this);
     rb2 = new QRadioButton(QStringLiteral("MSSQL数据库"), this);
     auto* kinds = new QButtonGroup(this);

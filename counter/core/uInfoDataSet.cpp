@@ -66,6 +66,11 @@ void TInfoDataSet::Open()
             if (map.empty()) {
                 for (int i = 0; i < rec.count(); ++i) {
                     int f = fieldIndex(rec.fieldName(i));
+                    const Column* known = table_.find(rec.fieldName(i));
+                    if (f < 0 && known && !known->isSelected()) {
+                        map.push_back(-1); // a password hash: never read into the rows
+                        continue;
+                    }
                     if (f < 0) {
                         names_ << rec.fieldName(i);
                         column_.push_back(-1);
@@ -76,6 +81,8 @@ void TInfoDataSet::Open()
             }
             Row row(static_cast<size_t>(names_.size()));
             for (int i = 0; i < rec.count() && i < static_cast<int>(map.size()); ++i) {
+                if (map[static_cast<size_t>(i)] < 0)
+                    continue;
                 QVariant v;
                 if (!convert(map[static_cast<size_t>(i)], q.value(i), v))
                     v = q.value(i);

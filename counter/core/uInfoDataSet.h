@@ -34,7 +34,8 @@ public:
     db::Connection& Connection() const { return conn_; }
 
     // The table posts and deletes write: its name, its columns (typed), its key.
-    // Columns of the query that the table does not have are shown, never written.
+    // Columns of the query that the table does not have are shown, never
+    // written; columns the table keeps hidden (password hashes) are not read.
     void SetTable(const tables::TableSchema& table);
     const tables::TableSchema& Table() const { return table_; }
     // The query of the rows, with its values bound by name.

@@ -61,8 +61,17 @@ TfrmLogin::TfrmLogin(TdmDatabase& dm, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(sbLogin);
     buttons->addWidget(sbCancel);
+    auto* title = new QLabel(QStringLiteral("Quillora"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 10);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(60, 90, 60, 30);
+    outer->setContentsMargins(60, 30, 60, 30);
+    outer->addWidget(title);
+    outer->addSpacing(20);
     outer->addLayout(grid);
     outer->addStretch();
     outer->addLayout(buttons);

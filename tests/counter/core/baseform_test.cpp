@@ -31,7 +31,9 @@ tables::TableSchema kindTable()
         return c;
     };
     t.columns = {column("sKindNo", tables::ColType::Text, 5), column("sKindName", tables::ColType::Text, 50),
-                 column("nSort", tables::ColType::Integer), column("cPrice", tables::ColType::Money)};
+                 column("nSort", tables::ColType::Integer), column("cPrice", tables::ColType::Money),
+                 column("sPsw", tables::ColType::Text)};
+    t.columns.back().flags = tables::Hidden; // a secret the rows must never carry
     t.primaryKey = {QStringLiteral("sKindNo")};
     return t;
 }
@@ -91,6 +93,7 @@ protected:
             db().exec(s);
         db().exec(QStringLiteral("create table tTestLog (sText varchar(20))"));
         db().exec(QStringLiteral("insert into tTestKind(sKindNo,sKindName,nSort,cPrice) values('01','干洗',1,12.5)"));
+        db().exec(QStringLiteral("update tTestKind set sPsw='hash'"));
         db().exec(QStringLiteral("insert into tTestKind(sKindNo,sKindName,nSort,cPrice) values('02','水洗',2,8)"));
         addGroup(1);
         addFunction(kFunction);
@@ -163,6 +166,7 @@ TEST_P(BaseFormTest, InsertEditAndDeleteEachWriteTheTable)
     TfrmTestKind frm(nullptr, kFunction, {});
     EXPECT_EQ(frm.Grid()->model()->rowCount(), 2);
     EXPECT_EQ(frm.edtPrice->text(), QStringLiteral("12.50"));
+    EXPECT_FALSE(frm.QBaseInfo.HasField(QStringLiteral("sPsw")));
 
     frm.acNew->trigger();
     EXPECT_TRUE(frm.edtNo->text().isEmpty());
@@ -182,6 +186,7 @@ TEST_P(BaseFormTest, InsertEditAndDeleteEachWriteTheTable)
     type(frm.edtName, QStringLiteral("干洗二"));
     frm.acSave->trigger();
     EXPECT_EQ(nameOf("01"), QStringLiteral("干洗二"));
+    EXPECT_EQ(count("select count(*) from tTestKind where sPsw='hash'"), 1); // the edit leaves it alone
     EXPECT_EQ(count("select count(*) from tTestKind"), 3);
 
     dialogs.answers = {ui::Answer::Cancel};

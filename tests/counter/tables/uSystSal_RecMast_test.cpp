@@ -264,7 +264,7 @@ TEST_P(RecMastTest, TwoCountersAtOnceOnTheServer)
     counterB.join();
 
     EXPECT_TRUE(errorB.isEmpty()) << errorB.toStdString();
-    EXPECT_EQ(second, QStringLiteral("AA00002"));
+    EXPECT_EQ(second.toStdString(), "AA00002");
     EXPECT_TRUE(committedB);
     EXPECT_EQ(counterValue(), 3);
     EXPECT_TRUE(dialogs.messages.empty());

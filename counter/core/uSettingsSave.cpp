@@ -1,0 +1,69 @@
+#include "counter/core/uSettingsSave.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+struct StepFailed {
+    QString text;
+};
+
+void require(bool ok, const char* step)
+{
+    if (!ok)
+        throw StepFailed{QString::fromUtf8(step)};
+}
+
+} // namespace
+
+bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QString* failedStep)
+{
+    QString failure;
+    try {
+        db::Transaction tx(c);
+        counter::TtSys_GeneralSet general(c);
+        require(general.DeleteRecords() && general.InsertRecord(s.general), "常设置失败");
+        counter::TtSys_PrintSet print(c);
+        require(print.DeleteRecords() && print.InsertRecord(s.print), "打印设置失败");
+
+        counter::TtSys_DocSet doc(c);
+        counter::TtSys_DocSetRec docRow = s.doc;
+        // Keep the counters that other counters advanced meanwhile.
+        c.select(QStringLiteral("select nSuffixStart,nRefundStart from tSys_DocSet") + c.dialect().lockForUpdate(),
+                 {}, [&](const QSqlQuery& q) {
+                     docRow.nSuffixStart = std::max(docRow.nSuffixStart, db::Connection::readInt(q.value(0)));
+                     docRow.nRefundStart = std::max(docRow.nRefundStart, db::Connection::readInt(q.value(1)));
+                 });
+        require(doc.DeleteRecords() && doc.InsertRecord(docRow), "单号设置失败");
+
+        counter::TtSys_IOSet io(c);
+        counter::TtSys_IOSetRec ioRow = s.io;
+        ioRow.nPosNo = posNo;
+        require(io.DeleteRecords({" where nPosNo=:pos", {{"pos", posNo}}}) && io.InsertRecord(ioRow), "外设设置失败");
+
+        counter::TtBas_BarcodeSet ranges(c);
+        bool ok = ranges.DeleteRecords({" where nPosNo=:pos", {{"pos", posNo}}});
+        int seq = 0;
+        for (counter::TtBas_BarcodeSetRec r : s.ranges) {
+            r.nPosNo = posNo;
+            r.nSeqNo = ++seq;
+            ok = ok && ranges.InsertRecord(r);
+        }
+        require(ok, "条码保存失败");
+        if (!tx.commit())
+            failure = QStringLiteral("保存失败");
+    } catch (const StepFailed& f) {
+        failure = f.text;
+    } catch (const db::Error& e) {
+        failure = e.text();
+    }
+    if (failure.isEmpty())
+        return true;
+    if (failedStep)
+        *failedStep = failure;
+    ui::showMessage(QStringLiteral("保存失败"));
+    return false;
+}

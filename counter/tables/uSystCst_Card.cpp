@@ -1,0 +1,347 @@
+#include "counter/tables/uSystCst_Card.h"
+
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_CardType.h"
+#include "counter/tables/uSystCst_Customer.h"
+#include "platform/secret/Secret.h"
+#include "platform/types/Clock.h"
+
+#include <QSqlQuery>
+#include <optional>
+
+namespace counter {
+
+using R = TtCst_CardRec;
+using namespace tables;
+
+namespace {
+TCardDevice* installedDevice = nullptr;
+
+// What an operation on the card says when no card device is installed: the
+// reader cannot be opened.
+void noReader(const char* text) { showWriteFailure(QString::fromUtf8(text)); }
+const char* const kPortNotOpened = "端口打开失败！";
+} // namespace
+
+TtCst_Card::TtCst_Card(db::Connection& c)
+    : TableFrame(c), Customers(std::make_unique<TtCst_Customer>(c)), CardTypes(std::make_unique<TtCst_CardType>(c)),
+      Exchanges(std::make_unique<TtCst_CardExchange>(c))
+{
+}
+
+TtCst_Card::~TtCst_Card() = default;
+
+const TableDef<R>& TtCst_Card::Definition()
+{
+    static const TableDef<R> def("tCst_Card", {},
+                                 {
+                                     col("sCardNo", &R::sCardNo, NoFlags, nullptr, 20),
+                                     col("nCardType", &R::nCardType),
+                                     col("cCardCost", &R::cCardCost),
+                                     col("cInputCash", &R::cInputCash),
+                                     col("cFreeCost", &R::cFreeCost),
+                                     col("dtValidity", &R::dtValidity),
+                                     col("nICCard", &R::nICCard),
+                                     col("sCstNo", &R::sCstNo, NoFlags, nullptr, 20),
+                                     col("sCstName", &R::sCstName, NoFlags, nullptr, 50),
+                                     col("sTel", &R::sTel, NoFlags, nullptr, 20),
+                                     col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
+                                     col("sShopNo", &R::sShopNo, NoFlags, nullptr, 4),
+                                     col("dtRegDate", &R::dtRegDate),
+                                     col("nValid", &R::nValid),
+                                     col("nUpLoad", &R::nUpLoad, UploadZeroOnUpdate, nullptr, 0, "0"),
+                                     col("cSumCost", &R::cSumCost),
+                                     col("cSumInput", &R::cSumInput),
+                                     col("nExchCount", &R::nExchCount),
+                                     col("cCashValue", &R::cCashValue),
+                                     col("cInputValue", &R::cInputValue),
+                                     col("nValue", &R::nValue),
+                                 },
+                                 {"sCardNo"}, {}, {},
+                                 // The card password as a salted hash; never selected.
+                                 {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
+    return def;
+}
+
+void TtCst_Card::SetCardKeyPrefix(const QString& cardCode, const QString& m1KeySuffix)
+{
+    CardCode = cardCode;
+    M1Key = cardCode + m1KeySuffix;
+}
+
+void TtCst_Card::SetShop(const QString& shopNo, int posNo)
+{
+    ShopNo = shopNo;
+    PosNo = posNo;
+}
+
+bool TtCst_Card::InsertRecord(const R& r, const QString& password)
+{
+    if (r.sCardNo.isEmpty())
+        return false;
+    const QString hash = secret::HashPassword(password);
+    if (hash.isEmpty()) {
+        showWriteFailure(QStringLiteral("密码加密失败"));
+        return false;
+    }
+    QStringList names;
+    for (const Column& c : Def().schema.columns)
+        if (c.isWritten())
+            names << c.name;
+    names << QStringLiteral("sPsw");
+    const QString sql = QStringLiteral("Insert into tCst_Card(%1) values(:%2)")
+                            .arg(names.join(u','), names.join(QStringLiteral(",:")));
+    db::Params params = bindRecord(r, true);
+    params.push_back({"sPsw", hash});
+    return write([&] { Connection.exec(sql, params); });
+}
+
+bool TtCst_Card::UpdateRecord(const R& r, const db::Where& where)
+{
+    if (r.sCardNo.isEmpty())
+        return false;
+    return TableFrame::UpdateRecord(r, where);
+}
+
+bool TtCst_Card::UpdatePassword(const QString& cardNo, const QString& password)
+{
+    const QString hash = secret::HashPassword(password);
+    if (hash.isEmpty()) {
+        showWriteFailure(QStringLiteral("密码加密失败"));
+        return false;
+    }
+    return write([&] {
+        Connection.exec(QStringLiteral("Update tCst_Card Set sPsw=:sPsw where sCardNo=:sCardNo"),
+                        {{"sPsw", hash}, {"sCardNo", cardNo}});
+    });
+}
+
+bool TtCst_Card::SetCardValid(const QString& cardNo, int state)
+{
+    return write([&] {
+        Connection.exec(QStringLiteral("Update tCst_Card Set nValid=:nValid,nUpLoad=0 where sCardNo=:sCardNo"),
+                        {{"nValid", state}, {"sCardNo", cardNo}});
+    });
+}
+
+QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
+{
+    QString cardNo;
+    bool found = false;
+    Connection.select(QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"),
+                      {{"sCstNo", customerNo}}, [&](const QSqlQuery& q) {
+                          if (!found)
+                              cardNo = db::Connection::readText(rowValue(q, 0));
+                          found = true;
+                      });
+    return cardNo;
+}
+
+bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)
+{
+    bool found = false;
+    R tmp = r;
+    // The column is one of two fixed names; the text is bound.
+    Connection.select(Def().schema.selectText() + QStringLiteral(" where %1 like :pattern order by sCardNo").arg(column),
+                      {{"pattern", QStringLiteral("%") + text + QStringLiteral("%")}}, [&](const QSqlQuery& q) {
+                          if (found)
+                              return;
+                          readRow(q, tmp);
+                          found = true;
+                      });
+    if (found)
+        r = std::move(tmp);
+    return found;
+}
+
+bool TtCst_Card::FindByTel(const QString& text, R& r) { return findFirst(QStringLiteral("sTel"), text, r); }
+
+bool TtCst_Card::FindByName(const QString& text, R& r) { return findFirst(QStringLiteral("sCstName"), text, r); }
+
+bool TtCst_Card::IsOwnShopCard(const QString& shopNo)
+{
+    if (!ShopNo.isEmpty() && shopNo == ShopNo)
+        return true;
+    return Connection
+        .scalar(QStringLiteral("select 1 from tBas_ShopInfo where sShopNo = :sShopNo"), {{"sShopNo", shopNo}})
+        .isValid();
+}
+
+int TtCst_Card::ImportOldCard(R& r, bool layoutN)
+{
+    std::optional<db::Transaction> own;
+    if (!Connection.inTransaction())
+        own.emplace(Connection);
+    const QDateTime now = Clock::now();
+
+    if (layoutN) {
+        // The old layout names the card type: use it, or make it.
+        const QVariant type = Connection.scalar(
+            QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"), {{"sTypeName", r.sCardTypeName}});
+        if (type.isValid()) {
+            r.nCardType = db::Connection::readInt(type);
+        } else {
+            TtCst_CardTypeRec t;
+            t.nTypeNo = CardTypes->NextIndexNo();
+            t.sTypeName = r.sCardTypeName;
+            if (!CardTypes->InsertRecord(t))
+                return -1;
+            r.nCardType = t.nTypeNo;
+        }
+        const QVariant holder = Connection.scalar(QStringLiteral("Select sCstNo from tCst_Card where sCardNo=:sCardNo"),
+                                                  {{"sCardNo", r.sCardNo}});
+        if (holder.isValid())
+            r.sCstNo = db::Connection::readText(holder);
+    }
+
+    if (r.sCstNo.isEmpty()) {
+        TtCst_CustomerRec c;
+        c.sNo = Customers->NextCustomerNo(ShopNo, now);
+        c.sName = r.sCstName;
+        c.nSex = 0;
+        c.dtBirthDay = now;
+        c.sIDCard = r.sIDCard;
+        c.sTel1 = r.sTel;
+        c.dtRegDate = r.dtRegDate;
+        c.dtLastTime = now;
+        c.nUpLoad = 0;
+        c.nSmsMk = 0;
+        if (!Customers->InsertRecord(c))
+            return -1;
+        r.sCstNo = c.sNo;
+        if (layoutN)
+            r.sCstName = c.sName;
+    }
+
+    if (!RecordExists(r.sCardNo)) {
+        TtCst_CardExchangeRec e;
+        e.sCardNo = r.sCardNo;
+        e.nCardType = r.nCardType;
+        e.cCashPay = r.cInputCash;
+        e.nInputType = 0;
+        e.cFreeCost = r.cFreeCost;
+        e.dtYmd = now;
+        e.nFlag = 99;
+        // The balance after the opening row: what the card holds.
+        e.cLeftAmt = r.cInputCash + r.cFreeCost;
+        e.sExchID = Exchanges->NextExchID(ShopNo, now);
+        e.sNewShopNo = r.sShopNo;
+        e.sShopNo = r.sShopNo;
+        e.nPos = PosNo;
+        e.nUpLoad = 0;
+        e.cCardAmt = Currency::fromDouble(r.cInputCash + r.cFreeCost);
+        if (!Exchanges->InsertRecord(e))
+            return -1;
+        if (!InsertRecord(r))
+            return -1;
+    }
+    if (own && !own->commit())
+        return -1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The card itself
+
+void TtCst_Card::SetCardDevice(TCardDevice* device) { installedDevice = device; }
+TCardDevice* TtCst_Card::CardDevice() { return installedDevice; }
+
+bool TtCst_Card::IsIcCardPresent(int port, int speed)
+{
+    if (!installedDevice) {
+        noReader("初始化IC卡读写设备失败！");
+        return false;
+    }
+    return installedDevice->IsIcCardPresent(*this, port, speed);
+}
+
+int TtCst_Card::ReadCard(int port, int speed, R& r)
+{
+    if (!installedDevice) {
+        r.sCardNo.clear();
+        noReader(kPortNotOpened);
+        return 0;
+    }
+    return installedDevice->ReadCard(*this, port, speed, r);
+}
+
+int TtCst_Card::WriteCard(int port, int speed, const R& r)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return 0;
+    }
+    return installedDevice->WriteCard(*this, port, speed, r);
+}
+
+bool TtCst_Card::ClearCard(int port, int speed)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return false;
+    }
+    return installedDevice->ClearCard(*this, port, speed);
+}
+
+int TtCst_Card::ConvertOldCard(int port, int speed, R& r)
+{
+    if (!installedDevice) {
+        r.sCardNo.clear();
+        noReader(kPortNotOpened);
+        return 0;
+    }
+    return installedDevice->ConvertOldCard(*this, port, speed, r);
+}
+
+bool TtCst_Card::m1Blank(int machine, int port)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return false;
+    }
+    return installedDevice->IsBlankM1Card(*this, machine, port);
+}
+
+bool TtCst_Card::m1Clear(int machine, int port)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return false;
+    }
+    return installedDevice->ClearM1Card(*this, machine, port);
+}
+
+int TtCst_Card::m1Read(int machine, int port, R& r)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return 0;
+    }
+    return installedDevice->ReadM1Card(*this, machine, port, r);
+}
+
+int TtCst_Card::m1Write(int machine, int port, R& r)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return 0;
+    }
+    return installedDevice->WriteM1Card(*this, machine, port, r);
+}
+
+bool TtCst_Card::WriteGarmentTag(int machine, int port, const QString& tagNo)
+{
+    if (!installedDevice) {
+        noReader(kPortNotOpened);
+        return false;
+    }
+    return installedDevice->WriteGarmentTag(*this, machine, port, tagNo);
+}
+
+void TtCst_Card::ReadGarmentTag(int machine, int port, QString& tagNo)
+{
+    if (installedDevice)
+        installedDevice->ReadGarmentTag(*this, machine, port, tagNo);
+}
+
+} // namespace counter

@@ -1,0 +1,153 @@
+#pragma once
+// Member cards: the rows of tCst_Card, look-ups by number, telephone and
+// name, card passwords (salted hashes, checked in code; no record carries
+// them), validity, the own-shop test and the database side of importing a
+// card kept in an old layout. Reading and writing the card itself goes
+// through the card device installed for the program (TCardDevice).
+
+#include "counter/tables/TableFrame.h"
+
+#include <cstdint>
+
+namespace counter {
+
+class TtCst_Customer;
+class TtCst_CardType;
+class TtCst_CardExchange;
+class TtCst_Card;
+
+struct TtCst_CardRec {
+    int nRecState = 1;      // 1 text layout or table row, 3 old 'N' layout, 4 old '^'/'n' layout
+    QString sCardNo;        // the key
+    int nCardType = 0;
+    QString sCardTypeName;  // in memory: only the old 'N' layout names its type
+    double cCardCost = 0;
+    double cInputCash = 0;  // principal balance
+    double cFreeCost = 0;   // bonus balance
+    QDateTime dtValidity;   // not set: no limit
+    int nICCard = 0;        // 0 magnetic, 1 contact chip, 2 Mifare
+    QString sCstNo;
+    QString sCstName;
+    QString sTel;
+    QString sIDCard;
+    QString sShopNo;        // the issuing shop
+    QDateTime dtRegDate;
+    int nValid = 1;         // 1 normal, 0 reported lost, -1 returned
+    int nUpLoad = 0;
+    double cSumCost = 0;
+    double cSumInput = 0;
+    int nExchCount = 0;
+    double cCashValue = 0;
+    double cInputValue = 0;
+    int nValue = 0;         // points
+    QByteArray bCompact;    // in memory: the 160-byte Mifare image
+};
+
+// Reading and writing member cards and garment tags on the readers. The
+// contact chip and Mifare code implements it and installs it once for the
+// program (TtCst_Card::SetCardDevice). Results are those of the TtCst_Card
+// operations that forward to it. machine: 0 WD1012, 1 usbrf, 2 Kestrum.
+class TCardDevice {
+public:
+    virtual ~TCardDevice() = default;
+    virtual bool IsIcCardPresent(TtCst_Card& card, int port, int speed) = 0;
+    virtual int ReadCard(TtCst_Card& card, int port, int speed, TtCst_CardRec& r) = 0;
+    virtual int WriteCard(TtCst_Card& card, int port, int speed, const TtCst_CardRec& r) = 0;
+    virtual bool ClearCard(TtCst_Card& card, int port, int speed) = 0;
+    virtual int ConvertOldCard(TtCst_Card& card, int port, int speed, TtCst_CardRec& r) = 0;
+    virtual bool IsBlankM1Card(TtCst_Card& card, int machine, int port) = 0;
+    virtual bool ClearM1Card(TtCst_Card& card, int machine, int port) = 0;
+    virtual int ReadM1Card(TtCst_Card& card, int machine, int port, TtCst_CardRec& r) = 0;
+    virtual int WriteM1Card(TtCst_Card& card, int machine, int port, TtCst_CardRec& r) = 0;
+    virtual bool WriteGarmentTag(TtCst_Card& card, int machine, int port, const QString& tagNo) = 0;
+    virtual void ReadGarmentTag(TtCst_Card& card, int machine, int port, QString& tagNo) = 0;
+};
+
+class TtCst_Card : public tables::TableFrame<TtCst_CardRec> {
+public:
+    explicit TtCst_Card(db::Connection& c);
+    ~TtCst_Card() override;
+    static const tables::TableDef<TtCst_CardRec>& Definition();
+
+    std::uint8_t ChipType = 0; // contact chip: 0 SLE4442, 1 SLE4428
+    QString CardCode;          // the installation's card code, 6 hex digits
+    QString M1Key;             // Mifare sector key: CardCode + the fixed suffix, 12 hex digits
+    QString ShopNo;            // this shop
+    int PosNo = 0;             // this POS
+    std::unique_ptr<TtCst_Customer> Customers;
+    std::unique_ptr<TtCst_CardType> CardTypes;
+    std::unique_ptr<TtCst_CardExchange> Exchanges;
+
+    void SetCardKeyPrefix(const QString& cardCode, const QString& m1KeySuffix);
+    void SetChipType(int kind) { ChipType = static_cast<std::uint8_t>(kind); }
+    // This shop and POS (the data module's ShopNo and PosNo), for the own-shop
+    // test and the numbers of the old-card import.
+    void SetShop(const QString& shopNo, int posNo);
+
+    // Rows. InsertRecord and UpdateRecord refuse a record without a card number
+    // (false, no statement). The insert stores the card password as a salted
+    // hash; the update leaves it as it is and writes nUpLoad 0.
+    bool InsertRecord(const TtCst_CardRec& r, const QString& password = {});
+    bool UpdateRecord(const TtCst_CardRec& r, const db::Where& where);
+    using TableFrame::DeleteRecords;
+    using TableFrame::RecordExists; // by sCardNo
+    using TableFrame::GetRecord;    // by sCardNo; no row: the record is left as it was
+
+    // Stores a new card password as a salted hash.
+    bool UpdatePassword(const QString& cardNo, const QString& password);
+    // Sets nValid (1 normal, 0 lost, -1 returned); the row is uploaded again.
+    bool SetCardValid(const QString& cardNo, int state);
+    // The customer's first card by card number; empty when none.
+    QString GetCardNoOfCustomer(const QString& customerNo);
+    // The first card (by card number) whose telephone, or holder's name,
+    // contains text; false with r untouched when there is none.
+    bool FindByTel(const QString& text, TtCst_CardRec& r);
+    bool FindByName(const QString& text, TtCst_CardRec& r);
+    // A card of this system: its shop is this shop or one of tBas_ShopInfo.
+    bool IsOwnShopCard(const QString& shopNo);
+
+    // The database side of importing a card read in an old layout (r as
+    // decoded; layoutN: the old 'N' layout, which names its type). Finds or
+    // makes the card type ('N'), finds the holder ('N') or makes a customer,
+    // and for a card without a row writes the opening journal row and the
+    // card row. Runs in the caller's transaction (its own when none is open).
+    // 0 done; -1 when a write failed (after its "数据信息" box).
+    int ImportOldCard(TtCst_CardRec& r, bool layoutN);
+
+    // The card itself, through the installed card device. Without one, every
+    // operation answers as a reader that does not open (after saying so).
+    static void SetCardDevice(TCardDevice* device);
+    static TCardDevice* CardDevice();
+    bool IsIcCardPresent(int port, int speed);
+    int ReadCard(int port, int speed, TtCst_CardRec& r);
+    int WriteCard(int port, int speed, const TtCst_CardRec& r);
+    bool ClearCard(int port, int speed);
+    int ConvertOldCard(int port, int speed, TtCst_CardRec& r);
+    bool IsBlankM1CardWd1012(int port) { return m1Blank(0, port); }
+    bool IsBlankM1CardUsbrf(int port) { return m1Blank(1, port); }
+    bool IsBlankM1CardKestrum(int port) { return m1Blank(2, port); }
+    bool ClearM1CardWd1012(int port) { return m1Clear(0, port); }
+    bool ClearM1CardUsbrf(int port) { return m1Clear(1, port); }
+    bool ClearM1CardKestrum(int port) { return m1Clear(2, port); }
+    int ReadM1CardWd1012(int port, TtCst_CardRec& r) { return m1Read(0, port, r); }
+    int ReadM1CardUsbrf(int port, TtCst_CardRec& r) { return m1Read(1, port, r); }
+    int ReadM1CardKestrum(int port, TtCst_CardRec& r) { return m1Read(2, port, r); }
+    int WriteM1CardWd1012(int port, TtCst_CardRec& r) { return m1Write(0, port, r); }
+    int WriteM1CardUsbrf(int port, TtCst_CardRec& r) { return m1Write(1, port, r); }
+    int WriteM1CardKestrum(int port, TtCst_CardRec& r) { return m1Write(2, port, r); }
+    bool WriteGarmentTag(int machine, int port, const QString& tagNo);
+    void ReadGarmentTag(int machine, int port, QString& tagNo); // unchanged on failure
+
+protected:
+    const tables::TableDef<TtCst_CardRec>& Def() const override { return Definition(); }
+    void InitMemoryFields(TtCst_CardRec& r) const override { r.nRecState = 1; }
+
+private:
+    bool findFirst(const QString& column, const QString& text, TtCst_CardRec& r);
+    bool m1Blank(int machine, int port);
+    bool m1Clear(int machine, int port);
+    int m1Read(int machine, int port, TtCst_CardRec& r);
+    int m1Write(int machine, int port, TtCst_CardRec& r);
+};
+
+} // namespace counter
