@@ -3,6 +3,7 @@
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysCardCfg.h"
 #include "counter/core/uSysConfig.h"
+#include "counter/devices/uCustScreenPort.h"
 #include "counter/tables/uSystCardUse.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSys_DocSet.h"
@@ -90,10 +91,13 @@ TdmDatabase::TdmDatabase(const QString& programFolder) : folder_(withSeparator(p
     Card = std::make_unique<counter::TtCst_Card>(adoCnn);
     Install = std::make_unique<TInstallSettings>();
     Install->Load(folder_);
+    // The customer display opens its port with this POS's settings, as loaded last.
+    custscreen::SetPortSettingSource([this] { return custscreen::PortSetting{nDisplayCom, nDisplayRate}; });
 }
 
 TdmDatabase::~TdmDatabase()
 {
+    custscreen::SetPortSettingSource({});
     LabelPrinter.reset();
     Config.reset();
     CardUse.reset();

@@ -222,19 +222,19 @@ TEST_P(CardTest, ImportsAnOldNCardWithANewTypeAndCustomer)
     EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_Customer"))), 1);
 }
 
-TEST_P(CardTest, ImportReportsAFailedWriteAndLeavesNothingBehind)
+TEST_P(CardTest, ImportReportsAFailedWriteOnEitherLayoutAndLeavesNothingBehind)
 {
     testsupport::FixedClock clock(kNow);
-    TtCst_CardRec r = card("C0001", "孙七", "136");
-    r.nRecState = 4;
-    // The customer's number is taken already by a row of another form: the
-    // customer insert fails on its key... unless numbering passes it over.
-    r.sIDCard = QString(30, u'9'); // too wide for the customer's column on a server database
-    r.sCardNo = QString();        // and the card insert refuses a card without a number
-    EXPECT_EQ(cards->ImportOldCard(r, false), -1);
-    EXPECT_FALSE(db().inTransaction());
-    EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_Customer"))), 0);
-    EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange"))), 0);
+    for (bool layoutN : {false, true}) {
+        SCOPED_TRACE(layoutN ? "N layout" : "caret layout");
+        TtCst_CardRec r = card("", "孙七", "136"); // the card row is refused: no card number
+        r.sCardTypeName = QStringLiteral("旧卡");
+        EXPECT_EQ(cards->ImportOldCard(r, layoutN), -1);
+        EXPECT_FALSE(db().inTransaction());
+        for (const char* table : {"tCst_Customer", "tCst_CardExchange", "tCst_Card", "tCst_CardType"})
+            EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from %1").arg(table))), 0)
+                << table;
+    }
 }
 
 TEST_P(CardTest, WithoutACardDeviceEveryCardOperationFails)
