@@ -4,8 +4,7 @@
 // the executable's own folder otherwise. --create-demo makes the demo shop
 // there when the folder has no shop database yet.
 
-#include "counter/core/uDatabase.h"
-#include "counter/core/uSysConfig.h"
+#include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
 
 #include <QApplication>
@@ -24,5 +23,6 @@ int main(int argc, char** argv)
 
     const QString folder =
         args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder")) : QApplication::applicationDirPath();
+    RegisterCounterForms();
     return RunCounter(folder, args.isSet(QStringLiteral("create-demo")));
 }

@@ -66,6 +66,16 @@ std::vector<TableSchema> shopTables()
 {
     std::vector<TableSchema> t;
     // Tables read by the data module whose classes live elsewhere.
+    // Storage places and hooks: their classes come with the hanging features;
+    // the garment selects already join the places.
+    t.push_back(plainTable("tBas_Store",
+                           {{"sStkNo", 10}, {"sStkName", 50}, {"nStartPoint", 0}, {"nEndPoint", 0},
+                            {"nCanHangQty", 0}, {"nAutoBelt", 0}, {"nWaitLong", 0}, {"nPointQty", 0},
+                            {"nBeltFlag", 0}, {"nCom", 0}, {"nLastHook", 0}, {"nType", 0}},
+                           {"sStkNo"}));
+    t.push_back(plainTable("tBas_HangPoint",
+                           {{"sStkNo", 10}, {"nHookNo", 0}, {"nQty", 0}, {"nHangFlag", 0}, {"sDocNo", 20}},
+                           {"sStkNo", "nHookNo"}));
     t.push_back(plainTable("tBas_Corporation",
                            {{"sComName", 100}, {"sShortName", 50}, {"sShopNo", 10}, {"sPrincipal", 20},
                             {"sPostCode", 10}, {"sAddress", 200}, {"sTel", 20}, {"sFax", 20}, {"sEmail", 50}}));

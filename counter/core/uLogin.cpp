@@ -6,6 +6,7 @@
 #include "counter/core/uRights.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/core/uUpgradeScript.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
@@ -214,9 +215,12 @@ void TfrmLogin::sbLoginClick()
         return;
     }
 
+    dm_.Card->SetCardKeyPrefix(dm_.Install->CardKeyPrefix(), dm_.Install->M1KeySuffix());
     try {
         int numberEntry = 0, contactReader = 0, mifareReader = 0;
         dm_.LoadCardDevices(numberEntry, contactReader, mifareReader);
+        dm_.Card->SetShop(dm_.ShopNo, dm_.PosNo);
+        dm_.Card->SetChipType(dm_.nICType != 0 ? 1 : 0);
     } catch (const db::Error& e) {
         ui::showMessage(e.text(), this);
         return;

@@ -1,6 +1,10 @@
 #include "counter/core/uMainWindowHandOver.h"
 
-void ShowMainWindow(TdmDatabase&, QWidget*)
+#include "counter/core/uMain.h"
+#include "platform/ui/Dialogs.h"
+
+void ShowMainWindow(TdmDatabase& dm, QWidget* owner)
 {
-    // The main window is not part of the program yet: the login ends here.
+    TfrmMain main(dm, owner);
+    ui::execModal(main);
 }

@@ -37,8 +37,6 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The storage places have a class of their own; the join needs only these two columns.
-        db().exec(QStringLiteral("create table if not exists tBas_Store (sStkNo varchar(10), sStkName varchar(50))"));
         db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName) values('S1',:n)"), {{"n", "一号架"}});
         db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01',:n)"),
                   {{"n", "干洗"}});

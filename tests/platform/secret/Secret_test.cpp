@@ -134,7 +134,10 @@ TEST_F(PasswordHashTest, VerifiesTheRightPasswordOnly)
 
 TEST(PasswordHashCost, ProductionUsesTheInteractiveLimits)
 {
+    // The test programs lower the cost for speed; production never does.
+    secret::SetMinimalHashCostForTests(false);
     const QString hash = secret::HashPassword(QStringLiteral("x"));
+    secret::SetMinimalHashCostForTests(true);
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$"))) << hash.toStdString();
 }
 

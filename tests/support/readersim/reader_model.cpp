@@ -1,5 +1,6 @@
 #include "tests/support/readersim/reader_model.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace readersim {
@@ -70,12 +71,70 @@ Answer ReaderModel::answerFor(const Request& request) {
     default:
       break;
   }
+  if (answerReaderCommand(request, answer)) return answer;
   if (card_ == nullptr) {
     answer.status = kStatusNoCard;
   } else if (!card_->answer(request, answer)) {
     answer = Answer{kStatusUnknownCommand, {}};
   }
   return answer;
+}
+
+bool ReaderModel::answerReaderCommand(const Request& request, Answer& answer) {
+  const std::vector<std::uint8_t>& p = request.payload;
+  auto refuse = [&answer] {
+    answer = Answer{kStatusDeviceRefused, {}};
+    return true;
+  };
+  switch (request.command) {
+    case kCmdVersion:
+      answer.data = {identity_.contactMinor, identity_.contactMajor};
+      return true;
+    case kCmdEject:
+    case kCmdCodeMode:
+      return true;
+    case kCmdCompareDeviceCode:
+      deviceCodeShown_ = p == deviceCode_;
+      return deviceCodeShown_ ? true : refuse();
+    case kCmdWriteDeviceCode:
+      if (!deviceCodeShown_ || p.size() != 3) return refuse();
+      deviceCode_ = p;
+      return true;
+    case kCmdVerifyDeviceKey:
+      deviceKeyShown_ = p == deviceKey_;
+      return deviceKeyShown_ ? true : refuse();
+    case kCmdChangeDeviceKey:
+      if (!deviceKeyShown_ || p.size() != 12) return refuse();
+      deviceKey_ = p;
+      return true;
+    case kCmdReadDeviceData:
+      if (p.size() != 4 || p[1] == 0 || p[0] + p[1] > 256) return refuse();
+      answer.data.assign(deviceData_.begin() + p[0], deviceData_.begin() + p[0] + p[1]);
+      return true;
+    case kCmdWriteDeviceData:
+      if (p.size() < 2 || p[1] == 0 || p.size() != p[1] + 2u || p[0] + p[1] > 256) return refuse();
+      std::copy(p.begin() + 2, p.end(), deviceData_.begin() + p[0]);
+      return true;
+    case kCmdDisplayOrVerify:
+      if (p.size() >= 2 && (p[0] == 0x00 || p[0] == 0x10) && p.size() == p[1] + 2u && p[1] <= 15) {
+        std::string& line = lines_[p[0] == 0x10 ? 1 : 0];
+        line = std::string(p.begin() + 2, p.end());
+        line.resize(15, ' ');
+        return true;
+      }
+      if (p.size() != 12) return refuse();
+      // The device check answers the XOR of its two halves.
+      for (int i = 0; i < 6; ++i) answer.data.push_back(static_cast<std::uint8_t>(p[i] ^ p[6 + i]));
+      return true;
+    case kCmdFieldReset:
+      if (card_ != nullptr) {
+        card_->answer(request, answer);
+        answer = Answer{};
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::vector<std::uint8_t> ReaderModel::applyFault(std::vector<std::uint8_t> frame) {
@@ -138,6 +197,26 @@ void ReaderModel::setIdentity(const Identity& identity) {
 std::vector<Request> ReaderModel::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+void ReaderModel::clearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+std::string ReaderModel::displayLine(int line) const {
+  std::lock_guard lock(mutex_);
+  return lines_[line == 2 ? 1 : 0];
+}
+
+std::vector<std::uint8_t> ReaderModel::deviceData() const {
+  std::lock_guard lock(mutex_);
+  return deviceData_;
+}
+
+std::vector<std::uint8_t> ReaderModel::deviceKey() const {
+  std::lock_guard lock(mutex_);
+  return deviceKey_;
 }
 
 int ReaderModel::badFrames() const {

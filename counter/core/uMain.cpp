@@ -1,0 +1,514 @@
+#include "counter/core/uMain.h"
+
+#include "counter/core/uAbout.h"
+#include "counter/core/uCardSelect.h"
+#include "counter/core/uDatabase.h"
+#include "counter/core/uFormRegistry.h"
+#include "counter/core/uMainLists.h"
+#include "counter/core/uMainQueries.h"
+#include "counter/devices/uCustScreenEscQ.h"
+#include "counter/devices/uCustScreenEscS.h"
+#include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_Customer.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+bool RestoreDone = false;
+
+namespace {
+
+struct ActionDef {
+    const char* name;
+    const char* caption;
+};
+
+// Every action of the window with its caption, in menu order.
+const ActionDef kActions[] = {
+    {"acRecClothes", "收衣"},        {"acSend", "送洗"},           {"acHang", "上挂"},
+    {"acTakeClothes", "取衣"},       {"acClose", "收银员交班"},    {"acDownloadData", "上传下载"},
+    {"acMove", "衣物转移"},          {"acCheck", "衣物盘点"},      {"acAlarm", "每日提醒"},
+    {"acNewCards", "发卡"},          {"acCardInput", "充值"},      {"acHanged", "黑名单管理"},
+    {"acReturnCard", "退卡"},        {"acValueProc", "积分兑换"},  {"acCardCost", "直接扣款"},
+    {"acDataImport", "手持机导入"},  {"acM1Download", "M1卡手持机导入"}, {"acChgCardPsw", "修改卡密码"},
+    {"acCustomer", "客户档案"},      {"acWasher", "洗衣工设置"},   {"acWorkFlowSet", "工序设置"},
+    {"acWorkFlowIn", "洗衣操作"},    {"acEmpStat", "洗衣工业绩"},  {"acExchanggStat", "营业汇总"},
+    {"acCloseQuery", "结账单查询"},  {"acDocQuery", "单据查询"},   {"acHangQuery", "衣物存放查询"},
+    {"acClothesQuery", "衣物查询"},  {"acCardReport", "会员报表"}, {"acSaleReport", "衣物报表"},
+    {"acDataset", "代码设置"},       {"acClothesType", "衣物类别"}, {"acService", "服务设置"},
+    {"acClothes", "衣物设置"},       {"acServicePlus", "附加服务"}, {"acRate", "折扣设置"},
+    {"acStore", "存放设置"},         {"acCardType", "卡类型"},     {"acTicketType", "券类型"},
+    {"acCardRate", "卡折扣设置"},    {"acSysSet", "系统设置"},     {"acCorporation", "企业信息"},
+    {"acShopInfo", "连锁设置"},      {"acGroup", "用户组设置"},    {"acRight", "权限设置"},
+    {"acEmployee", "操作员设置"},    {"acSmsSet", "短信设置"},     {"acCardSet", "读卡器设置"},
+    {"acClearData", "数据清空"},     {"acBakeUp", "数据备份"},     {"acRestore", "数据恢复"},
+};
+
+struct MenuDef {
+    const char* caption;
+    std::vector<const char*> items; // "-" is a separator
+};
+
+const std::vector<MenuDef>& menus()
+{
+    static const std::vector<MenuDef> m = {
+        {"业务管理",
+         {"acRecClothes", "acSend", "acHang", "acTakeClothes", "-", "acClose", "acDownloadData", "-", "acMove",
+          "acCheck", "acAlarm"}},
+        {"会员管理",
+         {"acNewCards", "acCardInput", "acHanged", "acReturnCard", "acValueProc", "acCardCost", "acDataImport",
+          "acM1Download", "acChgCardPsw", "-", "acCustomer"}},
+        {"洗衣管理", {"acWasher", "acWorkFlowSet", "-", "acWorkFlowIn", "acEmpStat"}},
+        {"统计查询",
+         {"acExchanggStat", "acCloseQuery", "-", "acDocQuery", "acHangQuery", "acClothesQuery", "acCardReport",
+          "acSaleReport"}},
+        {"基础资料",
+         {"acDataset", "acClothesType", "acService", "acClothes", "acServicePlus", "acRate", "acStore", "-",
+          "acCardType", "acTicketType", "acCardRate"}},
+        {"系统维护",
+         {"acSysSet", "acCorporation", "acShopInfo", "-", "acGroup", "acRight", "acEmployee", "acSmsSet",
+          "acCardSet", "-", "acClearData", "acBakeUp", "acRestore", "about"}},
+    };
+    return m;
+}
+
+const char* const kMemberCaptions[] = {"卡号：", "姓名：", "卡类型：", "电话：", "底金：", "赠送金额：",
+                                       "有效期：", "生日：", "车牌号：", "地址：", "积分："};
+
+QStandardItemModel* makeList(QObject* parent, const QStringList& headers)
+{
+    auto* m = new QStandardItemModel(0, static_cast<int>(headers.size()), parent);
+    m->setHorizontalHeaderLabels(headers);
+    return m;
+}
+
+QTableView* makeGrid(QStandardItemModel* model)
+{
+    auto* v = new QTableView;
+    v->setModel(model);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->horizontalHeader()->setStretchLastSection(true);
+    v->verticalHeader()->setVisible(false);
+    return v;
+}
+
+void appendRow(QStandardItemModel* m, const QStringList& cells)
+{
+    QList<QStandardItem*> items;
+    for (const QString& c : cells)
+        items << new QStandardItem(c);
+    m->appendRow(items);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TdmDatabase& dm, QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint), dm_(dm)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    resize(1024, 746);
+    RestoreDone = false;
+    card_ = std::make_unique<counter::TtCst_Card>(dm.adoCnn);
+    customers_ = std::make_unique<counter::TtCst_Customer>(dm.adoCnn);
+    buildActions();
+    if (dm.nDisplayMk == 1) {
+        if (dm.nStandard == 1)
+            escq::CustScreen().ClearScreen();
+        else
+            escs::CustScreen().ClearScreen();
+    }
+
+    // Top panel.
+    auto* top = new QHBoxLayout;
+    for (const char* name : {"acClose", "acExchanggStat", "acNewCards", "acDocQuery", "acSysSet"}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(Action(QString::fromLatin1(name)));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setVisible(Action(QString::fromLatin1(name))->isVisible());
+        top->addWidget(b);
+    }
+    top->addStretch();
+    auto* closeButton = new QPushButton(QStringLiteral("退出"));
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    top->addWidget(closeButton);
+
+    // Left menu buttons.
+    auto* left = new QVBoxLayout;
+    for (const MenuDef& md : menus()) {
+        auto* button = new QPushButton(QString::fromUtf8(md.caption));
+        auto* menu = new QMenu(button);
+        bool any = false;
+        for (const char* item : md.items) {
+            const QString name = QString::fromLatin1(item);
+            if (name == u"-") {
+                menu->addSeparator();
+            } else if (name == u"about") {
+                auto* about = menu->addAction(QStringLiteral("关于"));
+                connect(about, &QAction::triggered, this, &TfrmMain::acAboutExecute);
+                any = true;
+            } else {
+                menu->addAction(Action(name));
+                any = any || Action(name)->isVisible();
+            }
+        }
+        button->setMenu(menu);
+        button->setVisible(any);
+        left->addWidget(button);
+    }
+    auto* quit = new QPushButton(QStringLiteral("退出系统"));
+    connect(quit, &QPushButton::clicked, this, &QDialog::close);
+    left->addWidget(quit);
+    left->addStretch();
+
+    // The two large buttons and the tabs.
+    auto* big = new QHBoxLayout;
+    for (const char* name : {"acRecClothes", "acTakeClothes"}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(Action(QString::fromLatin1(name)));
+        b->setMinimumSize(160, 80);
+        QFont f = b->font();
+        f.setPointSize(f.pointSize() + 6);
+        b->setFont(f);
+        b->setVisible(Action(QString::fromLatin1(name))->isVisible());
+        big->addWidget(b);
+    }
+    big->addStretch();
+    tabs = new QTabWidget;
+    tabs->addTab(buildMemberTab(), QStringLiteral("会员查询"));
+    tabs->addTab(buildBirthdayTab(), QStringLiteral("生日会员"));
+    tabs->addTab(buildDueTab(), QStringLiteral("交期提醒"));
+    auto* centre = new QVBoxLayout;
+    centre->addLayout(big);
+    centre->addWidget(tabs);
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(left);
+    body->addLayout(centre, 1);
+
+    // Status bar: three panels of 300, 200 and 500 pixels, the last right-aligned.
+    panel1 = new QLabel;
+    panel2 = new QLabel;
+    panel3 = new QLabel;
+    panel1->setFixedWidth(300);
+    panel2->setFixedWidth(200);
+    panel3->setFixedWidth(500);
+    panel3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* status = new QHBoxLayout;
+    for (QLabel* p : {panel1, panel2, panel3}) {
+        p->setFrameShape(QFrame::Panel);
+        p->setFrameShadow(QFrame::Sunken);
+        status->addWidget(p);
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addLayout(body, 1);
+    outer->addLayout(status);
+
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, &TfrmMain::updateClock);
+    clock_->start();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QAction* TfrmMain::makeAction(const QString& name, const QString& caption)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    actions_.insert(name, a);
+    return a;
+}
+
+void TfrmMain::buildActions()
+{
+    for (const ActionDef& d : kActions) {
+        const QString name = QString::fromLatin1(d.name);
+        QAction* a = makeAction(name, QString::fromUtf8(d.caption));
+        const forms::Opener* opener = forms::Find(name);
+        a->setVisible(opener != nullptr);
+        if (opener)
+            connect(a, &QAction::triggered, this, [this, name] {
+                if (const forms::Opener* o = forms::Find(name))
+                    (*o)(this);
+            });
+    }
+    // The optional work steps, as loaded at login.
+    Action(QStringLiteral("acSend"))->setEnabled(dm_.nSend == 1);
+    Action(QStringLiteral("acHang"))->setEnabled(dm_.nHang == 1);
+
+    QAction* drawer = makeAction(QStringLiteral("acOpenMoneyBox"), QString());
+    drawer->setShortcut(Qt::Key_F1);
+    drawer->setShortcutContext(Qt::WindowShortcut);
+    addAction(drawer);
+    connect(drawer, &QAction::triggered, this, &TfrmMain::acOpenMoneyBoxExecute);
+}
+
+QAction* TfrmMain::Action(const QString& name) const { return actions_.value(name, nullptr); }
+
+void TfrmMain::Trigger(const QString& name)
+{
+    if (QAction* a = Action(name); a && a->isVisible() && a->isEnabled())
+        a->trigger();
+}
+
+QWidget* TfrmMain::buildMemberTab()
+{
+    auto* w = new QWidget;
+    auto* grid = new QGridLayout(w);
+    grid->addWidget(new QLabel(QStringLiteral("卡号/手机/姓名")), 0, 0);
+    edtCardNo = new QLineEdit;
+    grid->addWidget(edtCardNo, 0, 1, 1, 2);
+    auto* query = new QPushButton(QStringLiteral("查询"));
+    grid->addWidget(query, 0, 3);
+    connect(query, &QPushButton::clicked, this, &TfrmMain::btnMemberQueryClick);
+    connect(edtCardNo, &QLineEdit::returnPressed, this, &TfrmMain::btnMemberQueryClick);
+    int row = 1, col = 0;
+    for (const char* caption : kMemberCaptions) {
+        const QString c = QString::fromUtf8(caption);
+        grid->addWidget(new QLabel(c), row, col);
+        auto* value = new QLabel;
+        value->setMinimumWidth(160);
+        memberLabels.insert(c, value);
+        grid->addWidget(value, row, col + 1);
+        if (col == 0) {
+            col = 2;
+        } else {
+            col = 0;
+            ++row;
+        }
+    }
+    grid->setRowStretch(row + 1, 1);
+    return w;
+}
+
+QWidget* TfrmMain::buildBirthdayTab()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* bar = new QHBoxLayout;
+    rbToday = new QRadioButton(QStringLiteral("今天生日的会员"));
+    rbSoon = new QRadioButton(QStringLiteral("近期生日会员"));
+    rbToday->setChecked(true);
+    edtDay = new QLineEdit(QStringLiteral("7"));
+    edtDay->setMaximumWidth(50);
+    auto* query = new QPushButton(QStringLiteral("查询"));
+    auto* sms = new QPushButton(QStringLiteral("短信群发"));
+    bar->addWidget(rbToday);
+    bar->addWidget(rbSoon);
+    bar->addWidget(edtDay);
+    bar->addWidget(new QLabel(QStringLiteral("天内")));
+    bar->addStretch();
+    bar->addWidget(query);
+    bar->addWidget(sms);
+    birthdays = makeList(this, {QStringLiteral("姓名"), QStringLiteral("卡号"), QStringLiteral("卡类型"),
+                                QStringLiteral("电话"), QStringLiteral("生日"), QStringLiteral("地址")});
+    v->addLayout(bar);
+    v->addWidget(makeGrid(birthdays));
+    connect(query, &QPushButton::clicked, this, &TfrmMain::btnBirthdayQueryClick);
+    connect(sms, &QPushButton::clicked, this, &TfrmMain::btnBirthdaySmsClick);
+    // The group SMS arrives with the SMS forms.
+    sms->setVisible(forms::Find(QStringLiteral("groupSms")) != nullptr);
+    return w;
+}
+
+QWidget* TfrmMain::buildDueTab()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* bar = new QHBoxLayout;
+    cbWarning = new QComboBox;
+    for (const QString& item : mainwindow::WarningItems())
+        cbWarning->addItem(item);
+    cbWarning->setCurrentIndex(0);
+    auto* query = new QPushButton(QStringLiteral("查询"));
+    bar->addWidget(new QLabel(QStringLiteral("预警时间")));
+    bar->addWidget(cbWarning);
+    bar->addStretch();
+    bar->addWidget(query);
+    dueList = makeList(this, {QStringLiteral("单号"), QStringLiteral("序号"), QStringLiteral("衣物名称"),
+                              QStringLiteral("收衣时间"), QStringLiteral("计划取衣时间"), QStringLiteral("类型")});
+    v->addLayout(bar);
+    v->addWidget(makeGrid(dueList));
+    connect(query, &QPushButton::clicked, this, &TfrmMain::btnDueQueryClick);
+    return w;
+}
+
+void TfrmMain::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    for (QLabel* l : std::as_const(memberLabels))
+        l->clear();
+    panel1->setText(mainwindow::DeveloperPanelText(PosCompany, PosUrl, PosTel));
+    panel2->setText(mainwindow::OperatorPanelText(dm_.PosNo, dm_.OperatorName));
+    updateClock();
+    setWindowTitle(mainwindow::MainCaption(PosSoftName, dm_.CompanyShortName));
+}
+
+void TfrmMain::updateClock() { panel3->setText(mainwindow::ClockPanelText(Clock::now())); }
+
+void TfrmMain::btnMemberQueryClick()
+{
+    const QString pattern = QStringLiteral("%") + edtCardNo->text() + QStringLiteral("%");
+    std::vector<std::pair<QString, QString>> found;
+    try {
+        dm_.adoCnn.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where sCardNo like :p1 "
+                                         "or sCstName like :p2 or sTel like :p3 order by sCardNo"),
+                          {{"p1", pattern}, {"p2", pattern}, {"p3", pattern}}, [&](const QSqlQuery& q) {
+                              found.emplace_back(db::Connection::readText(q.value(0)),
+                                                 db::Connection::readText(q.value(1)));
+                          });
+    } catch (const db::Error& e) {
+        ui::showMessage(e.text(), this);
+        return;
+    }
+    if (found.empty()) {
+        ui::showMessage(QStringLiteral("该会员不存在"), this);
+        return;
+    }
+    if (found.size() == 1) {
+        ShowMember(found.front().first);
+        return;
+    }
+    TfrmCardSelect select(this, found);
+    if (ui::execModal(select) == QDialog::Accepted)
+        ShowMember(select.SelectedCardNo);
+}
+
+void TfrmMain::ShowMember(const QString& cardNo)
+{
+    counter::TtCst_CardRec card;
+    counter::TtCst_CustomerRec customer;
+    bool customerFound = false;
+    QString typeName;
+    try {
+        if (!card_->GetRecord(cardNo, card))
+            return;
+        typeName = dm_.GetCardTypeName(card.nCardType);
+        customerFound = customers_->GetRecord(card.sCstNo, customer);
+    } catch (const db::Error& e) {
+        ui::showMessage(e.text(), this);
+        return;
+    }
+    auto set = [this](const char* caption, const QString& text) {
+        memberLabels[QString::fromUtf8(caption)]->setText(text);
+    };
+    set("卡号：", card.sCardNo);
+    set("卡类型：", typeName);
+    set("姓名：", card.sCstName);
+    set("积分：", QString::number(card.nValue));
+    set("底金：", QString::number(card.cInputCash, 'f', 2));
+    set("赠送金额：", QString::number(card.cFreeCost, 'f', 2));
+    set("有效期：", card.dtValidity.isValid() ? card.dtValidity.toString(QStringLiteral("yyyy-MM-dd"))
+                                              : QStringLiteral("无限期"));
+    set("车牌号：", card.sIDCard);
+    set("电话：", card.sTel);
+    if (customerFound) {
+        set("地址：", customer.sAddress);
+        set("生日：", customer.dtBirthDay.toString(QStringLiteral("MM-dd")));
+    }
+}
+
+void TfrmMain::btnBirthdayQueryClick()
+{
+    int days = 0;
+    if (rbSoon->isChecked()) {
+        bool ok = false;
+        days = edtDay->text().trimmed().toInt(&ok);
+        if (!ok) {
+            ui::showMessage(QStringLiteral("天数输入错误"), this);
+            return;
+        }
+    }
+    birthdays->removeRows(0, birthdays->rowCount());
+    try {
+        for (const BirthdayRow& r : LoadBirthdays(dm_.adoCnn, mainwindow::BirthdayRanges(Clock::today(), days)))
+            appendRow(birthdays, {r.sCstName, r.sCardNo, r.sCardType, r.sTel, r.sBirthDay, r.sAddress});
+    } catch (const db::Error& e) {
+        ui::showMessage(e.text(), this);
+    }
+}
+
+void TfrmMain::btnBirthdaySmsClick()
+{
+    if (const forms::Opener* o = forms::Find(QStringLiteral("groupSms")))
+        (*o)(this);
+}
+
+void TfrmMain::btnDueQueryClick()
+{
+    const int hours = mainwindow::WarningHours(cbWarning->currentText());
+    dueList->removeRows(0, dueList->rowCount());
+    try {
+        for (const DueRow& r : LoadDueGarments(dm_.adoCnn, Clock::now(), hours))
+            appendRow(dueList, {r.sDocNo, r.sSeqNo, r.sClothesName,
+                                r.dtYmd.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                                r.dtPlanDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")), r.sType});
+    } catch (const db::Error& e) {
+        ui::showMessage(e.text(), this);
+    }
+}
+
+void TfrmMain::acAboutExecute()
+{
+    TfrmAbout about(this);
+    ui::execModal(about);
+}
+
+void TfrmMain::acOpenMoneyBoxExecute() { dm_.OpenCashDrawer(); }
+
+void TfrmMain::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1) {
+        acOpenMoneyBoxExecute();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TfrmMain::confirmClose()
+{
+    if (ui::messageBox(QStringLiteral("确认"), QStringLiteral("确实要退出系统吗？"), ui::Buttons::YesNo,
+                       ui::Icon::Question, this) != ui::Answer::Yes)
+        return false;
+    if (!RestoreDone)
+        Trigger(QStringLiteral("acBakeUp"));
+    return true;
+}
+
+void TfrmMain::done(int result)
+{
+    // Every way of closing (the buttons, Esc, the window's own close) asks first.
+    if (!confirmClose())
+        return;
+    clock_->stop();
+    QDialog::done(result);
+}

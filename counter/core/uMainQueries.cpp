@@ -1,0 +1,59 @@
+#include "counter/core/uMainQueries.h"
+
+#include "counter/core/uMainLists.h"
+#include "platform/db/Connection.h"
+
+#include <QSqlQuery>
+
+std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges)
+{
+    static const QString sql = QStringLiteral(
+        "select c1.sNo,c1.sName,c1.nSex,c1.dtBirthDay,c1.sTel1,c1.sIDCard,c2.dtRegDate,c2.sCardNo,t.sTypeName,"
+        "c2.nCardType,c2.cInputCash,c2.cFreeCost,c2.dtValidity,c2.nValid,c1.sAddress,c2.nValue,c1.dtLastTime "
+        " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
+        " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
+        " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+    std::vector<BirthdayRow> rows;
+    for (const auto& [start, end] : ranges) {
+        // The end day counts whole, whatever time of day a birthday was stored with.
+        c.select(sql,
+                 {{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}},
+                 [&](const QSqlQuery& q) {
+                     BirthdayRow r;
+                     r.sCstName = db::Connection::readText(q.value(1));
+                     r.sCardNo = db::Connection::readText(q.value(7));
+                     r.sCardType = db::Connection::readText(q.value(8));
+                     r.sTel = db::Connection::readText(q.value(4));
+                     r.sBirthDay = db::Connection::readDateTime(q.value(3)).toString(QStringLiteral("MM-dd"));
+                     r.sAddress = db::Connection::readText(q.value(14));
+                     rows.push_back(std::move(r));
+                 });
+    }
+    return rows;
+}
+
+std::vector<DueRow> LoadDueGarments(db::Connection& c, const QDateTime& now, int hours)
+{
+    static const QString select = QStringLiteral(
+        "Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
+        " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
+    std::vector<DueRow> rows;
+    auto add = [&](const QString& type) {
+        return [&rows, type](const QSqlQuery& q) {
+            DueRow r;
+            r.sDocNo = db::Connection::readText(q.value(0));
+            r.dtYmd = db::Connection::readDateTime(q.value(2));
+            r.dtPlanDate = db::Connection::readDateTime(q.value(3));
+            r.sSeqNo = db::Connection::readText(q.value(4));
+            r.sClothesName = db::Connection::readText(q.value(5));
+            r.sType = type;
+            rows.push_back(std::move(r));
+        };
+    };
+    c.select(select + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 and dtPlanDate<:dtNow order by dtPlanDate"),
+             {{"dtNow", now}}, add(mainwindow::OverdueText()));
+    c.select(select + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 "
+                                     " and dtPlanDate<=:dtEnd and dtPlanDate>=:dtStart order by dtPlanDate"),
+             {{"dtEnd", now.addSecs(3600LL * hours)}, {"dtStart", now}}, add(mainwindow::DueSoonText()));
+    return rows;
+}

@@ -1,0 +1,263 @@
+// The main window: actions and their rights, member lookup, birthdays and due
+// dates with a fixed clock, and the close question.
+
+#include "counter/core/uBase.h"
+#include "counter/core/uCardSelect.h"
+#include "counter/core/uDatabase.h"
+#include "counter/core/uFormRegistry.h"
+#include "counter/core/uMain.h"
+#include "counter/core/uRights.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+using testsupport::EngineTest;
+using testsupport::FixedClock;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class ProbeForm : public TfrmBase {
+public:
+    ProbeForm(QWidget* owner, int fn, const QString& caption) : TfrmBase(owner, fn, caption) {}
+};
+
+class MainWindowTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        IsSuperUser = false;
+        dm = std::make_unique<TdmDatabase>(shop().folder());
+        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
+        dmDatabase = dm.get();
+        dm->OperatorRoleID = 1;
+        dm->OperatorName = QStringLiteral("店长");
+        // Role 1 may receive (2001) but not hand out (2004).
+        db().exec("insert into tGroup(fID,fCode,fName) values(1,'01','管理员')");
+        db().exec("insert into tModule(fID,fName) values(2,'业务管理')");
+        for (int fn : {2001, 2004})
+            db().exec("insert into tFunction(fID,fModuleID,fActionName,fName,fRun) values(:f,2,'x','x',1)", {{"f", fn}});
+        db().exec("insert into tGroupRight(fGroupID,fFunctionID,fRun) values(1,2001,1)");
+        forms::Register("acRecClothes", [this](QWidget* owner) {
+            ProbeForm* f = nullptr;
+            dialogs.modalHandlers.push_back([this](QDialog&) {
+                ++opened;
+                return int(QDialog::Accepted);
+            });
+            OpenFormWithRight(owner, 2001, f, QStringLiteral("收衣"));
+        });
+        forms::Register("acTakeClothes", [](QWidget* owner) {
+            ProbeForm* f = nullptr;
+            OpenFormWithRight(owner, 2004, f, QStringLiteral("取衣"));
+        });
+        db().exec("insert into tCst_CardType(nTypeNo,sTypeName) values(1,'金卡')");
+        addMember("C0001", "张三", "13900000001", "2000-12-30", 1);
+        addMember("C0002", "李四", "13900000002", "2000-01-03", 1);
+        addMember("C0003", "王五张", "13800000003", "2000-06-15", -1);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        forms::Unregister("acRecClothes");
+        forms::Unregister("acTakeClothes");
+        dmDatabase = nullptr;
+        dm.reset();
+        EngineTest::TearDown();
+    }
+    void addMember(const char* card, const char* name, const char* tel, const char* birthday, int valid)
+    {
+        const QString no = QStringLiteral("N") + QString::fromLatin1(card);
+        db().exec("insert into tCst_Customer(sNo,sName,sTel1,dtBirthDay,sAddress) values(:n,:m,:t,:b,:a)",
+                  {{"n", no}, {"m", QString::fromUtf8(name)}, {"t", tel},
+                   {"b", QDateTime(QDate::fromString(birthday, "yyyy-MM-dd"), QTime())}, {"a", "中山路"}});
+        db().exec("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid,cInputCash,cFreeCost,nValue,"
+                  "sIDCard) values(:c,1,:n,:m,:t,:v,120.5,30,88,'京A1')",
+                  {{"c", card}, {"n", no}, {"m", QString::fromUtf8(name)}, {"t", tel}, {"v", valid}});
+    }
+    TfrmMain& window()
+    {
+        if (!main)
+            main = std::make_unique<TfrmMain>(*dm);
+        return *main;
+    }
+    QString label(const char* caption) { return window().memberLabels[QString::fromUtf8(caption)]->text(); }
+    QStringList column(QStandardItemModel* m, int col)
+    {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->item(r, col)->text();
+        return out;
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TdmDatabase> dm;
+    std::unique_ptr<TfrmMain> main;
+    int opened = 0;
+};
+
+TEST_P(MainWindowTest, ActionsOpenThroughTheirRightAndUnbuiltOnesAreHidden)
+{
+    EXPECT_TRUE(window().Action("acRecClothes")->isVisible());
+    EXPECT_FALSE(window().Action("acCardInput")->isVisible());
+    window().Trigger("acRecClothes");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(dialogs.modalForms.size(), 1u);
+    window().Trigger("acTakeClothes");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("你没权限"));
+}
+
+TEST_P(MainWindowTest, OptionalStepsFollowTheSettings)
+{
+    forms::Register("acSend", [](QWidget*) {});
+    forms::Register("acHang", [](QWidget*) {});
+    dm->nSend = 0;
+    dm->nHang = 1;
+    EXPECT_FALSE(window().Action("acSend")->isEnabled());
+    EXPECT_TRUE(window().Action("acHang")->isEnabled());
+    forms::Unregister("acSend");
+    forms::Unregister("acHang");
+}
+
+TEST_P(MainWindowTest, LookupByNumberTelephoneAndName)
+{
+    window().edtCardNo->setText("C0002");
+    window().btnMemberQueryClick();
+    EXPECT_EQ(label("卡号："), QStringLiteral("C0002"));
+    EXPECT_EQ(label("姓名："), QStringLiteral("李四"));
+    EXPECT_EQ(label("卡类型："), QStringLiteral("金卡"));
+    EXPECT_EQ(label("底金："), QStringLiteral("120.50"));
+    EXPECT_EQ(label("赠送金额："), QStringLiteral("30.00"));
+    EXPECT_EQ(label("有效期："), QStringLiteral("无限期"));
+    EXPECT_EQ(label("生日："), QStringLiteral("01-03"));
+    EXPECT_EQ(label("车牌号："), QStringLiteral("京A1"));
+    EXPECT_EQ(label("积分："), QStringLiteral("88"));
+
+    window().edtCardNo->setText("0000001");
+    window().btnMemberQueryClick();
+    EXPECT_EQ(label("姓名："), QStringLiteral("张三"));
+    EXPECT_TRUE(dialogs.modalForms.empty());
+
+    window().edtCardNo->setText("nobody");
+    window().btnMemberQueryClick();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("该会员不存在"));
+    EXPECT_EQ(label("姓名："), QStringLiteral("张三")); // no label changes
+}
+
+TEST_P(MainWindowTest, SeveralMatchesOpenTheChoice)
+{
+    QStringList listed;
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& select = static_cast<TfrmCardSelect&>(d);
+        for (int r = 0; r < select.grid->model()->rowCount(); ++r)
+            listed << select.grid->model()->index(r, 0).data().toString();
+        select.grid->setCurrentIndex(select.grid->model()->index(1, 0));
+        select.btnOkClick();
+        return d.result();
+    });
+    window().edtCardNo->setText("张"); // one name, and a card of another holder
+    window().btnMemberQueryClick();
+    EXPECT_EQ(listed, (QStringList{"C0001", "C0003"}));
+    EXPECT_EQ(label("卡号："), QStringLiteral("C0003"));
+}
+
+TEST_P(MainWindowTest, BirthdaysAroundTheYearEnd)
+{
+    FixedClock clock(QDateTime(QDate(2026, 12, 28), QTime(10, 0)));
+    window().rbSoon->setChecked(true);
+    window().edtDay->setText("7");
+    window().btnBirthdayQueryClick();
+    // The returned card (C0003) is left out; January's birthday is found.
+    EXPECT_EQ(column(window().birthdays, 1), (QStringList{"C0001", "C0002"}));
+    EXPECT_EQ(column(window().birthdays, 4), (QStringList{"12-30", "01-03"}));
+
+    window().rbToday->setChecked(true);
+    window().btnBirthdayQueryClick();
+    EXPECT_EQ(window().birthdays->rowCount(), 0);
+
+    window().rbSoon->setChecked(true);
+    window().edtDay->setText("x");
+    window().btnBirthdayQueryClick();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("天数输入错误"));
+}
+
+TEST_P(MainWindowTest, DueDatesOverdueFirstThenDueSoon)
+{
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
+    FixedClock clock(now);
+    auto order = [&](const char* doc, const QDateTime& plan, int closed) {
+        db().exec("insert into tSal_RecMast(sDocNo,dtYmd,dtPlanDate,nIsClose) values(:d,:y,:p,:c)",
+                  {{"d", doc}, {"y", now.addDays(-3)}, {"p", plan}, {"c", closed}});
+    };
+    auto garment = [&](const char* doc, const char* seq, int hung) {
+        db().exec("insert into tSal_Clothes(sDocNo,sSeqNo,sClothesName,nHangFlag) values(:d,:s,'衬衫',:h)",
+                  {{"d", doc}, {"s", seq}, {"h", hung}});
+    };
+    order("A1", now.addSecs(-3600), 0);
+    garment("A1", "A1-001", 0);
+    garment("A1", "A1-002", 0);
+    garment("A1", "A1-003", 1); // already hung
+    order("A2", now.addSecs(2 * 3600), 0);
+    garment("A2", "A2-001", 0);
+    order("A3", now.addSecs(5 * 3600), 0); // beyond the warning
+    garment("A3", "A3-001", 0);
+    order("A4", now.addSecs(-7200), 1); // closed
+    garment("A4", "A4-001", 0);
+
+    window().cbWarning->setCurrentText(QStringLiteral("3小时内"));
+    window().btnDueQueryClick();
+    EXPECT_EQ(column(window().dueList, 1), (QStringList{"A1-001", "A1-002", "A2-001"}));
+    EXPECT_EQ(column(window().dueList, 5), (QStringList{"延误", "延误", "即将到期"}));
+}
+
+TEST_P(MainWindowTest, StatusBarAndCaption)
+{
+    FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 5)));
+    dm->PosNo = 3;
+    dm->CompanyShortName = QStringLiteral("示范店");
+    window().FormShow();
+    EXPECT_EQ(window().panel2->text(), QStringLiteral("  收银点：3  操作员：店长"));
+    EXPECT_EQ(window().panel3->text(), QStringLiteral("2026年12月16日 星期三 09:05 "));
+    EXPECT_TRUE(window().windowTitle().endsWith(QStringLiteral("--示范店")));
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    window().show();
+    const QPixmap shot = window().grab();
+    EXPECT_FALSE(shot.isNull());
+    if (!dir.isEmpty() && GetParam() == db::Engine::SQLite)
+        shot.save(QDir(dir).filePath("main.png"));
+}
+
+TEST_P(MainWindowTest, AnsweringNoKeepsTheWindowAndRunsNoBackup)
+{
+    int backups = 0;
+    forms::Register("acBakeUp", [&](QWidget*) { ++backups; });
+    window().show();
+    dialogs.answers.push_back(ui::Answer::No);
+    window().close();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(backups, 0);
+    EXPECT_EQ(dialogs.messages.back().caption, QStringLiteral("确认"));
+    dialogs.answers.push_back(ui::Answer::Yes);
+    window().close();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(backups, 1);
+    forms::Unregister("acBakeUp");
+}
+
+RUN_ON_BOTH_ENGINES(MainWindowTest);
+
+} // namespace
