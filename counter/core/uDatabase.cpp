@@ -301,38 +301,23 @@ bool TdmDatabase::CommitTransaction() { return adoCnn.commitTransaction(); }
 
 void TdmDatabase::RollbackTransaction() { adoCnn.rollbackTransaction(); }
 
-bool TdmDatabase::ConnectCenter()
+bool TdmDatabase::ConnectCenter() { return openCenter(ReadCardCenter() == 1); }
+
+bool TdmDatabase::ConnectCenterDatabase() { return openCenter(true); }
+
+bool TdmDatabase::openCenter(bool centreDatabase)
 {
     TConfigRec rec;
     Config->ReadAll(rec);
     if (rec.ConnectType == 0)
         return false; // the application server is not reachable from this program yet
     adoCenter.close();
-    const db::ConnectionSettings s =
-        ReadCardCenter() == 1 ? serverSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword,
-                                               rec.CenterDatabaseName)
-                              : adoCnn.settings();
-    db::ConnectionSettings withPort = s;
-    if (ReadCardCenter() == 1 && rec.SQLPort != 1433 && rec.SQLPort != 0)
-        withPort.port = rec.SQLPort;
-    if (!adoCenter.open(withPort)) {
-        ui::showMessage(QStringLiteral("数据库连接失败"));
-        return false;
+    db::ConnectionSettings s = adoCnn.settings(); // a second connection to the shop
+    if (centreDatabase) {
+        s = serverSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName);
+        if (rec.SQLPort != 1433 && rec.SQLPort != 0)
+            s.port = rec.SQLPort;
     }
-    return true;
-}
-
-bool TdmDatabase::ConnectCenterDatabase()
-{
-    TConfigRec rec;
-    Config->ReadAll(rec);
-    if (rec.ConnectType == 0)
-        return false;
-    adoCenter.close();
-    db::ConnectionSettings s =
-        serverSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName);
-    if (rec.SQLPort != 1433 && rec.SQLPort != 0)
-        s.port = rec.SQLPort;
     if (!adoCenter.open(s)) {
         ui::showMessage(QStringLiteral("数据库连接失败"));
         return false;

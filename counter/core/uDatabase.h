@@ -199,6 +199,8 @@ public:
     QString GetM1KeySuffix() const;
 
 private:
+    bool openCenter(bool centreDatabase);
+
     QString folder_;
 };
 

@@ -300,6 +300,7 @@ QWidget* TfrmMain::buildMemberTab()
         }
     }
     grid->setRowStretch(row + 1, 1);
+    grid->setColumnStretch(4, 1);
     return w;
 }
 

@@ -173,15 +173,22 @@ protected:
     bool GetRecord(const QVariant& key, Rec& out)
     {
         const TableDef<Rec>& d = Def();
+        return ReadFirst(Def().schema.selectText() + QStringLiteral(" where %1=:%2").arg(d.keyExpr, d.keyColumn),
+                         {{d.keyColumn, key}}, out);
+    }
+
+    // Runs a select of this table's columns and copies the first row into out;
+    // false (out untouched) when no row comes back.
+    bool ReadFirst(const QString& sql, const db::Params& params, Rec& out)
+    {
         bool found = false;
         Rec tmp = out;
-        Connection.select(d.schema.selectText() + QStringLiteral(" where %1=:%2").arg(d.keyExpr, d.keyColumn),
-                          {{d.keyColumn, key}}, [&](const QSqlQuery& q) {
-                              if (found)
-                                  return;
-                              readRow(q, tmp);
-                              found = true;
-                          });
+        Connection.select(sql, params, [&](const QSqlQuery& q) {
+            if (found)
+                return;
+            readRow(q, tmp);
+            found = true;
+        });
         if (found)
             out = std::move(tmp);
         return found;

@@ -38,19 +38,9 @@ int TtBas_ClothesPrice::IndexOfPrice(const QString& clothesNo, const QString& se
 
 bool TtBas_ClothesPrice::GetRecord(const QString& clothesNo, const QString& serviceNo, R& r)
 {
-    bool found = false;
-    R tmp = r;
-    Connection.select(Def().schema.selectText() +
-                          QStringLiteral(" where p.sClothesNo=:sClothesNo and p.sServiceNo=:sServiceNo"),
-                      {{"sClothesNo", clothesNo}, {"sServiceNo", serviceNo}}, [&](const QSqlQuery& q) {
-                          if (found)
-                              return;
-                          readRow(q, tmp);
-                          found = true;
-                      });
-    if (found)
-        r = std::move(tmp);
-    return found;
+    return ReadFirst(Def().schema.selectText() +
+                         QStringLiteral(" where p.sClothesNo=:sClothesNo and p.sServiceNo=:sServiceNo"),
+                     {{"sClothesNo", clothesNo}, {"sServiceNo", serviceNo}}, r);
 }
 
 Currency TtBas_ClothesPrice::GetPrice(const QString& clothesNo, const QString& serviceNo)

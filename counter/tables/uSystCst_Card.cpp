@@ -139,19 +139,9 @@ QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
 
 bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)
 {
-    bool found = false;
-    R tmp = r;
     // The column is one of two fixed names; the text is bound.
-    Connection.select(Def().schema.selectText() + QStringLiteral(" where %1 like :pattern order by sCardNo").arg(column),
-                      {{"pattern", QStringLiteral("%") + text + QStringLiteral("%")}}, [&](const QSqlQuery& q) {
-                          if (found)
-                              return;
-                          readRow(q, tmp);
-                          found = true;
-                      });
-    if (found)
-        r = std::move(tmp);
-    return found;
+    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where %1 like :pattern order by sCardNo").arg(column),
+                     {{"pattern", QStringLiteral("%") + text + QStringLiteral("%")}}, r);
 }
 
 bool TtCst_Card::FindByTel(const QString& text, R& r) { return findFirst(QStringLiteral("sTel"), text, r); }

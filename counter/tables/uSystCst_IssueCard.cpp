@@ -26,17 +26,7 @@ const TableDef<R>& TtCst_IssueCard::Definition()
 
 bool TtCst_IssueCard::FindRecord(const db::Where& where, R& r)
 {
-    bool found = false;
-    R tmp = r;
-    Connection.select(Def().schema.selectText() + where.text, where.params, [&](const QSqlQuery& q) {
-        if (found)
-            return;
-        readRow(q, tmp);
-        found = true;
-    });
-    if (found)
-        r = std::move(tmp);
-    return found;
+    return ReadFirst(Def().schema.selectText() + where.text, where.params, r);
 }
 
 } // namespace counter

@@ -83,15 +83,8 @@ bool TtSal_Clothes::GetRecord(const QString& seqNo, R& out)
             " left join tSal_RecMast m on m.sDocNo=d.sDocNo ");
         return s.selectText() + QStringLiteral(" where d.sSeqNo=:sSeqNo");
     }();
-    bool found = false;
     R got = out;
-    Connection.select(sql, {{"sSeqNo", seqNo}}, [&](const QSqlQuery& q) {
-        if (found)
-            return;
-        readRow(q, got);
-        found = true;
-    });
-    if (!found)
+    if (!ReadFirst(sql, {{"sSeqNo", seqNo}}, got))
         return false;
     // The header's customer fields, grade, express level and quantity stay the caller's.
     got.sCardNo = out.sCardNo;

@@ -48,6 +48,7 @@ class SimulatedReader : public testing::Test {
       closeReaderContext(n);
       readerContext(n)->deviceNumber = 0;
       readerContext(n)->byteOrder = 0;
+      std::memset(readerContext(n)->response, 0, kAreaSize);
     }
     sim_.stop();
     ::unsetenv(bus::kPortFolderVariable);

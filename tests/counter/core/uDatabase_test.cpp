@@ -191,3 +191,52 @@ TEST(ShopConnection, UnreachableServerSaysConnectionFailed)
 }
 
 } // namespace
+
+namespace {
+
+class CentreConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::postgresSettings(pg)) {
+            if (!qEnvironmentVariable("CI").isEmpty())
+                FAIL() << "TEST_PG_DSN is not set, but CI needs the PostgreSQL tests";
+            GTEST_SKIP() << "TEST_PG_DSN is not set";
+        }
+        TIniFile ini(dir.filePath("poscfg.ini"));
+        ini.WriteString("CENTER", "Data Source", pg.host);
+        ini.WriteString("CENTER", "User ID", pg.user);
+        ini.WriteString("CENTER", "Password", pg.password);
+        ini.WriteString("CENTER", "DatabaseName", pg.database);
+        ini.WriteInteger("CENTER", "ConnectType", 1);
+        TIniFile(dir.filePath("config.ini")).WriteInteger("Pos", "CardCenter", 1);
+    }
+    db::ConnectionSettings pg;
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(CentreConnectionTest, PortFromSqlPortUnlessDefault)
+{
+    TIniFile ini(dir.filePath("poscfg.ini"));
+    ini.WriteInteger("CENTER", "SQLPort", pg.port);
+    TdmDatabase dm(dir.path());
+    EXPECT_TRUE(dm.ConnectCenter());
+    EXPECT_EQ(dm.adoCenter.settings().port, pg.port);
+    EXPECT_TRUE(dialogs.messages.empty());
+    for (int defaultPort : {1433, 0}) {
+        ini.WriteInteger("CENTER", "SQLPort", defaultPort);
+        dm.ConnectCenter();
+        EXPECT_EQ(dm.adoCenter.settings().port, 5432) << defaultPort;
+    }
+}
+
+TEST_F(CentreConnectionTest, ApplicationServerModeFailsWithoutMessage)
+{
+    TIniFile(dir.filePath("poscfg.ini")).WriteInteger("CENTER", "ConnectType", 0);
+    TdmDatabase dm(dir.path());
+    EXPECT_FALSE(dm.ConnectCenter());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+} // namespace

@@ -242,7 +242,7 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
   auto needs = [&](std::size_t n) { return p.size() == n; };
   auto blockOk = [&](std::size_t at) { return p.size() > at && p[at] < blockCount(); };
   // An rf_ block command needs the block's sector authenticated.
-  auto rfAuthenticated = [&](int block) { return !halted_ && authenticatedSector == sectorOf(block); };
+  auto rfAuthenticated = [&](int block) { return selected_ && authenticatedSector == sectorOf(block); };
   // A ks_ block command authenticates the block's sector with the loaded key.
   auto ksAuthenticated = [&](int block) { return ksKeyLoaded_ && authenticate(block, ksKeyType_, ksKey_.data()); };
 
@@ -250,6 +250,7 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
     // Reader-held key and card selection, rf_ commands.
     case 0xB8:  // field reset
       halted_ = false;
+      selected_ = false;
       authenticatedSector = -1;
       return ok(answer);
     case 0xB0:  // request: mode 0 wakes only idle cards, 1 also halted ones
@@ -263,16 +264,19 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
     case 0xB2:
       if (!needs(4)) return refuse(answer, kStatusBadRequest);
       if (halted_ || !serialMatches(p.data())) return refuse(answer, kStatusNoCard);
+      selected_ = true;
       authenticatedSector = -1;
       return ok(answer, {static_cast<std::uint8_t>(fourK ? 0x18 : 0x08)});
     case 0xC3:
       if (!needs(1)) return refuse(answer, kStatusBadRequest);
       if (halted_ && p[0] == 0) return refuse(answer, kStatusNoCard);
       halted_ = false;
+      selected_ = true;
       authenticatedSector = -1;
       return ok(answer, serialBytes);
     case 0xB7:
       halted_ = true;
+      selected_ = false;
       authenticatedSector = -1;
       return ok(answer);
     case 0xC2:  // key into the reader: 6 key bytes, block, key type
@@ -283,7 +287,7 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
     case 0xB4:  // authenticate: block, key type
       if (!needs(2) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
       authBlocks.push_back(p[0]);
-      if (halted_ || p[1] != readerKeyType_ || !authenticate(p[0], p[1], readerKey_.data())) {
+      if (!selected_ || p[1] != readerKeyType_ || !authenticate(p[0], p[1], readerKey_.data())) {
         authenticatedSector = -1;
         return refuse(answer, kStatusAuthFailed);
       }
@@ -338,6 +342,7 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
       if (p.size() < 6 || !blockOk(5)) return refuse(answer, kStatusBadRequest);
       if (!serialMatches(p.data() + 1)) return refuse(answer, kStatusNoCard);
       halted_ = false;
+      selected_ = true;
       const int block = p[5];
       if (request.command == 0xC4) {
         if (!needs(7)) return refuse(answer, kStatusBadRequest);

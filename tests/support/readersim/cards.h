@@ -84,6 +84,7 @@ class MifareCard : public CardModel {
   bool serialMatches(const std::uint8_t* wire) const;
 
   bool halted_ = false;
+  bool selected_ = false;  // by select, card or a high-level command
   std::array<std::uint8_t, 6> readerKey_{};  // loaded by 0xC2
   int readerKeyType_ = 0;
   std::array<std::uint8_t, 6> ksKey_{};      // loaded by 0xA3
