@@ -1,0 +1,12 @@
+#include "counter/sales/uSal_BrandSelect.h"
+
+#include "counter/core/uSysConfig.h"
+#include "counter/sales/uSal_PickerTexts.h"
+
+TfrmSal_BrandSelect::TfrmSal_BrandSelect(QWidget* owner)
+    : TfrmSal_IconSelect({QStringLiteral("品牌选择"), pickers::BrandList(), QStringLiteral("请输入品牌编号"), true,
+                          &TConfig::ReadBrand, &TConfig::WriteBrand},
+                         owner)
+{
+    setObjectName(QStringLiteral("frmSal_BrandSelect"));
+}

@@ -1,0 +1,110 @@
+#include "counter/sales/uSal_ServicePlusCalc.h"
+
+#include "counter/tables/uSystBas_ServicePlus.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace extras {
+
+bool IsInsuredWashing(const Rec& r) { return r.sPlusName == counter::InsuredWashingName(); }
+
+const Rec* FindInsuredWashing(const Records& records)
+{
+    for (const auto& r : records)
+        if (IsInsuredWashing(*r))
+            return r.get();
+    return nullptr;
+}
+
+Currency InsuredAmount(Currency value, Currency ratePercent)
+{
+    // raw × raw carries the scale twice; a further 100 for the percentage.
+    constexpr __int128 divisor = __int128(Currency::kScale) * 100;
+    const __int128 product = __int128(value.raw()) * ratePercent.raw();
+    __int128 q = product / divisor;
+    const __int128 rest = product % divisor;
+    if (rest * 2 >= divisor)
+        ++q;
+    else if (rest * 2 <= -divisor)
+        --q;
+    if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
+        throw std::overflow_error("currency overflow");
+    return Currency::fromRaw(static_cast<std::int64_t>(q));
+}
+
+Currency ExtraAmount(const Rec& r)
+{
+    if (IsInsuredWashing(r))
+        return r.nQty > 0 ? InsuredAmount(r.cValue, r.cPrice) : Currency();
+    return r.cPrice * r.nQty;
+}
+
+Currency ExtrasTotal(const Records& records)
+{
+    Currency total;
+    for (const auto& r : records)
+        total += ExtraAmount(*r);
+    return total;
+}
+
+QString PriceText(const Rec& r)
+{
+    QString t = r.cPrice.toString(2);
+    if (IsInsuredWashing(r))
+        t += u'%';
+    return t;
+}
+
+QString TotalText(Currency total) { return total.toString(2); }
+
+void AddOne(Rec& r, const std::function<Currency(Currency rate)>& askValue)
+{
+    ++r.nQty;
+    if (!IsInsuredWashing(r))
+        return;
+    const Currency value = askValue(r.cPrice);
+    if (value.isZero()) {
+        ClearOne(r);
+        return;
+    }
+    r.cValue = value;
+    r.nQty = std::min(r.nQty, 1);
+}
+
+void ClearOne(Rec& r)
+{
+    r.cValue = Currency();
+    r.nQty = 0;
+}
+
+PriceEdit ApplyPriceText(Rec& r, const QString& text)
+{
+    const std::optional<Currency> p = Currency::parse(text);
+    if (!p)
+        return PriceEdit::Ignored;
+    if (*p < Currency())
+        return PriceEdit::Negative;
+    r.cPrice = *p;
+    return PriceEdit::Taken;
+}
+
+void CancelAll(Records& records)
+{
+    for (auto& r : records)
+        r->nQty = 0;
+}
+
+ValueEntry CheckDeclaredValue(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {false, Currency(), QStringLiteral("请输入衣物价值")};
+    const std::optional<Currency> v = Currency::parse(text);
+    // A negative value would make insured washing lower the bill.
+    if (!v || *v < Currency())
+        return {false, Currency(), QStringLiteral("衣物价值输入错误")};
+    return {true, *v, QString()};
+}
+
+} // namespace extras
