@@ -1,5 +1,7 @@
 #include "platform/drawer/Drawer.h"
 
+#include "platform/fdio/FdWrite.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,10 +20,7 @@ namespace {
 // counter must not hang on it.
 constexpr int kWriteTimeoutMs = 3000;
 
-QString systemError(const QString& device, int err)
-{
-    return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
-}
+using fdio::systemError;
 
 class DeviceDrawer final : public Drawer {
 public:
@@ -35,26 +34,8 @@ public:
         if (fd < 0)
             return {false, systemError(device, errno)};
         Result r{true, {}};
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p{fd, POLLOUT, 0};
-                const int ready = ::poll(&p, 1, kWriteTimeoutMs);
-                if (ready > 0)
-                    continue;
-                r = {false, ready == 0 ? device + QStringLiteral(": time-out") : systemError(device, errno)};
-                break;
-            }
-            r = {false, systemError(device, n < 0 ? errno : EIO)};
-            break;
-        }
+        if (const int err = fdio::writeAll(fd, bytes, std::chrono::milliseconds(kWriteTimeoutMs)))
+            r = {false, systemError(device, err)};
         if (::close(fd) != 0 && r.ok)
             r = {false, systemError(device, errno)};
         return r;

@@ -1,5 +1,7 @@
 #include "platform/serial/SerialPort.h"
 
+#include "platform/fdio/FdWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,10 +46,7 @@ speed_t speedOf(int baud)
     }
 }
 
-QString systemError(const QString& device, int err)
-{
-    return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
-}
+using fdio::systemError;
 
 class DevicePort final : public Port {
 public:
@@ -94,31 +93,8 @@ public:
     {
         if (fd_ < 0)
             return fail(QStringLiteral("port not open"));
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0)
-                    return fail(device_ + QStringLiteral(": time-out"));
-                pollfd p{fd_, POLLOUT, 0};
-                const int ready = ::poll(&p, 1, int(left.count()));
-                if (ready < 0 && errno != EINTR)
-                    return fail(systemError(device_, errno));
-                if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
-                    return fail(systemError(device_, EIO));
-                continue;
-            }
-            return fail(systemError(device_, n < 0 ? errno : EIO));
-        }
+        if (const int err = fdio::writeAll(fd_, bytes, timeout))
+            return fail(systemError(device_, err));
         return true;
     }
 
