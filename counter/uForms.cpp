@@ -3,7 +3,13 @@
 // exactly the actions registered.
 
 #include "counter/core/uFormRegistry.h"
+#include "counter/core/uRights.h"
+#include "counter/sales/uRecClothes.h"
 
 void RegisterCounterForms()
 {
+    forms::Register("acRecClothes", [](QWidget* owner) {
+        TfrmRecClothes* f = nullptr;
+        OpenFormWithRight(owner, 2001, f, QStringLiteral("收衣"));
+    });
 }

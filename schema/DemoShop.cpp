@@ -1,5 +1,6 @@
 #include "schema/DemoShop.h"
 
+#include "counter/tables/uSystBas_ClothesPrice.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
 #include "counter/tables/uSystGroupRight.h"
@@ -10,6 +11,9 @@
 #include "counter/tables/uSystSys_PrintSet.h"
 #include "platform/db/Connection.h"
 #include "platform/secret/Secret.h"
+
+#include <QHash>
+#include <vector>
 
 namespace schema {
 
@@ -74,6 +78,133 @@ bool fillRights(db::Connection& c)
     return ok;
 }
 
+
+// Base data for receiving: garment types and kinds, services with their
+// express levels, prices, extras (insured washing among them) and the code
+// lists the attribute pickers offer. Values are bound; tables without a
+// writing table class are filled by plain statements.
+bool fillDemoBaseData(db::Connection& c)
+{
+    struct TypeDef {
+        const char* no;
+        const char* name;
+    };
+    const TypeDef types[] = {{"01", "上衣"}, {"02", "裤裙"}, {"03", "外套"}, {"04", "家纺"}, {"05", "鞋帽"}};
+    for (const TypeDef& t : types)
+        c.exec(QStringLiteral("insert into tBas_ClothesType(sTypeNo,sTypeName,sStkNo) values(:no,:name,'')"),
+               {{"no", QString::fromLatin1(t.no)}, {"name", QString::fromUtf8(t.name)}});
+
+    struct ServiceDef {
+        const char* no;
+        const char* name;
+        double speed[4];
+        int hours[4];
+    };
+    const ServiceDef services[] = {
+        {"01", "干洗", {100, 130, 150, 200}, {72, 48, 24, 6}},
+        {"02", "水洗", {100, 120, 150, 180}, {48, 24, 12, 4}},
+        {"03", "熨烫", {100, 150, 180, 200}, {24, 12, 6, 2}},
+    };
+    for (const ServiceDef& sv : services)
+        c.exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName,fSpeed0,fSpeed1,fSpeed2,fSpeed3,"
+                              "nDays0,nDays1,nDays2,nDays3) values(:no,:name,:s0,:s1,:s2,:s3,:d0,:d1,:d2,:d3)"),
+               {{"no", QString::fromLatin1(sv.no)}, {"name", QString::fromUtf8(sv.name)},
+                {"s0", sv.speed[0]}, {"s1", sv.speed[1]}, {"s2", sv.speed[2]}, {"s3", sv.speed[3]},
+                {"d0", sv.hours[0]}, {"d1", sv.hours[1]}, {"d2", sv.hours[2]}, {"d3", sv.hours[3]}});
+
+    // Kind, type, unit, and its price per service (0: not offered), the
+    // special price of the first service and whether the clerk may change it.
+    struct KindDef {
+        const char* no;
+        const char* name;
+        const char* type;
+        const char* unit;
+        double prices[3];
+        double special;
+        bool priceFlag;
+    };
+    const KindDef kinds[] = {
+        {"0101", "衬衫", "01", "件", {15, 10, 5}, 0, false},
+        {"0102", "T恤", "01", "件", {12, 8, 4}, 0, false},
+        {"0103", "毛衣", "01", "件", {25, 18, 0}, 0, false},
+        {"0104", "真丝衬衫", "01", "件", {30, 0, 8}, 0, true},
+        {"0201", "西裤", "02", "件", {18, 12, 6}, 0, false},
+        {"0202", "牛仔裤", "02", "件", {20, 12, 0}, 0, false},
+        {"0203", "连衣裙", "02", "件", {28, 20, 8}, 0, false},
+        {"0301", "西服上衣", "03", "件", {35, 0, 10}, 30, false},
+        {"0302", "羽绒服", "03", "件", {60, 45, 0}, 0, false},
+        {"0303", "大衣", "03", "件", {50, 0, 12}, 0, false},
+        {"0304", "皮衣", "03", "件", {180, 0, 0}, 0, true},
+        {"0401", "被罩", "04", "件", {25, 18, 0}, 0, false},
+        {"0402", "窗帘", "04", "平方米", {12, 8, 0}, 0, false},
+        {"0403", "地毯", "04", "平方米", {30, 25, 0}, 0, false},
+        {"0501", "运动鞋", "05", "双", {0, 25, 0}, 0, false},
+        {"0502", "皮鞋护理", "05", "双", {0, 0, 15}, 0, false},
+        {"0503", "帽子", "05", "件", {15, 10, 0}, 0, false},
+    };
+    bool ok = true;
+    counter::TtBas_ClothesPrice prices(c);
+    for (const KindDef& k : kinds) {
+        c.exec(QStringLiteral("insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName,Area1f,Area2f,"
+                              "Area3f,Area1b,Area2b) values(:no,:name,:type,:unit,:f1,:f2,:f3,:b1,:b2)"),
+               {{"no", QString::fromLatin1(k.no)}, {"name", QString::fromUtf8(k.name)},
+                {"type", QString::fromLatin1(k.type)}, {"unit", QString::fromUtf8(k.unit)},
+                {"f1", QStringLiteral("领口")}, {"f2", QStringLiteral("前襟")}, {"f3", QStringLiteral("袖口")},
+                {"b1", QStringLiteral("后背")}, {"b2", QStringLiteral("下摆")}});
+        bool first = true;
+        for (int i = 0; i < 3; ++i) {
+            if (k.prices[i] <= 0)
+                continue;
+            counter::TtBas_ClothesPriceRec p;
+            p.sClothesNo = QString::fromLatin1(k.no);
+            p.sServiceNo = QString::fromLatin1(services[i].no);
+            p.nDiscountMk = true;
+            p.cPrice = k.prices[i];
+            p.cSpecPrice = first ? k.special : 0;
+            p.cTopPrice = k.prices[i] * 2;
+            p.cBottomPrice = k.prices[i] / 2;
+            p.nPriceFlag = first && k.priceFlag;
+            ok = ok && prices.InsertRecord(p);
+            first = false;
+        }
+    }
+
+    struct PlusDef {
+        const char* no;
+        const char* name;
+        double price;
+    };
+    const PlusDef extras[] = {
+        {"01", "去渍", 5}, {"02", "上浆", 3}, {"03", "织补", 10}, {"04", "钉扣", 2}, {"05", "保值洗", 2},
+    };
+    for (const PlusDef& e : extras)
+        c.exec(QStringLiteral("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values(:no,:name,:price)"),
+               {{"no", QString::fromLatin1(e.no)}, {"name", QString::fromUtf8(e.name)}, {"price", e.price}});
+
+    struct ListDef {
+        const char* list;
+        std::vector<const char*> names;
+        int flag = 0;
+    };
+    const ListDef lists[] = {
+        {"颜色", {"白色", "黑色", "红色", "蓝色", "灰色", "米色", "花色"}},
+        {"品牌", {"雅戈尔", "七匹狼", "海澜之家", "波司登", "其它品牌"}},
+        {"瑕疵", {"污渍", "油渍", "破洞", "褪色", "起球", "缺扣", "开线"}},
+        {"洗后效果", {"可能褪色", "可能缩水", "污渍难除", "可能变形"}},
+        {"附件", {"腰带", "帽子", "毛领", "内胆", "纽扣"}},
+        {"客户要求", {"加急", "不要折叠", "单独洗", "手洗", "低温熨烫"}},
+        {"计量单位", {"件", "双", "套"}, 0},
+        {"计量单位", {"平方米", "公斤"}, 1},
+    };
+    QHash<QString, int> nextId;
+    for (const ListDef& l : lists) {
+        const QString list = QString::fromUtf8(l.list);
+        for (const char* name : l.names)
+            c.exec(QStringLiteral("insert into tBas_Dataset(sType,nID,sName,nFlag) values(:type,:id,:name,:flag)"),
+                   {{"type", list}, {"id", ++nextId[list]}, {"name", QString::fromUtf8(name)}, {"flag", l.flag}});
+    }
+    return ok;
+}
 } // namespace
 
 void fillDemoShop(db::Connection& c)
@@ -124,7 +255,7 @@ void fillDemoShop(db::Connection& c)
 
     const bool ok = counter::TtSys_GeneralSet(c).InsertRecord(general) &&
                     counter::TtSys_PrintSet(c).InsertRecord(print) && counter::TtSys_DocSet(c).InsertRecord(doc) &&
-                    counter::TtSys_IOSet(c).InsertRecord(io) && fillRights(c);
+                    counter::TtSys_IOSet(c).InsertRecord(io) && fillRights(c) && fillDemoBaseData(c);
     if (!ok || !tx.commit())
         throw db::Error(QStringLiteral("示范数据写入失败"));
 }

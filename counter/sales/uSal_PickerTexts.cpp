@@ -63,18 +63,22 @@ QString TFlawText::AddFlaw(const QString& text, const QString& flaw)
 
 TAreaCaptions AreaCaptions(const counter::TtBas_ClothesRec* kind)
 {
+    const counter::TtBas_ClothesRec unnamed;
+    if (!kind)
+        kind = &unnamed;
     TAreaCaptions c;
-    if (!kind) {
-        for (int i = 0; i < AreaCount; ++i) {
-            c.front[size_t(i)] = QStringLiteral("F%1").arg(i + 1);
-            c.back[size_t(i)] = QStringLiteral("B%1").arg(i + 1);
-        }
-        return c;
-    }
     c.front = {kind->Area1f, kind->Area2f, kind->Area3f, kind->Area4f,  kind->Area5f,  kind->Area6f, kind->Area7f,
                kind->Area8f, kind->Area9f, kind->Area10f, kind->Area11f, kind->Area12f, kind->Area13f};
     c.back = {kind->Area1b, kind->Area2b, kind->Area3b, kind->Area4b,  kind->Area5b,  kind->Area6b, kind->Area7b,
               kind->Area8b, kind->Area9b, kind->Area10b, kind->Area11b, kind->Area12b, kind->Area13b};
+    // An area the kind leaves unnamed keeps its number: a blank button would
+    // put a lone blank into the text and lose the place of the flaw.
+    for (int i = 0; i < AreaCount; ++i) {
+        if (c.front[size_t(i)].trimmed().isEmpty())
+            c.front[size_t(i)] = QStringLiteral("F%1").arg(i + 1);
+        if (c.back[size_t(i)].trimmed().isEmpty())
+            c.back[size_t(i)] = QStringLiteral("B%1").arg(i + 1);
+    }
     return c;
 }
 

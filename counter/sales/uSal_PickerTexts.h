@@ -76,7 +76,8 @@ struct TAreaCaptions {
     std::array<QString, AreaCount> back;  // B1..B13
 };
 // The area buttons' captions: the kind's Area1f..Area13f and Area1b..Area13b;
-// "F1".."F13" and "B1".."B13" for a kind that has no row (nullptr).
+// "F1".."F13" and "B1".."B13" for a kind that has no row (nullptr) and for
+// each area the kind leaves unnamed.
 TAreaCaptions AreaCaptions(const counter::TtBas_ClothesRec* kind);
 
 // The price dialog's check of the typed text against the allowed range, in

@@ -1,0 +1,35 @@
+#pragma once
+// The value dialog "保值洗": the declared value of a garment washed insured,
+// whose fee is the shown rate (a percentage) of that value.
+
+#include "platform/types/Currency.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmSal_ValueSet : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSal_ValueSet(QWidget* owner = nullptr);
+
+    // In, before the dialog is shown: the rate in percent.
+    Currency cRate;
+    // Out: the declared value; 0 when cancelled.
+    Currency cValue;
+
+    QLabel* lblRate = nullptr; // "保值比率：" and the rate
+    QLineEdit* edtValue = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+public slots:
+    void FormShow();
+    void btnOKClick();
+    void btnCancelClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};

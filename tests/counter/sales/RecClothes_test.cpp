@@ -1,0 +1,487 @@
+// The receiving window on a real shop database: adding garments, express
+// levels, another service, typed quantities, extras, price changes, typed tag
+// numbers, the hand-over to payment, the display failing, and clicks on the
+// icon view.
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uSysConfig.h"
+#include "counter/sales/uClothesNoInput.h"
+#include "counter/sales/uRecClothes.h"
+#include "counter/sales/uRecOrder.h"
+#include "counter/sales/uSal_ColorSelect.h"
+#include "counter/sales/uSal_FlawSelect.h"
+#include "counter/sales/uSal_PriceSet.h"
+#include "counter/sales/uSal_ServicePlus.h"
+#include "counter/sales/uSal_ValueSet.h"
+#include "counter/tables/uSystBas_ClothesPrice.h"
+#include "counter/tables/uSystBas_ServicePlus.h"
+#include "counter/tables/uSystSal_Clothes.h"
+#include "counter/tables/uSystSal_RecDetl.h"
+#include "counter/tables/uSystSal_RecMast.h"
+#include "counter/tables/uSystSys_DocSet.h"
+#include "platform/serial/SerialPort.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using testsupport::EngineTest;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class RecClothesTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        IsSuperUser = true;
+        dm = std::make_unique<TdmDatabase>(shop().folder());
+        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
+        dmDatabase = dm.get();
+        dm->OperatorRoleID = 1;
+        dm->PosNo = 1;
+
+        counter::TtSys_DocSetRec doc;
+        doc.sEXPrefix = "AA";
+        doc.nSuffixLong = 5;
+        doc.nSuffixStart = 7;
+        ASSERT_TRUE(counter::TtSys_DocSet(db()).InsertRecord(doc));
+        // Service 01's second express entry ("加急 24小时") is service 02's first.
+        addService("01", "干洗", {100, 80, 150, 200}, {72, 48, 24, 6});
+        addService("02", "水洗", {100, 120, 150, 200}, {48, 24, 12, 4});
+        addKind("0101", "衬衫", "01", "件");
+        addPrice("0101", "01", 40, 30, 50, 20);
+        addPrice("0101", "02", 20, 0, 30, 10);
+        addKind("0102", "西裤", "01", "件");
+        addPrice("0102", "01", 20, 0, 40, 10);
+        addKind("0201", "窗帘", "02", "平方米");
+        addPrice("0201", "01", 12, 0, 20, 6);
+        addKind("0999", "无价衣物", "02", "件");
+        for (const auto& [name, flag] : {std::pair{"件", 0}, std::pair{"平方米", 1}})
+            db().exec("insert into tBas_Dataset(sType,nID,sName,nFlag) values('计量单位',:id,:n,:f)",
+                      {{"id", flag + 1}, {"n", QString::fromUtf8(name)}, {"f", flag}});
+        db().exec("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values('01','去渍',5)");
+        db().exec("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values('05','保值洗',2)");
+        db().exec("insert into tBas_ClothesType(sTypeNo,sTypeName,sStkNo) values('01','上衣','')");
+        db().exec("insert into tBas_ClothesType(sTypeNo,sTypeName,sStkNo) values('02','家纺','')");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetRecPaymentOpener({});
+        dmDatabase = nullptr;
+        dm.reset();
+        IsSuperUser = false;
+        EngineTest::TearDown();
+    }
+    void addService(const char* no, const char* name, std::array<double, 4> speed, std::array<int, 4> hours)
+    {
+        db().exec("insert into tBas_Service(sServiceNo,sServiceName,fSpeed0,fSpeed1,fSpeed2,fSpeed3,nDays0,nDays1,"
+                  "nDays2,nDays3) values(:no,:name,:s0,:s1,:s2,:s3,:d0,:d1,:d2,:d3)",
+                  {{"no", no}, {"name", QString::fromUtf8(name)}, {"s0", speed[0]}, {"s1", speed[1]},
+                   {"s2", speed[2]}, {"s3", speed[3]}, {"d0", hours[0]}, {"d1", hours[1]}, {"d2", hours[2]},
+                   {"d3", hours[3]}});
+    }
+    void addKind(const char* no, const char* name, const char* type, const char* unit)
+    {
+        db().exec("insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName) "
+                  "values(:no,:name,:type,:unit)",
+                  {{"no", no}, {"name", QString::fromUtf8(name)}, {"type", type}, {"unit", QString::fromUtf8(unit)}});
+    }
+    void addPrice(const char* kind, const char* service, double price, double special, double top, double bottom)
+    {
+        counter::TtBas_ClothesPriceRec p;
+        p.sClothesNo = kind;
+        p.sServiceNo = service;
+        p.nDiscountMk = true;
+        p.cPrice = price;
+        p.cSpecPrice = special;
+        p.cTopPrice = top;
+        p.cBottomPrice = bottom;
+        ASSERT_TRUE(counter::TtBas_ClothesPrice(db()).InsertRecord(p));
+    }
+    TfrmRecClothes& window()
+    {
+        if (!form) {
+            form = std::make_unique<TfrmRecClothes>(nullptr, 2001, QStringLiteral("收衣"));
+            form->FormShow();
+        }
+        return *form;
+    }
+    counter::TtSal_RecDetlRec& line(int i) { return window().Order().Line(i); }
+    QString cell(int row, int col) { return window().dxmRecDetl->item(row, col)->text(); }
+    QStringList tags()
+    {
+        QStringList out;
+        for (int i = 0; i < window().Order().Count(); ++i)
+            out << window().Order().Garment(i).sSeqNo;
+        return out;
+    }
+    void typeQuantity(int row, const char* text)
+    {
+        window().dxmRecDetl->item(row, TfrmRecClothes::colQty)->setText(QString::fromLatin1(text));
+    }
+    QString sum() { return window().lbSum->text(); }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TdmDatabase> dm;
+    std::unique_ptr<TfrmRecClothes> form;
+};
+
+TEST_P(RecClothesTest, AddsGarmentsPricedByTheirFirstPriceRow)
+{
+    EXPECT_EQ(sum(), QStringLiteral("0件，0.00元(附加费0.00元)"));
+    ASSERT_EQ(window().lvClothes->count(), 4);
+    EXPECT_EQ(window().lvClothes->item(0)->text(), QStringLiteral("衬衫\n40.00元"));
+    EXPECT_EQ(window().lvClothes->item(3)->text(), QStringLiteral("无价衣物"));
+
+    // A kind without price rows adds nothing.
+    EXPECT_FALSE(window().AddGarment("0999"));
+    EXPECT_EQ(window().Order().Count(), 0);
+    EXPECT_TRUE(window().ProvisionalDocNo().isEmpty());
+
+    ASSERT_TRUE(window().AddGarment("0101"));
+    ASSERT_TRUE(window().AddGarment("0102"));
+    EXPECT_EQ(window().ProvisionalDocNo(), QStringLiteral("AA00007"));
+    EXPECT_EQ(tags(), (QStringList{"AA00007-001", "AA00007-002"}));
+    EXPECT_EQ(line(0).cServicePrice, 30); // the special price
+    EXPECT_EQ(line(0).nPriceType, 1);
+    EXPECT_EQ(line(0).sServiceName, QStringLiteral("干洗"));
+    EXPECT_EQ(line(1).cServicePrice, 20);
+    EXPECT_EQ(line(1).nPriceType, 0);
+    EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("30.00"));
+    EXPECT_EQ(cell(1, TfrmRecClothes::colSeqNo), QStringLiteral("AA00007-002"));
+    EXPECT_EQ(window().rbServiceGroup->buttons().size(), 1); // 西裤 has one service
+    ASSERT_EQ(window().lbSpeed->count(), 4);
+    EXPECT_EQ(window().lbSpeed->item(0)->text(), QStringLiteral("一般 "));
+    EXPECT_EQ(window().lbSpeed->item(2)->text(), QStringLiteral("加急 24小时"));
+    EXPECT_EQ(sum(), QStringLiteral("2件 50.00元(附加费0.00元)"));
+    EXPECT_TRUE(window().dxmRecDetl->item(0, TfrmRecClothes::colQty)->isEditable());
+    EXPECT_FALSE(window().dxmRecDetl->item(0, TfrmRecClothes::colPrice)->isEditable());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(RecClothesTest, ExpressLevelsAndAnotherService)
+{
+    ASSERT_TRUE(window().AddGarment("0102"));
+    window().lbSpeed->setCurrentRow(2); // 150 %
+    EXPECT_EQ(line(0).cHurryPrice, 10);
+    EXPECT_EQ(line(0).nHurryHours, 24);
+    EXPECT_EQ(line(0).sSpeedName, QStringLiteral("加急 24小时"));
+    EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("30.00"));
+    EXPECT_EQ(sum(), QStringLiteral("1件 30.00元(附加费0.00元)"));
+    window().lbSpeed->setCurrentRow(1); // 80 %: no surcharge below the price
+    EXPECT_EQ(line(0).cHurryPrice, 0);
+    EXPECT_EQ(line(0).nHurryHours, 48);
+    EXPECT_EQ(sum(), QStringLiteral("1件 20.00元(附加费0.00元)"));
+
+    // 衬衫 by express, then washed instead: the new service offers the same
+    // express entry, which the list shows and the line is charged for.
+    ASSERT_TRUE(window().AddGarment("0101"));
+    window().lbSpeed->setCurrentRow(2);
+    EXPECT_EQ(line(1).cHurryPrice, 15);
+    window().rbServiceGroup->button(1)->click();
+    EXPECT_EQ(line(1).sServiceNo, QStringLiteral("02"));
+    EXPECT_EQ(line(1).cServicePrice, 20);
+    EXPECT_EQ(window().lbSpeed->currentItem()->text(), QStringLiteral("加急 24小时"));
+    EXPECT_EQ(line(1).nSpeedIndex, 1);
+    EXPECT_EQ(line(1).cHurryPrice, 4);
+    EXPECT_EQ(cell(1, TfrmRecClothes::colPrice), QStringLiteral("24.00"));
+    EXPECT_EQ(sum(), QStringLiteral("2件 44.00元(附加费0.00元)"));
+}
+
+TEST_P(RecClothesTest, TypedQuantitySplitsCountedUnitsAndKeepsAreas)
+{
+    ASSERT_TRUE(window().AddGarment("0101"));
+    ASSERT_TRUE(window().AddGarment("0102"));
+    window().SetCurrentRow(0);
+    typeQuantity(0, "3");
+    ASSERT_EQ(window().Order().Count(), 4);
+    EXPECT_EQ(tags(), (QStringList{"AA00007-001", "AA00007-002", "AA00007-003", "AA00007-004"}));
+    EXPECT_EQ(line(3).sClothesNo, QStringLiteral("0101"));
+    EXPECT_EQ(line(3).cServicePrice, 30);
+    EXPECT_EQ(window().dxmRecDetl->rowCount(), 4);
+    EXPECT_EQ(cell(0, TfrmRecClothes::colQty), QStringLiteral("1"));
+    EXPECT_EQ(cell(3, TfrmRecClothes::colSeqNo), QStringLiteral("AA00007-004"));
+    EXPECT_EQ(sum(), QStringLiteral("4件 110.00元(附加费0.00元)"));
+
+    ASSERT_TRUE(window().AddGarment("0201")); // square metres
+    typeQuantity(4, "2.5");
+    EXPECT_EQ(window().Order().Count(), 5);
+    EXPECT_EQ(line(4).nClothesQty, 2.5);
+    EXPECT_EQ(sum(), QStringLiteral("5件 140.00元(附加费0.00元)"));
+    typeQuantity(4, "0.5"); // 1 or less changes nothing
+    EXPECT_EQ(line(4).nClothesQty, 2.5);
+    EXPECT_EQ(cell(4, TfrmRecClothes::colQty), QStringLiteral("2.5"));
+
+    // Deleting a line: a new garment does not take a number still in use.
+    window().SetCurrentRow(0);
+    window().btnDeleteClick();
+    ASSERT_TRUE(window().AddGarment("0102"));
+    EXPECT_EQ(tags().last(), QStringLiteral("AA00007-006"));
+    const QStringList all = tags();
+    EXPECT_EQ(all.size(), QSet<QString>(all.begin(), all.end()).size()) << all.join(',').toStdString();
+}
+
+TEST_P(RecClothesTest, ExtrasDialogOkThenCancel)
+{
+    ASSERT_TRUE(window().AddGarment("0101"));
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& plus = dynamic_cast<TfrmSal_ServicePlus&>(d);
+        plus.FormShow();
+        plus.lvPlusDblClick(0); // 去渍
+        plus.lvPlusDblClick(1); // 保值洗: asks for the value
+        plus.btnOKClick();
+        return plus.result();
+    });
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& value = dynamic_cast<TfrmSal_ValueSet&>(d);
+        value.edtValue->setText("1000");
+        value.btnOKClick();
+        return value.result();
+    });
+    window().btnPlusClick();
+    EXPECT_EQ(line(0).cPlusCost, 25);
+    EXPECT_EQ(line(0).cValuePrice, 20);
+    EXPECT_EQ(line(0).cValue, Currency::fromInt(1000));
+    EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("50.00"));
+    EXPECT_EQ(sum(), QStringLiteral("1件 55.00元(附加费25.00元)"));
+
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& plus = dynamic_cast<TfrmSal_ServicePlus&>(d);
+        plus.FormShow();
+        plus.lvPlusDblClick(0);
+        plus.btnCancelClick();
+        return plus.result();
+    });
+    window().btnPlusClick();
+    EXPECT_EQ(line(0).cPlusCost, 0);
+    EXPECT_EQ(line(0).cValuePrice, 0);
+    for (const auto& r : window().Order().GarmentExtras(0).Records)
+        EXPECT_EQ(r->nQty, 0) << r->sPlusName.toStdString();
+    EXPECT_EQ(sum(), QStringLiteral("1件 30.00元(附加费0.00元)"));
+}
+
+TEST_P(RecClothesTest, PriceDialogWithinTheRowsBounds)
+{
+    IsSuperUser = false; // role 1 holds no right 2015: quantities cannot be typed
+    ASSERT_TRUE(window().AddGarment("0101"));
+    EXPECT_FALSE(window().dxmRecDetl->item(0, TfrmRecClothes::colQty)->isEditable());
+    Currency top, bottom;
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& price = dynamic_cast<TfrmSal_PriceSet&>(d);
+        top = price.cTopPrice;
+        bottom = price.cBottomPrice;
+        price.edtPrice->setText("60");
+        price.btnOKClick(); // above the top: refused, stays open
+        price.edtPrice->setText("45");
+        price.btnOKClick();
+        return price.result();
+    });
+    window().btnPriceClick(0);
+    EXPECT_EQ(top, Currency::fromInt(50));
+    EXPECT_EQ(bottom, Currency::fromInt(20));
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("不能高于最高价格")});
+    EXPECT_EQ(line(0).cServicePrice, 45);
+    EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("45.00"));
+    EXPECT_EQ(sum(), QStringLiteral("1件 45.00元(附加费0.00元)"));
+
+    window().btnPriceClick(0); // closed without a price
+    EXPECT_EQ(line(0).cServicePrice, 45);
+}
+
+TEST_P(RecClothesTest, TypedTagNumbersAreChecked)
+{
+    dm->nHandwork = 1;
+    counter::TtSal_ClothesRec untaken;
+    untaken.sDocNo = "OLD";
+    untaken.sSeqNo = "X100";
+    ASSERT_TRUE(counter::TtSal_Clothes(db()).InsertRecord(untaken));
+    const auto type = [this](const char* tag) {
+        dialogs.modalHandlers.push_back([tag](QDialog& d) {
+            auto& input = dynamic_cast<TfrmClothesNoInput&>(d);
+            input.edtClothesNo->setText(QString::fromLatin1(tag));
+            input.btnOKClick();
+            return input.result();
+        });
+    };
+    type("X100");
+    EXPECT_FALSE(window().AddGarment("0101"));
+    type("X200");
+    EXPECT_TRUE(window().AddGarment("0101"));
+    type("X200");
+    EXPECT_FALSE(window().AddGarment("0102"));
+    EXPECT_FALSE(window().AddGarment("0102")); // the dialog cancelled
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{QStringLiteral("该条码对应的衣物未取走"),
+                                                     QStringLiteral("该条码已被占用")}));
+    EXPECT_EQ(tags(), QStringList{"X200"});
+
+    // Splitting asks for each tag and stops at the first cancel.
+    type("X201");
+    window().SetCurrentRow(0);
+    typeQuantity(0, "4");
+    EXPECT_EQ(tags(), (QStringList{"X200", "X201"}));
+    EXPECT_EQ(sum(), QStringLiteral("2件 60.00元(附加费0.00元)"));
+}
+
+TEST_P(RecClothesTest, AttributesFromPickersAndBoxes)
+{
+    TConfig ini(shop().folder());
+    ASSERT_TRUE(ini.WriteColor(1));
+    ASSERT_TRUE(ini.WriteFlaw(1));
+    std::vector<clothesphotos::TClothesPhotoRow>* photoRows = nullptr;
+    QString flawKind, flawTag;
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& color = dynamic_cast<TfrmSal_ColorSelect&>(d);
+        color.sResult = QStringLiteral("红色");
+        color.nOKFlag = 1;
+        return int(QDialog::Accepted);
+    });
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& flaw = dynamic_cast<TfrmSal_FlawSelect&>(d);
+        flawKind = flaw.sClothesNo;
+        flawTag = flaw.sSeqNo;
+        photoRows = flaw.PhotoRows;
+        return int(QDialog::Rejected); // not accepted: the flaws stay as they were
+    });
+    ASSERT_TRUE(window().AddGarment("0101"));
+    EXPECT_EQ(dialogs.modalForms, (std::vector<QString>{"TfrmSal_ColorSelect", "TfrmSal_FlawSelect"}));
+    EXPECT_EQ(window().Order().Garment(0).sColorName, QStringLiteral("红色"));
+    EXPECT_EQ(window().edtColor->text(), QStringLiteral("红色"));
+    EXPECT_EQ(flawKind, QStringLiteral("0101"));
+    EXPECT_EQ(flawTag, QStringLiteral("AA00007-001"));
+    EXPECT_EQ(photoRows, &window().Order().Photos());
+
+    // Typed boxes are stored when left; the remark while it is typed.
+    window().edtBrand->setText("自带品牌");
+    emit window().edtBrand->editingFinished();
+    window().edtMemo->setText("左袖");
+    emit window().edtMemo->textEdited("左袖");
+    EXPECT_EQ(window().Order().Garment(0).sBrandName, QStringLiteral("自带品牌"));
+    EXPECT_EQ(window().Order().Garment(0).sBarcode, QStringLiteral("左袖"));
+
+    ASSERT_TRUE(ini.WriteColor(0));
+    ASSERT_TRUE(ini.WriteFlaw(0));
+    ASSERT_TRUE(window().AddGarment("0102"));
+    EXPECT_TRUE(window().edtColor->text().isEmpty());
+    window().SetCurrentRow(0); // shows the first garment again
+    EXPECT_EQ(window().edtColor->text(), QStringLiteral("红色"));
+    EXPECT_EQ(window().edtMemo->text(), QStringLiteral("左袖"));
+    EXPECT_EQ(window().rbServiceGroup->buttons().size(), 2);
+    EXPECT_TRUE(window().rbServiceGroup->button(0)->isChecked());
+}
+
+TEST_P(RecClothesTest, PaymentClosedWithoutSavingKeepsTheOrder)
+{
+    testsupport::FixedClock clock(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    window().btnPayClick(); // no opener yet, no lines: nothing
+    ASSERT_TRUE(window().AddGarment("0101"));
+    ASSERT_TRUE(window().AddGarment("0102"));
+    window().Order().Photos().push_back({QString(), "AA00007-001", QByteArray("BM")});
+    window().edtRequest->setText("手洗");
+    window().btnPayClick(); // no opener: nothing opens, the order stays
+    EXPECT_TRUE(dialogs.modalForms.empty());
+
+    int saved = 0;
+    int handedLines = 0;
+    SetRecPaymentOpener([&](QWidget* owner, const counter::TtSal_RecMastRec&, TRecOrder& order) {
+        handedLines = order.Count();
+        QDialog pay(owner);
+        pay.setObjectName("frmSal_Pay");
+        ui::execModal(pay); // the scripted seam closes it
+        return saved;
+    });
+    window().btnPayClick();
+    EXPECT_EQ(dialogs.modalForms.size(), 1u);
+    EXPECT_EQ(handedLines, 2);
+    EXPECT_EQ(tags(), (QStringList{"AA00007-001", "AA00007-002"}));
+    EXPECT_EQ(window().Order().Garment(1).sCustomerRequest, QStringLiteral("手洗"));
+    EXPECT_EQ(window().Order().Photos().size(), 1u);
+    EXPECT_EQ(window().ProvisionalDocNo(), QStringLiteral("AA00007"));
+    EXPECT_EQ(sum(), QStringLiteral("2件 50.00元(附加费0.00元)"));
+
+    saved = 1;
+    window().btnPayClick();
+    EXPECT_EQ(window().Order().Count(), 0);
+    EXPECT_TRUE(window().Order().Photos().empty());
+    EXPECT_EQ(window().dxmRecDetl->rowCount(), 0);
+    EXPECT_TRUE(window().ProvisionalDocNo().isEmpty());
+    EXPECT_EQ(window().Header().nPayType, -1);
+    EXPECT_EQ(window().Header().dtYmd, QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    EXPECT_EQ(sum(), QStringLiteral("0件 0.00元(附加费0.00元)"));
+}
+
+TEST_P(RecClothesTest, DisplayFailureDoesNotSkipTheTotals)
+{
+    QTemporaryDir noPorts;
+    serial::setPortFolder(noPorts.path());
+    dm->nDisplayMk = 1;
+    dm->nStandard = 1;
+    dm->nDisplayCom = 250;
+    dm->nDisplayRate = 9600;
+    ASSERT_TRUE(window().AddGarment("0102"));
+    window().lbSpeed->setCurrentRow(2);
+    serial::setPortFolder({});
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("初始化客户显示屏失败！")));
+    EXPECT_EQ(line(0).cHurryPrice, 10);
+    EXPECT_EQ(sum(), QStringLiteral("1件 30.00元(附加费0.00元)"));
+}
+
+RUN_ON_BOTH_ENGINES(RecClothesTest);
+
+void click(QWidget* target, QPoint at)
+{
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+}
+
+class RecClothesGui : public RecClothesTest {};
+
+TEST_P(RecClothesGui, ClickingTheIconViewAddsGarmentsAndTotals)
+{
+    window().show();
+    QApplication::processEvents();
+    QListWidget* icons = window().lvClothes;
+    for (int k : {0, 1, 1, 3}) // 衬衫, 西裤 twice, and the kind without a price
+        click(icons->viewport(), icons->visualItemRect(icons->item(k)).center());
+    EXPECT_EQ(window().Order().Count(), 3);
+    EXPECT_EQ(window().lbSum->text(), QStringLiteral("3件 70.00元(附加费0.00元)"));
+
+    // The type button shows that type's kinds only.
+    window().btnTypes[1]->click();
+    ASSERT_EQ(icons->count(), 2);
+    click(icons->viewport(), icons->visualItemRect(icons->item(0)).center());
+    EXPECT_EQ(window().Order().Garment(3).sClothesName, QStringLiteral("窗帘"));
+    EXPECT_EQ(window().lbSum->text(), QStringLiteral("4件 82.00元(附加费0.00元)"));
+
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    const QPixmap shot = window().grab();
+    EXPECT_FALSE(shot.isNull());
+    if (!dir.isEmpty())
+        shot.save(QDir(dir).filePath(QStringLiteral("receiving.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecClothesGui, ::testing::Values(db::Engine::SQLite), testsupport::engineName);
+
+} // namespace
