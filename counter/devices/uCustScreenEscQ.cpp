@@ -1,7 +1,5 @@
 #include "counter/devices/uCustScreenEscQ.h"
 
-#include "platform/text/Gbk.h"
-
 #include <QByteArray>
 
 #include <memory>
@@ -14,11 +12,11 @@ std::unique_ptr<TCustScreen> instance;
 
 } // namespace
 
-TCustScreen::TCustScreen() : line_(0, 9600) {}
+TCustScreen::TCustScreen() : TDisplay(0, 9600) {}
 
 bool TCustScreen::ShowValue(int lamps, const QString& amount)
 {
-    return line_.Open() && SendStatus(lamps) && SendAmount(amount);
+    return OpenPort() && SendStatus(lamps) && SendAmount(amount);
 }
 
 bool TCustScreen::SendStatus(int lamps)
@@ -27,24 +25,16 @@ bool TCustScreen::SendStatus(int lamps)
     for (int bit = 0; bit < 5; ++bit)
         command += (lamps >> bit) & 1 ? '1' : '0';
     command += '\r';
-    return line_.Send(command, QStringLiteral("客户显示屏:显示状态失败！"));
+    return Line().Send(command, QStringLiteral("客户显示屏:显示状态失败！"));
 }
 
-bool TCustScreen::SendAmount(const QString& amount)
-{
-    return line_.Send(QByteArray("\x1BQA") + gbk::fromUnicode(amount) + '\r',
-                      QStringLiteral("客户显示屏:显示数字失败！"));
-}
+bool TCustScreen::SendAmount(const QString& amount) { return SendAmountText(amount); }
 
 void TCustScreen::ClearScreen()
 {
-    if (line_.Open())
-        line_.Send(QByteArray("\x0C"), QString());
+    if (OpenPort())
+        SendFormFeed();
 }
-
-bool TCustScreen::OpenPort() { return line_.Open(); }
-
-bool TCustScreen::ClosePort() { return line_.Close(); }
 
 TCustScreen& CustScreen()
 {

@@ -16,14 +16,10 @@ inline constexpr int kTotal = 2;
 inline constexpr int kReceived = 8;
 inline constexpr int kChange = 16;
 
-class TCustScreen {
+class TCustScreen : public custscreen::TDisplay {
 public:
     // Port 0 at 9600 baud, closed.
     TCustScreen();
-
-    int Port() const { return line_.Port(); }
-    int Baud() const { return line_.Baud(); }
-    bool IsOpen() const { return line_.IsOpen(); }
 
     // Opens the port when needed, then the lamps for the mask and the amount
     // text (for example "12.50"). Stops at the first failure.
@@ -32,12 +28,6 @@ public:
     bool SendAmount(const QString& amount);
     // Opens the port when needed, then a form feed; the send is not checked.
     void ClearScreen();
-
-    bool OpenPort();
-    bool ClosePort();
-
-private:
-    custscreen::DisplayLine line_;
 };
 
 // The one display of this command set, made on first use.

@@ -1,7 +1,5 @@
 #include "counter/devices/uCustScreenEscS.h"
 
-#include "platform/text/Gbk.h"
-
 #include <QByteArray>
 
 #include <memory>
@@ -14,7 +12,7 @@ std::unique_ptr<TCustScreen> instance;
 
 } // namespace
 
-TCustScreen::TCustScreen() : line_(1, 2400) { line_.Open(); }
+TCustScreen::TCustScreen() : TDisplay(1, 2400) { OpenPort(); }
 
 bool TCustScreen::ShowValue(char meaning, const QString& amount)
 {
@@ -23,29 +21,22 @@ bool TCustScreen::ShowValue(char meaning, const QString& amount)
 
 bool TCustScreen::SendStatus(char meaning)
 {
-    if (!line_.IsOpen())
+    if (!IsOpen())
         return false;
     const char command[] = {'\x1B', 's', meaning};
-    return line_.Send(QByteArray(command, sizeof command), QStringLiteral("客户显示屏:显示状态失败！"));
+    return Line().Send(QByteArray(command, sizeof command), QStringLiteral("客户显示屏:显示状态失败！"));
 }
 
 bool TCustScreen::SendAmount(const QString& amount)
 {
-    if (!line_.IsOpen())
-        return false;
-    return line_.Send(QByteArray("\x1BQA") + gbk::fromUnicode(amount) + '\r',
-                      QStringLiteral("客户显示屏:显示数字失败！"));
+    return IsOpen() && SendAmountText(amount);
 }
 
 void TCustScreen::ClearScreen()
 {
-    if (line_.IsOpen())
-        line_.Send(QByteArray("\x0C"), QString());
+    if (IsOpen())
+        SendFormFeed();
 }
-
-bool TCustScreen::OpenPort() { return line_.Open(); }
-
-bool TCustScreen::ClosePort() { return line_.Close(); }
 
 TCustScreen& CustScreen()
 {

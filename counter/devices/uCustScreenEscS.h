@@ -15,15 +15,11 @@ inline constexpr char kTotal = '2';
 inline constexpr char kReceived = '3';
 inline constexpr char kChange = '4';
 
-class TCustScreen {
+class TCustScreen : public custscreen::TDisplay {
 public:
     // Port 1 at 2400 baud unless the setting source says otherwise; opens
     // the port at once (a failure is reported and leaves it closed).
     TCustScreen();
-
-    int Port() const { return line_.Port(); }
-    int Baud() const { return line_.Baud(); }
-    bool IsOpen() const { return line_.IsOpen(); }
 
     // Status for the meaning, then the amount text (for example "12.50").
     // Stops at the first failed send. On a port that is not open nothing is
@@ -33,12 +29,6 @@ public:
     bool SendAmount(const QString& amount);
     // Form feed; its result is not checked.
     void ClearScreen();
-
-    bool OpenPort();
-    bool ClosePort();
-
-private:
-    custscreen::DisplayLine line_;
 };
 
 // The one display of this command set, made on first use. While its port is

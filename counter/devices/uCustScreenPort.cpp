@@ -1,6 +1,7 @@
 #include "counter/devices/uCustScreenPort.h"
 
 #include "platform/serial/SerialPort.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QByteArray>
@@ -70,5 +71,13 @@ bool DisplayLine::Close()
     }
     return true;
 }
+
+bool TDisplay::SendAmountText(const QString& amount)
+{
+    return line_.Send(QByteArray("\x1BQA") + gbk::fromUnicode(amount) + '\r',
+                      QStringLiteral("客户显示屏:显示数字失败！"));
+}
+
+void TDisplay::SendFormFeed() { line_.Send(QByteArray("\x0C"), QString()); }
 
 } // namespace custscreen

@@ -1,6 +1,7 @@
 #pragma once
 // What the two customer display classes share: where the port and baud rate
-// come from, and the serial line with its error reporting.
+// come from, the serial line with its error reporting, and the commands both
+// command sets know.
 //
 // A display error is shown once, as the display's own message, and then the
 // display call returns false: the operator's action (a garment entered, a
@@ -55,6 +56,30 @@ private:
     int baud_;
     bool open_ = false;
     std::unique_ptr<serial::Port> line_;
+};
+
+// A display on its line; each command set adds its own commands.
+class TDisplay {
+public:
+    int Port() const { return line_.Port(); }
+    int Baud() const { return line_.Baud(); }
+    bool IsOpen() const { return line_.IsOpen(); }
+
+    bool OpenPort() { return line_.Open(); }
+    bool ClosePort() { return line_.Close(); }
+
+protected:
+    TDisplay(int port, int baud) : line_(port, baud) {}
+    ~TDisplay() = default;
+
+    DisplayLine& Line() { return line_; }
+    // The amount, ESC "QA" <text in GBK> CR; a failure is reported.
+    bool SendAmountText(const QString& amount);
+    // A form feed, which clears the display; the send is not checked.
+    void SendFormFeed();
+
+private:
+    DisplayLine line_;
 };
 
 } // namespace custscreen

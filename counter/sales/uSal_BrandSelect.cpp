@@ -4,8 +4,8 @@
 #include "counter/sales/uSal_PickerTexts.h"
 
 TfrmSal_BrandSelect::TfrmSal_BrandSelect(QWidget* owner)
-    : TfrmSal_IconSelect({QStringLiteral("品牌选择"), pickers::BrandList(), QStringLiteral("请输入品牌编号"), true,
-                          &TConfig::ReadBrand, &TConfig::WriteBrand},
+    : TfrmSal_IconSelect({QStringLiteral("品牌选择"), pickers::BrandList(), &TConfig::ReadBrand, &TConfig::WriteBrand,
+                          QStringLiteral("请输入品牌编号"), true},
                          owner)
 {
     setObjectName(QStringLiteral("frmSal_BrandSelect"));

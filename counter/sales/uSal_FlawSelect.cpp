@@ -8,7 +8,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -101,10 +99,10 @@ private:
 
 } // namespace
 
-TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner) : QDialog(owner)
+TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner)
+    : TfrmSal_Picker({QStringLiteral("瑕疵选择"), pickers::FlawList(), &TConfig::ReadFlaw, &TConfig::WriteFlaw}, owner)
 {
     setObjectName(QStringLiteral("frmSal_FlawSelect"));
-    setWindowTitle(QStringLiteral("瑕疵选择"));
 
     rbFront = new QRadioButton(QStringLiteral("前"), this);
     rbFront->setObjectName(QStringLiteral("rbFront"));
@@ -169,9 +167,7 @@ TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner) : QDialog(owner)
     photos->addStretch(1);
     photos->addWidget(btnPhoto);
 
-    chkAuto = new QCheckBox(QStringLiteral("自动弹出"), this);
-    chkAuto->setObjectName(QStringLiteral("chkAuto"));
-    connect(chkAuto, &QCheckBox::clicked, this, &TfrmSal_FlawSelect::chkAutoClick);
+    QHBoxLayout* bottom = CreateAutoRow();
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setAutoDefault(false);
@@ -194,9 +190,6 @@ TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner) : QDialog(owner)
     auto* flawRow = new QHBoxLayout;
     flawRow->addWidget(lblFlaw);
     flawRow->addWidget(edtFlaw, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(chkAuto);
-    bottom->addStretch(1);
     bottom->addWidget(btnOK);
     bottom->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
@@ -205,21 +198,6 @@ TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner) : QDialog(owner)
     layout->addLayout(photos);
     layout->addLayout(bottom);
     resize(720, 560);
-
-    if (dmDatabase) {
-        flaws_ = std::make_unique<counter::TtBas_Dataset>(dmDatabase->adoCnn);
-        config_ = std::make_unique<TConfig>(dmDatabase->ProgramFolder());
-        chkAuto->setChecked(config_->ReadFlaw() == 1);
-    }
-}
-
-TfrmSal_FlawSelect::~TfrmSal_FlawSelect() = default;
-
-void TfrmSal_FlawSelect::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
 }
 
 void TfrmSal_FlawSelect::FormShow()
@@ -227,11 +205,11 @@ void TfrmSal_FlawSelect::FormShow()
     lvFlaws->clear();
     counter::TtBas_ClothesRec kind;
     bool haveKind = false;
-    if (flaws_) {
+    if (counter::TtBas_Dataset* flaws = List()) {
         try {
-            flaws_->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", pickers::FlawList()}}});
-            for (int i = 0; i < flaws_->Count(); ++i)
-                new QListWidgetItem(flaws_->Record(i).sName, lvFlaws);
+            flaws->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", Kind().list}}});
+            for (int i = 0; i < flaws->Count(); ++i)
+                new QListWidgetItem(flaws->Record(i).sName, lvFlaws);
             haveKind = counter::TtBas_Clothes(dmDatabase->adoCnn).GetRecord(sClothesNo, kind);
         } catch (const db::Error& e) {
             ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
@@ -299,17 +277,4 @@ void TfrmSal_FlawSelect::btnOKClick()
     accept();
 }
 
-void TfrmSal_FlawSelect::btnCancelClick()
-{
-    sResult.clear();
-    nOKFlag = 0;
-    reject();
-}
-
-void TfrmSal_FlawSelect::chkAutoClick(bool checked)
-{
-    if (config_ && !config_->WriteFlaw(checked ? 1 : 0)) {
-        QSignalBlocker block(chkAuto);
-        chkAuto->setChecked(!checked);
-    }
-}
+void TfrmSal_FlawSelect::btnCancelClick() { Cancel(); }

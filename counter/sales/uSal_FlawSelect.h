@@ -5,17 +5,15 @@
 // and, when photos were taken, makes them the garment's photos.
 
 #include "counter/devices/uClothesPhotos.h"
+#include "counter/sales/uSal_Picker.h"
 #include "counter/sales/uSal_PickerTexts.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QString>
 
 #include <array>
-#include <memory>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,16 +21,11 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class TConfig;
-namespace counter {
-class TtBas_Dataset;
-}
 
-class TfrmSal_FlawSelect : public QDialog {
+class TfrmSal_FlawSelect : public TfrmSal_Picker {
     Q_OBJECT
 public:
     explicit TfrmSal_FlawSelect(QWidget* owner = nullptr);
-    ~TfrmSal_FlawSelect() override;
 
     // In, before the picker is shown: the garment kind (for the area names),
     // the garment's tag number and the order's pending photo rows (the
@@ -41,9 +34,7 @@ public:
     QString sSeqNo;
     std::vector<clothesphotos::TClothesPhotoRow>* PhotoRows = nullptr;
 
-    // The result: the flaw text, and 1 after "确定".
-    QString sResult;
-    int nOKFlag = 0;
+    // The result (sResult): the flaw text.
 
     QRadioButton* rbFront = nullptr; // "前"
     QRadioButton* rbBack = nullptr;  // "后"
@@ -56,7 +47,6 @@ public:
     QPushButton* btnPhoto = nullptr; // "拍照"
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-    QCheckBox* chkAuto = nullptr; // "自动弹出": poscfg.ini [Pos] Flaw
 
     // The picture in a photo frame (null when empty).
     const QImage& Photo(int frame) const { return frames_.at(size_t(frame)); }
@@ -64,7 +54,7 @@ public:
 public slots:
     // Loads the flaw list, names the area buttons after the garment kind and
     // shows the garment's photos.
-    void FormShow();
+    void FormShow() override;
     void AreaClick(QPushButton* button);
     void lvFlawsClick(QListWidgetItem* item);
     void SideClick();
@@ -72,10 +62,6 @@ public slots:
     void btnPhotoClick();
     void btnOKClick();
     void btnCancelClick();
-    void chkAutoClick(bool checked);
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     void ShowPhotos();
@@ -83,6 +69,4 @@ private:
     pickers::TFlawText flawText_;
     std::array<QImage, clothesphotos::MaxPhotosPerGarment> frames_;
     bool photosTaken_ = false; // the camera closed with OK in this opening
-    std::unique_ptr<counter::TtBas_Dataset> flaws_;
-    std::unique_ptr<TConfig> config_;
 };

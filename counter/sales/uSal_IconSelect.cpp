@@ -1,12 +1,9 @@
 #include "counter/sales/uSal_IconSelect.h"
 
 #include "counter/core/uDatabase.h"
-#include "counter/core/uSysConfig.h"
-#include "counter/sales/uSal_PickerTexts.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -38,11 +35,9 @@ QPixmap defaultPicture()
 
 } // namespace
 
-TfrmSal_IconSelect::TfrmSal_IconSelect(const TPickerKind& kind, QWidget* owner) : QDialog(owner), kind_(kind)
+TfrmSal_IconSelect::TfrmSal_IconSelect(const TPickerKind& kind, QWidget* owner) : TfrmSal_Picker(kind, owner)
 {
-    setWindowTitle(kind_.caption);
-
-    lblNo = new QLabel(kind_.numberLabel, this);
+    lblNo = new QLabel(Kind().numberLabel, this);
     edtNo = new QLineEdit(this);
     edtNo->setObjectName(QStringLiteral("edtNo"));
     lblNo->setBuddy(edtNo);
@@ -58,45 +53,35 @@ TfrmSal_IconSelect::TfrmSal_IconSelect(const TPickerKind& kind, QWidget* owner) 
     lvItems->setWordWrap(true);
     connect(lvItems, &QListWidget::itemClicked, this, &TfrmSal_IconSelect::lvItemsClick);
 
-    chkAuto = new QCheckBox(QStringLiteral("自动弹出"), this);
-    chkAuto->setObjectName(QStringLiteral("chkAuto"));
-    connect(chkAuto, &QCheckBox::clicked, this, &TfrmSal_IconSelect::chkAutoClick);
+    QHBoxLayout* bottom = CreateAutoRow();
 
     auto* top = new QHBoxLayout;
     top->addWidget(lblNo);
     top->addWidget(edtNo, 1);
     top->addStretch(1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(chkAuto);
-    bottom->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(lvItems, 1);
     layout->addLayout(bottom);
     resize(460, 340);
 
-    if (dmDatabase) {
-        items_ = std::make_unique<counter::TtBas_Dataset>(dmDatabase->adoCnn);
-        config_ = std::make_unique<TConfig>(dmDatabase->ProgramFolder());
-        chkAuto->setChecked((config_.get()->*kind_.readKey)() == 1);
+    if (List())
         LoadItems();
-    }
     edtNo->setFocus();
 }
 
-TfrmSal_IconSelect::~TfrmSal_IconSelect() = default;
-
 void TfrmSal_IconSelect::LoadItems()
 {
-    const db::Params list{{"list", kind_.list}};
+    counter::TtBas_Dataset& items = Items();
+    const db::Params list{{"list", Kind().list}};
     std::vector<QByteArray> icons;
     try {
-        items_->LoadRecords({QStringLiteral(" where sType=:list order by nID"), list});
+        items.LoadRecords({QStringLiteral(" where sType=:list order by nID"), list});
         dmDatabase->adoCnn.select(QStringLiteral("Select bIcon from tBas_DataSet where sType=:list order by nID"),
                                   list, [&](const QSqlQuery& q) { icons.push_back(q.value(0).toByteArray()); });
     } catch (const db::Error& e) {
         ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
-        items_->ClearRecords();
+        items.ClearRecords();
         return;
     }
     // Picture 0 is the default; then one per row, the row's own when it has a
@@ -110,9 +95,9 @@ void TfrmSal_IconSelect::LoadItems()
                                         : QPixmap::fromImage(img.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio,
                                                                         Qt::SmoothTransformation)));
     }
-    for (int i = 0; i < items_->Count(); ++i) {
-        const counter::TtBas_DatasetRec& r = items_->Record(i);
-        const size_t image = size_t(items_->IndexOfItem(r.sType, r.nID) + 1);
+    for (int i = 0; i < items.Count(); ++i) {
+        const counter::TtBas_DatasetRec& r = items.Record(i);
+        const size_t image = size_t(items.IndexOfItem(r.sType, r.nID) + 1);
         auto* item = new QListWidgetItem(r.sName, lvItems);
         item->setIcon(image < pictures.size() ? pictures[image] : pictures.front());
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -134,24 +119,7 @@ void TfrmSal_IconSelect::lvItemsClick(QListWidgetItem* item)
 
 void TfrmSal_IconSelect::edtNoKeyEnter()
 {
-    const pickers::EntryNumberResult r = pickers::LookupEntryNumber(
-        edtNo->text(), kind_.emptyNumberIsError,
-        [&](int id) { return items_ ? items_->IndexOfItem(kind_.list, id) : -1; });
-    if (r.status == pickers::EntryNumberStatus::Found) {
-        Choose(r.index);
-        return;
-    }
-    const QString message = pickers::EntryNumberMessage(r.status);
-    if (!message.isEmpty())
-        ui::showMessage(message, this);
-}
-
-void TfrmSal_IconSelect::chkAutoClick(bool checked)
-{
-    // The box shows what the file holds: a key that could not be stored
-    // leaves it as it was.
-    if (config_ && !(config_.get()->*kind_.writeKey)(checked ? 1 : 0)) {
-        QSignalBlocker block(chkAuto);
-        chkAuto->setChecked(!checked);
-    }
+    const int row = TypedEntryRow(edtNo->text());
+    if (row >= 0)
+        Choose(row);
 }

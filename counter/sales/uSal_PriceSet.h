@@ -2,15 +2,10 @@
 // The price dialog "价格": a garment's price typed by hand within the bounds
 // of its price row.
 
+#include "counter/sales/uAmountEntry.h"
 #include "platform/types/Currency.h"
 
-#include <QDialog>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TfrmSal_PriceSet : public QDialog {
+class TfrmSal_PriceSet : public TfrmAmountEntry {
     Q_OBJECT
 public:
     explicit TfrmSal_PriceSet(QWidget* owner = nullptr);
@@ -24,16 +19,11 @@ public:
 
     QLabel* lblRange = nullptr;   // bottom "至" top
     QLineEdit* edtPrice = nullptr; // "请输入价格"
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     // Takes the typed price when it is a price within the range and not 0;
     // otherwise says why and stays open.
-    void btnOKClick();
-    void btnCancelClick();
-
-protected:
-    void showEvent(QShowEvent* e) override;
+    void btnOKClick() override;
+    void btnCancelClick() override;
 };

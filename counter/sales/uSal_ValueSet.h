@@ -2,15 +2,10 @@
 // The value dialog "保值洗": the declared value of a garment washed insured,
 // whose fee is the shown rate (a percentage) of that value.
 
+#include "counter/sales/uAmountEntry.h"
 #include "platform/types/Currency.h"
 
-#include <QDialog>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TfrmSal_ValueSet : public QDialog {
+class TfrmSal_ValueSet : public TfrmAmountEntry {
     Q_OBJECT
 public:
     explicit TfrmSal_ValueSet(QWidget* owner = nullptr);
@@ -22,14 +17,9 @@ public:
 
     QLabel* lblRate = nullptr; // "保值比率：" and the rate
     QLineEdit* edtValue = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
 
 public slots:
-    void FormShow();
-    void btnOKClick();
-    void btnCancelClick();
-
-protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
+    void btnOKClick() override;
+    void btnCancelClick() override;
 };

@@ -96,15 +96,22 @@ std::unique_ptr<db::Connection> ShopDb::openAnother() const
     return c;
 }
 
+void requirePostgresSettings(db::ConnectionSettings& out)
+{
+    if (postgresSettings(out))
+        return;
+    if (!qEnvironmentVariable("CI").isEmpty())
+        FAIL() << "TEST_PG_DSN is not set, but CI needs the PostgreSQL tests";
+    GTEST_SKIP() << "TEST_PG_DSN is not set";
+}
+
 void EngineTest::SetUp()
 {
     if (GetParam() == db::Engine::PostgreSQL) {
         db::ConnectionSettings s;
-        if (!postgresSettings(s)) {
-            if (!qEnvironmentVariable("CI").isEmpty())
-                FAIL() << "TEST_PG_DSN is not set, but CI needs the PostgreSQL tests";
-            GTEST_SKIP() << "TEST_PG_DSN is not set";
-        }
+        requirePostgresSettings(s);
+        if (IsSkipped() || HasFatalFailure())
+            return;
     }
     try {
         shop_ = std::make_unique<ShopDb>(GetParam(), withSchema(), ownDatabase());

@@ -13,6 +13,10 @@ namespace testsupport {
 
 // Connection settings of TEST_PG_DSN ("host=.. port=.. dbname=.. user=.. password=.."); false when unset.
 bool postgresSettings(db::ConnectionSettings& out);
+// The same for a test that needs the PostgreSQL server: without TEST_PG_DSN
+// the test is skipped locally and fails when CI is set, and the caller stops
+// on IsSkipped() or HasFatalFailure().
+void requirePostgresSettings(db::ConnectionSettings& out);
 
 class ShopDb {
 public:

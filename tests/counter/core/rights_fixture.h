@@ -2,39 +2,17 @@
 // A shop database with the data module on it, logged in as a role of the
 // rights tables, for the rights and the maintenance form tests.
 
-#include "counter/core/uDatabase.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
 #include "counter/tables/uSystGroupRight.h"
 #include "counter/tables/uSystModule.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ShopDb.h"
-
-#include <memory>
 
 namespace rightstest {
 
-class RightsDbTest : public testsupport::EngineTest {
+class RightsDbTest : public testsupport::LoggedInShopTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings())) << dm->adoCnn.lastError().toStdString();
-        dm->OperatorRoleID = 1;
-        dmDatabase = dm.get();
-        IsSuperUser = false;
-    }
-    void TearDown() override
-    {
-        IsSuperUser = false;
-        dmDatabase = nullptr;
-        dm.reset();
-        EngineTest::TearDown();
-    }
-
     void addGroup(int id)
     {
         counter::TtGroup groups(db());
@@ -77,7 +55,6 @@ protected:
         ASSERT_TRUE(rights.InsertRecord(r));
     }
 
-    std::unique_ptr<TdmDatabase> dm;
     testsupport::ScriptedDialogs dialogs;
 };
 

@@ -92,11 +92,7 @@ class ServerConfigTest : public DatabaseConfigTest {
 protected:
     void SetUp() override
     {
-        if (!testsupport::postgresSettings(pg)) {
-            if (!qEnvironmentVariable("CI").isEmpty())
-                FAIL() << "TEST_PG_DSN is not set, but CI needs the PostgreSQL tests";
-            GTEST_SKIP() << "TEST_PG_DSN is not set";
-        }
+        testsupport::requirePostgresSettings(pg);
     }
     void fill(TfrmDatabaseConfig& dlg, const QString& database)
     {

@@ -8,32 +8,28 @@
 #include "counter/tables/uSystSys_IOSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ShopDb.h"
 
 #include <QDir>
 
-using testsupport::EngineTest;
 using testsupport::ScriptedDialogs;
 
 namespace {
 
-class DataModuleTest : public EngineTest {
+class DataModuleTest : public testsupport::ShopDataModuleTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        ShopDataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
         TIniFile(shop().folder() + "/poscfg.ini").WriteInteger("Pos", "PosNo", 2);
     }
     void TearDown() override
     {
-        dm.reset();
+        ShopDataModuleTest::TearDown();
         printers::setInstalledPrintersForTest({});
-        EngineTest::TearDown();
     }
     void addCardUse(int type, int port, int mac, int baud, int sts, int pos = 2, const char* shop = "0001")
     {
@@ -47,7 +43,6 @@ protected:
         r.sShopNo = QString::fromLatin1(shop);
         ASSERT_TRUE(counter::TtCardUse(db()).InsertRecord(r));
     }
-    std::unique_ptr<TdmDatabase> dm;
     ScriptedDialogs dialogs;
 };
 
@@ -198,11 +193,9 @@ class CentreConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testsupport::postgresSettings(pg)) {
-            if (!qEnvironmentVariable("CI").isEmpty())
-                FAIL() << "TEST_PG_DSN is not set, but CI needs the PostgreSQL tests";
-            GTEST_SKIP() << "TEST_PG_DSN is not set";
-        }
+        testsupport::requirePostgresSettings(pg);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         TIniFile ini(dir.filePath("poscfg.ini"));
         ini.WriteString("CENTER", "Data Source", pg.host);
         ini.WriteString("CENTER", "User ID", pg.user);

@@ -7,9 +7,9 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uMain.h"
 #include "counter/core/uRights.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ShopDb.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,8 +21,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-using testsupport::EngineTest;
 using testsupport::FixedClock;
+using testsupport::LoggedInShopTest;
 using testsupport::ScriptedDialogs;
 
 namespace {
@@ -32,18 +32,13 @@ public:
     ProbeForm(QWidget* owner, int fn, const QString& caption) : TfrmBase(owner, fn, caption) {}
 };
 
-class MainWindowTest : public EngineTest {
+class MainWindowTest : public LoggedInShopTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        LoggedInShopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        IsSuperUser = false;
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
-        dmDatabase = dm.get();
-        dm->OperatorRoleID = 1;
         dm->OperatorName = QStringLiteral("店长");
         // Role 1 may receive (2001) but not hand out (2004).
         db().exec("insert into tGroup(fID,fCode,fName) values(1,'01','管理员')");
@@ -73,9 +68,7 @@ protected:
         main.reset();
         forms::Unregister("acRecClothes");
         forms::Unregister("acTakeClothes");
-        dmDatabase = nullptr;
-        dm.reset();
-        EngineTest::TearDown();
+        LoggedInShopTest::TearDown();
     }
     void addMember(const char* card, const char* name, const char* tel, const char* birthday, int valid)
     {
@@ -103,7 +96,6 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    std::unique_ptr<TdmDatabase> dm;
     std::unique_ptr<TfrmMain> main;
     int opened = 0;
 };

@@ -20,9 +20,9 @@
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "platform/serial/SerialPort.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ShopDb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,23 +39,19 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-using testsupport::EngineTest;
+using testsupport::LoggedInShopTest;
 using testsupport::ScriptedDialogs;
 
 namespace {
 
-class RecClothesTest : public EngineTest {
+class RecClothesTest : public LoggedInShopTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        LoggedInShopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         IsSuperUser = true;
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
-        dmDatabase = dm.get();
-        dm->OperatorRoleID = 1;
         dm->PosNo = 1;
 
         counter::TtSys_DocSetRec doc;
@@ -86,10 +82,7 @@ protected:
     {
         form.reset();
         SetRecPaymentOpener({});
-        dmDatabase = nullptr;
-        dm.reset();
-        IsSuperUser = false;
-        EngineTest::TearDown();
+        LoggedInShopTest::TearDown();
     }
     void addService(const char* no, const char* name, std::array<double, 4> speed, std::array<int, 4> hours)
     {
@@ -141,7 +134,6 @@ protected:
     QString sum() { return window().lbSum->text(); }
 
     ScriptedDialogs dialogs;
-    std::unique_ptr<TdmDatabase> dm;
     std::unique_ptr<TfrmRecClothes> form;
 };
 

@@ -7,8 +7,8 @@
 #include "counter/sales/uSal_ServicePlus.h"
 #include "counter/sales/uSal_ValueSet.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ShopDb.h"
 
 #include <QColor>
 #include <QLabel>
@@ -109,18 +109,13 @@ TEST(ValueSet, TakesADeclaredValueOrSaysWhatIsWrong)
     EXPECT_EQ(cancelled.cValue, Currency());
 }
 
-class ServicePlusDialog : public testsupport::EngineTest {
+class ServicePlusDialog : public testsupport::LoggedInShopTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        LoggedInShopTest::SetUp(); // role 1 is given no rights here
         if (IsSkipped() || HasFatalFailure())
             return;
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings())) << dm->adoCnn.lastError().toStdString();
-        dm->OperatorRoleID = 1; // a role with no rights
-        dmDatabase = dm.get();
-        IsSuperUser = false;
         const char* rows[][3] = {{"01", "去渍", "5"}, {"02", "熨烫", "3"}, {"09", "保值洗", "2"}};
         for (const auto& r : rows)
             db().exec(QStringLiteral("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values(:no,:name,:p)"),
@@ -135,10 +130,7 @@ protected:
     {
         form.reset();
         extras.reset();
-        IsSuperUser = false;
-        dmDatabase = nullptr;
-        dm.reset();
-        EngineTest::TearDown();
+        LoggedInShopTest::TearDown();
     }
     int row(const char* no) const
     {
@@ -166,7 +158,6 @@ protected:
         });
     }
 
-    std::unique_ptr<TdmDatabase> dm;
     ScriptedDialogs dialogs;
     std::unique_ptr<counter::TtBas_ServicePlus> extras;
     std::unique_ptr<TfrmSal_ServicePlus> form;

@@ -12,9 +12,9 @@
 #include "counter/sales/uSal_FlawSelect.h"
 #include "counter/sales/uSal_RequestSelect.h"
 #include "platform/camera/GeneratedCamera.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ShopDb.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -49,23 +49,8 @@ QColor iconCentre(const QListWidgetItem* item)
     return img.pixelColor(img.width() / 2, img.height() / 2);
 }
 
-class Pickers : public testsupport::EngineTest {
+class Pickers : public testsupport::LoggedInShopTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings())) << dm->adoCnn.lastError().toStdString();
-        dmDatabase = dm.get();
-    }
-    void TearDown() override
-    {
-        dmDatabase = nullptr;
-        dm.reset();
-        EngineTest::TearDown();
-    }
     void addEntry(const QString& list, int id, const QString& name, const QByteArray& icon = {})
     {
         if (icon.isEmpty())
@@ -83,7 +68,6 @@ protected:
         addEntry(QStringLiteral("附件"), 1, QStringLiteral("腰带")); // another list
     }
 
-    std::unique_ptr<TdmDatabase> dm;
     testsupport::ScriptedDialogs dialogs;
 };
 
