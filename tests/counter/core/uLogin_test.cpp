@@ -104,6 +104,16 @@ TEST_P(LoginTest, OperatorsListedByNumberAndLoginSetsFields)
     EXPECT_EQ(db::Connection::readInt(db().scalar("select count(*) from tModule where fID=6")), 1);
 }
 
+TEST_P(LoginTest, ClockCheckStoresTodayForThisPos)
+{
+    FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+    db().exec("insert into tSal_MoneyBox(nPosNo,dtYmd) values(1,:d)", {{"d", QDateTime(QDate(2026, 12, 6), QTime())}});
+    attempt(0, {}, "pw1");
+    ASSERT_TRUE(login->LoggedIn());
+    EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtYmd from tSal_MoneyBox where nPosNo=1")).date(),
+              QDate(2026, 12, 16));
+}
+
 TEST_P(LoginTest, WrongPasswordSaysSoAndNothingElse)
 {
     attempt(1, {}, "pw1"); // the cashier with the manager's password
