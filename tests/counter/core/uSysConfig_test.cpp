@@ -215,11 +215,13 @@ TEST_F(ConfigTest, PlainPasswordsAreProtectedByTheNextWriteAll)
     for (const char* section : {"MSSERVER", "CENTER"}) {
         const QString stored = raw("poscfg.ini", section, "Password");
         EXPECT_TRUE(secret::IsProtected(stored)) << section;
-        EXPECT_FALSE(stored.contains(u"pw")) << section;
     }
+    // The ciphertext is random base64, so look for the whole secrets only.
     QFile f(file("poscfg.ini"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(f.readAll().contains("plain-pw"));
+    const QByteArray whole = f.readAll();
+    EXPECT_FALSE(whole.contains("plain-pw"));
+    EXPECT_FALSE(whole.contains("centre-pw"));
 
     TConfigRec again;
     config.ReadAll(again);
