@@ -2,28 +2,15 @@
 // The function catalogue of the rights: one row per function number with the
 // rights that apply to it. The login adds the rows a newer program needs.
 
-#include "counter/tables/TableFrame.h"
+#include "counter/tables/uRightFlags.h"
 
 namespace counter {
 
-struct TtFunctionRec {
+struct TtFunctionRec : TRightFlags {
     int fID = 0;        // function number
     int fModuleID = 0;  // the area: first digit of the number
     QString fActionName;
     QString fName;
-    bool fRun = false;
-    bool fInsert = false;
-    bool fEdit = false;
-    bool fDelete = false;
-    bool fPrint = false;
-    bool fConfirm = false;
-    bool fCancel = false;
-    bool fFinish = false;
-    bool fStart = false;
-    bool fOther2 = false;
-    bool fOther3 = false;
-    bool fOther4 = false;
-    bool fOther5 = false;
 };
 
 class TtFunction : public tables::TableFrame<TtFunctionRec> {

@@ -8,23 +8,10 @@ using namespace tables;
 const TableDef<R>& TtGroupRight::Definition()
 {
     static const TableDef<R> def("tGroupRight", {},
-        {
+        WithRightFlags<R>({
             col("fGroupID", &R::fGroupID),
             col("fFunctionID", &R::fFunctionID),
-            col("fRun", &R::fRun),
-            col("fInsert", &R::fInsert),
-            col("fEdit", &R::fEdit),
-            col("fDelete", &R::fDelete),
-            col("fPrint", &R::fPrint),
-            col("fConfirm", &R::fConfirm),
-            col("fCancel", &R::fCancel),
-            col("fFinish", &R::fFinish),
-            col("fStart", &R::fStart),
-            col("fOther2", &R::fOther2),
-            col("fOther3", &R::fOther3),
-            col("fOther4", &R::fOther4),
-            col("fOther5", &R::fOther5),
-        },
+        }),
         {"fGroupID", "fFunctionID"});
     return def;
 }

@@ -2,26 +2,13 @@
 // The rights each user group holds on each function, and the view vUserRight
 // that every rights check reads.
 
-#include "counter/tables/TableFrame.h"
+#include "counter/tables/uRightFlags.h"
 
 namespace counter {
 
-struct TtGroupRightRec {
+struct TtGroupRightRec : TRightFlags {
     int fGroupID = 0;
     int fFunctionID = 0;
-    bool fRun = false;
-    bool fInsert = false;
-    bool fEdit = false;
-    bool fDelete = false;
-    bool fPrint = false;
-    bool fConfirm = false;
-    bool fCancel = false;
-    bool fFinish = false;
-    bool fStart = false;
-    bool fOther2 = false;
-    bool fOther3 = false;
-    bool fOther4 = false;
-    bool fOther5 = false;
 };
 
 class TtGroupRight : public tables::TableFrame<TtGroupRightRec> {

@@ -33,11 +33,14 @@ struct SecureBytes {
     QByteArray bytes;
 };
 
-bool readAll(int fd, unsigned char* buf, size_t n)
+// Moves all n bytes through read or write on a regular file, going on after
+// an interrupted call.
+template <class Byte, class Op>
+bool transferAll(int fd, Byte* buf, size_t n, Op op)
 {
     size_t done = 0;
     while (done < n) {
-        const ssize_t r = ::read(fd, buf + done, n - done);
+        const ssize_t r = op(fd, buf + done, n - done);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -47,18 +50,14 @@ bool readAll(int fd, unsigned char* buf, size_t n)
     return true;
 }
 
+bool readAll(int fd, unsigned char* buf, size_t n)
+{
+    return transferAll(fd, buf, n, [](int f, unsigned char* b, size_t k) { return ::read(f, b, k); });
+}
+
 bool writeAll(int fd, const unsigned char* buf, size_t n)
 {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::write(fd, buf + done, n - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        done += size_t(r);
-    }
-    return true;
+    return transferAll(fd, buf, n, [](int f, const unsigned char* b, size_t k) { return ::write(f, b, k); });
 }
 
 // Writes a fresh key to a private temporary file and links it into place, so
