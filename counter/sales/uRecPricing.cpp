@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace recpricing {
 
@@ -158,15 +157,7 @@ Currency LineAmount(const TtSal_RecDetlRec& line)
     const i128 price = i128((money(line.cServicePrice) + money(line.cHurryPrice)).raw());
     const i128 qty = i128(money(line.nClothesQty).raw());
     const i128 rate = i128(money(LineRate(line)).raw());
-    const i128 num = price * qty * rate;
-    const i128 div = i128(Currency::kScale) * Currency::kScale * 100;
-    i128 q = num / div;
-    const i128 rem = num % div;
-    if (2 * (rem < 0 ? -rem : rem) >= div)
-        q += num < 0 ? -1 : 1;
-    if (q > i128(INT64_MAX) || q < i128(INT64_MIN))
-        throw std::overflow_error("currency value out of range");
-    return Currency::fromRaw(std::int64_t(q));
+    return Currency::fromRawQuotient(price * qty * rate, i128(Currency::kScale) * Currency::kScale * 100);
 }
 
 Currency SumGarmentAmount(const counter::TtSal_RecDetl& lines)

@@ -3,8 +3,6 @@
 #include "counter/tables/uSystBas_ServicePlus.h"
 
 #include <algorithm>
-#include <limits>
-#include <stdexcept>
 
 namespace extras {
 
@@ -22,16 +20,7 @@ Currency InsuredAmount(Currency value, Currency ratePercent)
 {
     // raw × raw carries the scale twice; a further 100 for the percentage.
     constexpr __int128 divisor = __int128(Currency::kScale) * 100;
-    const __int128 product = __int128(value.raw()) * ratePercent.raw();
-    __int128 q = product / divisor;
-    const __int128 rest = product % divisor;
-    if (rest * 2 >= divisor)
-        ++q;
-    else if (rest * 2 <= -divisor)
-        --q;
-    if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
-        throw std::overflow_error("currency overflow");
-    return Currency::fromRaw(static_cast<std::int64_t>(q));
+    return Currency::fromRawQuotient(__int128(value.raw()) * ratePercent.raw(), divisor);
 }
 
 Currency ExtraAmount(const Rec& r)

@@ -18,6 +18,19 @@ bool fitsInt64(i128 v)
     return v >= std::numeric_limits<std::int64_t>::min() && v <= std::numeric_limits<std::int64_t>::max();
 }
 
+// m / div (div > 0) rounded half away from zero; nullopt when the result
+// leaves the 64-bit range.
+std::optional<std::int64_t> roundedQuotient(i128 m, i128 div)
+{
+    i128 q = m / div;
+    const i128 r = m % div;
+    if (2 * (r < 0 ? -r : r) >= div)
+        q += (m < 0 ? -1 : 1);
+    if (!fitsInt64(q))
+        return std::nullopt;
+    return std::int64_t(q);
+}
+
 // m * 10^e rounded half away from zero; nullopt when the result leaves the
 // 64-bit range. |m| stays below 10^36 for every caller.
 std::optional<std::int64_t> scaleRound(i128 m, int e)
@@ -37,13 +50,7 @@ std::optional<std::int64_t> scaleRound(i128 m, int e)
     i128 div = 1;
     for (int i = 0; i < -e; ++i)
         div *= 10;
-    i128 q = m / div;
-    const i128 r = m % div;
-    if (2 * (r < 0 ? -r : r) >= div)
-        q += (m < 0 ? -1 : 1);
-    if (!fitsInt64(q))
-        return std::nullopt;
-    return std::int64_t(q);
+    return roundedQuotient(m, div);
 }
 
 // A finite double as the shortest decimal that reads back as it:
@@ -179,6 +186,14 @@ Currency Currency::operator-() const
     if (raw_ == std::numeric_limits<std::int64_t>::min())
         overflow();
     return Currency(-raw_);
+}
+
+Currency Currency::fromRawQuotient(i128 numerator, i128 divisor)
+{
+    const auto q = roundedQuotient(numerator, divisor);
+    if (!q)
+        overflow();
+    return Currency(*q);
 }
 
 Currency Currency::operator*(double factor) const

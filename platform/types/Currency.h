@@ -19,6 +19,10 @@ public:
     static constexpr Currency fromRaw(std::int64_t raw) { return Currency(raw); }
     // Not finite or out of range: 0, and *ok false.
     static Currency fromDouble(double value, bool* ok = nullptr);
+    // numerator / divisor in raw units, rounded once: for amounts that
+    // multiply several four-decimal values (price × quantity × rate / 100)
+    // and must not round between the factors. divisor > 0.
+    static Currency fromRawQuotient(__int128 numerator, __int128 divisor);
     static constexpr Currency fromInt(std::int64_t units) { return Currency(units * kScale); }
     // "12", "-3.5", " 0.12345 " (rounded to four decimals); nothing else.
     static std::optional<Currency> parse(QStringView text);

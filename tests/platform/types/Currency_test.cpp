@@ -129,6 +129,27 @@ TEST(Currency, ProductWithDoubleRoundsTheDecimalProduct)
         EXPECT_EQ((Currency::fromRaw(c.raw) * c.factor).raw(), c.out) << c.raw << " * " << c.factor;
 }
 
+TEST(Currency, QuotientOfRawProductsRoundsOnce)
+{
+    struct Case {
+        __int128 numerator;
+        __int128 divisor;
+        std::int64_t out;
+    };
+    const Case cases[] = {
+        {15, 10, 2},   // half goes away from zero
+        {-15, 10, -2},
+        {14, 10, 1},
+        {-14, 10, -1},
+        {0, 7, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Currency::fromRawQuotient(c.numerator, c.divisor).raw(), c.out)
+            << std::int64_t(c.numerator) << " / " << std::int64_t(c.divisor);
+    const __int128 huge = __int128(std::numeric_limits<std::int64_t>::max()) * 4;
+    EXPECT_THROW(Currency::fromRawQuotient(huge, 2), std::overflow_error);
+}
+
 TEST(Currency, OverflowThrows)
 {
     const Currency max = Currency::fromRaw(std::numeric_limits<std::int64_t>::max());
