@@ -111,10 +111,11 @@ int mapped(int handle, std::uint8_t command, const std::uint8_t* payload, std::s
 
 bool validBlock(int block) { return block >= 0 && block < kBlockCount; }
 
-// The key slot of an authentication mode: 0-2 key A, 4-6 key B.
+// The key slot of an authentication mode: modes 0-2 are key A in slots 0-2,
+// modes 4-6 key B in slots 3-5.
 bool keySlot(int mode, int sector, std::uint8_t*& key, std::uint8_t& keyType) {
   if (mode < 0 || mode > 6 || mode == 3 || sector < 0 || sector >= kSectorCount) return false;
-  key = sharedPortState().keys[sector][mode];
+  key = sharedPortState().keys[sector][mode <= 2 ? mode : mode - 1];
   keyType = mode <= 2 ? 0 : 1;
   return true;
 }

@@ -191,6 +191,25 @@ TEST_F(MifareFamily, AuthenticationHandsTheTableKeyToTheReaderFirst) {
   EXPECT_EQ(sent()[0].payload, (Bytes{1, 2, 3, 4, 5, 6, 28, 0x01}));
 }
 
+TEST_F(MifareFamily, EveryModeOfEverySectorKeepsItsOwnKey) {
+  insert<MifareCard>();
+  const int modes[] = {0, 1, 2, 4, 5, 6};
+  const auto keyOf = [](int mode, int sector) {
+    return Bytes{std::uint8_t(mode), std::uint8_t(sector), 0xA5, 0x5A, 0x0F, 0xF0};
+  };
+  for (int sector : {0, 1, 38, 39})
+    for (int mode : modes) ASSERT_EQ(rf_load_key(handle_, mode, sector, keyOf(mode, sector).data()), 0);
+  for (int sector : {0, 1, 38, 39})
+    for (int mode : modes) {
+      forget();
+      rf_authentication(handle_, mode, sector);
+      const auto requests = sent();
+      ASSERT_FALSE(requests.empty());
+      EXPECT_EQ(Bytes(requests[0].payload.begin(), requests[0].payload.begin() + 6), keyOf(mode, sector))
+          << "mode " << mode << " sector " << sector;
+    }
+}
+
 TEST_F(MifareFamily, KeySlotsOutsideTheTableAreRefusedBeforeSending) {
   const unsigned char key[6] = {};
   for (int mode : {3, 7, -1}) EXPECT_EQ(rf_load_key(handle_, mode, 0, key), kMifareNoKeySlot) << mode;
