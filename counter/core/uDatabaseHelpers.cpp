@@ -5,6 +5,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/tables/TableFrame.h"
+#include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/drawer/Drawer.h"
 #include "platform/ini/IniFile.h"
@@ -244,9 +245,7 @@ QString TdmDatabase::GetWasherName(const QString& employeeId)
 
 QString TdmDatabase::GetCardTypeName(int typeNo)
 {
-    return db::Connection::readText(
-        adoCnn.scalar(QStringLiteral("select sTypeName from tCst_CardType where nTypeNo=:nTypeNo"),
-                      {{"nTypeNo", typeNo}}));
+    return counter::TtCst_CardType(adoCnn).GetTypeName(typeNo);
 }
 
 int TdmDatabase::GetCardDateType(int typeNo)

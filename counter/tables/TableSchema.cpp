@@ -12,7 +12,7 @@ QString TableSchema::selectText() const
            (from.isEmpty() ? table : from);
 }
 
-QString TableSchema::insertText() const
+QString TableSchema::insertText(const QStringList& alsoWritten) const
 {
     QStringList names, params;
     for (const Column& c : columns) {
@@ -20,6 +20,10 @@ QString TableSchema::insertText() const
             continue;
         names << c.name;
         params << QStringLiteral(":") + c.name;
+    }
+    for (const QString& name : alsoWritten) {
+        names << name;
+        params << QStringLiteral(":") + name;
     }
     return QStringLiteral("Insert into %1(%2) values(%3)").arg(table, names.join(u','), params.join(u','));
 }

@@ -50,7 +50,9 @@ struct TableSchema {
     QStringList indexes;           // extra index column lists, "sDocNo,sSeqNo"
 
     QString selectText() const;    // "Select a,b,c from t"
-    QString insertText() const;    // "Insert into t(a,b) values(:a,:b)"
+    // "Insert into t(a,b) values(:a,:b)"; alsoWritten names hidden columns
+    // that this insert fills as well.
+    QString insertText(const QStringList& alsoWritten = {}) const;
     QString updateText() const;    // "Update t Set a=:a,b=:b"
     QString deleteText() const;    // "delete from t"
     QStringList createStatements(const db::Dialect& d) const;

@@ -7,8 +7,6 @@
 
 namespace tables {
 
-QString DayPrefix(const QString& shopNo, const QDate& day) { return shopNo + day.toString(QStringLiteral("yyMMdd")); }
-
 namespace {
 
 // The counter of a value of the expected form, or -1.
@@ -26,9 +24,9 @@ int counterOf(const QString& value, const QString& prefix, int digits)
     return n;
 }
 
-} // namespace
-
-int HighestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix,
+// The highest counter among the values of column that are exactly prefix
+// followed by `digits` decimal digits; 0 when there is none.
+int highestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix,
                       int digits)
 {
     // "_" matches one character: only values of the expected length come back.
@@ -51,6 +49,24 @@ int HighestDayCounter(db::Connection& c, const QString& table, const QString& co
         best = std::max(best, counterOf(db::Connection::readText(rowValue(q, 0)), prefix, digits));
     });
     return best;
+}
+
+} // namespace
+
+QString NextDayNumber(db::Connection& c, const QString& table, const QString& column, const QString& shopNo,
+                      const QDate& from, int digits, const QString& exhaustedText)
+{
+    int limit = 1;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10;
+    QDate day = from;
+    for (int i = 0; i < 3660; ++i, day = day.addDays(1)) {
+        const QString prefix = shopNo + day.toString(QStringLiteral("yyMMdd"));
+        const int next = highestDayCounter(c, table, column, prefix, digits) + 1;
+        if (next < limit)
+            return prefix + QStringLiteral("%1").arg(next, digits, 10, QLatin1Char('0'));
+    }
+    throw db::Error(exhaustedText);
 }
 
 } // namespace tables

@@ -11,16 +11,14 @@ class Connection;
 
 namespace tables {
 
-// The prefix of a day's numbers: shop number + "yymmdd".
-QString DayPrefix(const QString& shopNo, const QDate& day);
-
-// The highest counter among the values of column that are exactly prefix
-// followed by `digits` decimal digits; 0 when there is none. Values of any
-// other form under the prefix (typed by hand, of another length, with
-// letters) are passed over, so they can neither stop numbering nor make it
-// hand out a number that is already taken. A database error reaches the
-// caller.
-int HighestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix,
-                      int digits);
+// The next free number of a day: shop number + "yymmdd" + a counter of
+// `digits` digits, one above the highest of that day in column. A full day
+// continues under the next day's prefix; when ten years of days are full,
+// db::Error with exhaustedText. Only values of exactly that form count, so a
+// number typed by hand in another form can neither stop numbering nor make
+// it hand out a number that is already taken. Call it under the table's
+// number lock; a database error reaches the caller.
+QString NextDayNumber(db::Connection& c, const QString& table, const QString& column, const QString& shopNo,
+                      const QDate& from, int digits, const QString& exhaustedText);
 
 } // namespace tables

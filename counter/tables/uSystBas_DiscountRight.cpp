@@ -25,23 +25,19 @@ const TableDef<R>& TtBas_DiscountRight::Definition()
 void TtBas_DiscountRight::LoadRoleRights(const QString& discountName)
 {
     ClearRecords();
-    Connection.select(QStringLiteral("Select fID,fName from tGroup order by fID"), {}, [&](const QSqlQuery& q) {
-        auto rec = std::make_unique<R>();
-        rec->sDiscountName = discountName;
-        rec->nRoleID = db::Connection::readInt(rowValue(q, 0));
-        rec->sRoleName = db::Connection::readText(rowValue(q, 1));
-        CurrentRecord = rec.get();
-        Records.push_back(std::move(rec));
-    });
-    for (const auto& rec : Records) {
-        const bool granted =
-            Connection
-                .scalar(QStringLiteral("Select 1 from tBas_DiscountRight where nRoleID=:nRoleID and "
-                                       "sDiscountName=:sDiscountName"),
-                        {{"nRoleID", rec->nRoleID}, {"sDiscountName", discountName}})
-                .isValid();
-        rec->nGranted = granted ? 1 : 0;
-    }
+    // exists() rather than a join: a right stored twice still lists its role once.
+    Connection.select(QStringLiteral("Select g.fID,g.fName,case when exists(select 1 from tBas_DiscountRight d "
+                                     "where d.nRoleID=g.fID and d.sDiscountName=:sDiscountName) then 1 else 0 end "
+                                     "from tGroup g order by g.fID"),
+                      {{"sDiscountName", discountName}}, [&](const QSqlQuery& q) {
+                          auto rec = std::make_unique<R>();
+                          rec->sDiscountName = discountName;
+                          rec->nRoleID = db::Connection::readInt(rowValue(q, 0));
+                          rec->sRoleName = db::Connection::readText(rowValue(q, 1));
+                          rec->nGranted = db::Connection::readInt(rowValue(q, 2)) ? 1 : 0;
+                          CurrentRecord = rec.get();
+                          Records.push_back(std::move(rec));
+                      });
 }
 
 bool TtBas_DiscountRight::InsertRecord(const QString& discountName, int roleId)

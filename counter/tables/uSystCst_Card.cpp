@@ -84,16 +84,9 @@ bool TtCst_Card::InsertRecord(const R& r, const QString& password)
         showWriteFailure(QStringLiteral("密码加密失败"));
         return false;
     }
-    QStringList names;
-    for (const Column& c : Def().schema.columns)
-        if (c.isWritten())
-            names << c.name;
-    names << QStringLiteral("sPsw");
-    const QString sql = QStringLiteral("Insert into tCst_Card(%1) values(:%2)")
-                            .arg(names.join(u','), names.join(QStringLiteral(",:")));
     db::Params params = bindRecord(r, true);
     params.push_back({"sPsw", hash});
-    return write([&] { Connection.exec(sql, params); });
+    return write([&] { Connection.exec(Def().schema.insertText({QStringLiteral("sPsw")}), params); });
 }
 
 bool TtCst_Card::UpdateRecord(const R& r, const db::Where& where)
@@ -126,15 +119,8 @@ bool TtCst_Card::SetCardValid(const QString& cardNo, int state)
 
 QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
 {
-    QString cardNo;
-    bool found = false;
-    Connection.select(QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"),
-                      {{"sCstNo", customerNo}}, [&](const QSqlQuery& q) {
-                          if (!found)
-                              cardNo = db::Connection::readText(rowValue(q, 0));
-                          found = true;
-                      });
-    return cardNo;
+    return db::Connection::readText(Connection.scalar(
+        QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"), {{"sCstNo", customerNo}}));
 }
 
 bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)

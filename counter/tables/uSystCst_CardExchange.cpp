@@ -58,15 +58,8 @@ bool TtCst_CardExchange::RecordExists(const QString& cardNo, int flag, const QDa
 QString TtCst_CardExchange::NextExchID(const QString& shopNo, const QDateTime& date)
 {
     lockForNumbers();
-    QDate day = date.date();
-    for (int i = 0; i < 3660; ++i, day = day.addDays(1)) {
-        const QString prefix = DayPrefix(shopNo, day);
-        const int next =
-            HighestDayCounter(Connection, QStringLiteral("tCst_CardExchange"), QStringLiteral("sExchID"), prefix, 6) + 1;
-        if (next <= 999999)
-            return prefix + QStringLiteral("%1").arg(next, 6, 10, QLatin1Char('0'));
-    }
-    throw db::Error(QStringLiteral("流水号已用完"));
+    return NextDayNumber(Connection, Def().schema.table, QStringLiteral("sExchID"), shopNo, date.date(), 6,
+                         QStringLiteral("流水号已用完"));
 }
 
 int TtCst_CardExchange::GetCardType(const QString& cardNo)

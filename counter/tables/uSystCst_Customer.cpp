@@ -35,15 +35,9 @@ const TableDef<R>& TtCst_Customer::Definition()
 QString TtCst_Customer::NextCustomerNo(const QString& shopNo, const QDateTime& date)
 {
     lockForNumbers();
-    QDate day = date.date();
     // A full day (999 numbers) continues under the next day's prefix.
-    for (int i = 0; i < 3660; ++i, day = day.addDays(1)) {
-        const QString prefix = DayPrefix(shopNo, day);
-        const int next = HighestDayCounter(Connection, QStringLiteral("tCst_Customer"), QStringLiteral("sNo"), prefix, 3) + 1;
-        if (next <= 999)
-            return prefix + QStringLiteral("%1").arg(next, 3, 10, QLatin1Char('0'));
-    }
-    throw db::Error(QStringLiteral("客户编号已用完"));
+    return NextDayNumber(Connection, Def().schema.table, QStringLiteral("sNo"), shopNo, date.date(), 3,
+                         QStringLiteral("客户编号已用完"));
 }
 
 } // namespace counter

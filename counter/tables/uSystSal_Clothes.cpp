@@ -5,16 +5,27 @@ namespace counter {
 using R = TtSal_ClothesRec;
 using namespace tables;
 
+namespace {
+
+// The garment with its store, order line, service and header; lineJoin is
+// how the line, service and header are joined ("inner" or "left").
+QString garmentFrom(const char* lineJoin)
+{
+    return QStringLiteral("(((tSal_Clothes c left join tBas_Store s on c.sStkNo = s.sStkNo) "
+                          " %1 join tSal_RecDetl d on c.sDocNo=d.sDocNo and c.sSeqNo=d.sSeqNo) "
+                          " %1 join tBas_Service s2 on d.sServiceNo=s2.sServiceNo) "
+                          " %1 join tSal_RecMast m on m.sDocNo=d.sDocNo ")
+        .arg(QLatin1String(lineJoin));
+}
+
+} // namespace
+
 const TableDef<R>& TtSal_Clothes::Definition()
 {
     // A garment without its order line, service or header is not listed.
     static const TableDef<R> def = [] {
         TableDef<R> d(
-            "tSal_Clothes",
-            "(((tSal_Clothes c left join tBas_Store s on c.sStkNo = s.sStkNo) "
-            " inner join tSal_RecDetl d on c.sDocNo=d.sDocNo and c.sSeqNo=d.sSeqNo) "
-            " inner join tBas_Service s2 on d.sServiceNo=s2.sServiceNo) "
-            " inner join tSal_RecMast m on m.sDocNo=d.sDocNo ",
+            "tSal_Clothes", garmentFrom("inner"),
             {
                 col("sDocNo", &R::sDocNo, NoFlags, "c.sDocNo", 20),
                 col("sSeqNo", &R::sSeqNo, NoFlags, "c.sSeqNo", 30),
@@ -77,11 +88,7 @@ bool TtSal_Clothes::GetRecord(const QString& seqNo, R& out)
     // Every join a left join, keyed by the order line's tag number.
     static const QString sql = [] {
         TableSchema s = Definition().schema;
-        s.from = QStringLiteral(
-            "(((tSal_Clothes c left join tBas_Store s on c.sStkNo = s.sStkNo) "
-            " left join tSal_RecDetl d on c.sDocNo=d.sDocNo and c.sSeqNo=d.sSeqNo) "
-            " left join tBas_Service s2 on d.sServiceNo=s2.sServiceNo) "
-            " left join tSal_RecMast m on m.sDocNo=d.sDocNo ");
+        s.from = garmentFrom("left");
         return s.selectText() + QStringLiteral(" where d.sSeqNo=:sSeqNo");
     }();
     R got = out;
