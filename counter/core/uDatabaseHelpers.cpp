@@ -204,13 +204,10 @@ bool TdmDatabase::CheckOperatorPassword(const QString& operatorId, const QString
 
 void TdmDatabase::OpenCashDrawer()
 {
+    // The dialog closes accepted only on the operator's own password.
     TfrmCheckPsw form;
-    if (ui::execModal(form) != QDialog::Accepted)
-        return;
-    if (CheckOperatorPassword(OperatorID, form.AcceptedPassword))
+    if (ui::execModal(form) == QDialog::Accepted)
         kickDrawer(ProgramFolder());
-    else
-        ui::showMessage(QStringLiteral("密码错误"));
 }
 
 void KickCashDrawer() { kickDrawer(dmDatabase ? dmDatabase->ProgramFolder() : QString()); }

@@ -41,12 +41,7 @@ TInfoActionStates InfoActionStates(const TFormRights& rights, bool editing, bool
 
 void TParamQuery::SetParam(const QString& name, const QVariant& value)
 {
-    for (db::Param& p : Params)
-        if (p.name == name) {
-            p.value = value;
-            return;
-        }
-    Params.push_back({name, value});
+    db::SetParam(Params, name, value);
 }
 
 namespace {

@@ -21,12 +21,7 @@ void TInfoDataSet::SetSQL(const QString& text, db::Params params)
 
 void TInfoDataSet::SetParam(const QString& name, const QVariant& value)
 {
-    for (db::Param& p : params_)
-        if (p.name == name) {
-            p.value = value;
-            return;
-        }
-    params_.push_back({name, value});
+    db::SetParam(params_, name, value);
 }
 
 int TInfoDataSet::fieldIndex(const QString& field) const

@@ -6,8 +6,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uMainLists.h"
 #include "counter/core/uMainQueries.h"
-#include "counter/devices/uCustScreenEscQ.h"
-#include "counter/devices/uCustScreenEscS.h"
+#include "counter/devices/uCustScreenChoice.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
 #include "platform/types/Clock.h"
@@ -19,7 +18,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,15 +126,8 @@ TfrmMain::TfrmMain(TdmDatabase& dm, QWidget* parent) : QDialog(parent, Qt::Frame
     setObjectName(QStringLiteral("frmMain"));
     resize(1024, 746);
     RestoreDone = false;
-    card_ = std::make_unique<counter::TtCst_Card>(dm.adoCnn);
-    customers_ = std::make_unique<counter::TtCst_Customer>(dm.adoCnn);
     buildActions();
-    if (dm.nDisplayMk == 1) {
-        if (dm.nStandard == 1)
-            escq::CustScreen().ClearScreen();
-        else
-            escs::CustScreen().ClearScreen();
-    }
+    custscreen::ClearChosenDisplay({dm.nDisplayMk, dm.nStandard});
 
     // Top panel.
     auto* top = new QHBoxLayout;
@@ -411,10 +402,10 @@ void TfrmMain::ShowMember(const QString& cardNo)
     bool customerFound = false;
     QString typeName;
     try {
-        if (!card_->GetRecord(cardNo, card))
+        if (!dm_.Card->GetRecord(cardNo, card))
             return;
         typeName = dm_.GetCardTypeName(card.nCardType);
-        customerFound = customers_->GetRecord(card.sCstNo, customer);
+        customerFound = dm_.Card->Customers->GetRecord(card.sCstNo, customer);
     } catch (const db::Error& e) {
         ui::showMessage(e.text(), this);
         return;
@@ -485,15 +476,6 @@ void TfrmMain::acAboutExecute()
 }
 
 void TfrmMain::acOpenMoneyBoxExecute() { dm_.OpenCashDrawer(); }
-
-void TfrmMain::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_F1) {
-        acOpenMoneyBoxExecute();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
 
 bool TfrmMain::confirmClose()
 {

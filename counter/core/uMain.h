@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QHash>
-#include <memory>
 
 class QAction;
 class QComboBox;
@@ -18,10 +17,6 @@ class QTableView;
 class QTabWidget;
 class QTimer;
 class TdmDatabase;
-namespace counter {
-class TtCst_Card;
-class TtCst_Customer;
-} // namespace counter
 
 // Set by a successful restore; the main window then closes without a backup.
 extern bool RestoreDone;
@@ -62,7 +57,6 @@ public slots:
     void acOpenMoneyBoxExecute();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void done(int result) override;
 
@@ -76,8 +70,6 @@ private:
     bool confirmClose();
 
     TdmDatabase& dm_;
-    std::unique_ptr<counter::TtCst_Card> card_;
-    std::unique_ptr<counter::TtCst_Customer> customers_;
     QHash<QString, QAction*> actions_;
     QTimer* clock_ = nullptr;
 };

@@ -3,8 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uRights.h"
 #include "counter/core/uSysConfig.h"
-#include "counter/devices/uCustScreenEscQ.h"
-#include "counter/devices/uCustScreenEscS.h"
+#include "counter/devices/uCustScreenChoice.h"
 #include "counter/sales/uClothesNoInput.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uRecPricing.h"
@@ -1080,23 +1079,12 @@ void TfrmRecClothes::ResetOrder()
 // garment or change already made stands and the action goes on.
 void TfrmRecClothes::showPriceOnDisplay(double price)
 {
-    if (dm_.nDisplayMk != 1)
-        return;
-    const QString text = money2(price);
-    if (dm_.nStandard == 1)
-        escq::CustScreen().ShowValue(escq::kPrice, text);
-    else
-        escs::CustScreen().ShowValue(escs::kPrice, text);
+    custscreen::ShowPriceOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard}, money2(price));
 }
 
 void TfrmRecClothes::clearDisplay()
 {
-    if (dm_.nDisplayMk != 1)
-        return;
-    if (dm_.nStandard == 1)
-        escq::CustScreen().ClearScreen();
-    else
-        escs::CustScreen().ClearScreen();
+    custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard});
 }
 
 void TfrmRecClothes::acOpenMoneyExecute()

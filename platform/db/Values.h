@@ -16,6 +16,9 @@ struct Param {
 };
 using Params = std::vector<Param>;
 
+// Gives the parameter of that name the value, adding it when missing.
+void SetParam(Params& params, const QString& name, const QVariant& value);
+
 // A condition text (" where x=:a order by y", may be empty) with its values.
 struct Where {
     QString text;

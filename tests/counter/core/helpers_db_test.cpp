@@ -13,7 +13,9 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 
 using testsupport::EngineTest;
 using testsupport::ScriptedDialogs;
@@ -207,6 +209,7 @@ protected:
             return;
         addOperator(QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("Abc123"));
         dm->OperatorID = QStringLiteral("001");
+        dmDatabase = dm.get(); // the password dialog asks the program's data module
         savedPort = DrawerPort;
         DrawerPort = QStringLiteral("LPT2");
         TIniFile(shop().folder() + QStringLiteral("/poscfg.ini"))
@@ -215,17 +218,20 @@ protected:
     void TearDown() override
     {
         DrawerPort = savedPort;
+        dmDatabase = nullptr;
         HelpersDbTest::TearDown();
     }
-    // The password dialog answers OK with this password, or is cancelled.
+    // The clerk types this password and presses OK (a wrong one keeps the
+    // dialog open, so it ends rejected), or cancels.
     void answer(const QString* password)
     {
         dialogs.modalHandlers.push_back([password](QDialog& form) {
             auto* psw = dynamic_cast<TfrmCheckPsw*>(&form);
             if (!psw || !password)
                 return int(QDialog::Rejected);
-            psw->AcceptedPassword = *password;
-            return int(QDialog::Accepted);
+            psw->edtPsw->setText(*password);
+            psw->acOK->trigger();
+            return psw->result();
         });
     }
 
