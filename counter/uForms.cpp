@@ -9,7 +9,6 @@
 void RegisterCounterForms()
 {
     forms::Register("acRecClothes", [](QWidget* owner) {
-        TfrmRecClothes* f = nullptr;
-        OpenFormWithRight(owner, 2001, f, QStringLiteral("收衣"));
+        OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });
 }

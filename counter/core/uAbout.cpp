@@ -51,14 +51,20 @@ void TfrmAbout::showEvent(QShowEvent* e)
     const QString picture = folder_ + QStringLiteral("about.jpg");
     if (QFileInfo::exists(picture))
         Image1->setPixmap(QPixmap(picture));
-    TIniFile ini(folder_ + QStringLiteral("config.ini"));
-    const std::pair<const char*, QLabel*> keys[] = {
-        {"ComName", lbComName}, {"URL", lbURL}, {"Mobile", lbMobile}, {"Tel", lbTel}};
-    for (const auto& [key, label] : keys) {
+    TIniDocument ini;
+    ini.Load(configFile());
+    for (const auto& [key, label] : keyLabels()) {
         const QString v = ini.ReadString(QString::fromLatin1(kSection), QString::fromLatin1(key), QString());
         if (!v.isEmpty())
             label->setText(v);
     }
+}
+
+QString TfrmAbout::configFile() const { return folder_ + QStringLiteral("config.ini"); }
+
+std::array<std::pair<const char*, QLabel*>, 4> TfrmAbout::keyLabels() const
+{
+    return {{{"ComName", lbComName}, {"URL", lbURL}, {"Mobile", lbMobile}, {"Tel", lbTel}}};
 }
 
 bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
@@ -72,10 +78,12 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmAbout::done(int result)
 {
-    TIniFile ini(folder_ + QStringLiteral("config.ini"));
-    ini.WriteString(QString::fromLatin1(kSection), QStringLiteral("ComName"), lbComName->text());
-    ini.WriteString(QString::fromLatin1(kSection), QStringLiteral("URL"), lbURL->text());
-    ini.WriteString(QString::fromLatin1(kSection), QStringLiteral("Mobile"), lbMobile->text());
-    ini.WriteString(QString::fromLatin1(kSection), QStringLiteral("Tel"), lbTel->text());
+    // A config.ini that cannot be read is left as it is.
+    TIniDocument ini;
+    if (ini.Load(configFile())) {
+        for (const auto& [key, label] : keyLabels())
+            ini.WriteString(QString::fromLatin1(kSection), QString::fromLatin1(key), label->text());
+        ini.Save(configFile());
+    }
     TfrmBase::done(result);
 }

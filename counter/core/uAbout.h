@@ -4,6 +4,9 @@
 
 #include "counter/core/uBase.h"
 
+#include <array>
+#include <utility>
+
 class QLabel;
 
 class TfrmAbout : public TfrmBase {
@@ -25,5 +28,9 @@ protected:
     void done(int result) override;
 
 private:
+    QString configFile() const;
+    // The [About] keys and the labels that show them.
+    std::array<std::pair<const char*, QLabel*>, 4> keyLabels() const;
+
     QString folder_;
 };

@@ -244,12 +244,7 @@ void TfrmInfoBase::FormCreate()
 
 void TfrmInfoBase::LoadRights()
 {
-    const TFormRights r = LoadFormRights(dmDatabase->adoCnn, dmDatabase->OperatorRoleID, FunctionID);
-    canRun = r.canRun;
-    canInsert = r.canInsert;
-    canEdit = r.canEdit;
-    canDelete = r.canDelete;
-    canPrint = r.canPrint;
+    Rights = LoadFormRights(dmDatabase->adoCnn, dmDatabase->OperatorRoleID, FunctionID);
     updateActions();
 }
 
@@ -473,14 +468,8 @@ void TfrmInfoBase::updateActions()
 {
     if (!acNew)
         return;
-    TFormRights r;
-    r.canRun = canRun;
-    r.canInsert = canInsert;
-    r.canEdit = canEdit;
-    r.canDelete = canDelete;
-    r.canPrint = canPrint;
     const TInfoActionStates s =
-        InfoActionStates(r, QBaseInfo.Editing(), QBaseInfo.AtBeginning(), QBaseInfo.AtEnd());
+        InfoActionStates(Rights, QBaseInfo.Editing(), QBaseInfo.AtBeginning(), QBaseInfo.AtEnd());
     acNew->setEnabled(s.acNew);
     acModify->setEnabled(s.acModify);
     acDelete->setEnabled(s.acDelete);

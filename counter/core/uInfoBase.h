@@ -56,11 +56,7 @@ public:
     explicit TfrmInfoBase(QWidget* owner = nullptr, int functionId = 0, const QString& titleText = QString());
     ~TfrmInfoBase() override;
 
-    bool canRun = false;
-    bool canInsert = false;
-    bool canEdit = false;
-    bool canDelete = false;
-    bool canPrint = false;
+    TFormRights Rights; // the operator's role on this form, read by LoadRights
 
     TInfoDataSet QBaseInfo; // on dmDatabase->adoCnn
     TParamQuery QIsUnique;  // on dmDatabase->adoCnn

@@ -236,7 +236,7 @@ void TfrmLogin::sbLoginClick()
     }
 
     try {
-        if (!dm_.CheckClock() && !IsSuperUser && !HasRight(dm_.OperatorRoleID, 5012))
+        if (!dm_.CheckClock() && !IsSuperUser && !HasRight(dm_.OperatorRoleID, FunctionNo::ClockOverride))
             return;
     } catch (const db::Error& e) {
         ui::showMessage(e.text(), this);

@@ -1,15 +1,14 @@
 #include "platform/drawer/Drawer.h"
 
 #include "platform/fdio/FdWrite.h"
+#include "platform/serial/SerialPort.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace drawer {
@@ -59,7 +58,7 @@ QStringList defaultDevices(const QString& port)
     const int index = m.captured(2).toInt() - 1;
     if (m.captured(1).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("/dev/usb/lp%1").arg(index), QStringLiteral("/dev/lp%1").arg(index)};
-    return {QStringLiteral("/dev/ttyS%1").arg(index), QStringLiteral("/dev/ttyUSB%1").arg(index)};
+    return serial::comDevices(index);
 }
 
 QString resolveDevice(const QString& port, const QString& configuredDevice)

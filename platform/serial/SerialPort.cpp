@@ -7,9 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -139,6 +137,11 @@ void setPortFolder(const QString& folder) { folderOverride() = folder; }
 
 QString portName(int port) { return port < 0 ? QString() : QStringLiteral("COM%1").arg(port + 1); }
 
+QStringList comDevices(int port)
+{
+    return {QStringLiteral("/dev/ttyS%1").arg(port), QStringLiteral("/dev/ttyUSB%1").arg(port)};
+}
+
 QString devicePath(int port)
 {
     if (port < 0)
@@ -148,11 +151,11 @@ QString devicePath(int port)
     const QFileInfo linkInfo(link);
     if (linkInfo.exists() || linkInfo.isSymLink())
         return link;
-    const QString ttyS = QStringLiteral("/dev/ttyS%1").arg(port);
-    const QString ttyUSB = QStringLiteral("/dev/ttyUSB%1").arg(port);
-    if (!QFileInfo::exists(ttyS) && QFileInfo::exists(ttyUSB))
-        return ttyUSB;
-    return ttyS;
+    const QStringList candidates = comDevices(port);
+    for (const QString& d : candidates)
+        if (QFileInfo::exists(d))
+            return d;
+    return candidates.first();
 }
 
 bool Port::openPort(int port, int baud)

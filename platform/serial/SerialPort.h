@@ -30,7 +30,12 @@ void setPortFolder(const QString& folder);
 
 // "COM1" for index 0; empty for a negative index.
 QString portName(int port);
-// The device file for a port index; empty for a negative index.
+// The devices a port index stands for without a link: the on-board line,
+// then the USB adapter.
+QStringList comDevices(int port);
+// The device file for a port index: the link in the port folder when there
+// is one, else the first of comDevices that exists (the first when none
+// does); empty for a negative index.
 QString devicePath(int port);
 
 class Port {
