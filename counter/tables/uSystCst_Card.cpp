@@ -19,8 +19,16 @@ TCardDevice* installedDevice = nullptr;
 
 // What an operation on the card says when no card device is installed: the
 // reader cannot be opened.
-void noReader(const char* text) { showWriteFailure(QString::fromUtf8(text)); }
 const char* const kPortNotOpened = "端口打开失败！";
+
+// The installed chip device; without one the clerk is told (text) and the
+// operation reports failure.
+TCardDevice* device(const char* text = kPortNotOpened)
+{
+    if (!installedDevice)
+        showWriteFailure(QString::fromUtf8(text));
+    return installedDevice;
+}
 } // namespace
 
 TtCst_Card::TtCst_Card(db::Connection& c)
@@ -224,94 +232,66 @@ TCardDevice* TtCst_Card::CardDevice() { return installedDevice; }
 
 bool TtCst_Card::IsIcCardPresent(int port, int speed)
 {
-    if (!installedDevice) {
-        noReader("初始化IC卡读写设备失败！");
-        return false;
-    }
-    return installedDevice->IsIcCardPresent(*this, port, speed);
+    TCardDevice* d = device("初始化IC卡读写设备失败！");
+    return d && d->IsIcCardPresent(*this, port, speed);
 }
 
 int TtCst_Card::ReadCard(int port, int speed, R& r)
 {
-    if (!installedDevice) {
-        r.sCardNo.clear();
-        noReader(kPortNotOpened);
-        return 0;
-    }
-    return installedDevice->ReadCard(*this, port, speed, r);
+    if (TCardDevice* d = device())
+        return d->ReadCard(*this, port, speed, r);
+    r.sCardNo.clear();
+    return 0;
 }
 
 int TtCst_Card::WriteCard(int port, int speed, const R& r)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return 0;
-    }
-    return installedDevice->WriteCard(*this, port, speed, r);
+    TCardDevice* d = device();
+    return d ? d->WriteCard(*this, port, speed, r) : 0;
 }
 
 bool TtCst_Card::ClearCard(int port, int speed)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return false;
-    }
-    return installedDevice->ClearCard(*this, port, speed);
+    TCardDevice* d = device();
+    return d && d->ClearCard(*this, port, speed);
 }
 
 int TtCst_Card::ConvertOldCard(int port, int speed, R& r)
 {
-    if (!installedDevice) {
-        r.sCardNo.clear();
-        noReader(kPortNotOpened);
-        return 0;
-    }
-    return installedDevice->ConvertOldCard(*this, port, speed, r);
+    if (TCardDevice* d = device())
+        return d->ConvertOldCard(*this, port, speed, r);
+    r.sCardNo.clear();
+    return 0;
 }
 
 bool TtCst_Card::m1Blank(int machine, int port)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return false;
-    }
-    return installedDevice->IsBlankM1Card(*this, machine, port);
+    TCardDevice* d = device();
+    return d && d->IsBlankM1Card(*this, machine, port);
 }
 
 bool TtCst_Card::m1Clear(int machine, int port)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return false;
-    }
-    return installedDevice->ClearM1Card(*this, machine, port);
+    TCardDevice* d = device();
+    return d && d->ClearM1Card(*this, machine, port);
 }
 
 int TtCst_Card::m1Read(int machine, int port, R& r)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return 0;
-    }
-    return installedDevice->ReadM1Card(*this, machine, port, r);
+    TCardDevice* d = device();
+    return d ? d->ReadM1Card(*this, machine, port, r) : 0;
 }
 
 int TtCst_Card::m1Write(int machine, int port, R& r)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return 0;
-    }
-    return installedDevice->WriteM1Card(*this, machine, port, r);
+    TCardDevice* d = device();
+    return d ? d->WriteM1Card(*this, machine, port, r) : 0;
 }
 
 bool TtCst_Card::WriteGarmentTag(int machine, int port, const QString& tagNo)
 {
-    if (!installedDevice) {
-        noReader(kPortNotOpened);
-        return false;
-    }
-    return installedDevice->WriteGarmentTag(*this, machine, port, tagNo);
+    TCardDevice* d = device();
+    return d && d->WriteGarmentTag(*this, machine, port, tagNo);
 }
 
 void TtCst_Card::ReadGarmentTag(int machine, int port, QString& tagNo)

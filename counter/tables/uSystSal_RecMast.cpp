@@ -103,10 +103,24 @@ std::optional<DocCounter> readCounter(db::Connection& c, bool lockRow)
     return out;
 }
 
-const QString& noCounterText()
+// The number the counter row stands at, and that counter; an empty number
+// once the clerk was shown why none can be made.
+struct NextDocNo {
+    QString docNo;
+    std::int64_t counter = 0;
+};
+
+NextDocNo nextDocNo(db::Connection& c, bool lockRow)
 {
-    static const QString t = QStringLiteral("单号设置不存在");
-    return t;
+    const std::optional<DocCounter> counter = readCounter(c, lockRow);
+    if (!counter) {
+        showWriteFailure(QStringLiteral("单号设置不存在"));
+        return {};
+    }
+    const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
+    if (!r.ok())
+        showWriteFailure(r.error);
+    return {r.docNo, counter->next};
 }
 
 } // namespace
@@ -133,34 +147,16 @@ QString TtSal_RecMast::takeLocked()
     // SQLite: the caller's transaction began with the write lock already.
     // PostgreSQL: the row stays locked until the caller's transaction ends, and
     // a second counter waits here and then reads the advanced value.
-    const std::optional<DocCounter> counter = readCounter(Connection, true);
-    if (!counter) {
-        showWriteFailure(noCounterText());
+    const NextDocNo n = nextDocNo(Connection, true);
+    if (n.docNo.isEmpty())
         return {};
-    }
-    const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
-    if (!r.ok()) {
-        showWriteFailure(r.error);
-        return {};
-    }
     const bool written = write([&] {
         Connection.exec(QStringLiteral("Update tSys_DocSet Set nSuffixStart=:nSuffixStart"),
-                        {{"nSuffixStart", static_cast<int>(counter->next + 1)}});
+                        {{"nSuffixStart", static_cast<int>(n.counter + 1)}});
     });
-    return written ? r.docNo : QString();
+    return written ? n.docNo : QString();
 }
 
-QString TtSal_RecMast::PeekDocNo()
-{
-    const std::optional<DocCounter> counter = readCounter(Connection, false);
-    if (!counter) {
-        showWriteFailure(noCounterText());
-        return {};
-    }
-    const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
-    if (!r.ok())
-        showWriteFailure(r.error);
-    return r.docNo;
-}
+QString TtSal_RecMast::PeekDocNo() { return nextDocNo(Connection, false).docNo; }
 
 } // namespace counter
