@@ -23,7 +23,7 @@ int trailerBlock(int sector) {
 }
 
 int sectorOfBlock(int block) {
-  if (block < 0 || block >= kBlockCount) return -1;
+  if (!validBlock(block)) return -1;
   if (block < kLargeSectorStart) return block / 4;
   return kSmallSectors + (block - kLargeSectorStart) / kLargeSectorBlocks;
 }

@@ -8,6 +8,9 @@ namespace kestrum {
 inline constexpr int kSectorCount = 40;
 inline constexpr int kBlockCount = 256;
 
+// A block number of a 4K card: 0 to 255.
+inline constexpr bool validBlock(int block) { return block >= 0 && block < kBlockCount; }
+
 // Block `index` of `sector`, or -1 for a sector outside 0 to 39 or an index
 // outside the sector.
 int sectorBlock(int sector, int index);

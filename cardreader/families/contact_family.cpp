@@ -7,6 +7,7 @@
 
 #include "cardreader/families/family_io.h"
 #include "cardreader/families/hex_text.h"
+#include "cardreader/families/wire_numbers.h"
 #include "cardreader/kestrum.h"
 #include "cardreader/protocol/port_state.h"
 #include "cardreader/protocol/result_codes.h"
@@ -14,8 +15,6 @@
 namespace kestrum {
 namespace {
 
-constexpr int kLengthZero = -1;
-constexpr int kOutOfRange = -2;
 constexpr int kReadFailed = -128;
 constexpr int kWriteFailed = -129;
 constexpr int kCodeRefused = -131;
@@ -48,13 +47,6 @@ ChipCommands commandsOf(Chip chip) {
   return {0x8C, 0x8D, kSle4442Size, kSle4442Size};
 }
 
-// Length, then range: a refused request sends nothing.
-int checkRange(int address, int length, int limit) {
-  if (length <= 0) return kLengthZero;
-  if (address < 0 || address > limit || length > limit - address) return kOutOfRange;
-  return 0;
-}
-
 int readChunk(Chip chip, int handle, int address, int n, std::uint8_t* out) {
   const ChipCommands c = commandsOf(chip);
   std::uint8_t payload[4];
@@ -71,11 +63,9 @@ int readChunk(Chip chip, int handle, int address, int n, std::uint8_t* out) {
     payload[2] = static_cast<std::uint8_t>(n);
     length = 3;
   }
-  if (sharedCommand(handle, c.read, payload, length) != kExchangeOk) return kReadFailed;
-  const ResponseData data = sharedResponse();
   // A reader that hands back fewer bytes than asked has not read them.
-  if (data.length < static_cast<std::size_t>(n)) return kReadFailed;
-  std::memcpy(out, data.bytes, static_cast<std::size_t>(n));
+  if (sharedQuery(handle, c.read, payload, length, static_cast<std::size_t>(n)) != kExchangeOk) return kReadFailed;
+  std::memcpy(out, sharedResponse().bytes, static_cast<std::size_t>(n));
   return 0;
 }
 
@@ -117,18 +107,11 @@ int writeMemory(Chip chip, int handle, int address, int length, const std::uint8
   return 0;
 }
 
-int plainCommand(int handle, std::uint8_t command, const std::uint8_t* payload = nullptr, std::size_t length = 0) {
-  const int r = sharedCommand(handle, command, payload, length);
-  return r == kExchangeOk ? 0 : r;
-}
-
 int checkIdentification(Chip chip, int handle, std::uint8_t second) {
   std::uint8_t id[2] = {};
   if (readMemory(chip, handle, 6, 2, id) != 0) return kCheckFailed;
   return id[0] == 0x81 && id[1] == second ? 0 : kCheckFailed;
 }
-
-int bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
 }  // namespace
 }  // namespace kestrum
@@ -147,10 +130,9 @@ KESTRUM_API int ic_exit(int icdev) {
 }
 
 KESTRUM_API int srd_ver(int icdev, int, char* version) {
-  const int r = sharedCommand(icdev, 0x70);
+  const int r = sharedQuery(icdev, 0x70, nullptr, 0, 2);
   if (r != kExchangeOk) return r;
   const ResponseData data = sharedResponse();
-  if (data.length < 2) return kMalformedResponse;
   std::snprintf(version, 8, "%.2f", data.bytes[1] + bcd(data.bytes[0]) / 100.0);
   return 0;
 }
@@ -161,11 +143,9 @@ KESTRUM_API int dv_beep(int icdev, int duration) {
 }
 
 KESTRUM_API int get_status(int icdev, short* status) {
-  const int r = sharedCommand(icdev, 0x72);
+  const int r = sharedQuery(icdev, 0x72, nullptr, 0, 1);
   if (r != kExchangeOk) return r;
-  const ResponseData data = sharedResponse();
-  if (data.length < 1) return kMalformedResponse;
-  *status = data.bytes[0];
+  *status = sharedResponse().bytes[0];
   return 0;
 }
 
@@ -217,13 +197,11 @@ KESTRUM_API int wsc_4428(int icdev, int value, const unsigned char* code) {
 
 KESTRUM_API int rsct_4428(int icdev, short* counter) {
   const std::uint8_t payload[3] = {0xFD, 0x03, 0x03};
-  const int r = sharedCommand(icdev, 0x84, payload, sizeof payload);
+  const int r = sharedQuery(icdev, 0x84, payload, sizeof payload, 1);
   if (r != kExchangeOk) return r;
-  const ResponseData data = sharedResponse();
-  if (data.length < 1) return kMalformedResponse;
   // Each attempt left is one more leading 1 bit of the counter byte.
   static constexpr std::uint8_t kPatterns[] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
-  const std::uint8_t b = data.bytes[0];
+  const std::uint8_t b = sharedResponse().bytes[0];
   short left = b;
   for (short i = 0; i < 9; ++i)
     if (kPatterns[i] == b) left = i;
@@ -250,11 +228,9 @@ KESTRUM_API int wsc_4442(int icdev, int, const unsigned char* code) { return pla
 KESTRUM_API int rsct_4442(int icdev, short* counter) {
   *counter = 0;
   const std::uint8_t payload[2] = {0x00, 0x00};
-  const int r = sharedCommand(icdev, 0x8B, payload, sizeof payload);
+  const int r = sharedQuery(icdev, 0x8B, payload, sizeof payload, 1);
   if (r != kExchangeOk) return r;
-  const ResponseData data = sharedResponse();
-  if (data.length < 1) return kMalformedResponse;
-  switch (data.bytes[0]) {
+  switch (sharedResponse().bytes[0]) {
     case 7:
       *counter = 3;
       break;

@@ -8,6 +8,7 @@
 #include "cardreader/families/block_map.h"
 #include "cardreader/families/hex_text.h"
 #include "cardreader/kestrum.h"
+#include "cardreader/protocol/frame.h"
 
 namespace {
 
@@ -54,17 +55,13 @@ std::uint64_t getBig(const std::uint8_t* at, int bytes) {
 
 void seal(Block b, int type) {
   b[0] = kTypeBytes[type];
-  std::uint8_t x = 0;
-  for (int i = 0; i < 15; ++i) x ^= b[i];
-  b[15] = x;
+  b[15] = kestrum::checkByte(b, 15);
 }
 
 int readRecordBlock(int n, int block, int type, Block b) {
   if (int r = ks_readBlock(n, block, b); r != kOk) return r;
   if (b[0] != kTypeBytes[type]) return kWrongType;
-  std::uint8_t x = 0;
-  for (int i = 0; i < 15; ++i) x ^= b[i];
-  return x == b[15] ? kOk : kWrongCheck;
+  return kestrum::checkByte(b, 15) == b[15] ? kOk : kWrongCheck;
 }
 
 int writeTrailer(int n, int sector, const std::uint8_t* key) {

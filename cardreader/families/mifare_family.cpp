@@ -8,6 +8,7 @@
 #include "cardreader/families/family_io.h"
 #include "cardreader/families/hex_text.h"
 #include "cardreader/families/mifare_codes.h"
+#include "cardreader/families/wire_numbers.h"
 #include "cardreader/kestrum.h"
 #include "cardreader/protocol/port_state.h"
 #include "cardreader/protocol/result_codes.h"
@@ -79,37 +80,11 @@ std::uint32_t reorder(std::uint32_t serial) {
   return (serial >> 24) | ((serial >> 8) & 0xFF00u) | ((serial << 8) & 0xFF0000u) | (serial << 24);
 }
 
-std::uint32_t bigEndian(const std::uint8_t* b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
-
-void putBigEndian(std::uint32_t v, std::uint8_t* b) {
-  b[0] = static_cast<std::uint8_t>(v >> 24);
-  b[1] = static_cast<std::uint8_t>(v >> 16);
-  b[2] = static_cast<std::uint8_t>(v >> 8);
-  b[3] = static_cast<std::uint8_t>(v);
-}
-
-void putLittleEndian(std::int32_t value, std::uint8_t* b) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::int32_t littleEndian(const std::uint8_t* b) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];
-  return static_cast<std::int32_t>(v);
-}
-
 // One command with a mapped result. When `need` data bytes are expected and
 // fewer came, the answer counts as malformed.
 int mapped(int handle, std::uint8_t command, const std::uint8_t* payload, std::size_t length, std::size_t need = 0) {
-  int r = sharedCommand(handle, command, payload, length);
-  if (r == kExchangeOk && sharedResponse().length < need) r = kMalformedResponse;
-  return mifareResult(r);
+  return mifareResult(sharedQuery(handle, command, payload, length, need));
 }
-
-bool validBlock(int block) { return block >= 0 && block < kBlockCount; }
 
 // The key slot of an authentication mode: modes 0-2 are key A in slots 0-2,
 // modes 4-6 key B in slots 3-5.
@@ -136,16 +111,31 @@ int valueCommand(int handle, std::uint8_t command, int block, int value) {
   return mapped(handle, command, payload, sizeof payload);
 }
 
-int blockCommand(int handle, std::uint8_t command, int block) {
+// A command whose payload is the block number alone; `need` data bytes must
+// come back.
+int blockCommand(int handle, std::uint8_t command, int block, std::size_t need = 0) {
   if (!validBlock(block)) return kMifareOutOfRange;
   const std::uint8_t b = static_cast<std::uint8_t>(block);
-  return mapped(handle, command, &b, 1);
+  return mapped(handle, command, &b, 1, need);
 }
 
 // Mode byte and serial as sent by the high-level commands.
 void highLevelHead(std::uint8_t* payload, int mode, std::uint32_t serial) {
   payload[0] = static_cast<std::uint8_t>(mode);
   putBigEndian(reorder(serial), payload + 1);
+}
+
+// Sends a high-level command that answers the card's serial unless `mode` is
+// 2. The caller's serial is turned into the reader's byte order first and
+// stays so when nothing comes back; the answered serial replaces it.
+int highLevelWrite(int handle, std::uint8_t command, int mode, std::uint8_t* payload, std::size_t length,
+                   unsigned int* serial) {
+  highLevelHead(payload, mode, *serial);
+  *serial = reorder(*serial);
+  const int r = mapped(handle, command, payload, length, mode == 2 ? 0 : 4);
+  if (r != 0) return r;
+  if (mode != 2) *serial = reorder(bigEndian(sharedResponse().bytes));
+  return 0;
 }
 
 int highLevelValue(int handle, std::uint8_t command, int mode, int sector, int value, unsigned int serial,
@@ -165,8 +155,7 @@ int highLevelValue(int handle, std::uint8_t command, int mode, int sector, int v
 }
 
 int devData(int handle, bool write, int address, int length, std::uint8_t* data) {
-  if (length <= 0) return -1;
-  if (address < 0 || address > kDevDataSize || length > kDevDataSize - address) return kMifareOutOfRange;
+  if (int refused = checkRange(address, length, kDevDataSize); refused != 0) return refused;
   for (int done = 0; done < length; done += kChunk) {
     const int n = length - done < kChunk ? length - done : kChunk;
     std::uint8_t payload[2 + kChunk] = {static_cast<std::uint8_t>(address + done), static_cast<std::uint8_t>(n)};
@@ -175,16 +164,13 @@ int devData(int handle, bool write, int address, int length, std::uint8_t* data)
       std::memcpy(payload + 2, data + done, static_cast<std::size_t>(n));
       r = sharedCommand(handle, 0x7A, payload, 2 + static_cast<std::size_t>(n));
     } else {
-      r = sharedCommand(handle, 0x79, payload, 4);
-      if (r == kExchangeOk && sharedResponse().length < static_cast<std::size_t>(n)) r = kMalformedResponse;
+      r = sharedQuery(handle, 0x79, payload, 4, static_cast<std::size_t>(n));
       if (r == kExchangeOk) std::memcpy(data + done, sharedResponse().bytes, static_cast<std::size_t>(n));
     }
     if (r != kExchangeOk) return r;
   }
   return 0;
 }
-
-int bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
 }  // namespace
 }  // namespace kestrum
@@ -261,9 +247,7 @@ KESTRUM_API int rf_load_key(int, int mode, int sector, const unsigned char* key)
   if (!keySlot(mode, sector, slot, keyType)) return kMifareNoKeySlot;
   std::memcpy(slot, key, 6);
   // The current reader's queues are emptied, as before any exchange.
-  SharedPortState& s = sharedPortState();
-  for (auto& h : s.handles)
-    if (h.id != 0 && h.id == s.currentHandle && h.port != nullptr) h.port->purge();
+  if (bus::Port* port = currentSharedPort()) port->purge();
   return 0;
 }
 
@@ -284,9 +268,7 @@ KESTRUM_API int rf_authentication(int icdev, int mode, int sector) {
 }
 
 KESTRUM_API int rf_read(int icdev, int block, unsigned char* data) {
-  if (!validBlock(block)) return kMifareOutOfRange;
-  const std::uint8_t b = static_cast<std::uint8_t>(block);
-  const int r = mapped(icdev, 0xB5, &b, 1, 16);
+  const int r = blockCommand(icdev, 0xB5, block, 16);
   if (r != 0) return r;
   std::memcpy(data, sharedResponse().bytes, 16);
   return 0;
@@ -317,9 +299,7 @@ KESTRUM_API int rf_increment(int icdev, int block, int value) { return valueComm
 KESTRUM_API int rf_decrement(int icdev, int block, int value) { return valueCommand(icdev, 0xBA, block, value); }
 
 KESTRUM_API int rf_readval(int icdev, int block, int* value) {
-  if (!validBlock(block)) return kMifareOutOfRange;
-  const std::uint8_t b = static_cast<std::uint8_t>(block);
-  const int r = mapped(icdev, 0xBC, &b, 1, 4);
+  const int r = blockCommand(icdev, 0xBC, block, 4);
   if (r != 0) return r;
   *value = littleEndian(sharedResponse().bytes);
   return 0;
@@ -365,16 +345,10 @@ KESTRUM_API int rf_HL_readhex(int icdev, int mode, int block, unsigned int seria
 
 KESTRUM_API int rf_HL_write(int icdev, int mode, int block, unsigned int* serial, const unsigned char* data) {
   if (!validBlock(block)) return kMifareOutOfRange;
-  *serial = reorder(*serial);
   std::uint8_t payload[22];
-  payload[0] = static_cast<std::uint8_t>(mode);
-  putBigEndian(*serial, payload + 1);
   payload[5] = static_cast<std::uint8_t>(block);
   std::memcpy(payload + 6, data, 16);
-  const int r = mapped(icdev, 0xC9, payload, sizeof payload, mode == 2 ? 0 : 4);
-  if (r != 0) return r;
-  if (mode != 2) *serial = reorder(bigEndian(sharedResponse().bytes));
-  return 0;
+  return highLevelWrite(icdev, 0xC9, mode, payload, sizeof payload, serial);
 }
 
 KESTRUM_API int rf_HL_writehex(int icdev, int mode, int block, unsigned int* serial, const char* text) {
@@ -386,16 +360,10 @@ KESTRUM_API int rf_HL_writehex(int icdev, int mode, int block, unsigned int* ser
 KESTRUM_API int rf_HL_initval(int icdev, int mode, int sector, int value, unsigned int* serial) {
   const int block = sectorBlock(sector, 1);
   if (block < 0) return kMifareOutOfRange;
-  *serial = reorder(*serial);
   std::uint8_t payload[10];
-  payload[0] = static_cast<std::uint8_t>(mode);
-  putBigEndian(*serial, payload + 1);
   payload[5] = static_cast<std::uint8_t>(block);
   putLittleEndian(value, payload + 6);
-  const int r = mapped(icdev, 0xC7, payload, sizeof payload, mode == 2 ? 0 : 4);
-  if (r != 0) return r;
-  if (mode != 2) *serial = reorder(bigEndian(sharedResponse().bytes));
-  return 0;
+  return highLevelWrite(icdev, 0xC7, mode, payload, sizeof payload, serial);
 }
 
 KESTRUM_API int rf_HL_decrement(int icdev, int mode, int sector, int value, unsigned int serial, int* valueOut,
@@ -445,15 +413,9 @@ KESTRUM_API int lib_ver(char* text) {
   return 0;
 }
 
-KESTRUM_API int rf_verifyDevKey(int icdev, const unsigned char* key) {
-  const int r = sharedCommand(icdev, 0x77, key, 12);
-  return r == kExchangeOk ? 0 : r;
-}
+KESTRUM_API int rf_verifyDevKey(int icdev, const unsigned char* key) { return plainCommand(icdev, 0x77, key, 12); }
 
-KESTRUM_API int rf_changeDevKey(int icdev, const unsigned char* key) {
-  const int r = sharedCommand(icdev, 0x78, key, 12);
-  return r == kExchangeOk ? 0 : r;
-}
+KESTRUM_API int rf_changeDevKey(int icdev, const unsigned char* key) { return plainCommand(icdev, 0x78, key, 12); }
 
 KESTRUM_API int rf_readDevData(int icdev, int address, int length, unsigned char* data) {
   return devData(icdev, false, address, length, data);

@@ -7,6 +7,7 @@
 #include "cardreader/families/block_map.h"
 #include "cardreader/families/family_io.h"
 #include "cardreader/families/hex_text.h"
+#include "cardreader/families/wire_numbers.h"
 #include "cardreader/kestrum.h"
 #include "cardreader/protocol/port_state.h"
 #include "cardreader/protocol/result_codes.h"
@@ -24,14 +25,11 @@ constexpr int kTrailerNotWritten = -12;
 constexpr int kDisplayLineLength = 15;
 
 bool validContext(int n) { return readerContext(n) != nullptr; }
-bool validBlock(int block) { return block >= 0 && block < kBlockCount; }
 
 // One command; `need` data bytes must come back.
 int command(int n, std::uint8_t cmd, const std::uint8_t* payload, std::size_t length, std::size_t need = 0) {
   if (!validContext(n)) return kRefused;
-  int r = contextCommand(n, cmd, payload, length);
-  if (r == kExchangeOk && contextResponse(n).length < need) r = kMalformedResponse;
-  return r;
+  return contextQuery(n, cmd, payload, length, need);
 }
 
 int readSerial(int n, std::uint32_t& serial) {
@@ -39,19 +37,14 @@ int readSerial(int n, std::uint32_t& serial) {
   if (r != kExchangeOk) return r;
   const std::uint8_t* b = contextResponse(n).bytes;
   // First byte least significant, unless the context reverses the order.
-  if (readerContext(n)->byteOrder == 0)
-    serial = b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
-  else
-    serial = b[3] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[0]} << 24);
+  serial = readerContext(n)->byteOrder == 0 ? static_cast<std::uint32_t>(littleEndian(b)) : bigEndian(b);
   return r;
 }
 
 int valueCommand(int n, std::uint8_t cmd, int block, int value) {
   if (!validBlock(block)) return kRefused;
-  const auto v = static_cast<std::uint32_t>(value);
-  const std::uint8_t payload[5] = {static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(v),
-                                   static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-                                   static_cast<std::uint8_t>(v >> 24)};
+  std::uint8_t payload[5] = {static_cast<std::uint8_t>(block)};
+  putLittleEndian(value, payload + 1);
   return command(n, cmd, payload, sizeof payload);
 }
 
@@ -92,7 +85,6 @@ KESTRUM_API int ks_callDevice1(int n, char* name, int* type, double* version) {
   const int r = command(n, 0xA1, nullptr, 0, 4);
   if (r != kExchangeOk) return r;
   const std::uint8_t* b = contextResponse(n).bytes;
-  auto bcd = [](std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
   std::snprintf(name, 20, "Quorlan Kestrum-%X", b[0]);
   *version = bcd(b[1]) + bcd(b[2]) / 100.0;
   *type = b[3];
@@ -204,8 +196,8 @@ KESTRUM_API int ks_writeData(int n, int startBlock, const unsigned char* data, i
 KESTRUM_API int ks_writeData_Hex(int n, int startBlock, const char* text, int textLength) {
   if (textLength < 0) return kRefused;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(textLength / 2));
-  const std::size_t got = hexToBytes(text, static_cast<std::size_t>(textLength), bytes.data());
-  (void)got;  // a text shorter than announced leaves zero bytes
+  // A text shorter than announced leaves zero bytes.
+  hexToBytes(text, static_cast<std::size_t>(textLength), bytes.data());
   return ks_writeData(n, startBlock, bytes.data(), textLength / 2);
 }
 
@@ -218,9 +210,7 @@ KESTRUM_API int ks_readValue(int n, int block, int* value) {
   const std::uint8_t b = static_cast<std::uint8_t>(block);
   const int r = command(n, 0xAA, &b, 1, 4);
   if (r != kExchangeOk) return r;
-  const std::uint8_t* d = contextResponse(n).bytes;
-  *value = static_cast<int>(d[0] | (std::uint32_t{d[1]} << 8) | (std::uint32_t{d[2]} << 16) |
-                            (std::uint32_t{d[3]} << 24));
+  *value = littleEndian(contextResponse(n).bytes);
   return r;
 }
 

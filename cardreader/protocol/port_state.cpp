@@ -64,6 +64,12 @@ void closeSharedHandle(int handle) {
   if (s.currentHandle == handle) s.currentHandle = 0;
 }
 
+bus::Port* currentSharedPort() {
+  SharedPortState& s = sharedPortState();
+  SharedPortState::Handle* h = findHandle(s, s.currentHandle);
+  return h != nullptr ? h->port.get() : nullptr;
+}
+
 bool setSharedRequest(std::uint8_t command, const std::uint8_t* payload, std::size_t length) {
   SharedPortState& s = sharedPortState();
   std::memset(s.request, 0, kAreaSize);
@@ -72,9 +78,8 @@ bool setSharedRequest(std::uint8_t command, const std::uint8_t* payload, std::si
 
 int sharedExchange(int rounds) {
   SharedPortState& s = sharedPortState();
-  SharedPortState::Handle* h = findHandle(s, s.currentHandle);
   ExchangeSetup setup;
-  setup.port = h != nullptr ? h->port.get() : nullptr;
+  setup.port = currentSharedPort();
   setup.hid = s.hid;
   setup.request = s.request;
   setup.response = s.response;

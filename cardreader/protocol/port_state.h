@@ -75,6 +75,9 @@ void selectSharedHandle(int handle);
 // Closes the handle; clears the current handle when it was this one.
 void closeSharedHandle(int handle);
 
+// The port of the current handle; nullptr when it names no open reader.
+bus::Port* currentSharedPort();
+
 // Stores a request in the shared request area (device number 0).
 bool setSharedRequest(std::uint8_t command, const std::uint8_t* payload, std::size_t length);
 

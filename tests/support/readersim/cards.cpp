@@ -16,8 +16,6 @@ bool ok(Answer& answer, std::vector<std::uint8_t> data = {}) {
   return true;
 }
 
-const std::vector<std::uint8_t>& payloadOf(const Request& r) { return r.payload; }
-
 // Memory read and write of the contact cards: the address is 16-bit (low
 // byte first) or 8-bit, the length byte follows.
 bool readMemory(const std::vector<std::uint8_t>& memory, std::size_t address, std::size_t n, Answer& answer) {
@@ -33,7 +31,7 @@ bool readMemory(const std::vector<std::uint8_t>& memory, std::size_t address, st
 At24c64Card::At24c64Card() : memory(8192, 0xFF) {}
 
 bool At24c64Card::answer(const Request& request, Answer& answer) {
-  const auto& p = payloadOf(request);
+  const auto& p = request.payload;
   if (request.command != 0x7B && request.command != 0x7C) return false;
   if (p.size() < 3) return refuse(answer, kStatusBadRequest);
   const std::size_t address = p[0] | (p[1] << 8);
@@ -53,7 +51,7 @@ Sle4442Card::Sle4442Card() : memory(256, 0xFF) {
 }
 
 bool Sle4442Card::answer(const Request& request, Answer& answer) {
-  const auto& p = payloadOf(request);
+  const auto& p = request.payload;
   switch (request.command) {
     case 0x88:  // present the code
       if (p.size() != 3) return refuse(answer, kStatusBadRequest);
@@ -99,7 +97,7 @@ Sle4428Card::Sle4428Card() : memory(1024, 0xFF) {
 }
 
 bool Sle4428Card::answer(const Request& request, Answer& answer) {
-  const auto& p = payloadOf(request);
+  const auto& p = request.payload;
   switch (request.command) {
     case 0x81:
       if (p.size() != 2) return refuse(answer, kStatusBadRequest);
@@ -222,6 +220,8 @@ bool MifareCard::serialMatches(const std::uint8_t* wire) const {
   return std::equal(serial.begin(), serial.end(), wire);
 }
 
+bool MifareCard::rfAuthenticated(int block) const { return selected_ && authenticatedSector == sectorOf(block); }
+
 namespace {
 
 std::int32_t littleEndian(const std::uint8_t* b) {
@@ -236,15 +236,45 @@ std::vector<std::uint8_t> littleEndianBytes(std::int32_t value) {
 
 }  // namespace
 
+bool MifareCard::blockCommand(BlockOp op, bool loadedKey, const std::vector<std::uint8_t>& p, Answer& answer) {
+  const bool value = op == BlockOp::InitValue || op == BlockOp::Increment || op == BlockOp::Decrement;
+  const std::size_t size = op == BlockOp::Write ? 17 : value ? 5 : 1;
+  if (p.size() != size || p[0] >= blockCount()) return refuse(answer, kStatusBadRequest);
+  const int block = p[0];
+  const bool authenticated =
+      loadedKey ? ksKeyLoaded_ && authenticate(block, ksKeyType_, ksKey_.data()) : rfAuthenticated(block);
+  if (!authenticated) return refuse(answer, kStatusAuthFailed);
+  switch (op) {
+    case BlockOp::Read:
+      return readBlock(block, answer);
+    case BlockOp::Write:
+      return writeBlock(block, p.data() + 1, answer);
+    case BlockOp::InitValue:
+      if (block == 0) return refuse(answer, kStatusWriteRefused);
+      putValue(block, littleEndian(p.data() + 1));
+      return ok(answer);
+    case BlockOp::Increment:
+      return valueChange(block, littleEndian(p.data() + 1), answer);
+    case BlockOp::Decrement:
+      return valueChange(block, -littleEndian(p.data() + 1), answer);
+    case BlockOp::ReadValue:
+    case BlockOp::Restore:
+      break;
+  }
+  std::int32_t v = 0;
+  if (!valueOf(block, v)) return refuse(answer, kStatusNotValue);
+  if (op == BlockOp::Restore) {
+    register_ = v;
+    return ok(answer);
+  }
+  return ok(answer, littleEndianBytes(v));
+}
+
 bool MifareCard::answer(const Request& request, Answer& answer) {
   const auto& p = request.payload;
   const std::vector<std::uint8_t> serialBytes(serial.begin(), serial.end());
   auto needs = [&](std::size_t n) { return p.size() == n; };
   auto blockOk = [&](std::size_t at) { return p.size() > at && p[at] < blockCount(); };
-  // An rf_ block command needs the block's sector authenticated.
-  auto rfAuthenticated = [&](int block) { return selected_ && authenticatedSector == sectorOf(block); };
-  // A ks_ block command authenticates the block's sector with the loaded key.
-  auto ksAuthenticated = [&](int block) { return ksKeyLoaded_ && authenticate(block, ksKeyType_, ksKey_.data()); };
 
   switch (request.command) {
     // Reader-held key and card selection, rf_ commands.
@@ -294,38 +324,19 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
       authenticatedSector = sectorOf(p[0]);
       return ok(answer);
     case 0xB5:
-      if (!needs(1) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!rfAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      return readBlock(p[0], answer);
+      return blockCommand(BlockOp::Read, false, p, answer);
     case 0xB6:
-      if (!needs(17) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!rfAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      return writeBlock(p[0], p.data() + 1, answer);
+      return blockCommand(BlockOp::Write, false, p, answer);
     case 0xBB:  // value commands: block, value least significant first
+      return blockCommand(BlockOp::InitValue, false, p, answer);
     case 0xB9:
-    case 0xBA: {
-      if (!needs(5) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!rfAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      const std::int32_t v = littleEndian(p.data() + 1);
-      if (request.command == 0xBB) {
-        if (p[0] == 0) return refuse(answer, kStatusWriteRefused);
-        putValue(p[0], v);
-        return ok(answer);
-      }
-      return valueChange(p[0], request.command == 0xB9 ? v : -v, answer);
-    }
+      return blockCommand(BlockOp::Increment, false, p, answer);
+    case 0xBA:
+      return blockCommand(BlockOp::Decrement, false, p, answer);
     case 0xBC:
-    case 0xBD: {
-      if (!needs(1) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!rfAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      std::int32_t v = 0;
-      if (!valueOf(p[0], v)) return refuse(answer, kStatusNotValue);
-      if (request.command == 0xBD) {
-        register_ = v;
-        return ok(answer);
-      }
-      return ok(answer, littleEndianBytes(v));
-    }
+      return blockCommand(BlockOp::ReadValue, false, p, answer);
+    case 0xBD:
+      return blockCommand(BlockOp::Restore, false, p, answer);
     case 0xBE:
       if (!needs(1) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
       if (!rfAuthenticated(p[0]) || p[0] == 0) return refuse(answer, kStatusAuthFailed);
@@ -389,33 +400,17 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
       ksKeyLoaded_ = true;
       return ok(answer);
     case 0xA4:
-      if (!needs(1) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!ksAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      return readBlock(p[0], answer);
+      return blockCommand(BlockOp::Read, true, p, answer);
     case 0xA5:
-      if (!needs(17) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!ksAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      return writeBlock(p[0], p.data() + 1, answer);
+      return blockCommand(BlockOp::Write, true, p, answer);
     case 0xA9:
+      return blockCommand(BlockOp::InitValue, true, p, answer);
     case 0xA6:
-    case 0xA7: {
-      if (!needs(5) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!ksAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      const std::int32_t v = littleEndian(p.data() + 1);
-      if (request.command == 0xA9) {
-        if (p[0] == 0) return refuse(answer, kStatusWriteRefused);
-        putValue(p[0], v);
-        return ok(answer);
-      }
-      return valueChange(p[0], request.command == 0xA6 ? v : -v, answer);
-    }
-    case 0xAA: {
-      if (!needs(1) || !blockOk(0)) return refuse(answer, kStatusBadRequest);
-      if (!ksAuthenticated(p[0])) return refuse(answer, kStatusAuthFailed);
-      std::int32_t v = 0;
-      if (!valueOf(p[0], v)) return refuse(answer, kStatusNotValue);
-      return ok(answer, littleEndianBytes(v));
-    }
+      return blockCommand(BlockOp::Increment, true, p, answer);
+    case 0xA7:
+      return blockCommand(BlockOp::Decrement, true, p, answer);
+    case 0xAA:
+      return blockCommand(BlockOp::ReadValue, true, p, answer);
     default:
       return false;
   }

@@ -82,6 +82,15 @@ class MifareCard : public CardModel {
   void putValue(int block, std::int32_t value);
   bool valueChange(int block, std::int32_t delta, Answer& answer);
   bool serialMatches(const std::uint8_t* wire) const;
+  // An rf_ block command needs the block's sector authenticated before.
+  bool rfAuthenticated(int block) const;
+
+  // The block commands of the rf_ and the ks_ sets, which differ only in
+  // how a block counts as authenticated: ks_ commands (`loadedKey`) check the
+  // key loaded by 0xA3 on each block. Payload: block, then data or a value
+  // least significant byte first.
+  enum class BlockOp { Read, Write, InitValue, Increment, Decrement, ReadValue, Restore };
+  bool blockCommand(BlockOp op, bool loadedKey, const std::vector<std::uint8_t>& p, Answer& answer);
 
   bool halted_ = false;
   bool selected_ = false;  // by select, card or a high-level command

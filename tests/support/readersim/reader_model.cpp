@@ -56,11 +56,15 @@ std::vector<std::uint8_t> ReaderModel::receive(const std::uint8_t* bytes, std::s
 }
 
 Answer ReaderModel::answerFor(const Request& request) {
+  const std::vector<std::uint8_t>& p = request.payload;
+  const Answer refused{kStatusDeviceRefused, {}};
   Answer answer;
   switch (request.command) {
     case kCmdContactBeep:
     case kCmdMifareBeep:
     case kCmdMultiBeep:
+    case kCmdEject:
+    case kCmdCodeMode:
       return answer;
     case kCmdContactStatus:
       answer.data = {static_cast<std::uint8_t>(card_ != nullptr ? 1 : 0)};
@@ -68,73 +72,53 @@ Answer ReaderModel::answerFor(const Request& request) {
     case kCmdIdentity:
       answer.data = {identity_.deviceType, identity_.versionMajor, identity_.versionMinor, identity_.type};
       return answer;
-    default:
-      break;
-  }
-  if (answerReaderCommand(request, answer)) return answer;
-  if (card_ == nullptr) {
-    answer.status = kStatusNoCard;
-  } else if (!card_->answer(request, answer)) {
-    answer = Answer{kStatusUnknownCommand, {}};
-  }
-  return answer;
-}
-
-bool ReaderModel::answerReaderCommand(const Request& request, Answer& answer) {
-  const std::vector<std::uint8_t>& p = request.payload;
-  auto refuse = [&answer] {
-    answer = Answer{kStatusDeviceRefused, {}};
-    return true;
-  };
-  switch (request.command) {
     case kCmdVersion:
       answer.data = {identity_.contactMinor, identity_.contactMajor};
-      return true;
-    case kCmdEject:
-    case kCmdCodeMode:
-      return true;
+      return answer;
     case kCmdCompareDeviceCode:
       deviceCodeShown_ = p == deviceCode_;
-      return deviceCodeShown_ ? true : refuse();
+      return deviceCodeShown_ ? answer : refused;
     case kCmdWriteDeviceCode:
-      if (!deviceCodeShown_ || p.size() != 3) return refuse();
+      if (!deviceCodeShown_ || p.size() != 3) return refused;
       deviceCode_ = p;
-      return true;
+      return answer;
     case kCmdVerifyDeviceKey:
       deviceKeyShown_ = p == deviceKey_;
-      return deviceKeyShown_ ? true : refuse();
+      return deviceKeyShown_ ? answer : refused;
     case kCmdChangeDeviceKey:
-      if (!deviceKeyShown_ || p.size() != 12) return refuse();
+      if (!deviceKeyShown_ || p.size() != 12) return refused;
       deviceKey_ = p;
-      return true;
+      return answer;
     case kCmdReadDeviceData:
-      if (p.size() != 4 || p[1] == 0 || p[0] + p[1] > 256) return refuse();
+      if (p.size() != 4 || p[1] == 0 || p[0] + p[1] > 256) return refused;
       answer.data.assign(deviceData_.begin() + p[0], deviceData_.begin() + p[0] + p[1]);
-      return true;
+      return answer;
     case kCmdWriteDeviceData:
-      if (p.size() < 2 || p[1] == 0 || p.size() != p[1] + 2u || p[0] + p[1] > 256) return refuse();
+      if (p.size() < 2 || p[1] == 0 || p.size() != p[1] + 2u || p[0] + p[1] > 256) return refused;
       std::copy(p.begin() + 2, p.end(), deviceData_.begin() + p[0]);
-      return true;
+      return answer;
     case kCmdDisplayOrVerify:
       if (p.size() >= 2 && (p[0] == 0x00 || p[0] == 0x10) && p.size() == p[1] + 2u && p[1] <= 15) {
         std::string& line = lines_[p[0] == 0x10 ? 1 : 0];
         line = std::string(p.begin() + 2, p.end());
         line.resize(15, ' ');
-        return true;
+        return answer;
       }
-      if (p.size() != 12) return refuse();
+      if (p.size() != 12) return refused;
       // The device check answers the XOR of its two halves.
       for (int i = 0; i < 6; ++i) answer.data.push_back(static_cast<std::uint8_t>(p[i] ^ p[6 + i]));
-      return true;
+      return answer;
     case kCmdFieldReset:
-      if (card_ != nullptr) {
-        card_->answer(request, answer);
-        answer = Answer{};
-      }
-      return true;
+      // The card forgets its selection; the reader answers for it.
+      if (card_ != nullptr) card_->answer(request, answer);
+      return Answer{};
     default:
-      return false;
+      break;
   }
+  // Everything else is for the card.
+  if (card_ == nullptr) return Answer{kStatusNoCard, {}};
+  if (!card_->answer(request, answer)) return Answer{kStatusUnknownCommand, {}};
+  return answer;
 }
 
 std::vector<std::uint8_t> ReaderModel::applyFault(std::vector<std::uint8_t> frame) {

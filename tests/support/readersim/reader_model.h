@@ -109,7 +109,6 @@ class ReaderModel {
 
  private:
   Answer answerFor(const Request& request);
-  bool answerReaderCommand(const Request& request, Answer& answer);
   std::vector<std::uint8_t> applyFault(std::vector<std::uint8_t> frame);
 
   mutable std::mutex mutex_;
