@@ -18,9 +18,12 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        prepareFolder();
         dm = std::make_unique<TdmDatabase>(shop().folder());
         ASSERT_TRUE(dm->adoCnn.open(shop().settings())) << dm->adoCnn.lastError().toStdString();
     }
+    // Files the data module reads when it is made (install.ini and the like).
+    virtual void prepareFolder() {}
     void TearDown() override
     {
         dm.reset();

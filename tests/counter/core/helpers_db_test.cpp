@@ -10,6 +10,7 @@
 #include "platform/secret/Secret.h"
 #include "platform/types/Clock.h"
 #include "platform/types/Currency.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
@@ -26,28 +27,28 @@ const QString kClockRefused = QStringLiteral("电脑时间被修改,请与管理
 const QString kSuperPassword = QStringLiteral("Sup3r-Pass");
 const QString kInjection = QStringLiteral("x' or '1'='1");
 
-class HelpersDbTest : public EngineTest {
+class HelpersDbTest : public testsupport::ShopDataModuleTest {
 protected:
-    void SetUp() override
+    void prepareFolder() override
     {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         secret::SetMinimalHashCostForTests(true);
         TIniFile install(shop().folder() + QStringLiteral("/install.ini"));
         install.WriteString("Install", "SuperUserName", "admin");
         install.WriteString("Install", "SuperUserPassword", kSuperPassword);
         install.WriteString("Install", "MaintenanceAccountName", "9999");
         install.WriteString("Install", "M1KeySuffix", "A1B2C3");
-        dm = std::make_unique<TdmDatabase>(shop().folder());
-        ASSERT_TRUE(dm->adoCnn.open(shop().settings()));
+    }
+    void SetUp() override
+    {
+        ShopDataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         dm->PosNo = 3;
     }
     void TearDown() override
     {
-        dm.reset();
         Clock::setFixedNow(QDateTime());
-        EngineTest::TearDown();
+        ShopDataModuleTest::TearDown();
     }
 
     void addOperator(const QString& id, const QString& name, const QString& password)
@@ -68,7 +69,6 @@ protected:
             db().scalar(QStringLiteral("select dtYmd from tSal_MoneyBox where nPosNo=:p"), {{"p", pos}}));
     }
 
-    std::unique_ptr<TdmDatabase> dm;
     ScriptedDialogs dialogs;
 };
 
