@@ -18,6 +18,8 @@ constexpr int kWrongType = -21;
 constexpr int kWrongCheck = -22;
 constexpr int kMarkDiffers = -200;
 constexpr int kKeyNotNormalised = -300;
+// Also the answer to an amount that does not fit its field: nothing is
+// written then.
 constexpr int kRefused = -1;
 
 constexpr int kRecordSector = 9;
@@ -41,6 +43,14 @@ std::int64_t whole(double v) {
 
 // Amounts are kept in hundredths, rounded half up.
 std::int64_t hundredths(double v) { return whole(std::floor(v * 100.0 + 0.5)); }
+
+// An amount fits a field of `bytes` bytes when its hundredths are neither
+// negative nor too large; the fields are unsigned.
+bool amountFits(double v, int bytes) {
+  if (std::isnan(v)) return false;
+  const std::int64_t h = hundredths(v);
+  return h >= 0 && static_cast<std::uint64_t>(h) < (std::uint64_t{1} << (8 * bytes));
+}
 
 void putBig(std::int64_t value, std::uint8_t* at, int bytes) {
   const auto v = static_cast<std::uint64_t>(value);
@@ -93,6 +103,9 @@ int writeBlocks(int n, Block (&blocks)[3]) {
 }
 
 int writeRecord(int n, int type, const Values& in) {
+  // Every amount is checked before the first block is written.
+  if (type == 0 && !(amountFits(*in.v[4], 4) && amountFits(*in.v[5], 4))) return kRefused;
+  if (type == 1 && !(amountFits(*in.v[2], 4) && amountFits(*in.v[4], 2))) return kRefused;
   Block b[3] = {};
   if (type == 0) {
     putBig(whole(*in.v[0]), b[0] + 1, 5);
@@ -116,11 +129,7 @@ int writeRecord(int n, int type, const Values& in) {
   return writeBlocks(n, b);
 }
 
-double signedAmount(std::uint64_t raw, int bytes) {
-  const int shift = 64 - 8 * bytes;
-  const auto v = static_cast<std::int64_t>(raw << shift) >> shift;
-  return static_cast<double>(v) / 100.0;
-}
+double amount(std::uint64_t raw) { return static_cast<double>(raw) / 100.0; }
 
 int readRecord(int n, int type, const std::uint8_t* key, const Values& out, double* serial) {
   for (double* v : out.v) *v = 0;
@@ -134,14 +143,14 @@ int readRecord(int n, int type, const std::uint8_t* key, const Values& out, doub
     *out.v[1] = b[0][6];
     *out.v[2] = b[0][7];
     *out.v[3] = b[0][8];
-    *out.v[4] = signedAmount(getBig(b[1] + 1, 4), 4);
-    *out.v[5] = signedAmount(getBig(b[2] + 1, 4), 4);
+    *out.v[4] = amount(getBig(b[1] + 1, 4));
+    *out.v[5] = amount(getBig(b[2] + 1, 4));
   } else {
     *out.v[0] = b[0][1];
     *out.v[1] = static_cast<double>(static_cast<std::int32_t>(getBig(b[1] + 1, 4)));
-    *out.v[2] = signedAmount(getBig(b[1] + 5, 4), 4);
+    *out.v[2] = amount(getBig(b[1] + 5, 4));
     *out.v[3] = b[2][1];
-    *out.v[4] = signedAmount(getBig(b[2] + 2, 2), 2);
+    *out.v[4] = amount(getBig(b[2] + 2, 2));
   }
   if (normaliseKey(n, key) != kOk) return kKeyNotNormalised;
   if (type == 0) return ks_getCardNo_Double(n, serial);
@@ -151,6 +160,7 @@ int readRecord(int n, int type, const std::uint8_t* key, const Values& out, doub
 int updateAmount(int n, const Values& in, double* serialRead) {
   if (int r = ks_getCardNo_Double(n, serialRead); r != kOk) return r;
   if (*serialRead != *in.v[0]) return kSerialDiffers;
+  if (!amountFits(*in.v[1], 4)) return kRefused;
   Block b = {};
   putBig(hundredths(*in.v[1]), b + 1, 4);
   seal(b, 0);

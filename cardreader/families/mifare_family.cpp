@@ -146,7 +146,8 @@ int highLevelValue(int handle, std::uint8_t command, int mode, int sector, int v
   highLevelHead(payload, mode, serial);
   payload[5] = static_cast<std::uint8_t>(block);
   putLittleEndian(value, payload + 6);
-  const int r = mapped(handle, command, payload, sizeof payload, 8);
+  // In mode 2 the reader answers the value alone, without the serial.
+  const int r = mapped(handle, command, payload, sizeof payload, mode == 2 ? 4 : 8);
   if (r != 0) return r;
   const ResponseData data = sharedResponse();
   *valueOut = littleEndian(data.bytes);

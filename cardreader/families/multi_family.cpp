@@ -52,7 +52,9 @@ int valueCommand(int n, std::uint8_t cmd, int block, int value) {
 // would leave the card.
 bool spreadBlocks(int start, int size, std::vector<int>& blocks) {
   if (!validBlock(start) || size < 0) return false;
-  const int count = (size + 15) / 16;
+  // Rounded up without overflowing near INT_MAX; such sizes leave the card.
+  const int count = size / 16 + (size % 16 != 0 ? 1 : 0);
+  if (count > kBlockCount) return false;
   int block = start;
   for (int i = 0; i < count; ++i) {
     block = nextSpreadBlock(block, i == 0);
@@ -171,7 +173,8 @@ KESTRUM_API int ks_readData(int n, int startBlock, unsigned char* data, int size
 }
 
 KESTRUM_API int ks_readData_Hex(int n, int startBlock, char* text, int textLength) {
-  if (textLength < 0) return kRefused;
+  std::vector<int> blocks;
+  if (textLength < 0 || !validContext(n) || !spreadBlocks(startBlock, textLength / 2, blocks)) return kRefused;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(textLength / 2));
   const int r = ks_readData(n, startBlock, bytes.data(), textLength / 2);
   if (r == kExchangeOk) bytesToHex(bytes.data(), bytes.size(), text);
@@ -194,7 +197,8 @@ KESTRUM_API int ks_writeData(int n, int startBlock, const unsigned char* data, i
 }
 
 KESTRUM_API int ks_writeData_Hex(int n, int startBlock, const char* text, int textLength) {
-  if (textLength < 0) return kRefused;
+  std::vector<int> blocks;
+  if (textLength < 0 || !validContext(n) || !spreadBlocks(startBlock, textLength / 2, blocks)) return kRefused;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(textLength / 2));
   // A text shorter than announced leaves zero bytes.
   hexToBytes(text, static_cast<std::size_t>(textLength), bytes.data());

@@ -107,7 +107,8 @@ bool openReaderContext(int n, std::unique_ptr<bus::Port> port, bool hid) {
 
 int closeReaderContext(int n) {
   ReaderContext* c = readerContext(n);
-  if (c == nullptr) return -1;
+  // A context that is not open has nothing to close.
+  if (c == nullptr || c->port == nullptr) return -1;
   c->port.reset();
   c->open = false;
   return 1;

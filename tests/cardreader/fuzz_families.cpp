@@ -6,6 +6,7 @@
 // picked by the low bits), a length byte, then that many frame bytes.
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -119,6 +120,10 @@ std::vector<Op> operations() {
       [] { Out<32> v; ks_readBlock_Hex(n, 9, v.c()); },
       [] { Out<37> v; ks_readData(n, 0, v.u(), 37); },
       [] { Out<42> v; ks_readData_Hex(n, 126, v.c(), 42); },
+      // Sizes near INT_MAX are refused before anything is read or allocated.
+      [] { Out<16> v; ks_readData(n, 1, v.u(), INT_MAX); ks_readData(n, 1, v.u(), INT_MAX - 15); },
+      [] { Out<16> v; ks_readData_Hex(n, 1, v.c(), INT_MAX); ks_writeData_Hex(n, 1, "00", INT_MAX - 1); },
+      [] { ks_writeData(n, 1, kKey, INT_MAX); ks_writeData(n, 4, kKey, 16); },
       [] { int v; ks_readValue(n, 5, &v); },
       [] { ks_clearText(n); ks_displayText(n, 2, 15, "123456789012345"); },
       [] { ks_changeKeyA(n, 33, kKey, kKey); ks_changeKey(n, 39, kKey, kKey, kKey); },
@@ -129,8 +134,18 @@ std::vector<Op> operations() {
                             &unused, &arg13, "A0A1A2A3A4A5");
       },
       [] {
+        // Amounts that do not fit their fields, and ones that just do.
+        double v[6] = {1, 0, 42949672.96, 0, 655.36, -0.01}, serial = 0, unused = 0, arg13 = 0;
+        for (int type = 0; type < 2; ++type)
+          pelvar_accessCard(n, "FFFFFFFFFFFF", 1, type, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &serial,
+                            &unused, &arg13, "A0A1A2A3A4A5");
+        double w[6] = {1, 0, 42949672.95, 0, 655.35, 42949672.95};
+        pelvar_accessCard(n, "FFFFFFFFFFFF", 1, 1, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &serial, &unused,
+                          &arg13, "A0A1A2A3A4A5");
+      },
+      [] {
         double v[6] = {33, 2, 3, 4, 5, 6}, serial = 0, unused = 0, arg13 = 39;
-        for (int op : {3, 10, 11})
+        for (int op : {1, 3, 10, 11})
           pelvar_accessCard(n, "FFFFFFFFFFFF", op, 0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &serial, &unused,
                             &arg13, "A0A1A2A3A4A5");
       },

@@ -156,6 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
         MifareCommandRow{"HL_increment",
                          [](int h) { int v; unsigned int s; return rf_HL_increment(h, 0, 1, 7, 0x12345678, &v, &s); },
                          0xC6, {0x00, 0x12, 0x34, 0x56, 0x78, 5, 7, 0, 0, 0}},
+        // In mode 2 the reader answers the value without the serial.
+        MifareCommandRow{"HL_decrement_mode2",
+                         [](int h) {
+                           int v = 0;
+                           unsigned int s = 0;
+                           return rf_HL_decrement(h, 2, 1, 7, 0x12345678, &v, &s) | (v == 993 ? 0 : 1);
+                         },
+                         0xC5, {0x02, 0x12, 0x34, 0x56, 0x78, 5, 7, 0, 0, 0}},
+        MifareCommandRow{"HL_increment_mode2",
+                         [](int h) {
+                           int v = 0;
+                           unsigned int s = 0;
+                           return rf_HL_increment(h, 2, 1, 7, 0x12345678, &v, &s) | (v == 1007 ? 0 : 1);
+                         },
+                         0xC6, {0x02, 0x12, 0x34, 0x56, 0x78, 5, 7, 0, 0, 0}},
         MifareCommandRow{"verifyDevKey", [](int h) { return rf_verifyDevKey(h, Bytes(12, 0xFF).data()); }, 0x77,
                          Bytes(12, 0xFF)},
         MifareCommandRow{"changeDevKey",

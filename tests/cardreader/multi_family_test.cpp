@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -232,6 +233,15 @@ TEST_F(MultiFamily, ArgumentsOutOfRangeSendNothing) {
   EXPECT_EQ(ks_readData(kComPort, 250, block, 100), -1);  // would run past block 255
   EXPECT_EQ(ks_readData(kComPort, 1, block, -16), -1);
   EXPECT_EQ(ks_readData_Hex(kComPort, 1, text, -2), -1);
+  // Sizes near INT_MAX neither wrap into success nor allocate.
+  EXPECT_EQ(ks_readData(kComPort, 1, block, INT_MAX), -1);
+  EXPECT_EQ(ks_readData(kComPort, 1, block, INT_MAX - 15), -1);
+  EXPECT_EQ(ks_writeData(kComPort, 1, block, INT_MAX), -1);
+  EXPECT_EQ(ks_readData_Hex(kComPort, 1, text, INT_MAX), -1);
+  EXPECT_EQ(ks_writeData_Hex(kComPort, 1, text, INT_MAX - 1), -1);
+  EXPECT_EQ(ks_writeData_Hex(kComPort, 1, text, -1), -1);
+  // A context that was never opened does not close.
+  EXPECT_EQ(ks_closePort(kComPort + 7), -1);
   EXPECT_EQ(ks_displayText(kComPort, 1, 16, "0123456789abcdef"), -1);
   EXPECT_EQ(ks_changeKeyA(kComPort, 40, block, block), -1);
   EXPECT_EQ(ks_changeKey(kComPort, -1, block, block, block), -1);
@@ -304,13 +314,13 @@ class CustomerRecord : public SimulatedReader {
 
 TEST_F(CustomerRecord, EveryTypeWritesAndReadsBack) {
   double serial = 0, arg13 = 0;
-  std::array<double, 6> type0 = {999999999999.0, 7, 200, 3, 1234.565, -20.5};
+  std::array<double, 6> type0 = {999999999999.0, 7, 200, 3, 1234.565, 20.5};
   ASSERT_EQ(access(1, 0, type0, serial, arg13), 1);
   EXPECT_TRUE(contextClosed());
   EXPECT_EQ(card_->blocks[36][0], 0xA1);
   std::array<double, 6> read{};
   ASSERT_EQ(access(0, 0, read, serial, arg13), 1);
-  EXPECT_EQ(read, (std::array<double, 6>{999999999999.0, 7, 200, 3, 1234.57, -20.5}));
+  EXPECT_EQ(read, (std::array<double, 6>{999999999999.0, 7, 200, 3, 1234.57, 20.5}));
   EXPECT_DOUBLE_EQ(serial, 0x78563412);
 
   std::array<double, 6> type1 = {9, -123456, 88.8, 250, 300.25, 0};
@@ -328,6 +338,56 @@ TEST_F(CustomerRecord, EveryTypeWritesAndReadsBack) {
 
   ASSERT_EQ(access(2, 0, none, serial, arg13), 1);
   EXPECT_EQ(card_->blocks[37], (std::array<std::uint8_t, 16>{}));
+}
+
+// Amount fields are unsigned: 4 bytes (type 0 value5 and value6, type 1
+// value3) and 2 bytes (type 1 value5). What does not fit is refused before
+// any block is written.
+struct AmountRow {
+  const char* name;
+  int type;
+  int index;      // the value that carries the amount
+  double amount;
+  int result;     // of the write
+};
+
+class RecordAmounts : public CustomerRecord, public testing::WithParamInterface<AmountRow> {};
+
+TEST_P(RecordAmounts, ReadBackUnsignedOrRefused) {
+  const AmountRow& row = GetParam();
+  double serial = 0, arg13 = 0;
+  std::array<double, 6> v = {1, 2, 3, 4, 5, 6};
+  v[static_cast<std::size_t>(row.index)] = row.amount;
+  const auto before = card_->blocks;
+  ASSERT_EQ(access(1, row.type, v, serial, arg13), row.result);
+  if (row.result != 1) {
+    EXPECT_EQ(card_->blocks, before);
+    return;
+  }
+  std::array<double, 6> read{};
+  ASSERT_EQ(access(0, row.type, read, serial, arg13), 1);
+  EXPECT_DOUBLE_EQ(read[static_cast<std::size_t>(row.index)], row.amount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordAmounts,
+                         testing::Values(AmountRow{"ShortHighBitSet", 1, 4, 400.00, 1},
+                                         AmountRow{"ShortLargest", 1, 4, 655.35, 1},
+                                         AmountRow{"ShortTooLarge", 1, 4, 700.00, -1},
+                                         AmountRow{"ShortNegative", 1, 4, -0.01, -1},
+                                         AmountRow{"LongHighBitSet", 1, 2, 30000000.00, 1},
+                                         AmountRow{"LongLargest", 0, 5, 42949672.95, 1},
+                                         AmountRow{"LongTooLarge", 0, 4, 42949672.96, -1},
+                                         AmountRow{"LongNegative", 0, 5, -20.5, -1}),
+                         [](const testing::TestParamInfo<AmountRow>& info) { return info.param.name; });
+
+TEST_F(CustomerRecord, AmountUpdateRefusesWhatDoesNotFit) {
+  double serial = 0, arg13 = 0;
+  std::array<double, 6> v = {0x78563412, 0, 0, 0, 10, 10};
+  ASSERT_EQ(access(1, 0, v, serial, arg13), 1);
+  const auto before = card_->blocks;
+  v[1] = 42949672.96;
+  EXPECT_EQ(access(10, 0, v, serial, arg13), -1);
+  EXPECT_EQ(card_->blocks, before);
 }
 
 TEST_F(CustomerRecord, WrongTypeOrCheckByteIsRefusedAndTheContextClosed) {

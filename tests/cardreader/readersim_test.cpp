@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/readersim/card_file.h"
+#include "tests/support/readersim/cards.h"
 #include "tests/support/readersim/reader_model.h"
 
 namespace readersim {
@@ -58,6 +60,71 @@ TEST(ReaderSimulator, PassesCardCommandsToTheInsertedCard) {
   // The contact status tells that a card is in.
   EXPECT_EQ(feed(reader, {0x7D, 0x00, 0xFF, 0x72, 0x00, 0xF0}), responseFrame(kStatusOk, {0x01}));
 }
+
+// --- card files -----------------------------------------------------------
+
+TEST(CardFile, ContactCardGetsCodeAndContents) {
+  std::string error;
+  auto card = parseCardText("# a member card\n"
+                            "card sle4442\n"
+                            "code 123456\n"
+                            "at 32 \"/1#2\" 00   # a text with a hash, then a zero byte\n"
+                            "at 0x40 0A ff\n",
+                            error);
+  ASSERT_NE(card, nullptr) << error;
+  auto* sle = dynamic_cast<Sle4442Card*>(card.get());
+  ASSERT_NE(sle, nullptr);
+  EXPECT_EQ(sle->code, (std::array<std::uint8_t, 3>{0x12, 0x34, 0x56}));
+  EXPECT_EQ(Bytes(sle->memory.begin() + 32, sle->memory.begin() + 38), (Bytes{'/', '1', '#', '2', 0x00, 0xFF}));
+  EXPECT_EQ(Bytes(sle->memory.begin() + 64, sle->memory.begin() + 66), (Bytes{0x0A, 0xFF}));
+  EXPECT_EQ(sle->memory[6], 0x81);  // the chip's identification stays
+}
+
+TEST(CardFile, MifareCardGetsSerialKeysAndBlocks) {
+  std::string error;
+  auto card = parseCardText("card mifare4k\nserial 01020304\nkeys 33 A0A1A2A3A4A5 B0B1B2B3B4B5\n"
+                            "at 16 \"..\" 41\n",
+                            error);
+  ASSERT_NE(card, nullptr) << error;
+  auto* m = dynamic_cast<MifareCard*>(card.get());
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->fourK);
+  EXPECT_EQ(m->serial, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(Bytes(m->blocks[0].begin(), m->blocks[0].begin() + 5), (Bytes{1, 2, 3, 4, 4}));
+  EXPECT_EQ(Bytes(m->blocks[1].begin(), m->blocks[1].begin() + 4), (Bytes{'.', '.', 'A', 0}));
+  EXPECT_EQ(m->blocks[159][0], 0xA0);  // the trailer of sector 33
+  EXPECT_EQ(m->blocks[159][10], 0xB0);
+}
+
+struct BadCardRow {
+  const char* name;
+  const char* text;
+  const char* error;  // the start of the message
+};
+
+class BadCardFile : public testing::TestWithParam<BadCardRow> {};
+
+TEST_P(BadCardFile, IsRefusedNamingTheLine) {
+  std::string error;
+  EXPECT_EQ(parseCardText(GetParam().text, error), nullptr);
+  EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCardFile,
+    testing::Values(BadCardRow{"Empty", "# nothing\n", "no 'card KIND' line"},
+                    BadCardRow{"NoCardFirst", "at 1 00\n", "line 1: the first statement"},
+                    BadCardRow{"UnknownKind", "card floppy\n", "line 1: unknown card kind"},
+                    BadCardRow{"PastTheEnd", "card sle4442\nat 255 00 00\n", "line 2: at: beyond"},
+                    BadCardRow{"PastTheMifareEnd", "card mifare1k\nat 1023 00 00\n", "line 2: at: beyond"},
+                    BadCardRow{"OddHex", "card sle4428\nat 1 0\n", "line 2: at: an address"},
+                    BadCardRow{"OpenQuote", "card sle4428\nat 1 \"abc\n", "line 2: at: an address"},
+                    BadCardRow{"CodeOfTheOtherChip", "card sle4428\ncode 123456\n", "line 2: code"},
+                    BadCardRow{"SerialOnContact", "card sle4442\nserial 01020304\n", "line 2: serial"},
+                    BadCardRow{"SectorOutside1K", "card mifare1k\nkeys 16 000000000000 000000000000\n",
+                               "line 2: keys"},
+                    BadCardRow{"SecondCard", "card sle4442\ncard sle4428\n", "line 2: a second card"}),
+    [](const testing::TestParamInfo<BadCardRow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace readersim

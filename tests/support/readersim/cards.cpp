@@ -386,7 +386,8 @@ bool MifareCard::answer(const Request& request, Answer& answer) {
       valueChange(block, request.command == 0xC6 ? v : -v, answer);
       if (answer.status != kStatusOk) return true;
       std::vector<std::uint8_t> data = littleEndianBytes(register_);
-      data.insert(data.end(), serialBytes.begin(), serialBytes.end());
+      // Request mode 2 gets the value alone.
+      if (p[0] != 2) data.insert(data.end(), serialBytes.begin(), serialBytes.end());
       return ok(answer, std::move(data));
     }
 

@@ -12,15 +12,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/readersim/card_file.h"
 #include "tests/support/readersim/pty_reader.h"
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: readersim [--link PATH] [--fault NAME] [--quiet]\n"
+               "usage: readersim [--link PATH] [--card FILE] [--fault NAME] [--quiet]\n"
                "  --link PATH   also make PATH a link to the terminal (for example\n"
                "                DIR/COM3 with KESTRUM_PORT_DIR=DIR); removed on exit\n"
+               "  --card FILE   hold the card FILE describes (kind and contents; see\n"
+               "                card_file.h and the README)\n"
                "  --fault NAME  answer wrongly: no-answer, short, bad-start, bad-header,\n"
                "                bad-check, oversized, status=0xNN (an error status)\n"
                "  --quiet       do not log frames on stderr\n");
@@ -57,6 +60,7 @@ void logFrame(char direction, const std::uint8_t* bytes, std::size_t length) {
 
 int main(int argc, char** argv) {
   std::string link;
+  std::shared_ptr<readersim::CardModel> card;
   bool quiet = false;
   readersim::Fault fault = readersim::Fault::None;
   std::uint8_t status = 0;
@@ -64,6 +68,13 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--link" && i + 1 < argc) {
       link = argv[++i];
+    } else if (arg == "--card" && i + 1 < argc) {
+      std::string error;
+      card = readersim::loadCardFile(argv[++i], error);
+      if (!card) {
+        std::fprintf(stderr, "readersim: %s\n", error.c_str());
+        return 2;
+      }
     } else if (arg == "--fault" && i + 1 < argc) {
       if (!parseFault(argv[++i], fault, status)) {
         usage();
@@ -87,6 +98,7 @@ int main(int argc, char** argv) {
 
   readersim::PtyReader reader(quiet ? readersim::PtyReader::Log{} : readersim::PtyReader::Log{logFrame});
   reader.model().setFault(fault, status);
+  if (card) reader.model().insertCard(card);
   if (!reader.start()) {
     std::fprintf(stderr, "readersim: %s\n", reader.errorText().c_str());
     return 1;
