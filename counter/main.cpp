@@ -4,8 +4,10 @@
 // the executable's own folder otherwise. --create-demo makes the demo shop
 // there when the folder has no shop database yet.
 
+#include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
+#include "counter/members/uCardReaders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,5 +26,8 @@ int main(int argc, char** argv)
     const QString folder =
         args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder")) : QApplication::applicationDirPath();
     RegisterCounterForms();
+    // The card readers; their libraries load when a card operation needs them.
+    counter::TCardReaders cardReaders(folder, [] { return dmDatabase ? dmDatabase->nICMk : 0; });
+    counter::TtCst_Card::SetCardDevice(&cardReaders);
     return RunCounter(folder, args.isSet(QStringLiteral("create-demo")));
 }
