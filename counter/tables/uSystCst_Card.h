@@ -6,9 +6,9 @@
 // through the card device installed for the program (TCardDevice).
 
 #include "counter/tables/TableFrame.h"
+#include "counter/tables/uCardError.h"
 
 #include <cstdint>
-#include <stdexcept>
 
 namespace counter {
 
@@ -42,18 +42,6 @@ struct TtCst_CardRec {
     double cInputValue = 0;
     int nValue = 0;         // points
     QByteArray bCompact;    // in memory: the 160-byte Mifare image
-};
-
-// A card operation that ends its caller's action; the text is for the clerk
-// (the Mifare reads of the WD1012 and Kestrum readers, a contact card in the
-// old 'N' layout that does not convert).
-class ECardError : public std::runtime_error {
-public:
-    explicit ECardError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
 };
 
 // Reading and writing member cards and garment tags on the readers. The

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <unistd.h>
 
 using namespace counter;
@@ -55,27 +54,6 @@ TtCst_CardRec member(const QString& no = QStringLiteral("C0001"), const QString&
     r.nValue = 300;
     return r;
 }
-
-// A card that refuses its n-th write command and answers everything else as
-// the card inside it does.
-struct FailingWrites : readersim::CardModel {
-    FailingWrites(std::shared_ptr<readersim::CardModel> inner, std::set<std::uint8_t> writes, int failAt)
-        : inner(std::move(inner)), writeCommands(std::move(writes)), failAt(failAt)
-    {
-    }
-    bool answer(const readersim::Request& q, readersim::Answer& a) override
-    {
-        if (writeCommands.count(q.command) && ++writes == failAt) {
-            a = readersim::Answer{readersim::kStatusWriteRefused, {}};
-            return true;
-        }
-        return inner->answer(q, a);
-    }
-    std::shared_ptr<readersim::CardModel> inner;
-    std::set<std::uint8_t> writeCommands;
-    int failAt;
-    int writes = 0;
-};
 
 class CardReadersTest : public testsupport::EngineTest {
 protected:
@@ -319,7 +297,7 @@ TEST_P(CardReadersTest, AContactWriteStoppedAnywhereLeavesNoMixedCard)
         sim.model().insertCard(inner);
         cards->SetChipType(0);
         ASSERT_EQ(cards->WriteCard(kPort, 9600, member()), 1);
-        auto failing = std::make_shared<FailingWrites>(inner, std::set<std::uint8_t>{0x8D}, failAt);
+        auto failing = std::make_shared<readersim::FailingWritesCard>(inner, std::set<std::uint8_t>{0x8D}, failAt);
         sim.model().insertCard(failing);
         const int written = cards->WriteCard(kPort, 9600, changed);
         sim.model().insertCard(inner);
@@ -528,7 +506,8 @@ TEST_P(CardReadersTest, AMifareWriteStoppedAnywhereLeavesNoMixedCard)
         auto inner = mifare();
         TtCst_CardRec first = member();
         ASSERT_EQ(readers->WriteM1Card(*cards, 2, kPort, first), 1);
-        sim.model().insertCard(std::make_shared<FailingWrites>(inner, std::set<std::uint8_t>{0xA5}, failAt));
+        sim.model().insertCard(
+            std::make_shared<readersim::FailingWritesCard>(inner, std::set<std::uint8_t>{0xA5}, failAt));
         TtCst_CardRec second = changed;
         const int written = readers->WriteM1Card(*cards, 2, kPort, second);
         sim.model().insertCard(inner);

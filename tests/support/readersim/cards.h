@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "tests/support/readersim/reader_model.h"
@@ -100,6 +102,29 @@ class MifareCard : public CardModel {
   int ksKeyType_ = 0;
   bool ksKeyLoaded_ = false;
   std::int32_t register_ = 0;                 // value of the last restore
+};
+
+// Any card with one injected fault: the n-th of its write commands (counted
+// from 1 over the commands listed) is refused with kStatusWriteRefused; every
+// other command goes to the card inside. For tests that stop a card write
+// at each step in turn.
+class FailingWritesCard : public CardModel {
+ public:
+  FailingWritesCard(std::shared_ptr<CardModel> inner, std::set<std::uint8_t> writeCommands, int failAt)
+      : inner_(std::move(inner)), writeCommands_(std::move(writeCommands)), failAt_(failAt) {}
+  bool answer(const Request& request, Answer& answer) override {
+    if (writeCommands_.count(request.command) != 0 && ++writes_ == failAt_) {
+      answer = Answer{kStatusWriteRefused, {}};
+      return true;
+    }
+    return inner_->answer(request, answer);
+  }
+
+ private:
+  std::shared_ptr<CardModel> inner_;
+  std::set<std::uint8_t> writeCommands_;
+  int failAt_;
+  int writes_ = 0;
 };
 
 }  // namespace readersim

@@ -1,0 +1,21 @@
+#pragma once
+// The error a card operation raises to end its caller's action.
+
+#include <QString>
+#include <stdexcept>
+
+namespace counter {
+
+// A card operation that ends its caller's action; the text is for the clerk
+// (the Mifare reads of the WD1012 and Kestrum readers, a contact card in the
+// old 'N' layout that does not convert).
+class ECardError : public std::runtime_error {
+public:
+    explicit ECardError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+} // namespace counter
