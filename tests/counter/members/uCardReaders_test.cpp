@@ -270,6 +270,27 @@ TEST_P(CardReadersTest, TheSimulatorsExampleCardIsADemoMember)
     EXPECT_DOUBLE_EQ(r.cInputCash, 60);
 }
 
+// The card holds what was written, so the caller must not roll back because
+// the reader would not close afterwards; a clear counts by its own result.
+TEST_P(CardReadersTest, AWriteThatSucceededCountsWhenTheReaderDoesNotClose)
+{
+    writeCardSet(QStringLiteral("[card]\nKestrumLibrary=%1\n").arg(QStringLiteral(KESTRUM_CLOSE_FAILS_FILE)));
+    TCardReaders closeFails(shop().folder(), [] { return 0; });
+    TtCst_Card::SetCardDevice(&closeFails);
+    auto c = sle4442();
+    EXPECT_EQ(cards->WriteCard(kPort, 9600, member()), 1);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("端口关闭失败！")));
+    EXPECT_EQ(c->memory[32], '/');
+    EXPECT_TRUE(cards->ClearCard(kPort, 9600));
+    EXPECT_EQ(c->memory[32], 0xFF);
+    // A card that is present but whose reader does not close is not reported
+    // as present.
+    dialogs.messages.clear();
+    EXPECT_FALSE(cards->IsIcCardPresent(kPort, 9600));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("端口关闭失败！")));
+    TtCst_Card::SetCardDevice(readers.get());
+}
+
 TEST_P(CardReadersTest, AForeignContactCardIsNotAMemberOfThisSystem)
 {
     sle4442();
