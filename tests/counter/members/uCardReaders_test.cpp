@@ -272,6 +272,22 @@ TEST_P(CardReadersTest, TheSimulatorsExampleCardIsADemoMember)
 
 // The card holds what was written, so the caller must not roll back because
 // the reader would not close afterwards; a clear counts by its own result.
+TEST_P(CardReadersTest, TheSimulatorsExampleMifareCardIsADemoMember)
+{
+    std::string error;
+    auto card = readersim::loadCardFile(READERSIM_CARDS_DIR "/member-mifare1k.txt", error);
+    ASSERT_NE(card, nullptr) << error;
+    insert(card);
+    cards->SetCardKeyPrefix(QStringLiteral("FFFFFF"), QStringLiteral("FFFFFF"));
+    for (int machine : {0, 1, 2}) {
+        TtCst_CardRec r;
+        ASSERT_EQ(readers->ReadM1Card(*cards, machine, kPort, r), 5) << machine;
+        EXPECT_EQ(r.sCardNo, QStringLiteral("D0002"));
+        EXPECT_DOUBLE_EQ(r.cInputCash, 100);
+        EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
+    }
+}
+
 TEST_P(CardReadersTest, AWriteThatSucceededCountsWhenTheReaderDoesNotClose)
 {
     writeCardSet(QStringLiteral("[card]\nKestrumLibrary=%1\n").arg(QStringLiteral(KESTRUM_CLOSE_FAILS_FILE)));
