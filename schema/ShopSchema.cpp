@@ -60,6 +60,24 @@ TableSchema plainTable(const char* name, std::initializer_list<std::pair<const c
     return t;
 }
 
+// Garment photos taken at receiving, written by the order's save and read by
+// the document query and the photo viewer. No table class reads them whole,
+// so the description lives here.
+TableSchema clothesPhotoTable()
+{
+    TableSchema t;
+    t.table = QStringLiteral("tSal_ClothesPhoto");
+    t.columns = {
+        Column{"nID", ColType::AutoNumber, 0, tables::AutoNumbered, {}, {}},
+        Column{"sDocNo", ColType::Text, 20, tables::NoFlags, {}, {}},
+        Column{"sSeqNo", ColType::Text, 30, tables::NoFlags, {}, {}},
+        Column{"Photo", ColType::Blob, 0, tables::NoFlags, {}, {}},
+    };
+    t.primaryKey = {QStringLiteral("nID")};
+    t.indexes << QStringLiteral("sDocNo,sSeqNo");
+    return t;
+}
+
 } // namespace
 
 std::vector<TableSchema> shopTables()
@@ -87,6 +105,7 @@ std::vector<TableSchema> shopTables()
                             {"sPsw", 0}},
                            {"sEmployeeID"}));
     t.push_back(counter::TtSal_Clothes::Definition().schema);
+    t.push_back(clothesPhotoTable());
     t.push_back(plainTable("tSal_MoneyBox",
                            {{"nPosNo", 0}, {"cBakAmt", 0}, {"cCash", 0}, {"cTicket", 0}, {"dtStartDate", 0},
                             {"EmployeeNo", 10}, {"dtYmd", 0}, {"nSts", 0}},

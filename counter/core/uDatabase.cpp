@@ -88,6 +88,8 @@ TdmDatabase::TdmDatabase(const QString& programFolder) : folder_(withSeparator(p
     Config = std::make_unique<TConfig>(folder_);
     CardUse = std::make_unique<counter::TtCardUse>(adoCnn);
     CardCfg = std::make_unique<TCardCfg>(folder_);
+    // Every card object takes its chip type from this POS's settings as loaded last.
+    counter::TtCst_Card::SetChipTypeSource([this] { return nICType; });
     Card = std::make_unique<counter::TtCst_Card>(adoCnn);
     Install = std::make_unique<TInstallSettings>();
     Install->Load(folder_);
@@ -98,6 +100,7 @@ TdmDatabase::TdmDatabase(const QString& programFolder) : folder_(withSeparator(p
 TdmDatabase::~TdmDatabase()
 {
     custscreen::SetPortSettingSource({});
+    counter::TtCst_Card::SetChipTypeSource({});
     LabelPrinter.reset();
     Config.reset();
     CardUse.reset();

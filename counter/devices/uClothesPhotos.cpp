@@ -18,18 +18,18 @@ QByteArray BitmapBytes(const QImage& picture)
     return bytes;
 }
 
-void RemoveGarmentPhotos(std::vector<TClothesPhotoRow>& rows, const QString& seqNo)
+void RemoveGarmentPhotos(std::vector<TClothesPhotoRow>& rows, int garment)
 {
-    std::erase_if(rows, [&](const TClothesPhotoRow& r) { return r.sSeqNo == seqNo; });
+    std::erase_if(rows, [&](const TClothesPhotoRow& r) { return r.nGarment == garment; });
 }
 
-void ReplaceGarmentPhotos(std::vector<TClothesPhotoRow>& rows, const QString& seqNo,
+void ReplaceGarmentPhotos(std::vector<TClothesPhotoRow>& rows, int garment, const QString& seqNo,
                           const std::array<QImage, MaxPhotosPerGarment>& frames)
 {
-    RemoveGarmentPhotos(rows, seqNo);
+    RemoveGarmentPhotos(rows, garment);
     for (const QImage& picture : frames)
         if (!picture.isNull())
-            rows.push_back({QString(), seqNo, BitmapBytes(picture)});
+            rows.push_back({QString(), seqNo, BitmapBytes(picture), garment});
 }
 
 } // namespace clothesphotos

@@ -1,5 +1,7 @@
 #include "counter/sales/uClothesNoInput.h"
 
+#include "counter/tables/uSystSal_Clothes.h"
+
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -17,6 +19,9 @@ TfrmClothesNoInput::TfrmClothesNoInput(QWidget* owner) : QDialog(owner)
     auto* label = new QLabel(QStringLiteral("衣服编号"), this);
     edtClothesNo = new QLineEdit(this);
     edtClothesNo->setObjectName(QStringLiteral("edtClothesNo"));
+    // No longer than the garment's tag number column holds.
+    if (const tables::Column* c = counter::TtSal_Clothes::Definition().schema.find(QStringLiteral("sSeqNo")))
+        edtClothesNo->setMaxLength(c->length);
     label->setBuddy(edtClothesNo);
 
     // Enter is "确定" (the default button); Esc is "取消".

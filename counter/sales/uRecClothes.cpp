@@ -47,6 +47,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -76,6 +77,49 @@ constexpr int kMemoLength = 30;
 enum Picker { pkColor, pkBrand, pkFlaw, pkEffect, pkAdjunct, pkRequest };
 
 QString money2(double v) { return Currency::fromDouble(v).toString(2); }
+
+// The width of a garment's text column, so that a box never takes more than
+// the save can store.
+int columnWidth(const char* column)
+{
+    const tables::Column* c = counter::TtSal_Clothes::Definition().schema.find(QString::fromLatin1(column));
+    return c && c->length > 0 ? c->length : 32767;
+}
+
+// Passes on to the seam in force every message whose text was not shown
+// before in this window, and swallows the repeats: a device that fails
+// tells the clerk once, not on every garment.
+class TOnceMessages final : public ui::DialogSeam {
+public:
+    explicit TOnceMessages(QStringList& shown) : shown_(shown), outer_(ui::dialogs()) { ui::installDialogs(this); }
+    ~TOnceMessages() override { ui::installDialogs(&outer_); }
+    TOnceMessages(const TOnceMessages&) = delete;
+    TOnceMessages& operator=(const TOnceMessages&) = delete;
+
+    ui::Answer message(QWidget* parent, const QString& caption, const QString& text, ui::Buttons buttons,
+                       ui::Icon icon) override
+    {
+        if (buttons == ui::Buttons::Ok) {
+            if (shown_.contains(text))
+                return ui::Answer::Ok;
+            shown_ << text;
+        }
+        return outer_.message(parent, caption, text, buttons, icon);
+    }
+    int execModal(QDialog& form) override { return outer_.execModal(form); }
+    QString saveFileName(QWidget* p, const QString& c, const QString& d, const QString& f) override
+    {
+        return outer_.saveFileName(p, c, d, f);
+    }
+    QString openFileName(QWidget* p, const QString& c, const QString& d, const QString& f) override
+    {
+        return outer_.openFileName(p, c, d, f);
+    }
+
+private:
+    QStringList& shown_;
+    ui::DialogSeam& outer_;
+};
 
 // The window's own picture for a kind without one: a plain shirt.
 QPixmap defaultPicture()
@@ -326,6 +370,12 @@ void TfrmRecClothes::buildWindow()
     edtMemo = new QLineEdit;
     edtMemo->setMaxLength(kMemoLength);
     attrs->addWidget(edtMemo, 3, 1, 1, 3);
+    edtColor->setMaxLength(columnWidth("sColorName"));
+    edtBrand->setMaxLength(columnWidth("sBrandName"));
+    edtFlaw->setMaxLength(columnWidth("sFlawName"));
+    edtEffect->setMaxLength(columnWidth("sEffName"));
+    edtAdjunct->setMaxLength(columnWidth("sAdjunctName"));
+    edtRequest->setMaxLength(columnWidth("sCustomerRequest"));
     attrs->setColumnStretch(1, 1);
     attrs->setColumnStretch(3, 1);
     rightLayout->addLayout(attrs);
@@ -405,10 +455,27 @@ void TfrmRecClothes::buildWindow()
     resize(1280, 760);
 }
 
+void TfrmRecClothes::fitScreen()
+{
+    // Counters often have 1366x768 screens with a taskbar: where the window's
+    // preferred size does not fit the free area it opens maximised, and its
+    // panels shrink to what is there.
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect free = s->availableGeometry();
+    constexpr int kTitleBar = 40;
+    if (width() <= free.width() && height() + kTitleBar <= free.height())
+        return;
+    resize(std::min(width(), free.width()), std::min(height(), free.height() - kTitleBar));
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void TfrmRecClothes::showEvent(QShowEvent* e)
 {
     if (!shown_) {
         shown_ = true;
+        fitScreen();
         FormShow();
     }
     TfrmBase::showEvent(e);
@@ -442,6 +509,16 @@ void TfrmRecClothes::FormShow()
         ShowTypePage(1);
         ShowKinds(QString());
         quantityEditable_ = HasRight(dm_.OperatorRoleID, FunctionNo::DiscountPerGarment);
+        // Without the numbering row no order or tag number can be made: the
+        // clerk is told once, here, and no garment is taken in.
+        docSet_->LoadRecords();
+        if (docSet_->Count() == 0) {
+            numberingOk_ = false;
+            ui::showMessage(QStringLiteral("单号设置不存在：请先在系统设置里保存单号设置，才能收衣。"), this);
+        } else if (docNo_.isEmpty() && recMast_->PeekDocNo().isEmpty()) {
+            numberingOk_ = false; // the clerk was shown why no number can be made
+        }
+        lvClothes->setEnabled(numberingOk_);
     });
 }
 
@@ -624,6 +701,8 @@ void TfrmRecClothes::fillServiceButtons()
 bool TfrmRecClothes::AddGarment(const QString& clothesNo)
 {
     bool added = false;
+    if (!numberingOk_)
+        return false;
     guard_ = 0;
     guarded([&] {
         // A kind without price rows adds nothing and changes nothing.
@@ -663,8 +742,8 @@ bool TfrmRecClothes::AddGarment(const QString& clothesNo)
         SetCurrentRow(index);
         added = true;
 
-        if (dm_.ReadSeqNoM1() == 1 && dm_.Card)
-            dm_.Card->WriteGarmentTag(dm_.M1Machine, dm_.M1Port, tag);
+        if (dm_.ReadSeqNoM1() == 1)
+            writeGarmentTag(tag);
 
         TConfigRec ini;
         config_->ReadAll(ini);
@@ -699,7 +778,7 @@ void TfrmRecClothes::appendGridRow(int orderIndex)
     items[colSeqNo]->setText(line.sSeqNo);
     items[colClothesName]->setText(line.sClothesName);
     items[colUnitName]->setText(line.sUnitName);
-    items[colPrice]->setText(money2(recpricing::GridPrice(line)));
+    items[colPrice]->setText(recpricing::MoneyText(recpricing::GridPrice(line)));
     items[colPrice]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items[colRate]->setText(QStringLiteral("100"));
     items[colRate]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -720,7 +799,7 @@ void TfrmRecClothes::refreshGridRow(int row)
         return;
     const TtSal_RecDetlRec& line = order_->Line(row);
     fillingGrid_ = true;
-    dxmRecDetl->item(row, colPrice)->setText(money2(recpricing::GridPrice(line)));
+    dxmRecDetl->item(row, colPrice)->setText(recpricing::MoneyText(recpricing::GridPrice(line)));
     dxmRecDetl->item(row, colPrice)->setForeground(line.nPriceType == 1 ? QBrush(Qt::red) : QBrush());
     dxmRecDetl->item(row, colPriceFlag)->setText(QString::number(line.nPriceType));
     dxmRecDetl->item(row, colRate)->setText(QString::number(line.fRatioRate));
@@ -841,7 +920,9 @@ void TfrmRecClothes::btnPriceClick(int row)
         ui::execModal(dialog);
         if (dialog.nOKFlag != 1)
             return;
-        line.cServicePrice = dialog.cPrice.toDouble();
+        // The express surcharge follows the new price, as with another service.
+        recpricing::ApplyPrice(line, dialog.cPrice.toDouble(),
+                               services_->GetSpeedRate(line.sServiceNo, line.nSpeedIndex));
         refreshGridRow(row);
     });
     UpdateTotals();
@@ -851,17 +932,19 @@ void TfrmRecClothes::quantityTyped(int row, const QString& text)
 {
     if (row < 0 || row >= order_->Count())
         return;
-    bool ok = false;
-    const double q = text.trimmed().toDouble(&ok);
-    if (!ok || !(q > 1)) {
-        refreshGridRow(row); // a quantity of 1 or less changes nothing
-        return;
-    }
     guarded([&] {
-        if (dataset_->IsPieceUnit(dxmRecDetl->item(row, colUnitName)->text())) {
-            SplitByQuantity(row, q);
+        const bool pieces = dataset_->IsPieceUnit(dxmRecDetl->item(row, colUnitName)->text());
+        const recpricing::TQuantityEntry q = recpricing::CheckTypedQuantity(text, pieces);
+        if (q.kind != recpricing::TQuantityEntry::Taken) {
+            refreshGridRow(row); // the line keeps its quantity
+            if (!q.message.isEmpty())
+                ui::showMessage(q.message, this);
+            return;
+        }
+        if (pieces) {
+            SplitByQuantity(row, q.quantity);
         } else {
-            order_->Line(row).nClothesQty = q;
+            order_->Line(row).nClothesQty = q.quantity;
             refreshGridRow(row);
             UpdateTotals();
         }
@@ -940,6 +1023,7 @@ void TfrmRecClothes::openPicker(int which)
         TfrmSal_FlawSelect p(this);
         p.sClothesNo = g.sClothesNo;
         p.sSeqNo = g.sSeqNo;
+        p.nGarment = order_->GarmentKey(row);
         p.PhotoRows = &order_->Photos();
         run(p);
         field = &g.sFlawName;
@@ -969,8 +1053,8 @@ void TfrmRecClothes::openPicker(int which)
     }
     }
     if (ok == 1) {
-        *field = result;
         box->setText(result);
+        *field = box->text(); // as far as the column holds
     }
 }
 
@@ -1016,8 +1100,21 @@ void TfrmRecClothes::btnDeleteClick()
     UpdateTotals();
 }
 
+bool TfrmRecClothes::mayDropOrder()
+{
+    return order_->Count() == 0 || ui::ask(QStringLiteral("放弃当前收衣单?"), this);
+}
+
+void TfrmRecClothes::reject()
+{
+    if (mayDropOrder())
+        TfrmBase::reject();
+}
+
 void TfrmRecClothes::btnClearClick()
 {
+    if (!mayDropOrder())
+        return;
     fillingGrid_ = true;
     dxmRecDetl->removeRows(0, dxmRecDetl->rowCount());
     fillingGrid_ = false;
@@ -1075,16 +1172,34 @@ void TfrmRecClothes::ResetOrder()
 
 // ---------------------------------------------------------------- devices
 
-// A display failure has been shown to the clerk by the display itself; the
-// garment or change already made stands and the action goes on.
+void TfrmRecClothes::deviceAction(const std::function<void()>& action)
+{
+    TOnceMessages once(deviceMessages_);
+    action();
+}
+
+// A display failure is shown to the clerk by the display itself, once in this
+// window; the garment or change already made stands and the action goes on.
 void TfrmRecClothes::showPriceOnDisplay(double price)
 {
-    custscreen::ShowPriceOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard}, money2(price));
+    deviceAction([&] {
+        custscreen::ShowPriceOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard}, recpricing::MoneyText(price));
+    });
 }
 
 void TfrmRecClothes::clearDisplay()
 {
-    custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard});
+    deviceAction([&] { custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard}); });
+}
+
+// A reusable garment tag on the reader gets the tag number; a reader that
+// cannot be opened is reported once in this window. The result is not
+// checked: the garment stands either way.
+void TfrmRecClothes::writeGarmentTag(const QString& tag)
+{
+    if (!dm_.Card)
+        return;
+    deviceAction([&] { dm_.Card->WriteGarmentTag(dm_.M1Machine, dm_.M1Port, tag); });
 }
 
 void TfrmRecClothes::acOpenMoneyExecute()

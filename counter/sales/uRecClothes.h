@@ -160,6 +160,9 @@ public slots:
     void btnClearClick();
     void btnPayClick();
     void acOpenMoneyExecute();
+    // "关闭", Esc and the close box: an order with garments is dropped only
+    // when the clerk says so.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -179,6 +182,13 @@ private:
     std::unique_ptr<counter::TtBas_ServicePlus> newExtras();
     void showPriceOnDisplay(double price);
     void clearDisplay();
+    void writeGarmentTag(const QString& tag);
+    // Runs a device action; a message the devices already showed in this
+    // window is not shown again.
+    void deviceAction(const std::function<void()>& action);
+    // The clerk agrees to drop the garments of the order (none: agreed).
+    bool mayDropOrder();
+    void fitScreen();
     void openPicker(int which);
     // Runs an action; a database failure ends it with the database's text.
     void guarded(const std::function<void()>& action);
@@ -191,6 +201,8 @@ private:
     bool shown_ = false;
     bool fillingGrid_ = false;     // the program itself writes grid cells
     bool quantityEditable_ = false; // right 2015: the clerk may type quantities
+    bool numberingOk_ = true;       // order and tag numbers can be made
+    QStringList deviceMessages_;    // device messages shown in this window
 
     std::unique_ptr<counter::TtBas_ClothesType> types_;
     std::unique_ptr<counter::TtBas_Clothes> kinds_;    // the current filter

@@ -20,12 +20,23 @@ counter::TtSal_ClothesRec& TRecOrder::Garment(int i) { return clothes_->Record(i
 
 counter::TtBas_ServicePlus& TRecOrder::GarmentExtras(int i) { return *extras_.at(size_t(i)); }
 
+int TRecOrder::GarmentKey(int i) const { return keys_.at(size_t(i)); }
+
+int TRecOrder::IndexOfGarmentKey(int key) const
+{
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key)
+            return int(i);
+    return -1;
+}
+
 void TRecOrder::Append(const counter::TtSal_RecDetlRec& line, const counter::TtSal_ClothesRec& garment,
                        std::unique_ptr<counter::TtBas_ServicePlus> extras)
 {
     lines_->Records.push_back(std::make_unique<counter::TtSal_RecDetlRec>(line));
     clothes_->Records.push_back(std::make_unique<counter::TtSal_ClothesRec>(garment));
     extras_.push_back(std::move(extras));
+    keys_.push_back(++lastKey_);
 }
 
 void TRecOrder::Remove(int i)
@@ -33,10 +44,11 @@ void TRecOrder::Remove(int i)
     if (i < 0 || i >= Count())
         return;
     const auto at = size_t(i);
-    clothesphotos::RemoveGarmentPhotos(photos_, clothes_->Records[at]->sSeqNo);
+    clothesphotos::RemoveGarmentPhotos(photos_, keys_[at]);
     lines_->Records.erase(lines_->Records.begin() + i);
     clothes_->Records.erase(clothes_->Records.begin() + i);
     extras_.erase(extras_.begin() + i);
+    keys_.erase(keys_.begin() + i);
     lines_->CurrentRecord = nullptr;
     clothes_->CurrentRecord = nullptr;
 }
@@ -47,6 +59,7 @@ void TRecOrder::Clear()
     clothes_->ClearRecords();
     extras_.clear();
     photos_.clear();
+    keys_.clear();
 }
 
 int TRecOrder::SplitByQuantity(int index, double typedQuantity, const TagSource& tags,

@@ -45,6 +45,11 @@ public:
     counter::TtSal_RecDetlRec& Line(int i);
     counter::TtSal_ClothesRec& Garment(int i);
     counter::TtBas_ServicePlus& GarmentExtras(int i);
+    // The garment's key in this order: its photo rows carry it (nGarment).
+    // Keys are never reused while the window lives.
+    int GarmentKey(int i) const;
+    // The garment carrying the key, -1 when none does.
+    int IndexOfGarmentKey(int key) const;
 
     void Append(const counter::TtSal_RecDetlRec& line, const counter::TtSal_ClothesRec& garment,
                 std::unique_ptr<counter::TtBas_ServicePlus> extras);
@@ -75,4 +80,6 @@ private:
     std::unique_ptr<counter::TtSal_Clothes> clothes_;
     std::vector<std::unique_ptr<counter::TtBas_ServicePlus>> extras_;
     std::vector<clothesphotos::TClothesPhotoRow> photos_;
+    std::vector<int> keys_;
+    int lastKey_ = 0;
 };

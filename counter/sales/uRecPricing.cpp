@@ -137,10 +137,26 @@ void ApplyExtras(TtSal_RecDetlRec& line, const counter::TtBas_ServicePlus& extra
     }
 }
 
+void ApplyPrice(TtSal_RecDetlRec& line, double price, double speedRatePercent)
+{
+    line.cServicePrice = price;
+    line.cHurryPrice = HurryPrice(price, speedRatePercent);
+}
+
 double GridPrice(const TtSal_RecDetlRec& line)
 {
     return toRecord(money(line.cServicePrice) + money(line.cHurryPrice) + money(line.cValuePrice));
 }
+
+QString MoneyText(Currency amount)
+{
+    QString t = amount.toString(4);
+    while (t.endsWith(u'0') && t.indexOf(u'.') < t.size() - 3)
+        t.chop(1);
+    return t;
+}
+
+QString MoneyText(double amount) { return MoneyText(money(amount)); }
 
 double LineRate(const TtSal_RecDetlRec& line)
 {
@@ -180,16 +196,33 @@ QString TotalsText(int lineCount, Currency garmentAmount, Currency extraCost)
 {
     return QStringLiteral("%1件 %2元(附加费%3元)")
         .arg(lineCount)
-        .arg((garmentAmount + extraCost).toString(2), extraCost.toString(2));
+        .arg(MoneyText(garmentAmount + extraCost), MoneyText(extraCost));
 }
 
 QString InitialTotalsText() { return QStringLiteral("0件，0.00元(附加费0.00元)"); }
+
+TQuantityEntry CheckTypedQuantity(const QString& text, bool pieceUnit)
+{
+    // Plain decimals only: no exponent, no infinity, nothing a double would
+    // take that the money arithmetic cannot.
+    const std::optional<Currency> q = Currency::parse(text);
+    if (!q)
+        return {TQuantityEntry::Refused, 0, QStringLiteral("数量输入错误")};
+    if (*q <= Currency::fromInt(1))
+        return {};
+    const int limit = pieceUnit ? MaxPieces : MaxMeasure;
+    if (*q > Currency::fromInt(limit))
+        return {TQuantityEntry::Refused, 0, QStringLiteral("数量不能大于%1").arg(limit)};
+    return {TQuantityEntry::Taken, q->toDouble(), QString()};
+}
 
 int SplitCount(double typedQuantity)
 {
     if (!(typedQuantity > 1) || !std::isfinite(typedQuantity))
         return 0;
-    return int(std::trunc(typedQuantity - 1));
+    // A typed quantity is checked first (CheckTypedQuantity); the cap keeps
+    // any other caller from making thousands of garments.
+    return int(std::min(std::trunc(typedQuantity - 1), double(MaxPieces - 1)));
 }
 
 TtSal_RecDetlRec SplitLine(const TtSal_RecDetlRec& from, const QString& seqNo)
@@ -260,6 +293,7 @@ void CopyExtraQuantities(const counter::TtBas_ServicePlus& from, counter::TtBas_
         for (const auto& f : from.Records)
             if (f->sPlusNo == t->sPlusNo) {
                 t->nQty = f->nQty;
+                t->cValue = f->cValue;
                 break;
             }
     }

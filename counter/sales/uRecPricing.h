@@ -62,8 +62,20 @@ void ApplyService(counter::TtSal_RecDetlRec& line, const counter::TtBas_ClothesP
 // "保值洗" extra when its quantity is above 0.
 void ApplyExtras(counter::TtSal_RecDetlRec& line, const counter::TtBas_ServicePlus& extras, Currency dialogTotal);
 
+// A price changed by hand: the line's service price, with the express
+// surcharge worked out again from it at the line's express rate.
+// cTruePrice and nPriceType stay as they were.
+void ApplyPrice(counter::TtSal_RecDetlRec& line, double price, double speedRatePercent);
+
 // The price the line grid shows: service price, express surcharge and insured washing.
 double GridPrice(const counter::TtSal_RecDetlRec& line);
+
+// Money as receiving shows it: the four decimals every amount is held and
+// charged in, trailing zeros trimmed down to two ("10.005", "20.01",
+// "30.00"). Prices in the grid, the totals and the customer display all use
+// it, so the lines shown add up to the total shown.
+QString MoneyText(Currency amount);
+QString MoneyText(double amount);
 
 // The rate a line is charged at, in percent: the card rate capped at 100,
 // lowered to the ratio and grade rates when either is smaller.
@@ -78,6 +90,19 @@ Currency SumExtraCost(const counter::TtSal_RecDetl& lines);
 QString TotalsText(int lineCount, Currency garmentAmount, Currency extraCost);
 QString InitialTotalsText();
 
+// A quantity typed into the grid. Counted units take whole pieces up to
+// MaxPieces (splitting makes one garment per piece); other units
+// (kilograms, square metres) up to MaxMeasure. Up to 1 changes nothing.
+inline constexpr int MaxPieces = 100;
+inline constexpr int MaxMeasure = 1000;
+struct TQuantityEntry {
+    enum Kind { Unchanged, Taken, Refused };
+    Kind kind = Unchanged;
+    double quantity = 0; // when taken
+    QString message;     // when refused: "数量输入错误", "数量不能大于100", "数量不能大于1000"
+};
+TQuantityEntry CheckTypedQuantity(const QString& text, bool pieceUnit);
+
 // Further garments a typed quantity makes of a line in a counted unit:
 // trunc(q − 1) for q above 1, else 0.
 int SplitCount(double typedQuantity);
@@ -86,8 +111,9 @@ int SplitCount(double typedQuantity);
 counter::TtSal_RecDetlRec SplitLine(const counter::TtSal_RecDetlRec& from, const QString& seqNo);
 counter::TtSal_ClothesRec SplitGarment(const counter::TtSal_ClothesRec& from, const QString& seqNo,
                                        const QDateTime& now);
-// The split garment's extras quantities onto a fresh extras list (matched by
-// the extra's number); declared values stay 0.
+// The split garment's extras onto a fresh extras list (matched by the
+// extra's number): quantities, and the declared value of insured washing,
+// so that every copy goes on being charged the insured fee its line carries.
 void CopyExtraQuantities(const counter::TtBas_ServicePlus& from, counter::TtBas_ServicePlus& to);
 
 } // namespace recpricing

@@ -230,7 +230,7 @@ void TfrmSal_FlawSelect::FormShow()
     if (PhotoRows) {
         size_t f = 0;
         for (const clothesphotos::TClothesPhotoRow& r : *PhotoRows)
-            if (r.sSeqNo == sSeqNo && f < frames_.size())
+            if (r.nGarment == nGarment && f < frames_.size())
                 frames_[f++] = QImage::fromData(r.Photo, "BMP");
     }
     ShowPhotos();
@@ -273,7 +273,7 @@ void TfrmSal_FlawSelect::btnOKClick()
     sResult = edtFlaw->text();
     nOKFlag = 1;
     if (PhotoRows && photosTaken_)
-        clothesphotos::ReplaceGarmentPhotos(*PhotoRows, sSeqNo, frames_);
+        clothesphotos::ReplaceGarmentPhotos(*PhotoRows, nGarment, sSeqNo, frames_);
     accept();
 }
 

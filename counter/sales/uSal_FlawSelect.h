@@ -28,10 +28,12 @@ public:
     explicit TfrmSal_FlawSelect(QWidget* owner = nullptr);
 
     // In, before the picker is shown: the garment kind (for the area names),
-    // the garment's tag number and the order's pending photo rows (the
-    // garment's photos are those with its tag number; nullptr: no photos).
+    // the garment's tag number, its key in the order and the order's pending
+    // photo rows (the garment's photos are those with its key; nullptr: no
+    // photos).
     QString sClothesNo;
     QString sSeqNo;
+    int nGarment = 0;
     std::vector<clothesphotos::TClothesPhotoRow>* PhotoRows = nullptr;
 
     // The result (sResult): the flaw text.

@@ -93,6 +93,8 @@ PriceEntry CheckEnteredPrice(const QString& text, Currency bottom, Currency top)
         return {false, Currency(), QStringLiteral("不能高于最高价格")};
     if (p->isZero())
         return {false, Currency(), QStringLiteral("价格不能为0")};
+    if (*p > Currency::fromInt(MaxTypedPrice))
+        return {false, Currency(), QStringLiteral("价格不能大于%1").arg(MaxTypedPrice)};
     return {true, *p, QString()};
 }
 

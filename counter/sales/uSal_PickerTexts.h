@@ -83,10 +83,14 @@ TAreaCaptions AreaCaptions(const counter::TtBas_ClothesRec* kind);
 // The price dialog's check of the typed text against the allowed range, in
 // this order: a currency value, not below the bottom price, not above the top
 // price, not 0. A top price of 0 therefore refuses every price above 0.
+// Whatever the price row allows, a typed price stays at or below
+// MaxTypedPrice, so that no line or total can leave the currency's range.
+inline constexpr int MaxTypedPrice = 100000;
 struct PriceEntry {
     bool ok = false;
     Currency price;  // when ok
-    QString message; // when not: "价格输入错误", "不能低于最低价格", "不能高于最高价格", "价格不能为0"
+    QString message; // when not: "价格输入错误", "不能低于最低价格", "不能高于最高价格",
+                     // "价格不能为0", "价格不能大于100000"
 };
 PriceEntry CheckEnteredPrice(const QString& text, Currency bottom, Currency top);
 // The allowed range as shown: bottom, "至", top, two decimals each.

@@ -220,6 +220,9 @@ void TfrmSal_ServicePlus::edtPriceEdited(const QString& text)
     case extras::PriceEdit::Negative:
         ui::showMessage(QStringLiteral("价格不能小于0"), this);
         return;
+    case extras::PriceEdit::TooHigh:
+        ui::showMessage(extras::TooHighPriceText(), this);
+        return;
     case extras::PriceEdit::Taken:
         ShowRow(row);
         ShowTotal();
@@ -233,10 +236,12 @@ void TfrmSal_ServicePlus::btnOKClick()
     accept();
 }
 
-void TfrmSal_ServicePlus::btnCancelClick()
+void TfrmSal_ServicePlus::btnCancelClick() { reject(); }
+
+void TfrmSal_ServicePlus::reject()
 {
     if (ServicePlus)
         extras::CancelAll(ServicePlus->Records);
     cTotal = Currency();
-    reject();
+    QDialog::reject();
 }

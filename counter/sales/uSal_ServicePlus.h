@@ -50,6 +50,8 @@ public slots:
     void edtPriceEdited(const QString& text);
     void btnOKClick();
     void btnCancelClick();
+    // "取消", Esc and the close box alike take every extra off again.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

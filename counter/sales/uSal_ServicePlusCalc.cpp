@@ -75,9 +75,13 @@ PriceEdit ApplyPriceText(Rec& r, const QString& text)
         return PriceEdit::Ignored;
     if (*p < Currency())
         return PriceEdit::Negative;
+    if (*p > Currency::fromInt(MaxExtraPrice))
+        return PriceEdit::TooHigh;
     r.cPrice = *p;
     return PriceEdit::Taken;
 }
+
+QString TooHighPriceText() { return QStringLiteral("价格不能大于%1").arg(MaxExtraPrice); }
 
 void CancelAll(Records& records)
 {
@@ -93,6 +97,8 @@ ValueEntry CheckDeclaredValue(const QString& text)
     // A negative value would make insured washing lower the bill.
     if (!v || *v < Currency())
         return {false, Currency(), QStringLiteral("衣物价值输入错误")};
+    if (*v > Currency::fromInt(MaxDeclaredValue))
+        return {false, Currency(), QStringLiteral("衣物价值不能大于%1").arg(MaxDeclaredValue)};
     return {true, *v, QString()};
 }
 

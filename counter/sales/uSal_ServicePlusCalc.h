@@ -46,11 +46,19 @@ void AddOne(Rec& r, const std::function<Currency(Currency rate)>& askValue);
 // "清零": quantity and declared value 0.
 void ClearOne(Rec& r);
 
+// Typed amounts are bounded so that no total can leave the currency's range:
+// an extra's price (or insured washing's rate) up to 10000, a declared value
+// up to 1000000.
+inline constexpr int MaxExtraPrice = 10000;
+inline constexpr int MaxDeclaredValue = 1000000;
+
 enum class PriceEdit {
     Ignored,  // no currency value: the price stays
     Negative, // "价格不能小于0": the price stays
+    TooHigh,  // above MaxExtraPrice (TooHighPriceText): the price stays
     Taken,
 };
+QString TooHighPriceText();
 PriceEdit ApplyPriceText(Rec& r, const QString& text);
 
 // "取消": every quantity 0.
@@ -60,7 +68,7 @@ void CancelAll(Records& records);
 struct ValueEntry {
     bool ok = false;
     Currency value;  // when ok
-    QString message; // "请输入衣物价值" (empty) or "衣物价值输入错误"
+    QString message; // "请输入衣物价值" (empty), "衣物价值输入错误", "衣物价值不能大于1000000"
 };
 ValueEntry CheckDeclaredValue(const QString& text);
 

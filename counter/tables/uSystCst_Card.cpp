@@ -17,6 +17,12 @@ using namespace tables;
 namespace {
 TCardDevice* installedDevice = nullptr;
 
+std::function<int()>& chipTypeSource()
+{
+    static std::function<int()> source;
+    return source;
+}
+
 // What an operation on the card says when no card device is installed: the
 // reader cannot be opened.
 const char* const kPortNotOpened = "端口打开失败！";
@@ -35,7 +41,11 @@ TtCst_Card::TtCst_Card(db::Connection& c)
     : TableFrame(c), Customers(std::make_unique<TtCst_Customer>(c)), CardTypes(std::make_unique<TtCst_CardType>(c)),
       Exchanges(std::make_unique<TtCst_CardExchange>(c))
 {
+    if (chipTypeSource())
+        SetChipType(chipTypeSource()() != 0 ? 1 : 0);
 }
+
+void TtCst_Card::SetChipTypeSource(std::function<int()> source) { chipTypeSource() = std::move(source); }
 
 TtCst_Card::~TtCst_Card() = default;
 

@@ -9,6 +9,7 @@
 #include "counter/tables/uCardError.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace counter {
 
@@ -66,8 +67,13 @@ public:
 
 class TtCst_Card : public tables::TableFrame<TtCst_CardRec> {
 public:
+    // Sets ChipType from this POS's contact chip setting (nICType, through
+    // the installed source): 1 when it is not 0, else 0.
     explicit TtCst_Card(db::Connection& c);
     ~TtCst_Card() override;
+    // The data module installs a reader of its nICType; without one a new
+    // object starts with chip type 0.
+    static void SetChipTypeSource(std::function<int()> source);
     static const tables::TableDef<TtCst_CardRec>& Definition();
 
     std::uint8_t ChipType = 0; // contact chip: 0 SLE4442, 1 SLE4428

@@ -30,7 +30,7 @@ const TableDef<R>& TtSal_Clothes::Definition()
                 col("sDocNo", &R::sDocNo, NoFlags, "c.sDocNo", 20),
                 col("sSeqNo", &R::sSeqNo, NoFlags, "c.sSeqNo", 30),
                 col("sClothesType", &R::sClothesType, NoFlags, "c.sClothesType", 10),
-                col("sClothesNo", &R::sClothesNo, NoFlags, "c.sClothesNo", 10),
+                col("sClothesNo", &R::sClothesNo, NoFlags, "c.sClothesNo", 20), // as wide as tBas_Clothes
                 col("sClothesName", &R::sClothesName, NoFlags, "c.sClothesName", 50),
                 col("sColorName", &R::sColorName, NoFlags, "c.sColorName", 50),
                 // The picker texts grow with every choice: unbounded, so a long one never fails a save.

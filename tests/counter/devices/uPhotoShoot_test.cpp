@@ -140,31 +140,42 @@ TEST(ClothesPhotos, ConfirmingReplacesOnlyThatGarmentsRowsAndRemovingDropsThem)
 {
     camera::GeneratedCameras cameras;
     using clothesphotos::TClothesPhotoRow;
+    // Garments 1 and 2 have tag numbers; 3 and 4 have none yet.
     std::vector<TClothesPhotoRow> rows = {
-        {QString(), QStringLiteral("A001"), QByteArray("old-a1")},
-        {QString(), QStringLiteral("B002"), QByteArray("old-b")},
-        {QString(), QStringLiteral("A001"), QByteArray("old-a2")},
+        {QString(), QStringLiteral("A001"), QByteArray("old-a1"), 1},
+        {QString(), QStringLiteral("B002"), QByteArray("old-b"), 2},
+        {QString(), QStringLiteral("A001"), QByteArray("old-a2"), 1},
+        {QString(), QString(), QByteArray("old-untagged"), 4},
     };
 
     // Frames 1 and 3 hold photos.
     std::array<QImage, 4> frames{QImage(), cameras.picture(1), QImage(), cameras.picture(3)};
-    clothesphotos::ReplaceGarmentPhotos(rows, QStringLiteral("A001"), frames);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].sSeqNo, QStringLiteral("B002"));
-    for (size_t i = 1; i < 3; ++i) {
+    clothesphotos::ReplaceGarmentPhotos(rows, 1, QStringLiteral("A001"), frames);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].nGarment, 2);
+    EXPECT_EQ(rows[1].nGarment, 4);
+    for (size_t i = 2; i < 4; ++i) {
         EXPECT_EQ(rows[i].sSeqNo, QStringLiteral("A001"));
+        EXPECT_EQ(rows[i].nGarment, 1);
         EXPECT_TRUE(rows[i].sDocNo.isEmpty());
         EXPECT_EQ(rows[i].Photo.left(2), QByteArray("BM"));
     }
-    EXPECT_EQ(QImage::fromData(rows[1].Photo, "BMP").convertToFormat(QImage::Format_RGB888),
-              cameras.picture(1).convertToFormat(QImage::Format_RGB888));
     EXPECT_EQ(QImage::fromData(rows[2].Photo, "BMP").convertToFormat(QImage::Format_RGB888),
+              cameras.picture(1).convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(QImage::fromData(rows[3].Photo, "BMP").convertToFormat(QImage::Format_RGB888),
               cameras.picture(3).convertToFormat(QImage::Format_RGB888));
 
+    // Two garments without a tag number keep their own photos.
+    clothesphotos::ReplaceGarmentPhotos(rows, 3, QString(), frames);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[1].Photo, QByteArray("old-untagged"));
+
     // Confirming without photos leaves the garment without any.
-    clothesphotos::ReplaceGarmentPhotos(rows, QStringLiteral("A001"), {});
-    ASSERT_EQ(rows.size(), 1u);
-    clothesphotos::RemoveGarmentPhotos(rows, QStringLiteral("B002"));
+    clothesphotos::ReplaceGarmentPhotos(rows, 1, QStringLiteral("A001"), {});
+    clothesphotos::ReplaceGarmentPhotos(rows, 3, QString(), {});
+    ASSERT_EQ(rows.size(), 2u);
+    clothesphotos::RemoveGarmentPhotos(rows, 2);
+    clothesphotos::RemoveGarmentPhotos(rows, 4);
     EXPECT_TRUE(rows.empty());
     EXPECT_TRUE(clothesphotos::BitmapBytes(QImage()).isEmpty());
 }

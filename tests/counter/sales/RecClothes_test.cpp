@@ -34,10 +34,15 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QMessageBox>
 
 using testsupport::LoggedInShopTest;
 using testsupport::ScriptedDialogs;
@@ -420,7 +425,7 @@ TEST_P(RecClothesTest, PaymentClosedWithoutSavingKeepsTheOrder)
     EXPECT_EQ(sum(), QStringLiteral("0件 0.00元(附加费0.00元)"));
 }
 
-TEST_P(RecClothesTest, DisplayFailureDoesNotSkipTheTotals)
+TEST_P(RecClothesTest, DeviceFailuresAreToldOncePerWindow)
 {
     QTemporaryDir noPorts;
     serial::setPortFolder(noPorts.path());
@@ -428,13 +433,116 @@ TEST_P(RecClothesTest, DisplayFailureDoesNotSkipTheTotals)
     dm->nStandard = 1;
     dm->nDisplayCom = 250;
     dm->nDisplayRate = 9600;
+    dm->WriteSeqNoM1(1); // a garment-tag reader, but no card device to reach it
     ASSERT_TRUE(window().AddGarment("0102"));
     window().lbSpeed->setCurrentRow(2);
-    serial::setPortFolder({});
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("初始化客户显示屏失败！")));
+    ASSERT_TRUE(window().AddGarment("0101"));
+    window().lbSpeed->setCurrentRow(1);
+    const std::vector<QString> once = dialogs.texts();
+    ASSERT_EQ(once.size(), 2u);
+    EXPECT_EQ(once[0], QStringLiteral("端口打开失败！"));
+    EXPECT_TRUE(once[1].startsWith(QStringLiteral("初始化客户显示屏失败！"))) << once[1].toStdString();
+    // The garments and changes stand, totals included.
     EXPECT_EQ(line(0).cHurryPrice, 10);
-    EXPECT_EQ(sum(), QStringLiteral("1件 30.00元(附加费0.00元)"));
+    EXPECT_EQ(sum(), QStringLiteral("2件 60.00元(附加费0.00元)"));
+
+    // The next receiving window tells again.
+    dialogs.messages.clear();
+    window().ResetOrder();
+    form.reset();
+    ASSERT_TRUE(window().AddGarment("0102"));
+    serial::setPortFolder({});
+    dm->WriteSeqNoM1(0);
+    EXPECT_EQ(dialogs.texts().size(), 2u);
+}
+
+TEST_P(RecClothesTest, MissingNumberingRowIsToldOnceWhenReceivingOpens)
+{
+    db().exec("delete from tSys_DocSet");
+    window();
+    const std::vector<QString> told = dialogs.texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("单号设置"))) << told[0].toStdString();
+    EXPECT_FALSE(window().lvClothes->isEnabled());
+    EXPECT_FALSE(window().AddGarment("0101"));
+    EXPECT_FALSE(window().AddGarment("0102"));
+    EXPECT_EQ(window().Order().Count(), 0);
+    EXPECT_EQ(dialogs.texts(), told);
+}
+
+TEST_P(RecClothesTest, TypedQuantitiesAreBoundedAtOnce)
+{
+    ASSERT_TRUE(window().AddGarment("0101"));
+    ASSERT_TRUE(window().AddGarment("0201")); // square metres
+    struct Case {
+        int row;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "10000", "数量不能大于100"},
+        {0, "999999", "数量不能大于100"},
+        {0, "abc", "数量输入错误"},
+        {1, "12345678901234", "数量不能大于1000"},
+        {1, "12345678901234567", "数量输入错误"},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        typeQuantity(c.row, c.text);
+        EXPECT_EQ(dialogs.texts(), std::vector<QString>{QString::fromUtf8(c.message)}) << c.text;
+        EXPECT_EQ(window().Order().Count(), 2) << c.text;
+        EXPECT_EQ(line(c.row).nClothesQty, 1) << c.text;
+        EXPECT_EQ(cell(c.row, TfrmRecClothes::colQty), QStringLiteral("1")) << c.text;
+    }
+    EXPECT_EQ(sum(), QStringLiteral("2件 42.00元(附加费0.00元)"));
+    dialogs.messages.clear();
+    window().SetCurrentRow(0);
+    typeQuantity(0, "100"); // the limit itself is taken
+    EXPECT_EQ(window().Order().Count(), 101);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(RecClothesTest, GarmentRowsFitTheirColumnsAndPhotosHaveTheirTable)
+{
+    // A garment number as long as the kinds' column allows (20 characters).
+    const char* longNo = "K234567890123456789Z";
+    addKind(longNo, "长编号衣物", "01", "件");
+    addPrice(longNo, "01", 15, 0, 20, 10);
+    window().ShowKinds(QString());
+    ASSERT_TRUE(window().AddGarment(longNo));
+    counter::TtSal_ClothesRec g = window().Order().Garment(0);
+    EXPECT_EQ(g.sClothesNo, QString::fromLatin1(longNo));
+
+    // The attribute boxes take no more than their columns hold.
+    const QString colour(60, QChar(u'红'));
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& picker = dynamic_cast<TfrmSal_ColorSelect&>(d);
+        picker.sResult = colour;
+        picker.nOKFlag = 1;
+        return int(QDialog::Accepted);
+    });
+    window().btnColorClick();
+    EXPECT_EQ(window().Order().Garment(0).sColorName, colour.left(50));
+    EXPECT_EQ(window().edtBrand->maxLength(), 50);
+
+    // The garment is saved as payment saves it.
+    g = window().Order().Garment(0);
+    g.sDocNo = "AA00007";
+    ASSERT_TRUE(counter::TtSal_Clothes(db()).InsertRecord(g));
+    QString stored;
+    db().select("select sClothesNo, sColorName from tSal_Clothes where sSeqNo=:s", {{"s", g.sSeqNo}},
+                [&](const QSqlQuery& q) { stored = q.value(0).toString() + q.value(1).toString(); });
+    EXPECT_EQ(stored, QString::fromLatin1(longNo) + colour.left(50));
+
+    // The pending photos have their table, numbered by the database.
+    for (const char* tag : {"AA00007-001", "AA00007-002"})
+        db().exec("insert into tSal_ClothesPhoto(sDocNo,sSeqNo,Photo) values('AA00007',:s,:p)",
+                  {{"s", tag}, {"p", QByteArray("BM")}});
+    QList<int> ids;
+    db().select("select nID from tSal_ClothesPhoto order by nID", {},
+                [&](const QSqlQuery& q) { ids << q.value(0).toInt(); });
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_LT(ids[0], ids[1]);
 }
 
 RUN_ON_BOTH_ENGINES(RecClothesTest);
@@ -448,7 +556,197 @@ void click(QWidget* target, QPoint at)
     }
 }
 
-class RecClothesGui : public RecClothesTest {};
+class RecClothesGui : public RecClothesTest {
+protected:
+    // The Qt dialogs themselves, driven as a clerk would, instead of the
+    // scripted seam.
+    void useRealDialogs() { ui::installDialogs(nullptr); }
+    void TearDown() override
+    {
+        ui::installDialogs(&dialogs);
+        RecClothesTest::TearDown();
+    }
+    // Acts on the next modal window as soon as it shows (inside its own
+    // event loop); records what the window was.
+    void whenModal(std::function<void(QWidget*)> act)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            modalsSeen << QString::fromLatin1(w->metaObject()->className());
+            act(w);
+        });
+        timer->start();
+    }
+    // The question box answered with yes or no; its text is recorded.
+    void answer(QMessageBox::StandardButton button)
+    {
+        whenModal([this, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            questions << box->text();
+            box->button(button)->click();
+        });
+    }
+    static void press(QWidget* target, Qt::Key key)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+    }
+    QStringList modalsSeen;
+    QStringList questions;
+};
+
+TEST_P(RecClothesGui, AnOrderIsDroppedOnlyWhenTheClerkSaysSo)
+{
+    useRealDialogs();
+    window().show();
+    QApplication::processEvents();
+    const QString ask = QStringLiteral("放弃当前收衣单?");
+
+    // Without garments the window closes at once.
+    press(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(questions.isEmpty());
+
+    window().show();
+    ASSERT_TRUE(window().AddGarment("0101"));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Esc", [&] { press(&window(), Qt::Key_Escape); }},
+        {"close box", [&] { window().close(); }},
+        {"关闭", [&] { window().btnClose->click(); }},
+        {"清空", [&] { window().btnClear->click(); }},
+    };
+    for (const Case& c : cases) {
+        answer(QMessageBox::No);
+        c.act();
+        EXPECT_EQ(questions.value(questions.size() - 1), ask) << c.name;
+        EXPECT_TRUE(window().isVisible()) << c.name;
+        EXPECT_EQ(window().Order().Count(), 1) << c.name;
+        EXPECT_EQ(window().dxmRecDetl->rowCount(), 1) << c.name;
+    }
+    EXPECT_EQ(questions.size(), 4);
+
+    answer(QMessageBox::Yes);
+    window().btnClear->click();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().Order().Count(), 0);
+    EXPECT_EQ(window().lbSum->text(), QStringLiteral("0件 0.00元(附加费0.00元)"));
+
+    ASSERT_TRUE(window().AddGarment("0102"));
+    answer(QMessageBox::Yes);
+    press(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(questions.size(), 6);
+}
+
+TEST_P(RecClothesGui, ExtrasDialogClosedByEscOrItsCloseBoxTakesTheExtrasOff)
+{
+    useRealDialogs();
+    window().show();
+    ASSERT_TRUE(window().AddGarment("0101"));
+    for (const char* how : {"Esc", "close box"}) {
+        whenModal([&](QWidget* w) {
+            auto* plus = dynamic_cast<TfrmSal_ServicePlus*>(w);
+            ASSERT_NE(plus, nullptr);
+            plus->lvPlusDblClick(0); // 去渍
+            whenModal([](QWidget* v) {
+                auto* value = dynamic_cast<TfrmSal_ValueSet*>(v);
+                ASSERT_NE(value, nullptr);
+                value->edtValue->setText("1000");
+                value->btnOKClick();
+            });
+            plus->lvPlusDblClick(1); // 保值洗, declared 1000
+            if (QByteArray(how) == "Esc")
+                press(plus, Qt::Key_Escape);
+            else
+                plus->close();
+        });
+        window().btnPlus->click();
+        EXPECT_EQ(modalsSeen.takeFirst(), QStringLiteral("TfrmSal_ServicePlus")) << how;
+        EXPECT_EQ(modalsSeen.takeFirst(), QStringLiteral("TfrmSal_ValueSet")) << how;
+        for (const auto& r : window().Order().GarmentExtras(0).Records)
+            EXPECT_EQ(r->nQty, 0) << how << " " << r->sPlusName.toStdString();
+        EXPECT_EQ(line(0).cPlusCost, 0) << how;
+        EXPECT_EQ(line(0).cValuePrice, 0) << how;
+        EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("30.00")) << how;
+        EXPECT_EQ(sum(), QStringLiteral("1件 30.00元(附加费0.00元)")) << how;
+        // Another service later charges no extras either.
+        window().rbServiceGroup->button(1)->click();
+        EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("20.00")) << how;
+        EXPECT_EQ(sum(), QStringLiteral("1件 20.00元(附加费0.00元)")) << how;
+        window().rbServiceGroup->button(0)->click();
+    }
+}
+
+TEST_P(RecClothesGui, ChangedPriceCarriesTheExpressSurcharge)
+{
+    useRealDialogs();
+    window().show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window().AddGarment("0102")); // 20.00, range 10 to 40
+    window().lbSpeed->setCurrentRow(2);       // 150 %
+    ASSERT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("30.00"));
+    whenModal([](QWidget* w) {
+        auto* price = dynamic_cast<TfrmSal_PriceSet*>(w);
+        ASSERT_NE(price, nullptr);
+        price->edtPrice->setText("40");
+        price->btnOKClick();
+    });
+    // The small button in the price cell.
+    QTableView* grid = window().grdRecDetl;
+    const QRect r = grid->visualRect(window().dxmRecDetl->index(0, TfrmRecClothes::colPrice));
+    click(grid->viewport(), QPoint(r.right() - 6, r.center().y()));
+    EXPECT_EQ(modalsSeen, QStringList{"TfrmSal_PriceSet"});
+    EXPECT_EQ(line(0).cServicePrice, 40);
+    EXPECT_EQ(line(0).cHurryPrice, 20);
+    EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("60.00"));
+    EXPECT_EQ(sum(), QStringLiteral("1件 60.00元(附加费0.00元)"));
+}
+
+// Every widget inside the window and every caption whole: at 1366x768 less
+// a taskbar and the title bar nothing of the window falls off the screen.
+TEST_P(RecClothesGui, FitsASmallScreenWithATaskbar)
+{
+    // Opened on a screen smaller than its preferred size, it is maximised.
+    window().show();
+    QApplication::processEvents();
+    const QRect screenFree = window().screen()->availableGeometry();
+    EXPECT_TRUE(window().isMaximized() || window().frameGeometry().height() <= screenFree.height());
+
+    ASSERT_TRUE(window().AddGarment("0101"));
+    const QSize free(1366, 768 - 40 - 30);
+    EXPECT_LE(window().minimumSizeHint().width(), free.width());
+    EXPECT_LE(window().minimumSizeHint().height(), free.height());
+    window().resize(free);
+    window().show();
+    QApplication::processEvents();
+    const QRect inside = window().rect();
+    for (QWidget* w : window().findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window()) || w->isWindow())
+            continue;
+        const QRect at(w->mapTo(&window(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(at)) << w->metaObject()->className() << " "
+                                         << w->objectName().toStdString() << " at " << at.x() << "," << at.y();
+        if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty()) {
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+        }
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && !l->wordWrap()) {
+            EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+        }
+    }
+    for (QPushButton* b : {window().btnPay, window().btnClose})
+        EXPECT_TRUE(b->isVisible());
+}
 
 TEST_P(RecClothesGui, ClickingTheIconViewAddsGarmentsAndTotals)
 {

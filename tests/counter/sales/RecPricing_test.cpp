@@ -104,7 +104,108 @@ TEST(RecPricing, TotalsTakeTheLowestRateCappedAt100)
     EXPECT_EQ(recpricing::SumGarmentAmount(lines), money("146.1626"));
     EXPECT_EQ(recpricing::SumExtraCost(lines), money("9"));
     EXPECT_EQ(recpricing::TotalsText(6, recpricing::SumGarmentAmount(lines), recpricing::SumExtraCost(lines)),
-              QStringLiteral("6件 155.16元(附加费9.00元)"));
+              QStringLiteral("6件 155.1626元(附加费9.00元)"));
+}
+
+TEST(RecPricing, GridAndTotalsShowWhatIsCharged)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> prices;
+        const char* shown; // each grid price
+        const char* total;
+    };
+    const Case cases[] = {
+        {"half a cent kept", {10.005, 10.005}, "10.005", "2件 20.01元(附加费0.00元)"},
+        {"three half cents", {10.005, 10.005, 10.005}, "10.005", "3件 30.015元(附加费0.00元)"},
+        {"whole amounts keep two decimals", {30, 30}, "30.00", "2件 60.00元(附加费0.00元)"},
+        {"four decimals", {43.3299}, "43.3299", "1件 43.3299元(附加费0.00元)"},
+    };
+    for (const Case& c : cases) {
+        db::Connection conn;
+        counter::TtSal_RecDetl lines(conn);
+        Currency shownSum;
+        for (double p : c.prices) {
+            TtSal_RecDetlRec l;
+            l.cServicePrice = p;
+            l.nClothesQty = 1;
+            l.fCardRate = l.fGradeRate = l.fRatioRate = 100;
+            const QString shown = recpricing::MoneyText(recpricing::GridPrice(l));
+            EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.name;
+            shownSum += *Currency::parse(shown);
+            lines.Records.push_back(std::make_unique<TtSal_RecDetlRec>(l));
+        }
+        const Currency total = recpricing::SumGarmentAmount(lines);
+        EXPECT_EQ(shownSum, total) << c.name;
+        EXPECT_EQ(recpricing::TotalsText(int(c.prices.size()), total, Currency()), QString::fromUtf8(c.total))
+            << c.name;
+    }
+}
+
+TEST(RecPricing, ChangedPriceCarriesTheExpressSurchargeAlong)
+{
+    struct Case {
+        const char* name;
+        double oldPrice, oldHurry, rate, newPrice, hurry;
+    };
+    const Case cases[] = {
+        {"150 % express", 40, 20, 150, 60, 30},
+        {"200 % express", 25, 25, 200, 60, 60},
+        {"no express", 40, 0, 100, 60, 0},
+        {"rate below 100", 40, 0, 80, 60, 0},
+    };
+    for (const Case& c : cases) {
+        TtSal_RecDetlRec l;
+        l.cServicePrice = c.oldPrice;
+        l.cTruePrice = c.oldPrice;
+        l.cHurryPrice = c.oldHurry;
+        l.nPriceType = 1;
+        recpricing::ApplyPrice(l, c.newPrice, c.rate);
+        EXPECT_EQ(l.cServicePrice, c.newPrice) << c.name;
+        EXPECT_EQ(l.cHurryPrice, c.hurry) << c.name;
+        EXPECT_EQ(recpricing::GridPrice(l), c.newPrice + c.hurry) << c.name;
+        EXPECT_EQ(l.cTruePrice, c.oldPrice) << c.name;
+        EXPECT_EQ(l.nPriceType, 1) << c.name;
+    }
+}
+
+TEST(RecPricing, TypedQuantitiesAreBounded)
+{
+    using E = recpricing::TQuantityEntry;
+    struct Case {
+        const char* text;
+        bool pieces;
+        E::Kind kind;
+        double quantity;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"3", true, E::Taken, 3, ""},
+        {"100", true, E::Taken, 100, ""},
+        {"101", true, E::Refused, 0, "数量不能大于100"},
+        {"10000", true, E::Refused, 0, "数量不能大于100"},
+        {"999999", true, E::Refused, 0, "数量不能大于100"},
+        {"2.5", false, E::Taken, 2.5, ""},
+        {"1000", false, E::Taken, 1000, ""},
+        {"1000.01", false, E::Refused, 0, "数量不能大于1000"},
+        {"12345678901234", false, E::Refused, 0, "数量不能大于1000"},
+        {"12345678901234567", false, E::Refused, 0, "数量输入错误"},
+        {"1e3", false, E::Refused, 0, "数量输入错误"},
+        {"inf", true, E::Refused, 0, "数量输入错误"},
+        {"abc", true, E::Refused, 0, "数量输入错误"},
+        {"", true, E::Refused, 0, "数量输入错误"},
+        {"1", true, E::Unchanged, 0, ""},
+        {"0.5", false, E::Unchanged, 0, ""},
+        {"-3", true, E::Unchanged, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const E e = recpricing::CheckTypedQuantity(QString::fromLatin1(c.text), c.pieces);
+        EXPECT_EQ(e.kind, c.kind) << c.text;
+        EXPECT_EQ(e.quantity, c.quantity) << c.text;
+        EXPECT_EQ(e.message, QString::fromUtf8(c.message)) << c.text;
+    }
+    // Whatever reaches the splitting, it makes at most one garment per piece.
+    EXPECT_EQ(recpricing::SplitCount(1e12), recpricing::MaxPieces - 1);
 }
 
 counter::TtSys_DocSetRec docSet(int clotherType, int type1)
@@ -265,7 +366,9 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             l.cHurryPrice = 5;
             l.sSpeedName = "加急 24小时";
             l.fCardRate = l.fGradeRate = l.fRatioRate = 100;
-            l.cPlusCost = 5;
+            l.cPlusCost = 7; // 去渍 5, insured washing 2 % of 100
+            l.cValuePrice = 2;
+            l.cValue = money("100");
             counter::TtSal_ClothesRec g;
             g.sSeqNo = tag;
             g.sColorName = "白色";
@@ -297,14 +400,24 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             EXPECT_EQ(order.Garment(i).sSeqNo, tag);
             EXPECT_EQ(order.Line(i).cHurryPrice, 5);
             EXPECT_EQ(order.Line(i).sSpeedName, QStringLiteral("加急 24小时"));
-            EXPECT_EQ(order.Line(i).cPlusCost, 5);
+            EXPECT_EQ(order.Line(i).cPlusCost, 7);
+            EXPECT_EQ(order.Line(i).cValuePrice, 2);
             EXPECT_EQ(order.Garment(i).sColorName, QStringLiteral("白色"));
             EXPECT_EQ(order.Garment(i).nHookNo, 7);
             EXPECT_EQ(order.Garment(i).nUpLoad, 0);
             EXPECT_EQ(order.Garment(i).dtFlowTime, now);
             EXPECT_EQ(order.GarmentExtras(i).Record(0).nQty, 1);
             EXPECT_EQ(order.GarmentExtras(i).Record(2).nQty, 1);
-            EXPECT_EQ(order.GarmentExtras(i).Record(2).cValue, Currency());
+            EXPECT_EQ(order.GarmentExtras(i).Record(2).cValue, money("100"));
+            // The copy keeps its insured fee through a later recalculation
+            // (another service, worked out from the garment's extras).
+            TtBas_ClothesPriceRec row;
+            row.cPrice = 15;
+            TtSal_RecDetlRec again = order.Line(i);
+            recpricing::ApplyService(again, row, "一般 ", order.GarmentExtras(i));
+            EXPECT_EQ(again.cValuePrice, 2) << c.name; // 2 % of 100
+            EXPECT_EQ(again.cValue, money("100"));
+            EXPECT_EQ(again.cPlusCost, 7); // 5 + 2
         }
         EXPECT_EQ(order.SumGarmentAmount(), money("20") * c.lines) << c.name;
     }
@@ -314,19 +427,25 @@ TEST(RecOrder, DeleteAndClearTakeThePhotosAlong)
 {
     db::Connection conn;
     TRecOrder order(conn);
-    for (const char* tag : {"T-001", "T-002"}) {
+    // The last two garments have no tag number yet: their photos stay apart.
+    for (const char* tag : {"T-001", "T-002", "", ""}) {
         TtSal_RecDetlRec l;
         l.sSeqNo = tag;
         counter::TtSal_ClothesRec g;
         g.sSeqNo = tag;
         order.Append(l, g, extrasList(conn));
-        order.Photos().push_back({QString(), tag, QByteArray("BM")});
+        const int i = order.Count() - 1;
+        order.Photos().push_back({QString(), tag, QByteArray::number(i), order.GarmentKey(i)});
     }
+    const int lastKey = order.GarmentKey(3);
+    order.Remove(2);
     order.Remove(0);
-    ASSERT_EQ(order.Count(), 1);
+    ASSERT_EQ(order.Count(), 2);
     EXPECT_EQ(order.Garment(0).sSeqNo, QStringLiteral("T-002"));
-    ASSERT_EQ(order.Photos().size(), 1u);
+    EXPECT_EQ(order.IndexOfGarmentKey(lastKey), 1);
+    ASSERT_EQ(order.Photos().size(), 2u);
     EXPECT_EQ(order.Photos()[0].sSeqNo, QStringLiteral("T-002"));
+    EXPECT_EQ(order.Photos()[1].Photo, QByteArray("3"));
     order.Clear();
     EXPECT_EQ(order.Count(), 0);
     EXPECT_TRUE(order.Extras().empty());

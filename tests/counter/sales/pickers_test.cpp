@@ -322,11 +322,12 @@ TEST_P(FlawPicker, KindWithoutRowKeepsNumberedAreasAndCancelReturnsNothing)
 
 TEST_P(FlawPicker, PhotosTakenReplaceTheGarmentsPhotosOnConfirm)
 {
-    rows.push_back({QString(), QStringLiteral("A-001"), bitmap(Qt::green)});
-    rows.push_back({QString(), QStringLiteral("A-002"), bitmap(Qt::blue)});
+    rows.push_back({QString(), QStringLiteral("A-001"), bitmap(Qt::green), 1});
+    rows.push_back({QString(), QStringLiteral("A-002"), bitmap(Qt::blue), 2});
 
     TfrmSal_FlawSelect f;
     f.sSeqNo = QStringLiteral("A-001");
+    f.nGarment = 1;
     f.PhotoRows = &rows;
     f.show();
     cameraTakes(2);
@@ -348,7 +349,7 @@ TEST_P(FlawPicker, PhotosTakenReplaceTheGarmentsPhotosOnConfirm)
 
 TEST_P(FlawPicker, GarmentKeepsItsPhotosUnlessTheCameraClosedWithOk)
 {
-    rows.push_back({QString(), QStringLiteral("A-001"), bitmap(Qt::green)});
+    rows.push_back({QString(), QStringLiteral("A-001"), bitmap(Qt::green), 1});
     const std::vector<TClothesPhotoRow> before = rows;
     auto unchanged = [&] {
         return rows.size() == before.size() && rows[0].Photo == before[0].Photo;
@@ -357,6 +358,7 @@ TEST_P(FlawPicker, GarmentKeepsItsPhotosUnlessTheCameraClosedWithOk)
         // Reopened to correct the text: the photos it shows are kept.
         TfrmSal_FlawSelect f;
         f.sSeqNo = QStringLiteral("A-001");
+        f.nGarment = 1;
         f.PhotoRows = &rows;
         f.show();
         EXPECT_EQ(f.Photo(0).pixelColor(0, 0), QColor(Qt::green));
@@ -367,6 +369,7 @@ TEST_P(FlawPicker, GarmentKeepsItsPhotosUnlessTheCameraClosedWithOk)
         // Camera closed without saving, then confirmed.
         TfrmSal_FlawSelect f;
         f.sSeqNo = QStringLiteral("A-001");
+        f.nGarment = 1;
         f.PhotoRows = &rows;
         f.show();
         cameraTakes(1, false);
@@ -378,6 +381,7 @@ TEST_P(FlawPicker, GarmentKeepsItsPhotosUnlessTheCameraClosedWithOk)
         // Photos taken, then cancelled.
         TfrmSal_FlawSelect f;
         f.sSeqNo = QStringLiteral("A-001");
+        f.nGarment = 1;
         f.PhotoRows = &rows;
         f.show();
         cameraTakes(3);
@@ -389,6 +393,7 @@ TEST_P(FlawPicker, GarmentKeepsItsPhotosUnlessTheCameraClosedWithOk)
         // The camera saved with no photo: confirming takes the photos off.
         TfrmSal_FlawSelect f;
         f.sSeqNo = QStringLiteral("A-001");
+        f.nGarment = 1;
         f.PhotoRows = &rows;
         f.show();
         cameraTakes(0);

@@ -108,13 +108,17 @@ TEST(PickerTexts, EnteredPriceIsCheckedAgainstTheRangeInOrder)
         {"-1", "0", "50", "不能低于最低价格"},
         {"0.01", "0", "0", "不能高于最高价格"}, // a top price of 0 refuses every price above 0
         {"0", "0", "0", "价格不能为0"},
+        {"100000", "0", "999999999", ""},
+        {"100000.01", "0", "999999999", "价格不能大于100000"},
+        {"99999999999999", "0", "900000000000000", "价格不能大于100000"},
     };
     for (const Case& c : cases) {
         const PriceEntry p = CheckEnteredPrice(QString::fromLatin1(c.text), money(c.bottom), money(c.top));
         EXPECT_EQ(p.message, QString::fromUtf8(c.message)) << c.text << " in " << c.bottom << ".." << c.top;
         EXPECT_EQ(p.ok, *c.message == 0) << c.text;
-        if (p.ok)
+        if (p.ok) {
             EXPECT_EQ(p.price, money(c.text));
+        }
     }
     EXPECT_EQ(PriceRangeText(money("10"), money("50.5")), QStringLiteral("10.00至50.50"));
 }

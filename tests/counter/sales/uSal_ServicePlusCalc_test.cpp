@@ -120,6 +120,11 @@ TEST_F(ExtrasCalc, TypedPricesAreTakenOnlyWhenTheyArePrices)
     EXPECT_EQ(ApplyPriceText(a, QStringLiteral("7.5")), PriceEdit::Taken);
     EXPECT_EQ(a.cPrice, money("7.5"));
     EXPECT_EQ(ApplyPriceText(a, QStringLiteral("0")), PriceEdit::Taken);
+    EXPECT_EQ(ApplyPriceText(a, QStringLiteral("10000")), PriceEdit::Taken);
+    for (const char* tooHigh : {"10000.01", "99999999999999"})
+        EXPECT_EQ(ApplyPriceText(a, QString::fromLatin1(tooHigh)), PriceEdit::TooHigh) << tooHigh;
+    EXPECT_EQ(a.cPrice, money("10000"));
+    EXPECT_EQ(TooHighPriceText(), QStringLiteral("价格不能大于10000"));
 }
 
 TEST(ExtrasCalcValues, InsuredAmountRoundsToTheCurrencysFourDecimals)
@@ -132,7 +137,7 @@ TEST(ExtrasCalcValues, InsuredAmountRoundsToTheCurrencysFourDecimals)
               money("4115185.1519")); // 4115185.15185029...
 }
 
-TEST(ExtrasCalcValues, DeclaredValueMustBeANumberNotBelowZero)
+TEST(ExtrasCalcValues, DeclaredValueMustBeANumberWithinBounds)
 {
     struct Case {
         const char* text;
@@ -140,7 +145,9 @@ TEST(ExtrasCalcValues, DeclaredValueMustBeANumberNotBelowZero)
     };
     const Case cases[] = {
         {"1000", ""}, {" 99.5 ", ""}, {"0", ""}, {"", "请输入衣物价值"}, {"  ", "请输入衣物价值"},
-        {"abc", "衣物价值输入错误"}, {"-5", "衣物价值输入错误"},
+        {"abc", "衣物价值输入错误"}, {"-5", "衣物价值输入错误"}, {"1000000", ""},
+        {"1000000.01", "衣物价值不能大于1000000"}, {"99999999999999", "衣物价值不能大于1000000"},
+        {"12345678901234567890", "衣物价值输入错误"},
     };
     for (const Case& c : cases) {
         const ValueEntry v = CheckDeclaredValue(QString::fromLatin1(c.text));

@@ -257,6 +257,20 @@ TEST_P(CardTest, WithoutACardDeviceEveryCardOperationFails)
     EXPECT_TRUE(dialogs.shown(QStringLiteral("初始化IC卡读写设备失败！")));
 }
 
+TEST_P(CardTest, NewObjectsTakeTheChipTypeFromThePosSetting)
+{
+    struct Case {
+        int icType;
+        std::uint8_t chip;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 1}}) {
+        TtCst_Card::SetChipTypeSource([&] { return c.icType; });
+        EXPECT_EQ(TtCst_Card(db()).ChipType, c.chip) << c.icType;
+    }
+    TtCst_Card::SetChipTypeSource({});
+    EXPECT_EQ(TtCst_Card(db()).ChipType, 0);
+}
+
 } // namespace
 
 RUN_ON_BOTH_ENGINES(CardTest);
