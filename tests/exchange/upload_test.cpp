@@ -163,8 +163,9 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             ASSERT_TRUE(this->insert(obj, centreConn, path, sent)) << lastMessage(this->dialogs);
             EXPECT_TRUE(this->exists(obj, centreConn, path, sent));
             if constexpr (std::is_same_v<TypeParam, TtCst_Card>) {
-                if (path == Path::Server)
-                    EXPECT_EQ(obj.GetExchCountRemote(sent.sCardNo, centreConn), sent.nExchCount);
+                const int count = path == Path::Server ? obj.GetExchCountRemote(sent.sCardNo, centreConn)
+                                                       : this->centreCount(obj, centreConn, sent);
+                EXPECT_EQ(count, sent.nExchCount);
             }
             // A second insert of the same key is refused with the database's text.
             EXPECT_FALSE(this->insert(obj, centreConn, path, sent));
@@ -180,8 +181,9 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             const std::vector<Rec> rows = this->centreRows(sent);
             ASSERT_EQ(rows.size(), 1u);
             expectLoaded(d, changed, rows[0]);
-            if (hasField(d, "sShopNo"))
+            if (hasField(d, "sShopNo")) {
                 EXPECT_EQ(this->centreShopNo(sent), ownShop);
+            }
 
             ASSERT_TRUE(obj.SetUploaded(obj.MarkKeyOf(sent)));
             obj.LoadRecords(" where nUpLoad = 0 ");
