@@ -10,6 +10,9 @@
 #include "tests/support/CentreDb.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <libpq-fe.h>
 
 #include <memory>
@@ -145,8 +148,75 @@ void BareLibpq(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BareQpsql(benchmark::State& state)
+{
+    const bool server = state.range(0) == 1;
+    Centre& c = Centre::get();
+    const db::ConnectionSettings s = c.settings(server);
+    const QString name = QStringLiteral("bare-qpsql-%1").arg(server);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        d.setHostName(s.host);
+        d.setPort(s.port);
+        d.setDatabaseName(s.database);
+        d.setUserName(s.user);
+        d.setPassword(s.password);
+        if (!s.sslMode.isEmpty())
+            d.setConnectOptions(QStringLiteral("sslmode=%1;sslrootcert=%2").arg(s.sslMode, s.sslRootCert));
+        if (!d.open())
+            throw std::runtime_error(d.lastError().text().toStdString());
+        const auto& texts = exchange::TtCst_CardExchange::Definition().texts;
+        const auto& fields = exchange::TtCst_CardExchange::Definition().fields;
+        const QString shopNo = c.env.shops[0].shopNo;
+        auto must = [&](QSqlQuery& q) {
+            if (!q.exec())
+                throw std::runtime_error(q.lastError().text().toStdString());
+        };
+        for (auto _ : state) {
+            const int batch = ++c.batch;
+            for (int i = 0; i < kRows; ++i) {
+                const auto r = journalRow(shopNo, batch, i);
+                QSqlQuery begin(d);
+                begin.exec(QStringLiteral("BEGIN"));
+                {
+                    QSqlQuery q(d);
+                    q.prepare(texts.exists);
+                    q.bindValue(QStringLiteral(":sExchID"), r.sExchID);
+                    q.bindValue(QStringLiteral(":sShopNo"), r.sShopNo);
+                    must(q);
+                    if (q.next())
+                        throw std::runtime_error("row exists");
+                }
+                {
+                    QSqlQuery q(d);
+                    q.prepare(texts.insert);
+                    for (const auto& f : fields)
+                        std::visit(
+                            [&](auto m) {
+                                using T = std::decay_t<decltype(r.*m)>;
+                                if constexpr (std::is_same_v<T, QDateTime>)
+                                    q.bindValue(QStringLiteral(":") + f.column.name,
+                                                (r.*m).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                                else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, int> ||
+                                                   std::is_same_v<T, double>)
+                                    q.bindValue(QStringLiteral(":") + f.column.name, r.*m);
+                            },
+                            f.member);
+                    must(q);
+                }
+                QSqlQuery commit(d);
+                commit.exec(QStringLiteral("COMMIT"));
+            }
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(ExchangeClass)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareLibpq)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareQpsql)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
