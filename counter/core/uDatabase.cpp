@@ -1,5 +1,6 @@
 #include "counter/core/uDatabase.h"
 
+#include "counter/core/uCentreConnection.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysCardCfg.h"
 #include "counter/core/uSysConfig.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 // The label printer and the member card object arrive with their own units;
@@ -50,34 +50,10 @@ QString withSeparator(const QString& folder)
     return f;
 }
 
-// "host", "host,port" or "host:port" of a Data Source key; the port of the
-// server when none is given.
-void splitDataSource(const QString& source, QString& host, int& port)
-{
-    QString s = source.trimmed();
-    const qsizetype sep = s.lastIndexOf(QRegularExpression(QStringLiteral("[,:]")));
-    port = 5432;
-    if (sep > 0) {
-        bool ok = false;
-        const int p = s.mid(sep + 1).trimmed().toInt(&ok);
-        if (ok && p > 0) {
-            port = p;
-            s = s.left(sep);
-        }
-    }
-    host = s.isEmpty() ? QStringLiteral("localhost") : s;
-}
-
 db::ConnectionSettings serverSettings(const QString& dataSource, const QString& user, const QString& password,
                                       const QString& database)
 {
-    db::ConnectionSettings s;
-    s.engine = db::Engine::PostgreSQL;
-    splitDataSource(dataSource, s.host, s.port);
-    s.user = user;
-    s.password = password;
-    s.database = database;
-    return s;
+    return centre::ServerDatabaseSettings(dataSource, user, password, database);
 }
 
 } // namespace
@@ -313,14 +289,12 @@ bool TdmDatabase::openCenter(bool centreDatabase)
     TConfigRec rec;
     Config->ReadAll(rec);
     if (rec.ConnectType == 0)
-        return false; // the application server is not reachable from this program yet
+        return ConnectAppServer(rec.Host, rec.Port, true);
     adoCenter.close();
     db::ConnectionSettings s = adoCnn.settings(); // a second connection to the shop
-    if (centreDatabase) {
-        s = serverSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName);
-        if (rec.SQLPort != 1433 && rec.SQLPort != 0)
-            s.port = rec.SQLPort;
-    }
+    if (centreDatabase)
+        s = centre::DirectSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword,
+                                   rec.CenterDatabaseName, rec.SQLPort, *Install);
     if (!adoCenter.open(s)) {
         ui::showMessage(QStringLiteral("数据库连接失败"));
         return false;
@@ -328,27 +302,32 @@ bool TdmDatabase::openCenter(bool centreDatabase)
     return true;
 }
 
-void TdmDatabase::CenterBeginTrans()
+bool TdmDatabase::ConnectAppServer(const QString& host, int port, bool announceShop)
 {
-    if (CenterConnectType == 0)
-        throw db::Error(QStringLiteral("应用服务器未连接"));
-    adoCenter.beginTransaction();
+    SocketConnection1.close();
+    if (!SocketConnection1.open(centre::ServerSettings(host, port, *Install)))
+        return false;
+    try {
+        if (announceShop)
+            centre::ReqDataTrans(SocketConnection1, ShopNo);
+    } catch (const db::Error&) {
+        SocketConnection1.close();
+        return false;
+    }
+    return true;
 }
+
+db::Connection& TdmDatabase::CenterConnection() { return CenterConnectType == 0 ? SocketConnection1 : adoCenter; }
+
+void TdmDatabase::CenterBeginTrans() { CenterConnection().beginTransaction(); }
 
 void TdmDatabase::CenterCommitTrans()
 {
-    if (CenterConnectType == 0)
-        throw db::Error(QStringLiteral("应用服务器未连接"));
-    if (!adoCenter.commitTransaction())
+    if (!CenterConnection().commitTransaction())
         throw db::Error(QStringLiteral("中心数据库提交失败"));
 }
 
-void TdmDatabase::CenterRollbackTrans()
-{
-    if (CenterConnectType == 0)
-        throw db::Error(QStringLiteral("应用服务器未连接"));
-    adoCenter.rollbackTransaction();
-}
+void TdmDatabase::CenterRollbackTrans() { CenterConnection().rollbackTransaction(); }
 
 namespace {
 int readFlag(const QString& file, const char* section, const char* key)

@@ -48,6 +48,7 @@ public:
 
     db::Connection adoCnn;    // the shop connection
     db::Connection adoCenter; // the centre, or a second connection to the shop
+    db::Connection SocketConnection1; // the centre's application server
 
     // Shared objects, in the order they are made.
     std::unique_ptr<TLabelPrints> LabelPrinter; // arrives with the label printing
@@ -117,10 +118,17 @@ public:
     void RollbackTransaction();
 
     // Connects adoCenter for card re-issue: the centre database when
-    // config.ini [Pos] CardCenter is 1, else a second connection to the shop.
+    // config.ini [Pos] CardCenter is 1, else a second connection to the shop;
+    // in the application-server mode ([CENTER] ConnectType 0) the server.
     bool ConnectCenter();
-    // Opens the [CENTER] database directly, as the exchange form needs it.
+    // Connects the centre of the saved mode, as the exchange form needs it.
     bool ConnectCenterDatabase();
+    // Opens SocketConnection1 to the application server at host and port as
+    // the installation's shop role and, when asked, hands it the shop number
+    // (ReqDataTrans). False on any failure, without a message.
+    bool ConnectAppServer(const QString& host, int port, bool announceShop);
+    // The centre's connection of the mode in CenterConnectType.
+    db::Connection& CenterConnection();
     // The centre's transaction; failures reach the caller as db::Error.
     void CenterBeginTrans();
     void CenterCommitTrans();

@@ -46,14 +46,19 @@ bool TInstallSettings::Load(const QString& folder)
     QStringList errors;
 
     // Secrets: bring plain values into their stored form first.
-    const QString storedDbPassword = ini.ReadString(section, QStringLiteral("AccessDatabasePassword"), QString());
-    if (!secret::Unprotect(folder, storedDbPassword, &accessDatabasePassword_))
-        errors << QStringLiteral("AccessDatabasePassword cannot be decrypted");
-    else if (!secret::IsProtected(storedDbPassword) && !storedDbPassword.isEmpty()) {
-        QString protectedValue;
-        if (secret::Protect(folder, accessDatabasePassword_, &protectedValue))
-            ini.WriteString(section, QStringLiteral("AccessDatabasePassword"), protectedValue);
-    }
+    auto readSecret = [&](const char* key, QString& plain) {
+        const QString name = QString::fromLatin1(key);
+        const QString stored = ini.ReadString(section, name, QString());
+        if (!secret::Unprotect(folder, stored, &plain))
+            errors << name + QStringLiteral(" cannot be decrypted");
+        else if (!secret::IsProtected(stored) && !stored.isEmpty()) {
+            QString protectedValue;
+            if (secret::Protect(folder, plain, &protectedValue))
+                ini.WriteString(section, name, protectedValue);
+        }
+    };
+    readSecret("AccessDatabasePassword", accessDatabasePassword_);
+    readSecret("CentrePassword", centrePassword_);
 
     const QString storedSuper = ini.ReadString(section, QStringLiteral("SuperUserPassword"), QString());
     if (storedSuper.isEmpty() || secret::IsPasswordHash(storedSuper)) {
@@ -79,6 +84,16 @@ bool TInstallSettings::Load(const QString& folder)
         m1KeySuffix_ = suffix.toUpper();
     else
         errors << QStringLiteral("M1KeySuffix is not six hexadecimal digits");
+
+    centreUser_ = ini.ReadString(section, QStringLiteral("CentreUser"), QString());
+    centreDatabase_ = ini.ReadString(section, QStringLiteral("CentreDatabase"), centreDatabase_);
+    centreRootCert_ = ini.ReadString(section, QStringLiteral("CentreRootCert"), QString());
+    const QString sslMode = ini.ReadString(section, QStringLiteral("CentreSslMode"), centreSslMode_);
+    // The link to the application server is always encrypted.
+    if (sslMode == u"require" || sslMode == u"verify-ca" || sslMode == u"verify-full")
+        centreSslMode_ = sslMode;
+    else
+        errors << QStringLiteral("CentreSslMode is not require, verify-ca or verify-full");
 
     if (ini.IsModified() && !ini.Save(fileName, 0600))
         qWarning("%s: plain secrets could not be written back protected", qPrintable(fileName));

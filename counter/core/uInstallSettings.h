@@ -8,8 +8,16 @@
 //   MaintenanceAccountName  operator id that also accepts the super-user password
 //   CardKeyPrefix           card key prefix, six hexadecimal digits
 //   M1KeySuffix             fixed second half of the Mifare key, six hex digits
+//   CentreUser              the shop's role at the centre's application server
+//   CentrePassword          its password (protected form)
+//   CentreDatabase          the centre database behind the server (default "centre")
+//   CentreSslMode           TLS towards the server: require, verify-ca or
+//                           verify-full (default verify-full)
+//   CentreRootCert          file of the certificates that sign the centre's
+//                           (empty: libpq's default); the direct connection
+//                           verifies the centre with it too when it is set
 //
-// A plain AccessDatabasePassword or SuperUserPassword found in the file (as an
+// A plain AccessDatabasePassword, CentrePassword or SuperUserPassword found in the file (as an
 // installer writes it) is protected or hashed and written back at Load.
 
 #include <QString>
@@ -31,6 +39,11 @@ public:
     const QString& MaintenanceAccountName() const { return maintenanceAccountName_; }
     const QString& CardKeyPrefix() const { return cardKeyPrefix_; }
     const QString& M1KeySuffix() const { return m1KeySuffix_; }
+    const QString& CentreUser() const { return centreUser_; }
+    const QString& CentrePassword() const { return centrePassword_; }
+    const QString& CentreDatabase() const { return centreDatabase_; }
+    const QString& CentreSslMode() const { return centreSslMode_; }
+    const QString& CentreRootCert() const { return centreRootCert_; }
 
     // The super-user account exists: a name and a password are set.
     bool IsSuperUserEnabled() const;
@@ -44,5 +57,10 @@ private:
     QString maintenanceAccountName_;
     QString cardKeyPrefix_;
     QString m1KeySuffix_ = QStringLiteral("FFFFFF");
+    QString centreUser_;
+    QString centrePassword_;
+    QString centreDatabase_ = QStringLiteral("centre");
+    QString centreSslMode_ = QStringLiteral("verify-full");
+    QString centreRootCert_;
     QString lastError_;
 };

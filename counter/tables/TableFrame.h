@@ -263,7 +263,8 @@ protected:
 
     void readRow(const QSqlQuery& q, Rec& rec) const;
 
-private:
+public:
+    // The binding and reading of each member type; the exchange frame uses them too.
     static QVariant toVariant(const QString& v) { return v; }
     static QVariant toVariant(int v) { return v; }
     static QVariant toVariant(double v) { return v; }

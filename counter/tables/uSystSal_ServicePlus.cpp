@@ -19,7 +19,9 @@ const TableDef<R>& TtSal_ServicePlus::Definition()
             col("cPrice", &R::cPrice, NoFlags, "s1.cPrice"),
             col("nQty", &R::nQty, NoFlags, "s1.nQty"),
         },
-        {"sDocNo", "sSeqNo", "sPlusNo"});
+        {"sDocNo", "sSeqNo", "sPlusNo"}, {}, {},
+        // The upload mark: the counter inserts extras without it, so unsent is the default.
+        {Column{"nUpLoad", ColType::Integer, 0, NoFlags, {}, "0"}});
     return def;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringList>
 
 namespace db {
 
@@ -22,6 +23,28 @@ QString errorText(const QSqlError& e)
 }
 
 const char* const kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+// The driver splits its options at ';' and hands them to libpq as
+// keyword=value pairs, so a value is quoted for libpq and may hold no ';'.
+bool appendTlsOptions(const ConnectionSettings& s, QString& options)
+{
+    static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
+                                      QStringLiteral("prefer"), QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    if (!s.sslMode.isEmpty()) {
+        if (!modes.contains(s.sslMode))
+            return false;
+        options += QStringLiteral(";sslmode=") + s.sslMode;
+    }
+    if (!s.sslRootCert.isEmpty()) {
+        if (s.sslRootCert.contains(u';'))
+            return false;
+        QString v = s.sslRootCert;
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        options += QStringLiteral(";sslrootcert='") + v + u'\'';
+    }
+    return true;
+}
 } // namespace
 
 Error::Error(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
@@ -81,7 +104,12 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
     d.setDatabaseName(s.database);
     d.setUserName(s.user);
     d.setPassword(s.password);
-    d.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    QString options = QStringLiteral("connect_timeout=10");
+    if (!appendTlsOptions(s, options)) {
+        lastError_ = QStringLiteral("invalid TLS settings");
+        return false;
+    }
+    d.setConnectOptions(options);
     if (!d.open()) {
         lastError_ = errorText(d.lastError());
         return false;

@@ -35,6 +35,8 @@ struct ConnectionSettings {
     QString user;
     QString password;
     QString searchPath;     // PostgreSQL: schema to work in (empty: the default)
+    QString sslMode;        // PostgreSQL: libpq's sslmode (empty: libpq's default)
+    QString sslRootCert;    // PostgreSQL: file of the certificates that sign the server's one
     int busyTimeoutMs = 5000;
 };
 

@@ -111,3 +111,33 @@ TEST_F(InstallSettingsTest, MalformedValuesAreReported)
 }
 
 } // namespace
+
+namespace {
+
+// The shop's role at the centre's application server: the password is kept
+// protected, and the link to the server is never left unencrypted.
+TEST_F(InstallSettingsTest, CentreRolePasswordProtectedAndTlsAlwaysOn)
+{
+    struct Case {
+        const char* sslMode;
+        bool accepted;
+        const char* used;
+    };
+    for (Case c : {Case{"", true, "verify-full"}, Case{"require", true, "require"},
+                   Case{"verify-ca", true, "verify-ca"}, Case{"disable", false, "verify-full"},
+                   Case{"prefer", false, "verify-full"}}) {
+        QByteArray text = "[Install]\nCentreUser=shopa\nCentrePassword=R0le-secret\n";
+        if (*c.sslMode)
+            text += QByteArray("CentreSslMode=") + c.sslMode + "\n";
+        put(text);
+        TInstallSettings s;
+        EXPECT_EQ(s.Load(dir.path()), c.accepted) << c.sslMode;
+        EXPECT_EQ(s.CentreSslMode(), QString::fromLatin1(c.used));
+        EXPECT_EQ(s.CentreUser(), QStringLiteral("shopa"));
+        EXPECT_EQ(s.CentrePassword(), QStringLiteral("R0le-secret"));
+        EXPECT_EQ(s.CentreDatabase(), QStringLiteral("centre"));
+        EXPECT_TRUE(secret::IsProtected(stored("CentrePassword")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// How the counter reaches the centre. Direct: the centre's PostgreSQL by the
+// [CENTER] keys of poscfg.ini. Through the application server: PgBouncer at
+// [MSSERVER] Host and Port, over TLS, signed in as the installation's shop
+// role (install.ini). Both paths are plain database connections; the server
+// path runs one centre session per shop, so a BeginTrans .. CommitTrans is one
+// centre transaction.
+
+#include "platform/db/Connection.h"
+
+class TInstallSettings;
+
+namespace centre {
+
+// "host", "host,port" or "host:port" of a Data Source key; 5432 when no port.
+void SplitDataSource(const QString& source, QString& host, int& port);
+// A server database by its Data Source, login and name.
+db::ConnectionSettings ServerDatabaseSettings(const QString& dataSource, const QString& user,
+                                              const QString& password, const QString& database);
+// The centre database reached directly: the server's own port unless SQLPort
+// names another (1433 and 0 name none); verified TLS when the installation
+// names the centre's root certificate.
+db::ConnectionSettings DirectSettings(const QString& dataSource, const QString& user, const QString& password,
+                                      const QString& database, int sqlPort, const TInstallSettings& install);
+// The application server at host and port, as the installation's shop role.
+db::ConnectionSettings ServerSettings(const QString& host, int port, const TInstallSettings& install);
+
+// Hands the centre the shop number ("店号" + shopNo), which it checks against
+// the signed-in role; db::Error when it refuses.
+void ReqDataTrans(db::Connection& server, const QString& shopNo);
+
+// A connection error fit to show: the password never appears in it.
+QString ShownError(QString text, const QString& password);
+
+} // namespace centre

@@ -1,0 +1,57 @@
+#include "exchange/ExchangeFrame.h"
+
+namespace exchange {
+
+namespace {
+QString keyCondition(const QStringList& key)
+{
+    QStringList parts;
+    for (const QString& k : key)
+        parts << k + QStringLiteral("=:") + k;
+    return QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+}
+} // namespace
+
+ExchangeTexts buildTexts(const tables::TableSchema& schema, const QStringList& key, const QStringList& markKey)
+{
+    QStringList selected, remote, written, params, sets;
+    for (const tables::Column& c : schema.columns) {
+        const bool centreOnly = (c.flags & Stamped) && (c.flags & Picture);
+        if (centreOnly)
+            continue;
+        if (!(c.flags & Stamped)) {
+            selected << c.name;
+            if (c.type != tables::ColType::Blob)
+                remote << c.name;
+        }
+        if (!(c.flags & Picture)) {
+            written << c.name;
+            params << QStringLiteral(":") + c.name;
+            sets << c.name + QStringLiteral("=:") + c.name;
+        }
+    }
+    const QString& t = schema.table;
+    ExchangeTexts x;
+    x.select = QStringLiteral("Select ") + selected.join(u',') + QStringLiteral(" from ") + t;
+    x.remoteSelect = QStringLiteral("Select ") + remote.join(u',') + QStringLiteral(" from ") + t;
+    x.insert = QStringLiteral("Insert into %1(%2)Values(%3)").arg(t, written.join(u','), params.join(u','));
+    x.update = QStringLiteral("Update %1 Set %2").arg(t, sets.join(u','));
+    x.exists = QStringLiteral("select 1 from ") + t + keyCondition(key);
+    if (!markKey.isEmpty())
+        x.mark = QStringLiteral("Update %1 set nUpLoad = 1 ").arg(t) + keyCondition(markKey);
+    x.remove = QStringLiteral("delete from ") + t;
+    return x;
+}
+
+tables::Column centreOnly(const char* name, const char* defaultValue)
+{
+    tables::Column c;
+    c.name = QString::fromLatin1(name);
+    c.type = tables::typeFromPrefix(c.name);
+    c.flags = Stamped | Picture;
+    if (defaultValue)
+        c.defaultValue = QString::fromLatin1(defaultValue);
+    return c;
+}
+
+} // namespace exchange

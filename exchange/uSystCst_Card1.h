@@ -1,0 +1,52 @@
+#pragma once
+// Exchange class of tCst_Card: member cards.
+// The points (nValue) stay at the centre: the exchange never carries them.
+
+#include "exchange/ExchangeFrame.h"
+
+namespace exchange {
+
+struct TtCst_CardRec {
+    QString sCardNo;
+    int nCardType = 0;
+    double cCardCost = 0;
+    double cInputCash = 0;
+    double cFreeCost = 0;
+    QDateTime dtValidity;
+    int nICCard = 0;
+    QString sCstNo;
+    QString sCstName;
+    QString sTel;
+    QString sIDCard;
+    QString sShopNo;
+    QDateTime dtRegDate;
+    int nValid = 0;
+    int nUpLoad = 0;
+    QString sPsw;
+    double cSumCost = 0;
+    double cSumInput = 0;
+    int nExchCount = 0;
+    double cCashValue = 0;
+    double cInputValue = 0;
+};
+
+class TtCst_Card : public UploadFrame<TtCst_CardRec> {
+public:
+    using UploadFrame::UploadFrame;
+    static const ExchangeDef<TtCst_CardRec>& Definition();
+
+    // The centre's nExchCount of the card, -1 when it has no such card. The
+    // card stands in place of the existence test.
+    int GetExchCount(const QString& sCardNo) { return exchCount(*Connection, sCardNo); }
+    int GetExchCountRemote(const QString& sCardNo, db::Connection& server) { return exchCount(server, sCardNo); }
+
+protected:
+    const ExchangeDef<TtCst_CardRec>& Def() const override { return Definition(); }
+
+private:
+    using UploadFrame::RecordExists;
+    using UploadFrame::RecordExistsRemote;
+    int exchCount(db::Connection& c, const QString& sCardNo);
+};
+
+} // namespace exchange
