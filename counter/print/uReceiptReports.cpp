@@ -1,6 +1,5 @@
 #include "counter/print/uReceiptReports.h"
 
-#include "counter/core/uDatabaseHelpers.h"
 #include "counter/print/uReceiptInputs.h"
 #include "counter/print/uReceiptText.h"
 #include "platform/printers/Printers.h"
@@ -67,13 +66,15 @@ const QString kMoney = QStringLiteral("0.00");
 
 QString money(double v) { return Money(v); }
 
-// The remarks of the page layout are cut at 40 bytes; the rest goes on a
-// continuation row.
+// The remarks of the page layout: at most 40 bytes on the garment's row, cut
+// before a double-byte character that would not fit, and the rest, whole, on
+// a continuation row.
 void splitRemarks(const QString& text, QString& first, QString& rest)
 {
-    first = DbcsCopy(text, 1, 40);
     const QByteArray bytes = gbk::fromUnicode(text);
-    rest = gbk::toUnicode(bytes.mid(gbk::byteLength(first)));
+    const QByteArray head = gbk::copyBytes(bytes, 40);
+    first = gbk::toUnicode(head);
+    rest = gbk::toUnicode(bytes.mid(head.size()));
 }
 
 QString payTypes(const counter::TtSal_RecMastRec& m)
