@@ -81,7 +81,9 @@ QString formatValue(const QVariant& v, const QString& format)
 
 double px(double mm, double dpi) { return mm * dpi / 25.4; }
 
-void drawBarcode(QPainter& p, const QRectF& box, const QString& value)
+} // namespace
+
+void DrawCode128(QPainter& p, const QRectF& box, const QString& value)
 {
     if (value.isEmpty())
         return;
@@ -106,6 +108,8 @@ void drawBarcode(QPainter& p, const QRectF& box, const QString& value)
     ZBarcode_Delete(sym);
 }
 
+namespace {
+
 void drawElement(QPainter& p, const Element& e, const DataSet& data, const QString& bandPipeline, int row,
                  double top, const Template& t, double dpi)
 {
@@ -125,7 +129,7 @@ void drawElement(QPainter& p, const Element& e, const DataSet& data, const QStri
     }
     const QString text = ElementText(e, data, bandPipeline, row);
     if (e.type == QLatin1String("barcode")) {
-        drawBarcode(p, box, text);
+        DrawCode128(p, box, text);
         return;
     }
     QFont f(QStringLiteral("WenQuanYi Zen Hei"));

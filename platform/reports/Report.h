@@ -37,6 +37,7 @@
 
 class QImage;
 class QPainter;
+class QRectF;
 
 namespace reports {
 
@@ -96,6 +97,10 @@ int Render(const Template& t, const DataSet& data, QPainter& painter, double dpi
 
 // Pages as pictures, for the preview.
 std::vector<QImage> RenderImages(const Template& t, const DataSet& data, double dpi);
+
+// A Code 128 barcode of value filling box's height, centred in its width,
+// without a text line.
+void DrawCode128(QPainter& painter, const QRectF& box, const QString& value);
 
 // Prints on the queue (the default printer when empty) without a dialog,
 // at the template's page size. The reason when the printer refused, else empty.
