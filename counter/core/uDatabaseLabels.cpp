@@ -4,6 +4,7 @@
 #include "counter/devices/uSysLabelPrint.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "platform/ini/IniFile.h"
+#include "platform/printers/Printers.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -44,8 +45,9 @@ bool setUpLabelPrinter(TdmDatabase& dm, const TConfigRec& rec)
     wanted.ComPort = rec.ComPort;
     wanted.Address = address;
     const QString device = TIniFile(ports).ReadString(QStringLiteral("Ports"), wanted.PortName(), QString());
+    const QString driver = printers::anchorPdfQueue(rec.LabelPrintName, dm.ProgramFolder());
     const bool same = p.Opened && p.ComType == rec.ComType && p.ComPort == rec.ComPort && p.Baud == rec.Baud &&
-                      p.Address == address && p.DriverName == rec.LabelPrintName && p.ConfiguredDevice == device;
+                      p.Address == address && p.DriverName == driver && p.ConfiguredDevice == device;
     p.X = rec.LabelL;
     p.Y = rec.LabelH;
     p.PaperLength = rec.LabelE;
@@ -57,7 +59,7 @@ bool setUpLabelPrinter(TdmDatabase& dm, const TConfigRec& rec)
     p.ComPort = rec.ComPort;
     p.Baud = rec.Baud;
     p.Address = address;
-    p.DriverName = rec.LabelPrintName;
+    p.DriverName = driver;
     p.ConfiguredDevice = device;
     return p.OpenPort() == kLabelOk;
 }

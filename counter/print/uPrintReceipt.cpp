@@ -356,3 +356,13 @@ QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int cop
     }
     return {};
 }
+
+QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency change, int copies, bool reprint)
+{
+    TReceiptInputs in;
+    QString error;
+    if (!LoadReceiptInputs(dm.adoCnn, docNo, in, &error))
+        return error;
+    in.Mast.cChange = change;
+    return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 0), copies, reprint);
+}

@@ -32,3 +32,11 @@ QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int cop
 
 // The message for the clerk when a printer refused a job.
 QString PrinterFailureMessage(const QString& reason);
+
+class TdmDatabase;
+class Currency;
+// The receipts of a saved order as the data module's settings say: the order
+// read from the shop database, the change given, then PrintOrderReceipts.
+// "单据不存在" when there is no such order.
+QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency change, int copies,
+                                bool reprint = false);

@@ -4,6 +4,9 @@
 #include "counter/tables/uSystBas_ServicePlus.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
 #include "platform/ini/IniFile.h"
+#include "platform/printers/Printers.h"
+
+#include <QDir>
 #include "platform/types/Clock.h"
 
 TReceiptExtra TReceiptExtra::From(const counter::TtBas_ServicePlusRec& r) { return {r.sPlusName, r.cPrice, r.nQty}; }
@@ -37,14 +40,17 @@ TReceiptSettings ReceiptSettingsOf(const TdmDatabase& dm, int copyNo)
     s.OperatorID = dm.OperatorID;
     s.OperatorName = dm.OperatorName;
     s.PrintServiceName = dm.PrintServiceName;
-    s.PosPrinterName = PosPrinterName;
-    s.PosPrinterIndex = PosPrinterIndex;
-    s.ReportPrinterName = ReportPrinterName;
-    s.ReportPrinterIndex = ReportPrinterIndex;
     s.ProgramFolder = dm.ProgramFolder();
+    s.PosPrinterName = printers::anchorPdfQueue(PosPrinterName, s.ProgramFolder);
+    s.PosPrinterIndex = PosPrinterIndex;
+    s.ReportPrinterName = printers::anchorPdfQueue(ReportPrinterName, s.ProgramFolder);
+    s.ReportPrinterIndex = ReportPrinterIndex;
     const TIniFile ini(s.ProgramFolder + QStringLiteral("poscfg.ini"));
     s.PosPort = ini.ReadString(QStringLiteral("Pos"), QStringLiteral("PosPort"), QStringLiteral("LPT1"));
     s.PosPortDevice = ini.ReadString(QStringLiteral("Ports"), s.PosPort, QString());
+    // A receipt printer that writes into a file names it relative to the program folder.
+    if (s.PosPortDevice.startsWith(QLatin1String("file:")) && !QDir::isAbsolutePath(s.PosPortDevice.mid(5)))
+        s.PosPortDevice = QStringLiteral("file:") + QDir(s.ProgramFolder).filePath(s.PosPortDevice.mid(5));
     s.CopyNo = copyNo;
     s.Now = Clock::now();
     return s;

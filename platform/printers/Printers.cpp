@@ -56,6 +56,16 @@ void setInstalledPrintersForTest(std::function<QStringList()> s) { source() = st
 
 bool isPdfQueue(const QString& name) { return name.startsWith(kPdfPrefix, Qt::CaseInsensitive) && name.size() > 4; }
 
+QString anchorPdfQueue(const QString& name, const QString& baseFolder)
+{
+    if (!isPdfQueue(name))
+        return name;
+    const QString folder = name.mid(kPdfPrefix.size());
+    if (QDir::isAbsolutePath(folder) || baseFolder.isEmpty())
+        return name;
+    return kPdfPrefix + QDir::cleanPath(QDir(baseFolder).filePath(folder));
+}
+
 std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& jobName, int dotsPerInch)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -22,6 +22,10 @@ void setInstalledPrintersForTest(std::function<QStringList()> source);
 // moment it was printed.
 bool isPdfQueue(const QString& name);
 
+// A "pdf:" name whose folder is relative, made absolute against baseFolder;
+// any other name as it is.
+QString anchorPdfQueue(const QString& name, const QString& baseFolder);
+
 // A printer for one page job on the queue (the default queue when empty) at
 // the given resolution, full page, no margins. The caller sets the page size
 // and paints on it; the job ends when the painter ends.
