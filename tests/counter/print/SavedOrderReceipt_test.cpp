@@ -1,3 +1,5 @@
+#include "counter/core/uStartup.h"
+#include "counter/core/uSysConfig.h"
 #include "counter/print/uPrintReceipt.h"
 #include "counter/print/uReceiptInputs.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
@@ -6,6 +8,7 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/DataModuleFixture.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +85,20 @@ TEST_P(SavedOrderReceiptTest, LoadsLinesGarmentsAndExtrasInTagOrder)
     const QString text = gbk::toUnicode(sink.jobs[0].bytes);
     EXPECT_TRUE(text.contains(QStringLiteral("现金支付:     50.00元"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("       \\附加服务:                     3.00")));
+}
+
+TEST_P(SavedOrderReceiptTest, DemoPrintersWriteIntoPrintouts)
+{
+    SetUpDemoPrinters(shop().folder());
+    const QString savedName = PosPrinterName;
+    PosPrinterName = dm->Config->ReadPosPrinter();
+    PosPrinterIndex = -1;
+    dm->nPrintor = 0;
+    const QString error = PrintSavedOrderReceipts(*dm, QStringLiteral("D1"), {}, 1);
+    PosPrinterName = savedName;
+    EXPECT_EQ(error, QString());
+    const QDir out(shop().folder() + QStringLiteral("/printouts"));
+    EXPECT_EQ(out.entryList({QStringLiteral("*.pdf")}).size(), 1);
 }
 
 RUN_ON_BOTH_ENGINES(SavedOrderReceiptTest);
