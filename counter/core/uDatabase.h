@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TConfig;
 class TCardCfg;
@@ -17,6 +18,7 @@ class TLabelPrints;
 namespace counter {
 class TtCardUse;
 class TtSal_RecDetl;
+struct TtSal_RecDetlRec;
 class TtCst_Card;
 } // namespace counter
 
@@ -203,6 +205,8 @@ public:
     // for the clerk ("端口打开失败", or the first failed label's), else empty;
     // the order is never touched.
     QString PrintGarmentLabels(class counter::TtSal_RecDetl& details, int garmentCount, const QDateTime& pickupDate);
+    QString PrintGarmentLabels(const std::vector<counter::TtSal_RecDetlRec>& details, int garmentCount,
+                               const QDateTime& pickupDate);
     // One label; the same message rule.
     QString PrintGarmentLabel(const QString& serviceName, int garmentCount, int hookNo, const QString& garmentName,
                               const QString& tagNo, const QDateTime& pickupDate);

@@ -88,6 +88,15 @@ QString printOne(TdmDatabase& dm, const TConfigRec& rec, const QString& serviceN
 
 QString TdmDatabase::PrintGarmentLabels(counter::TtSal_RecDetl& details, int garmentCount, const QDateTime& pickupDate)
 {
+    std::vector<counter::TtSal_RecDetlRec> lines;
+    for (const auto& r : details.Records)
+        lines.push_back(*r);
+    return PrintGarmentLabels(lines, garmentCount, pickupDate);
+}
+
+QString TdmDatabase::PrintGarmentLabels(const std::vector<counter::TtSal_RecDetlRec>& details, int garmentCount,
+                                        const QDateTime& pickupDate)
+{
     TConfigRec rec;
     Config->ReadLabelSettings(rec);
     if (rec.IsPrintLabel == 0)
@@ -95,10 +104,10 @@ QString TdmDatabase::PrintGarmentLabels(counter::TtSal_RecDetl& details, int gar
     if (!setUpLabelPrinter(*this, rec))
         return openFailed();
     QString first;
-    for (int i = 0; i < details.Count(); ++i) {
+    for (size_t i = 0; i < details.size(); ++i) {
         if (i > 0 && LabelPause)
             LabelPause(kLabelPauseMs);
-        const counter::TtSal_RecDetlRec& d = details.Record(i);
+        const counter::TtSal_RecDetlRec& d = details[i];
         if (!LabelPrinter->Opened && !setUpLabelPrinter(*this, rec))
             return first.isEmpty() ? openFailed() : first;
         const QString why = printOne(*this, rec, d.sServiceName, garmentCount, GetGarmentHookNo(d.sDocNo, d.sSeqNo),
