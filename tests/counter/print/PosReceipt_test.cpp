@@ -48,6 +48,7 @@ TEST_F(PosReceiptTest, BothWidthsMatchTheirGoldenBytes)
     s.PosPortDevice = QStringLiteral("/dev/usb/lp7");
     ASSERT_EQ(PrintReceiptBtp2001(in, s), QString());
     s.CopyNo = 3;
+    s.CompanyShortName.clear(); // the stored logo prints in its place
     ASSERT_EQ(PrintReceiptBtp2002(in, s), QString());
     ASSERT_EQ(sink.jobs.size(), 2u);
     EXPECT_EQ(sink.jobs[0].target, QStringLiteral("/dev/usb/lp7"));
