@@ -5,6 +5,7 @@
 #include "counter/core/uSysCardCfg.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/devices/uCustScreenPort.h"
+#include "counter/devices/uSysLabelPrint.h"
 #include "counter/tables/uSystCardUse.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSys_DocSet.h"
@@ -18,10 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
-
-// The label printer and the member card object arrive with their own units;
-// until then the data module keeps their slots empty.
-class TLabelPrints {};
 
 bool IsSuperUser = false;
 int ActiveDatabaseType = 0;

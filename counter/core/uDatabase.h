@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TConfig;
 class TCardCfg;
@@ -15,6 +17,8 @@ class TInstallSettings;
 class TLabelPrints;
 namespace counter {
 class TtCardUse;
+class TtSal_RecDetl;
+struct TtSal_RecDetlRec;
 class TtCst_Card;
 } // namespace counter
 
@@ -51,7 +55,7 @@ public:
     db::Connection SocketConnection1; // the centre's application server
 
     // Shared objects, in the order they are made.
-    std::unique_ptr<TLabelPrints> LabelPrinter; // arrives with the label printing
+    std::unique_ptr<TLabelPrints> LabelPrinter; // opened by the first labels, closed with the data module
     std::unique_ptr<TConfig> Config;
     std::unique_ptr<counter::TtCardUse> CardUse;
     std::unique_ptr<TCardCfg> CardCfg;
@@ -200,6 +204,23 @@ public:
     // day is after today or 180 or more days before it; otherwise true, and a
     // last business day before today is moved to today.
     bool CheckClock();
+
+    // Garment labels (uDatabaseLabels.cpp), when poscfg.ini [Label]
+    // IsPrintLabel is 1. The labels of an order: one per line of details,
+    // with its garment's hook number, a pause of 500 ms between labels. The
+    // port is opened by the first call and stays open; it is closed again
+    // when a label fails, so the next call opens it anew. Returns the message
+    // for the clerk ("端口打开失败", or the first failed label's), else empty;
+    // the order is never touched.
+    QString PrintGarmentLabels(class counter::TtSal_RecDetl& details, int garmentCount, const QDateTime& pickupDate);
+    QString PrintGarmentLabels(const std::vector<counter::TtSal_RecDetlRec>& details, int garmentCount,
+                               const QDateTime& pickupDate);
+    // One label; the same message rule.
+    QString PrintGarmentLabel(const QString& serviceName, int garmentCount, int hookNo, const QString& garmentName,
+                              const QString& tagNo, const QDateTime& pickupDate);
+    // The pause between two labels. It keeps the window painted and takes
+    // no input meanwhile; tests replace it.
+    static std::function<void(int ms)> LabelPause;
 
     // The one-key-per-card mode is not offered.
     bool IsOneKeyPerCard() const;

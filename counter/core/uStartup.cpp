@@ -5,6 +5,7 @@
 #include "counter/core/uMainWindowHandOver.h"
 #include "counter/core/uSysConfig.h"
 #include "platform/db/Connection.h"
+#include "platform/ini/IniFile.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 
@@ -45,7 +46,27 @@ bool CreateDemoShop(const QString& folder, QString* error)
     rec.PosNo = schema::kDemoPosNo;
     rec.DatabaseType = 0;
     config.WriteAll(rec);
+    SetUpDemoPrinters(folder);
     return true;
+}
+
+void SetUpDemoPrinters(const QString& folder)
+{
+    // Every receipt and label of the demo lands in printouts/ of its folder:
+    // page receipts, templates and labels as PDF files, the POS printer's
+    // ESC/POS bytes appended to one file.
+    TIniFile ini(QDir(folder).filePath(QStringLiteral("poscfg.ini")));
+    const QString pdf = QStringLiteral("pdf:printouts");
+    ini.WriteString(QStringLiteral("Pos"), QStringLiteral("PosPrinter"), pdf);
+    ini.WriteString(QStringLiteral("Pos"), QStringLiteral("ReportPrinter"), pdf);
+    ini.WriteString(QStringLiteral("Pos"), QStringLiteral("PosPort"), QStringLiteral("LPT2"));
+    ini.WriteString(QStringLiteral("Ports"), QStringLiteral("LPT2"), QStringLiteral("file:printouts/pos-printer.bin"));
+    ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("IsPrintLabel"), 1);
+    ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("ComType"), 3);
+    ini.WriteString(QStringLiteral("Label"), QStringLiteral("LabelPrintName"), pdf);
+    ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("IsBarcode"), 1);
+    ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("HookNo"), 1);
+    QDir(folder).mkpath(QStringLiteral("printouts"));
 }
 
 int RunCounter(const QString& folder, bool createDemo)
@@ -55,6 +76,11 @@ int RunCounter(const QString& folder, bool createDemo)
         std::fprintf(stderr, "Cannot create the demo shop: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    // A demo folder made before the demo printed gets its printers too.
+    if (createDemo && TIniFile(QDir(folder).filePath(QStringLiteral("poscfg.ini")))
+                          .ReadString(QStringLiteral("Pos"), QStringLiteral("PosPrinter"), QString())
+                          .isEmpty())
+        SetUpDemoPrinters(folder);
     TdmDatabase dm(folder);
     dmDatabase = &dm;
     int rc = 0;

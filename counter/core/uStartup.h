@@ -8,4 +8,8 @@
 // database yet. False with a reason when that fails.
 bool CreateDemoShop(const QString& folder, QString* error);
 
+// Points the demo's receipt, template and label printers at printouts/ in
+// folder: PDF files, and the POS printer's bytes in pos-printer.bin.
+void SetUpDemoPrinters(const QString& folder);
+
 int RunCounter(const QString& folder, bool createDemo);

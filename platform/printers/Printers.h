@@ -1,8 +1,12 @@
 #pragma once
-// The printers installed on this machine (CUPS queues), by name.
+// The printers installed on this machine (CUPS queues), by name, and page
+// print jobs on them.
 
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QPrinter;
 
 namespace printers {
 
@@ -12,5 +16,26 @@ int indexOfPrinter(const QString& name);
 
 // Tests replace the list; an empty function restores the real one.
 void setInstalledPrintersForTest(std::function<QStringList()> source);
+
+// A printer name "pdf:FOLDER" is no queue: each job on it is written as a
+// PDF file into FOLDER (made when missing), named after the job and the
+// moment it was printed.
+bool isPdfQueue(const QString& name);
+
+// A "pdf:" name whose folder is relative, made absolute against baseFolder;
+// any other name as it is.
+QString anchorPdfQueue(const QString& name, const QString& baseFolder);
+
+// A printer for one page job on the queue (the default queue when empty) at
+// the given resolution, full page, no margins. The caller sets the page size
+// and paints on it; the job ends when the painter ends.
+std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& jobName, int dotsPerInch);
+
+// Test seam: while set, every page job becomes a PDF file in this folder,
+// whatever queue it names. Empty turns it off.
+void setPdfFolderForTest(const QString& folder);
+
+// The PDF file the last page job went to; empty when it went to a queue.
+QString lastPdfFile();
 
 } // namespace printers

@@ -1,0 +1,36 @@
+#include "counter/print/uReceiptText.h"
+
+#include "counter/print/uReceiptInputs.h"
+#include "counter/tables/uSystBas_ServicePlus.h"
+
+QString Money(double value) { return Currency::fromDouble(value).toString(2); }
+
+QString Money(Currency value) { return value.toString(2); }
+
+QString Fmt(const char* format, double value) { return QString::asprintf(format, value); }
+
+QString ExtrasNames(const std::vector<TReceiptExtra>& extras)
+{
+    QString names;
+    for (const TReceiptExtra& e : extras)
+        if (e.nQty != 0 && e.sPlusName != counter::InsuredWashingName())
+            names += e.sPlusName + u' ';
+    return names;
+}
+
+double ExtrasTotal(const std::vector<TReceiptExtra>& extras)
+{
+    Currency total;
+    for (const TReceiptExtra& e : extras)
+        if (e.sPlusName != counter::InsuredWashingName())
+            total += e.cPrice * e.nQty;
+    return total.toDouble();
+}
+
+QString AllExtrasNames(const TReceiptInputs& in)
+{
+    QString names;
+    for (const auto& list : in.Extras)
+        names += ExtrasNames(list);
+    return names;
+}
