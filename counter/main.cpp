@@ -6,6 +6,7 @@
 
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
+#include "platform/ui/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
+    ui::installQtTranslations(app);
 
     QCommandLineParser args;
     args.addHelpOption();

@@ -8,4 +8,12 @@
 // database yet. False with a reason when that fails.
 bool CreateDemoShop(const QString& folder, QString* error);
 
+class TdmDatabase;
+
+// Application-wide settings of the counter program (it ends only through its
+// own exit).
+void PrepareCounterApplication();
+// The login window and the event loop until the program's own exit.
+int RunCounterWindows(TdmDatabase& dm);
+
 int RunCounter(const QString& folder, bool createDemo);

@@ -11,20 +11,23 @@ namespace db {
 namespace {
 QAtomicInt connectionCounter;
 
-QString errorText(const QSqlError& e)
+ProviderError errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
     if (t.isEmpty())
         t = QStringLiteral("database error");
-    return t;
+    return {t, e.nativeErrorCode()};
 }
 
 const char* const kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 } // namespace
 
-Error::Error(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+Error::Error(const QString& text, const QString& nativeCode)
+    : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode)
+{
+}
 
 Connection::Connection()
     : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
@@ -155,11 +158,13 @@ void Connection::bindAll(QSqlQuery& q, const Params& params) const
     }
 }
 
-void Connection::fail(const QString& text)
+void Connection::fail(const QString& text) { fail(ProviderError{text, {}}); }
+
+void Connection::fail(const ProviderError& e)
 {
     if (inTransaction_)
         failed_ = true;
-    throw Error(text);
+    throw Error(e.text, e.nativeCode);
 }
 
 QSqlQuery Connection::run(const QString& sql, const Params& params)
