@@ -103,6 +103,10 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
     outer->addWidget(pages);
     outer->addLayout(bottom);
 
+    // Enter never attaches or tests by surprise.
+    for (QPushButton* b : {btnAttach, btnTest, btnClose})
+        b->setAutoDefault(false);
+
     connect(rb1, &QRadioButton::clicked, this, [this] { showServerPage(false); });
     connect(rb2, &QRadioButton::clicked, this, [this] { showServerPage(true); });
     connect(btnTest, &QPushButton::clicked, this, &TfrmDatabaseConfig::btnTestClick);
