@@ -87,6 +87,7 @@ TfrmLogin::TfrmLogin(TdmDatabase& dm, QWidget* parent)
     connect(sbServer, &QPushButton::clicked, this, &TfrmLogin::sbServerClick);
     connect(edtPsw, &QLineEdit::returnPressed, this, &TfrmLogin::sbLoginClick);
     cbUser->installEventFilter(this);
+    cbUser->setFocus(); // the clerk starts with the operator
 }
 
 TfrmLogin::~TfrmLogin() { delete background_; }
