@@ -8,6 +8,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
 #include "counter/members/uCardReaders.h"
+#include "platform/ui/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
+    ui::installQtTranslations(app);
 
     QCommandLineParser args;
     args.addHelpOption();

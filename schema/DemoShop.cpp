@@ -12,6 +12,8 @@
 #include "platform/db/Connection.h"
 #include "platform/secret/Secret.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <vector>
 
@@ -207,22 +209,18 @@ bool fillDemoBaseData(db::Connection& c)
 }
 } // namespace
 
-void fillDemoShop(db::Connection& c)
+namespace {
+
+// Settings, counters, devices, rights and the first operator. demo: the
+// demo's own receipt texts.
+bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool demo)
 {
-    db::Transaction tx(c);
-    c.exec(QStringLiteral("insert into tBas_Corporation(sComName,sShortName,sShopNo,sPrincipal,sAddress,sTel) "
-                          "values(:sComName,:sShortName,:sShopNo,:sPrincipal,:sAddress,:sTel)"),
-           {{"sComName", QStringLiteral("示范洗衣有限公司")},
-            {"sShortName", QStringLiteral("示范洗衣店")},
-            {"sShopNo", QString::fromLatin1(kDemoShopNo)},
-            {"sPrincipal", QStringLiteral("王经理")},
-            {"sAddress", QStringLiteral("中山路1号")},
-            {"sTel", QStringLiteral("010-12345678")}});
+    const QString hash = secret::HashPassword(first.password);
+    if (hash.isEmpty())
+        throw db::Error(QStringLiteral("密码无法保存"));
     c.exec(QStringLiteral("insert into tSys_Operator(sEmployeeID,sEmployeeName,nSex,nDisplay,nRoleID,sPsw) "
                           "values(:id,:name,1,1,1,:psw)"),
-           {{"id", QString::fromLatin1(kDemoOperatorId)},
-            {"name", QStringLiteral("店长")},
-            {"psw", secret::HashPassword(QString::fromLatin1(kDemoOperatorPassword))}});
+           {{"id", first.id}, {"name", first.name}, {"psw", hash}});
 
     counter::TtSys_GeneralSetRec general;
     general.nFreeDays = 30;
@@ -236,8 +234,10 @@ void fillDemoShop(db::Connection& c)
     general.nCheck = 1;
     general.nHang = 1;
     counter::TtSys_PrintSetRec print;
-    print.sTitle = QStringLiteral("示范洗衣店");
-    print.sHello = QStringLiteral("欢迎光临");
+    if (demo) {
+        print.sTitle = QStringLiteral("示范洗衣店");
+        print.sHello = QStringLiteral("欢迎光临");
+    }
     print.sLogo1 = QStringLiteral("第一联");
     print.sLogo2 = QStringLiteral("第二联");
     print.nRecPrints = 1;
@@ -250,12 +250,80 @@ void fillDemoShop(db::Connection& c)
     doc.nRefundSuff = 5;
     doc.nRefundStart = 1;
     counter::TtSys_IOSetRec io;
-    io.nPosNo = kDemoPosNo;
-    io.nICMk = 1; // magnetic cards: the demo needs no reader
+    io.nPosNo = posNo;
+    io.nICMk = 1; // magnetic cards: works without a reader
 
-    const bool ok = counter::TtSys_GeneralSet(c).InsertRecord(general) &&
-                    counter::TtSys_PrintSet(c).InsertRecord(print) && counter::TtSys_DocSet(c).InsertRecord(doc) &&
-                    counter::TtSys_IOSet(c).InsertRecord(io) && fillRights(c) && fillDemoBaseData(c);
+    return counter::TtSys_GeneralSet(c).InsertRecord(general) && counter::TtSys_PrintSet(c).InsertRecord(print) &&
+           counter::TtSys_DocSet(c).InsertRecord(doc) && counter::TtSys_IOSet(c).InsertRecord(io) &&
+           fillRights(c);
+}
+
+// A few members with cards, one of them with a birthday this week, so the
+// lookup and the birthday list show something. Birthdays are kept in the
+// year 2000.
+void fillDemoMembers(db::Connection& c)
+{
+    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(1,:a)"), {{"a", QStringLiteral("普通卡")}});
+    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(2,:a)"), {{"a", QStringLiteral("金卡")}});
+    const QDate today = QDate::currentDate();
+    const QDate soon = today; // shows under "今天生日的会员" on the day the demo is made
+    struct MemberDef {
+        const char* card;
+        const char* name;
+        const char* tel;
+        QDate birthday;
+        int type;
+        double cash;
+        double free;
+        int points;
+    };
+    const MemberDef members[] = {
+        {"80000001", "张伟", "13800000001", QDate(2000, soon.month(), soon.day()), 2, 500, 100, 120},
+        {"80000002", "李娜", "13800000002", QDate(2000, 3, 8), 1, 200, 20, 35},
+        {"80000003", "王芳", "13900000003", QDate(2000, 9, 18), 1, 88.5, 0, 8},
+    };
+    int n = 0;
+    for (const MemberDef& m : members) {
+        const QString customer = QStringLiteral("0001%1").arg(++n, 9, 10, QLatin1Char('0'));
+        c.exec(QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,sTel1,dtBirthDay,sAddress,dtRegDate) "
+                              "values(:no,:name,0,:tel,:birthday,:address,:reg)"),
+               {{"no", customer}, {"name", QString::fromUtf8(m.name)}, {"tel", QString::fromLatin1(m.tel)},
+                {"birthday", QDateTime(m.birthday, QTime(0, 0))}, {"address", QStringLiteral("中山路%1号").arg(n * 10)},
+                {"reg", QDateTime(today, QTime(0, 0))}});
+        c.exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid,cInputCash,"
+                              "cFreeCost,nValue,nICCard,dtRegDate,sShopNo) "
+                              "values(:card,:type,:no,:name,:tel,1,:cash,:free,:points,0,:reg,:shop)"),
+               {{"card", QString::fromLatin1(m.card)}, {"type", m.type}, {"no", customer},
+                {"name", QString::fromUtf8(m.name)}, {"tel", QString::fromLatin1(m.tel)}, {"cash", m.cash},
+                {"free", m.free}, {"points", m.points}, {"reg", QDateTime(today, QTime(0, 0))},
+                {"shop", QString::fromLatin1(kDemoShopNo)}});
+    }
+}
+
+} // namespace
+
+void fillNewShop(db::Connection& c, const FirstOperator& first, int posNo)
+{
+    db::Transaction tx(c);
+    if (!fillShopRows(c, first, posNo, false) || !tx.commit())
+        throw db::Error(QStringLiteral("新数据库的基础数据写入失败"));
+}
+
+void fillDemoShop(db::Connection& c)
+{
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("insert into tBas_Corporation(sComName,sShortName,sShopNo,sPrincipal,sAddress,sTel) "
+                          "values(:sComName,:sShortName,:sShopNo,:sPrincipal,:sAddress,:sTel)"),
+           {{"sComName", QStringLiteral("示范洗衣有限公司")},
+            {"sShortName", QStringLiteral("示范洗衣店")},
+            {"sShopNo", QString::fromLatin1(kDemoShopNo)},
+            {"sPrincipal", QStringLiteral("王经理")},
+            {"sAddress", QStringLiteral("中山路1号")},
+            {"sTel", QStringLiteral("010-12345678")}});
+    const FirstOperator manager{QString::fromLatin1(kDemoOperatorId), QStringLiteral("店长"),
+                                QString::fromLatin1(kDemoOperatorPassword)};
+    const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c);
+    fillDemoMembers(c);
     if (!ok || !tx.commit())
         throw db::Error(QStringLiteral("示范数据写入失败"));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The demo shop that ./run starts with: the company row with its shop number,
-// the settings rows, one POS and one operator.
+// A new shop's first rows, and the demo shop that ./run starts with.
+
+#include <QString>
 
 namespace db {
 class Connection;
@@ -14,7 +15,22 @@ inline constexpr const char* kDemoOperatorPassword = "1234";
 inline constexpr int kDemoPosNo = 1;
 inline constexpr const char* kDemoShopNo = "0001";
 
-// Fills a freshly created shop database in one transaction; throws db::Error.
+// The first operator of a new shop, in the manager group.
+struct FirstOperator {
+    QString id;
+    QString name;
+    QString password; // stored as a salted hash
+};
+
+// What every shop needs to work, in a freshly created shop database: the
+// settings rows, the document counters, the devices row of posNo, the rights
+// catalogue, a manager group with every right and the first operator in it.
+// One transaction; throws db::Error and leaves nothing on failure.
+void fillNewShop(db::Connection& c, const FirstOperator& first, int posNo);
+
+// The demo shop: the above with the demo operator, plus the company row,
+// base data for receiving and a few members with cards. One transaction;
+// throws db::Error.
 void fillDemoShop(db::Connection& c);
 
 } // namespace schema

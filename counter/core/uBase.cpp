@@ -1,5 +1,8 @@
 #include "counter/core/uBase.h"
 
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -39,4 +42,16 @@ void TfrmBase::showEvent(QShowEvent* e)
         }
     }
     QDialog::showEvent(e);
+}
+
+bool TfrmBase::RunShowingDbError(QWidget* parent, const std::function<void()>& action, const QString& what)
+{
+    try {
+        action();
+        return true;
+    } catch (const db::Error& e) {
+        ui::messageBox(ui::applicationTitle(), what.isEmpty() ? e.text() : what + QStringLiteral("\n") + e.text(),
+                       ui::Buttons::Ok, ui::Icon::Critical, parent);
+        return false;
+    }
 }

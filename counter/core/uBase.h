@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class TfrmBase : public QDialog {
     Q_OBJECT
@@ -19,6 +20,16 @@ public:
     // True when the focused control takes typing: an edit box, a memo, a
     // combo box, a grid's in-place editor or a date picker.
     virtual bool IsTextControlActive() const;
+
+    // Runs action; a database error it raises is shown in the one house
+    // style (a box captioned with the application title, the error icon,
+    // what, when given, followed by the database's own text) over parent,
+    // and false is returned. True when action ran through.
+    static bool RunShowingDbError(QWidget* parent, const std::function<void()>& action, const QString& what = {});
+    bool RunShowingDbError(const std::function<void()>& action, const QString& what = {})
+    {
+        return RunShowingDbError(this, action, what);
+    }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -52,12 +52,8 @@ void TfrmCheckPsw::acOKExecute()
 {
     const QString typed = edtPsw->text();
     bool ok = false;
-    try {
-        ok = dmDatabase && dmDatabase->CheckOperatorPassword(dmDatabase->OperatorID, typed);
-    } catch (const db::Error& e) {
-        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    if (!RunShowingDbError([&] { ok = dmDatabase && dmDatabase->CheckOperatorPassword(dmDatabase->OperatorID, typed); }))
         return;
-    }
     if (!ok) {
         ui::showMessage(QStringLiteral("密码错误"), this);
         return;

@@ -1,6 +1,8 @@
 #include "counter/core/uDatabase.h"
 
 #include "counter/core/uCentreConnection.h"
+#include "counter/core/uIniKeys.h"
+
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysCardCfg.h"
 #include "counter/core/uSysConfig.h"
@@ -326,25 +328,22 @@ void TdmDatabase::CenterCommitTrans()
 
 void TdmDatabase::CenterRollbackTrans() { CenterConnection().rollbackTransaction(); }
 
+int TdmDatabase::ReadShowPrint() const { return inikeys::readInt(folder_, inikeys::ShowPrint); }
+void TdmDatabase::WriteShowPrint(int v) const { inikeys::writeInt(folder_, inikeys::ShowPrint, v); }
+int TdmDatabase::ReadCardCenter() const { return inikeys::readInt(folder_, inikeys::CardCenter); }
+void TdmDatabase::WriteCardCenter(int v) const { inikeys::writeInt(folder_, inikeys::CardCenter, v); }
+int TdmDatabase::ReadAutoUpdate() const { return inikeys::readInt(folder_, inikeys::AutoUpdate); }
+void TdmDatabase::WriteAutoUpdate(int v) const { inikeys::writeInt(folder_, inikeys::AutoUpdate, v); }
+int TdmDatabase::ReadSeqNoM1() const { return inikeys::readInt(folder_, inikeys::SeqNoM1); }
+void TdmDatabase::WriteSeqNoM1(int v) const { inikeys::writeInt(folder_, inikeys::SeqNoM1, v); }
+
 namespace {
-int readFlag(const QString& file, const char* section, const char* key)
+// What the clerk can do about a connection that failed, after the system's own text.
+QString connectHint(const QString& systemText)
 {
-    return TIniFile(file).ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), 0);
-}
-void writeFlag(const QString& file, const char* section, const char* key, int value)
-{
-    TIniFile(file).WriteInteger(QString::fromLatin1(section), QString::fromLatin1(key), value);
+    return QStringLiteral("\n") + systemText + QStringLiteral("\n请点击“配置”检查数据库设置，或与管理员联系。");
 }
 } // namespace
-
-int TdmDatabase::ReadShowPrint() const { return readFlag(folder_ + "config.ini", "Pos", "ShowPrint"); }
-void TdmDatabase::WriteShowPrint(int v) const { writeFlag(folder_ + "config.ini", "Pos", "ShowPrint", v); }
-int TdmDatabase::ReadCardCenter() const { return readFlag(folder_ + "config.ini", "Pos", "CardCenter"); }
-void TdmDatabase::WriteCardCenter(int v) const { writeFlag(folder_ + "config.ini", "Pos", "CardCenter", v); }
-int TdmDatabase::ReadAutoUpdate() const { return readFlag(folder_ + "config.ini", "Pos", "AutoUpdate"); }
-void TdmDatabase::WriteAutoUpdate(int v) const { writeFlag(folder_ + "config.ini", "Pos", "AutoUpdate", v); }
-int TdmDatabase::ReadSeqNoM1() const { return readFlag(folder_ + "poscfg.ini", "Pos", "SeqNoM1"); }
-void TdmDatabase::WriteSeqNoM1(int v) const { writeFlag(folder_ + "poscfg.ini", "Pos", "SeqNoM1", v); }
 
 bool ConnectShopDatabase(TdmDatabase& dm)
 {
@@ -353,7 +352,7 @@ bool ConnectShopDatabase(TdmDatabase& dm)
         dm.Config->ReadAll(rec);
         dm.adoCnn.close();
         if (!dm.adoCnn.open(serverSettings(rec.DataSource, rec.UserID, rec.Password, rec.DatabaseName))) {
-            ui::showMessage(QStringLiteral("数据库连接失败"));
+            ui::showMessage(QStringLiteral("数据库连接失败") + connectHint(dm.adoCnn.lastError()));
             return false;
         }
         return true;
@@ -363,7 +362,7 @@ bool ConnectShopDatabase(TdmDatabase& dm)
     s.file = dm.ProgramFolder() + QStringLiteral("data.db");
     dm.adoCnn.close();
     if (!dm.adoCnn.open(s)) {
-        ui::showMessage(dm.adoCnn.lastError());
+        ui::showMessage(QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(dm.adoCnn.lastError()));
         return false;
     }
     return true;

@@ -1,8 +1,11 @@
 #include "counter/core/uDatabaseConfig.h"
 
+#include "counter/core/uFirstOperator.h"
 #include "counter/core/uSysConfig.h"
 #include "platform/db/Connection.h"
+#include "platform/secret/Secret.h"
 #include "platform/ui/Dialogs.h"
+#include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 
 #include <QButtonGroup>
@@ -57,6 +60,7 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
 
     auto* fileBox = new QWidget;
     auto* fileForm = new QFormLayout(fileBox);
+    fileForm->addRow(new QLabel(QStringLiteral("本机的数据库文件 data.db（在程序文件夹中）")));
     edtPath = new QLineEdit;
     edtPath->setEnabled(false);
     fileForm->addRow(QStringLiteral("文件路径"), edtPath);
@@ -68,6 +72,7 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
     edtPsw = new QLineEdit;
     edtPsw->setEchoMode(QLineEdit::Password);
     edtDatabaseName = new QLineEdit;
+    serverForm->addRow(new QLabel(QStringLiteral("PostgreSQL 数据库服务器：服务器填写“主机:端口”，例如 localhost:5432")));
     serverForm->addRow(QStringLiteral("服务器"), edtServer);
     serverForm->addRow(QStringLiteral("用户名"), edtUser);
     serverForm->addRow(QStringLiteral("密码"), edtPsw);
@@ -97,6 +102,10 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
     outer->addLayout(kindRow);
     outer->addWidget(pages);
     outer->addLayout(bottom);
+
+    // Enter never attaches or tests by surprise.
+    for (QPushButton* b : {btnAttach, btnTest, btnClose})
+        b->setAutoDefault(false);
 
     connect(rb1, &QRadioButton::clicked, this, [this] { showServerPage(false); });
     connect(rb2, &QRadioButton::clicked, this, [this] { showServerPage(true); });
@@ -152,9 +161,17 @@ bool TfrmDatabaseConfig::IsValidDatabaseName(const QString& name)
     return valid.match(name).hasMatch();
 }
 
-void TfrmDatabaseConfig::AttachDatabase(const QString& name)
+QString TfrmDatabaseConfig::ServerDatabaseName(const QString& typed)
 {
-    if (!IsValidDatabaseName(name))
+    // The server folds an unquoted name to lower case when it creates the
+    // database, so the name is used folded everywhere: created, looked for,
+    // stored and connected to alike.
+    return typed.trimmed().toLower();
+}
+
+void TfrmDatabaseConfig::AttachDatabase(const QString& name, const schema::FirstOperator& first)
+{
+    if (!IsValidDatabaseName(name) || name != ServerDatabaseName(name))
         throw db::Error(QStringLiteral("数据库名只能由字母、数字和下划线组成"));
     // A database name cannot be a bound value; it was checked above.
     connection_->exec(QStringLiteral("create database %1").arg(name));
@@ -165,6 +182,9 @@ void TfrmDatabaseConfig::AttachDatabase(const QString& name)
         if (!shop.open(s))
             throw db::Error(shop.lastError());
         schema::createShopDatabase(shop);
+        TConfigRec rec;
+        config_->ReadAll(rec);
+        schema::fillNewShop(shop, first, rec.PosNo);
     } catch (const db::Error&) {
         // Never leave an empty or half-made shop database behind.
         try {
@@ -191,13 +211,9 @@ void TfrmDatabaseConfig::btnTestClick()
         ui::showMessage(QStringLiteral("连接失败"), this);
         return;
     }
-    try {
-        ui::showMessage(DatabaseExists(edtDatabaseName->text()) ? QStringLiteral("连接成功")
-                                                                : QStringLiteral("该数据库不存在"),
-                        this);
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-    }
+    bool exists = false;
+    if (RunShowingDbError([&] { exists = DatabaseExists(ServerDatabaseName(edtDatabaseName->text())); }))
+        ui::showMessage(exists ? QStringLiteral("连接成功") : QStringLiteral("该数据库不存在"), this);
 }
 
 void TfrmDatabaseConfig::btnAttachClick()
@@ -207,13 +223,25 @@ void TfrmDatabaseConfig::btnAttachClick()
         ui::showMessage(QStringLiteral("连接失败"), this);
         return;
     }
-    try {
-        if (!DatabaseExists(edtDatabaseName->text()))
-            AttachDatabase(edtDatabaseName->text());
-        ui::showMessage(QStringLiteral("附加成功"), this);
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+    const QString name = ServerDatabaseName(edtDatabaseName->text());
+    bool exists = false;
+    if (!RunShowingDbError([&] { exists = DatabaseExists(name); }))
+        return;
+    if (!exists) {
+        if (!IsValidDatabaseName(name)) {
+            ui::showMessage(QStringLiteral("数据库名只能由字母、数字和下划线组成"), this);
+            return;
+        }
+        // A new shop needs someone who may log in to it.
+        TfrmFirstOperator first(this);
+        if (ui::execModal(first) != QDialog::Accepted)
+            return;
+        const schema::FirstOperator op{QStringLiteral("001"), first.edtName->text().trimmed(), first.edtPsw->text()};
+        if (!RunShowingDbError([&] { AttachDatabase(name, op); }, QStringLiteral("附加数据库失败：")))
+            return;
     }
+    edtDatabaseName->setText(name);
+    ui::showMessage(QStringLiteral("附加成功"), this);
 }
 
 void TfrmDatabaseConfig::btnOkClick()
@@ -226,10 +254,17 @@ void TfrmDatabaseConfig::btnOkClick()
         rec.UserID = edtUser->text();
         if (!edtPsw->text().isEmpty())
             rec.Password = edtPsw->text();
-        rec.DatabaseName = edtDatabaseName->text();
+        rec.DatabaseName = ServerDatabaseName(edtDatabaseName->text());
     } else {
         rec.DatabaseType = 0;
     }
-    config_->WriteAll(rec);
+    if (!config_->WriteAll(rec)) {
+        // Nothing was stored: the dialog stays so the clerk can try again.
+        ui::messageBox(ui::applicationTitle(),
+                       QStringLiteral("配置无法保存：poscfg.ini 或密钥文件 %1 不能写入，请检查程序文件夹的权限。")
+                           .arg(QString::fromLatin1(secret::kKeyFileName)),
+                       ui::Buttons::Ok, ui::Icon::Critical, this);
+        return;
+    }
     accept();
 }

@@ -15,6 +15,9 @@ class TConfig;
 namespace db {
 class Connection;
 }
+namespace schema {
+struct FirstOperator;
+}
 
 class TfrmDatabaseConfig : public TfrmBase {
     Q_OBJECT
@@ -41,10 +44,14 @@ public:
                               const QString& user);
     // True when the server (as last opened) has a database of this name.
     bool DatabaseExists(const QString& name);
-    // Creates the database on the server with the shop tables. Throws db::Error.
-    void AttachDatabase(const QString& name);
+    // Creates the database on the server with the shop tables and what a
+    // shop needs to work (settings, counters, rights, a manager group and its
+    // first operator). Throws db::Error; leaves no database behind then.
+    void AttachDatabase(const QString& name, const schema::FirstOperator& first);
     // A database name is letters, digits and underscores only.
     static bool IsValidDatabaseName(const QString& name);
+    // The name as the server keeps it (lower case).
+    static QString ServerDatabaseName(const QString& typed);
 
 public slots:
     void btnTestClick();

@@ -254,10 +254,12 @@ bool TfrmInfoBase::IsUnique(const QString& paramName, const QVariant& value)
     return !dmDatabase->adoCnn.scalar(QIsUnique.SQL, QIsUnique.Params).isValid();
 }
 
-QString TfrmInfoBase::GetDbErrorText(const QString& errorText) const
+QString TfrmInfoBase::GetDbErrorText(const QString& errorText, const QString& nativeCode) const
 {
-    // The database's own description on a line of its own.
-    return QStringLiteral("\n") + errorText;
+    // The database's own description on a line of its own, with its code.
+    if (nativeCode.isEmpty())
+        return errorText;
+    return QStringLiteral("\n\r") + errorText + QStringLiteral(" (错误码:") + nativeCode + u')';
 }
 
 // ---- layout and bindings ----
@@ -442,13 +444,11 @@ bool TfrmInfoBase::QBaseInfoValidate(const QString& field, const QVariant& value
         if (k.field.compare(field, Qt::CaseInsensitive) != 0 || !value.isValid() || value.isNull())
             continue;
         QIsUnique.SQL = k.sql;
-        try {
-            if (!IsUnique(k.field, value)) {
-                ui::showMessage(k.message, this);
-                return false;
-            }
-        } catch (const db::Error& e) {
-            ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+        bool unique = false;
+        if (!RunShowingDbError([&] { unique = IsUnique(k.field, value); }))
+            return false;
+        if (!unique) {
+            ui::showMessage(k.message, this);
             return false;
         }
     }
@@ -556,7 +556,7 @@ void TfrmInfoBase::acDeleteExecute()
         return;
     const TWriteResult r = QBaseInfo.Delete();
     if (r.outcome == TWriteResult::Failed)
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("删除失败!") + GetDbErrorText(r.error), ui::Buttons::Ok,
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("删除失败!") + GetDbErrorText(r.error, r.code), ui::Buttons::Ok,
                        ui::Icon::Critical, this);
 }
 
@@ -568,7 +568,7 @@ bool TfrmInfoBase::Save()
         return false;
     const TWriteResult r = QBaseInfo.Post();
     if (r.outcome == TWriteResult::Failed)
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("保存失败") + GetDbErrorText(r.error), ui::Buttons::Ok,
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("保存失败") + GetDbErrorText(r.error, r.code), ui::Buttons::Ok,
                        ui::Icon::Critical, this);
     return !QBaseInfo.Editing();
 }

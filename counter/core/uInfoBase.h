@@ -84,7 +84,7 @@ public:
     // Asked before the form closes; it closes only on true.
     bool AskSaveChanges();
     // The text shown after "保存失败" or "删除失败!".
-    QString GetDbErrorText(const QString& errorText) const;
+    QString GetDbErrorText(const QString& errorText, const QString& nativeCode = {}) const;
 
     // The toolbar's save: the controls' pending values, then the post. True
     // when no row is being edited afterwards.

@@ -415,15 +415,15 @@ TWriteResult TInfoDataSet::Post()
     try {
         db::Transaction tx(conn_);
         if (BeforePost && !BeforePost())
-            return {TWriteResult::Abandoned, {}};
+            return {TWriteResult::Abandoned, {}, {}};
         if (state_ == TDataState::Insert)
             insertRow();
         else
             updateRow();
         if (!tx.commit())
-            return {TWriteResult::Failed, QStringLiteral("事务未能提交，修改已撤销")};
+            return {TWriteResult::Failed, QStringLiteral("事务未能提交，修改已撤销"), {}};
     } catch (const db::Error& e) {
-        return {TWriteResult::Failed, e.text()};
+        return {TWriteResult::Failed, e.text(), e.nativeCode()};
     }
     rows_[static_cast<size_t>(cur_)] = buffer_;
     buffer_.clear();
@@ -443,12 +443,12 @@ TWriteResult TInfoDataSet::Delete()
     try {
         db::Transaction tx(conn_);
         if (BeforeDelete && !BeforeDelete())
-            return {TWriteResult::Abandoned, {}};
+            return {TWriteResult::Abandoned, {}, {}};
         deleteRow();
         if (!tx.commit())
-            return {TWriteResult::Failed, QStringLiteral("事务未能提交，删除已撤销")};
+            return {TWriteResult::Failed, QStringLiteral("事务未能提交，删除已撤销"), {}};
     } catch (const db::Error& e) {
-        return {TWriteResult::Failed, e.text()};
+        return {TWriteResult::Failed, e.text(), e.nativeCode()};
     }
     rows_.erase(rows_.begin() + cur_);
     buffer_.clear();

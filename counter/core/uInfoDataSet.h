@@ -25,6 +25,7 @@ struct TWriteResult {
     enum Outcome { Done, Abandoned, Failed };
     Outcome outcome = Done;
     QString error; // Failed: the database's text
+    QString code;  // Failed: the database's own error code, when it gave one
     bool ok() const { return outcome == Done; }
 };
 

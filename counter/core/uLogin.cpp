@@ -1,5 +1,6 @@
 #include "counter/core/uLogin.h"
 
+#include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseConfig.h"
 #include "counter/core/uInstallSettings.h"
@@ -25,6 +26,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+
+namespace {
+const QString kConfigureHint = QStringLiteral("请点击“配置”检查数据库设置，或与管理员联系。");
+} // namespace
 
 TfrmLogin::TfrmLogin(TdmDatabase& dm, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), dm_(dm),
@@ -82,6 +87,7 @@ TfrmLogin::TfrmLogin(TdmDatabase& dm, QWidget* parent)
     connect(sbServer, &QPushButton::clicked, this, &TfrmLogin::sbServerClick);
     connect(edtPsw, &QLineEdit::returnPressed, this, &TfrmLogin::sbLoginClick);
     cbUser->installEventFilter(this);
+    cbUser->setFocus(); // the clerk starts with the operator
 }
 
 TfrmLogin::~TfrmLogin() { delete background_; }
@@ -134,15 +140,22 @@ void TfrmLogin::readDatabaseType(bool askWhenUnset)
 void TfrmLogin::loadOperators()
 {
     cbUser->clear();
-    try {
-        employees_->LoadRecords(" order by sEmployeeID");
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-        return;
-    }
+    employees_->LoadRecords(" order by sEmployeeID");
     for (int i = 0; i < employees_->Count(); ++i)
         cbUser->addItem(employees_->Record(i).sEmployeeName);
     cbUser->setCurrentIndex(-1);
+}
+
+bool TfrmLogin::loadShop()
+{
+    // One box for the whole start, with what to do about it.
+    return TfrmBase::RunShowingDbError(
+        this,
+        [this] {
+            loadOperators();
+            dm_.LoadAllSettings();
+        },
+        QStringLiteral("读取数据库失败。") + kConfigureHint);
 }
 
 void TfrmLogin::FormShow()
@@ -154,15 +167,12 @@ void TfrmLogin::FormShow()
     }
     readDatabaseType(true);
     LogoFolder = dm_.ProgramFolder();
-    ConnectShopDatabase();
+    const bool connected = ConnectShopDatabase(); // has said what failed
     cbUser->setEditText(QString());
     edtPsw->clear();
-    loadOperators();
-    try {
-        dm_.LoadAllSettings();
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-    }
+    cbUser->clear();
+    if (connected)
+        loadShop();
 }
 
 bool TfrmLogin::ConnectShopDatabase() { return ::ConnectShopDatabase(dm_); }
@@ -200,12 +210,14 @@ void TfrmLogin::sbLoginClick()
     const QString password = edtPsw->text();
 
     bool operatorMatched = false;
-    try {
-        operatorMatched = employees_->CheckPassword(id, password);
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+    bool storedInClear = false;
+    if (!TfrmBase::RunShowingDbError(
+            this, [&] { operatorMatched = employees_->CheckPassword(id, password, &storedInClear); }))
         return;
-    }
+    // A password still kept in the clear is replaced by its hash now; a
+    // failed store has said so and the login goes on.
+    if (operatorMatched && storedInClear)
+        employees_->SetPassword(id, password);
     // Only the super-user's own credential makes a super-user; an operator
     // row whose id happens to equal the name does not.
     const bool superMatched = dm_.Install->IsSuperUserEnabled() && id == dm_.Install->SuperUserName() &&
@@ -216,15 +228,13 @@ void TfrmLogin::sbLoginClick()
     }
 
     dm_.Card->SetCardKeyPrefix(dm_.Install->CardKeyPrefix(), dm_.Install->M1KeySuffix());
-    try {
-        int numberEntry = 0, contactReader = 0, mifareReader = 0;
-        dm_.LoadCardDevices(numberEntry, contactReader, mifareReader);
-        dm_.Card->SetShop(dm_.ShopNo, dm_.PosNo);
-        dm_.Card->SetChipType(dm_.nICType != 0 ? 1 : 0);
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+    if (!TfrmBase::RunShowingDbError(this, [&] {
+            int numberEntry = 0, contactReader = 0, mifareReader = 0;
+            dm_.LoadCardDevices(numberEntry, contactReader, mifareReader);
+            dm_.Card->SetShop(dm_.ShopNo, dm_.PosNo);
+            dm_.Card->SetChipType(dm_.nICType != 0 ? 1 : 0);
+        }))
         return;
-    }
 
     dm_.OperatorID = id;
     dm_.OperatorRoleID = role;
@@ -235,13 +245,11 @@ void TfrmLogin::sbLoginClick()
         IsSuperUser = true;
     }
 
-    try {
-        if (!dm_.CheckClock() && !IsSuperUser && !HasRight(dm_.OperatorRoleID, FunctionNo::ClockOverride))
-            return;
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+    bool clockAccepted = false;
+    if (!TfrmBase::RunShowingDbError(this, [&] {
+            clockAccepted = dm_.CheckClock() || IsSuperUser || HasRight(dm_.OperatorRoleID, FunctionNo::ClockOverride);
+        }) || !clockAccepted)
         return;
-    }
 
     SeedRightsCatalogue();
     loggedIn_ = true;
@@ -259,12 +267,7 @@ void TfrmLogin::sbServerClick()
     readDatabaseType(false);
     if (!ConnectShopDatabase())
         return;
-    loadOperators();
-    try {
-        dm_.LoadAllSettings();
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-    }
+    loadShop();
 }
 
 void TfrmLogin::sbCancelClick() { close(); }

@@ -61,7 +61,10 @@ protected:
 
 private:
     void readDatabaseType(bool askWhenUnset);
+    // Throws db::Error.
     void loadOperators();
+    // The operators and the settings; one message when they cannot be read.
+    bool loadShop();
 
     TdmDatabase& dm_;
     std::unique_ptr<counter::TtSys_Employee> employees_;

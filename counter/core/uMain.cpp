@@ -1,6 +1,7 @@
 #include "counter/core/uMain.h"
 
 #include "counter/core/uAbout.h"
+#include "counter/core/uBase.h"
 #include "counter/core/uCardSelect.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
@@ -216,6 +217,14 @@ TfrmMain::TfrmMain(TdmDatabase& dm, QWidget* parent) : QDialog(parent, Qt::Frame
     outer->addLayout(body, 1);
     outer->addLayout(status);
 
+    // Enter never presses a button of this window (least of all "退出"): it
+    // belongs to the member lookup box, where the clerk starts typing.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    edtCardNo->setFocus();
+
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, &TfrmMain::updateClock);
@@ -353,6 +362,7 @@ void TfrmMain::showEvent(QShowEvent* e)
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
     FormShow();
+    edtCardNo->setFocus();
 }
 
 void TfrmMain::FormShow()
@@ -369,19 +379,22 @@ void TfrmMain::updateClock() { panel3->setText(mainwindow::ClockPanelText(Clock:
 
 void TfrmMain::btnMemberQueryClick()
 {
-    const QString pattern = QStringLiteral("%") + edtCardNo->text() + QStringLiteral("%");
+    const QString pattern = db::Dialect::containsPattern(edtCardNo->text());
+    const db::Dialect& sql = dm_.adoCnn.dialect();
     std::vector<std::pair<QString, QString>> found;
-    try {
-        dm_.adoCnn.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where sCardNo like :p1 "
-                                         "or sCstName like :p2 or sTel like :p3 order by sCardNo"),
+    const bool read = TfrmBase::RunShowingDbError(this, [&] {
+        dm_.adoCnn.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") +
+                              sql.containsText(QStringLiteral("sCardNo"), QStringLiteral("p1")) + QStringLiteral(" or ") +
+                              sql.containsText(QStringLiteral("sCstName"), QStringLiteral("p2")) + QStringLiteral(" or ") +
+                              sql.containsText(QStringLiteral("sTel"), QStringLiteral("p3")) +
+                              QStringLiteral(" order by sCardNo"),
                           {{"p1", pattern}, {"p2", pattern}, {"p3", pattern}}, [&](const QSqlQuery& q) {
                               found.emplace_back(db::Connection::readText(q.value(0)),
                                                  db::Connection::readText(q.value(1)));
                           });
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+    });
+    if (!read)
         return;
-    }
     if (found.empty()) {
         ui::showMessage(QStringLiteral("该会员不存在"), this);
         return;
@@ -401,15 +414,15 @@ void TfrmMain::ShowMember(const QString& cardNo)
     counter::TtCst_CustomerRec customer;
     bool customerFound = false;
     QString typeName;
-    try {
-        if (!dm_.Card->GetRecord(cardNo, card))
-            return;
-        typeName = dm_.GetCardTypeName(card.nCardType);
-        customerFound = dm_.Card->Customers->GetRecord(card.sCstNo, customer);
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+    bool cardFound = false;
+    if (!TfrmBase::RunShowingDbError(this, [&] {
+            cardFound = dm_.Card->GetRecord(cardNo, card);
+            if (!cardFound)
+                return;
+            typeName = dm_.GetCardTypeName(card.nCardType);
+            customerFound = dm_.Card->Customers->GetRecord(card.sCstNo, customer);
+        }) || !cardFound)
         return;
-    }
     auto set = [this](const char* caption, const QString& text) {
         memberLabels[QString::fromUtf8(caption)]->setText(text);
     };
@@ -441,12 +454,10 @@ void TfrmMain::btnBirthdayQueryClick()
         }
     }
     birthdays->removeRows(0, birthdays->rowCount());
-    try {
+    TfrmBase::RunShowingDbError(this, [&] {
         for (const BirthdayRow& r : LoadBirthdays(dm_.adoCnn, mainwindow::BirthdayRanges(Clock::today(), days)))
             appendRow(birthdays, {r.sCstName, r.sCardNo, r.sCardType, r.sTel, r.sBirthDay, r.sAddress});
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-    }
+    });
 }
 
 void TfrmMain::btnBirthdaySmsClick()
@@ -459,14 +470,12 @@ void TfrmMain::btnDueQueryClick()
 {
     const int hours = mainwindow::WarningHours(cbWarning->currentText());
     dueList->removeRows(0, dueList->rowCount());
-    try {
+    TfrmBase::RunShowingDbError(this, [&] {
         for (const DueRow& r : LoadDueGarments(dm_.adoCnn, Clock::now(), hours))
             appendRow(dueList, {r.sDocNo, r.sSeqNo, r.sClothesName,
                                 r.dtYmd.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
                                 r.dtPlanDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")), r.sType});
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-    }
+    });
 }
 
 void TfrmMain::acAboutExecute()

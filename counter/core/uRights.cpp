@@ -125,15 +125,17 @@ namespace rights_detail {
 bool OpenForm(int functionId, const std::function<TfrmBase*()>& create, const std::function<void()>& released)
 {
     std::unique_ptr<TfrmBase> form;
-    try {
-        if (!HasRight(dmDatabase->OperatorRoleID, functionId)) {
-            ui::messageBox(QStringLiteral("提示"), QStringLiteral("你没权限"), ui::Buttons::Ok, ui::Icon::None);
-            return false;
-        }
-        form.reset(create());
-    } catch (const db::Error& e) {
+    bool allowed = false;
+    if (!TfrmBase::RunShowingDbError(nullptr, [&] {
+            allowed = HasRight(dmDatabase->OperatorRoleID, functionId);
+            if (allowed)
+                form.reset(create());
+        })) {
         released();
-        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical);
+        return false;
+    }
+    if (!allowed) {
+        ui::messageBox(QStringLiteral("提示"), QStringLiteral("你没权限"), ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
     ui::execModal(*form);

@@ -6,6 +6,7 @@
 #include "counter/core/uSysConfig.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 
@@ -67,13 +68,31 @@ void SetUpDemoPrinters(const QString& folder)
     ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("IsBarcode"), 1);
     ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("HookNo"), 1);
     QDir(folder).mkpath(QStringLiteral("printouts"));
+void PrepareCounterApplication()
+{
+    // The program ends through the login window's closing only (after the
+    // main window has asked), never because some box was the last window
+    // on the screen while the login window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+int RunCounterWindows(TdmDatabase& dm)
+{
+    TfrmLogin login(dm);
+    login.ShowMainWindow = [&dm, &login] { ShowMainWindow(dm, &login); };
+    QObject::connect(&login, &TfrmLogin::Finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    login.show();
+    return qApp->exec();
 }
 
 int RunCounter(const QString& folder, bool createDemo)
 {
+    PrepareCounterApplication();
     QString error;
     if (createDemo && !CreateDemoShop(folder, &error)) {
         std::fprintf(stderr, "Cannot create the demo shop: %s\n", error.toLocal8Bit().constData());
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("无法创建示范店数据库：") + error,
+                       ui::Buttons::Ok, ui::Icon::Critical);
         return 1;
     }
     // A demo folder made before the demo printed gets its printers too.
@@ -83,14 +102,7 @@ int RunCounter(const QString& folder, bool createDemo)
         SetUpDemoPrinters(folder);
     TdmDatabase dm(folder);
     dmDatabase = &dm;
-    int rc = 0;
-    {
-        TfrmLogin login(dm);
-        login.ShowMainWindow = [&dm, &login] { ShowMainWindow(dm, &login); };
-        QObject::connect(&login, &TfrmLogin::Finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        login.show();
-        rc = qApp->exec();
-    }
+    const int rc = RunCounterWindows(dm);
     dmDatabase = nullptr;
     return rc;
 }

@@ -11,5 +11,12 @@ bool CreateDemoShop(const QString& folder, QString* error);
 // Points the demo's receipt, template and label printers at printouts/ in
 // folder: PDF files, and the POS printer's bytes in pos-printer.bin.
 void SetUpDemoPrinters(const QString& folder);
+class TdmDatabase;
+
+// Application-wide settings of the counter program (it ends only through its
+// own exit).
+void PrepareCounterApplication();
+// The login window and the event loop until the program's own exit.
+int RunCounterWindows(TdmDatabase& dm);
 
 int RunCounter(const QString& folder, bool createDemo);

@@ -1,22 +1,19 @@
 #include "counter/core/uSysConfig.h"
 
+#include "counter/core/uIniKeys.h"
+
 #include "platform/ini/IniFile.h"
 #include "platform/secret/Secret.h"
 
 #include <QtGlobal>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace {
 
-const QString kPosCfg = QStringLiteral("poscfg.ini");
-const QString kConfig = QStringLiteral("config.ini");
-const QString kCardSet = QStringLiteral("cardset.ini");
-
-const QString kMsServer = QStringLiteral("MSSERVER");
-const QString kCenter = QStringLiteral("CENTER");
-const QString kPos = QStringLiteral("Pos");
-const QString kLabel = QStringLiteral("Label");
-const QString kSms = QStringLiteral("Sms");
-const QString kCard = QStringLiteral("card");
+using inikeys::Key;
+using inikeys::Type;
 
 QString withSeparator(const QString& folder)
 {
@@ -25,292 +22,285 @@ QString withSeparator(const QString& folder)
     return folder + u'/';
 }
 
-TIniDocument load(const QString& fileName)
-{
-    TIniDocument doc;
-    doc.Load(fileName); // an unreadable file reads as empty: every key its default
-    return doc;
-}
+QString sectionOf(const Key& k) { return QString::fromLatin1(k.section); }
+QString nameOf(const Key& k) { return QString::fromLatin1(k.name); }
 
-// A stored 0 (or a missing key) counts as the label printer's usual size.
-int labelSize(const TIniDocument& ini, const char* key, int usual)
+int readIntKey(const TIniDocument& ini, const Key& k)
 {
-    const int v = ini.ReadInteger(kLabel, QString::fromLatin1(key), 0);
-    return v == 0 ? usual : v;
-}
-
-void readLabel(const TIniDocument& ini, TConfigRec& rec)
-{
-    rec.IsPrintLabel = ini.ReadInteger(kLabel, QStringLiteral("IsPrintLabel"), 0);
-    rec.ComType = ini.ReadInteger(kLabel, QStringLiteral("ComType"), 0);
-    rec.ComPort = ini.ReadInteger(kLabel, QStringLiteral("ComPort"), 0);
-    rec.Baud = ini.ReadInteger(kLabel, QStringLiteral("Baud"), 0);
-    rec.Address = ini.ReadInteger(kLabel, QStringLiteral("Address"), 0);
-    rec.PrintType = ini.ReadInteger(kLabel, QStringLiteral("PrintType"), 0);
-    rec.Title = ini.ReadString(kLabel, QStringLiteral("Title"), QString());
-    rec.IsTitle = ini.ReadInteger(kLabel, QStringLiteral("IsTitle"), 0);
-    rec.IsBarcode = ini.ReadInteger(kLabel, QStringLiteral("IsBarcode"), 0);
-    rec.IsClothesName = ini.ReadInteger(kLabel, QStringLiteral("IsClothesName"), 0);
-    rec.LabelPrintName = ini.ReadString(kLabel, QStringLiteral("LabelPrintName"), QString());
-}
-
-void readLabelSizes(const TIniDocument& ini, TConfigRec& rec)
-{
-    rec.LabelH = labelSize(ini, "LabelH", 30);
-    rec.LabelL = labelSize(ini, "LabelL", 20);
-    rec.LabelE = labelSize(ini, "LabelE", 260);
-}
-
-void writeLabel(TIniDocument& ini, const TConfigRec& rec)
-{
-    ini.WriteInteger(kLabel, QStringLiteral("IsPrintLabel"), rec.IsPrintLabel);
-    ini.WriteInteger(kLabel, QStringLiteral("ComType"), rec.ComType);
-    ini.WriteInteger(kLabel, QStringLiteral("ComPort"), rec.ComPort);
-    ini.WriteInteger(kLabel, QStringLiteral("Baud"), rec.Baud);
-    ini.WriteInteger(kLabel, QStringLiteral("Address"), rec.Address);
-    ini.WriteInteger(kLabel, QStringLiteral("PrintType"), rec.PrintType);
-    ini.WriteString(kLabel, QStringLiteral("Title"), rec.Title);
-    ini.WriteInteger(kLabel, QStringLiteral("IsTitle"), rec.IsTitle);
-    ini.WriteInteger(kLabel, QStringLiteral("IsBarcode"), rec.IsBarcode);
-    ini.WriteInteger(kLabel, QStringLiteral("IsClothesName"), rec.IsClothesName);
+    const int v = ini.ReadInteger(sectionOf(k), nameOf(k), k.intDefault);
+    return v == 0 && k.zeroReadsAs != 0 ? k.zeroReadsAs : v;
 }
 
 // The plain password of a stored value. A protected value that does not
 // decrypt (key file lost or replaced) gives an empty password; the
 // connection then fails and the configuration dialog can set a new one.
-QString readPassword(const QString& folder, const TIniDocument& ini, const QString& section)
+QString readTextKey(const QString& folder, const TIniDocument& ini, const Key& k)
 {
-    const QString stored = ini.ReadString(section, QStringLiteral("Password"), QString());
+    const QString stored = ini.ReadString(sectionOf(k), nameOf(k), QString::fromUtf8(k.textDefault));
+    if (k.type != Type::Password)
+        return stored;
     QString plain;
     if (!secret::Unprotect(folder, stored, &plain))
-        qWarning("%s [%s] Password cannot be decrypted with this installation's key",
-                 qPrintable(kPosCfg), qPrintable(section));
+        qWarning("%s [%s] %s cannot be decrypted with this installation's key",
+                 qPrintable(inikeys::fileName(k.file)), k.section, k.name);
     return plain;
 }
 
-bool writePassword(const QString& folder, TIniDocument& ini, const QString& section, const QString& plain)
+bool writeTextKey(const QString& folder, TIniDocument& ini, const Key& k, const QString& value)
 {
-    QString stored;
-    if (!secret::Protect(folder, plain, &stored))
+    QString stored = value;
+    if (k.type == Type::Password && !secret::Protect(folder, value, &stored))
         return false;
-    ini.WriteString(section, QStringLiteral("Password"), stored);
+    ini.WriteString(sectionOf(k), nameOf(k), stored);
     return true;
 }
 
-int readInt(const QString& fileName, const QString& section, const char* key, int def)
+// Which of TConfig's group reads and writes take a field.
+enum Group : unsigned {
+    ReadAllGroup = 1,
+    WriteAllGroup = 2,
+    ReadLabelGroup = 4,
+    WriteLabelGroup = 8,
+    ReadSmsGroup = 16,
+    WriteSmsGroup = 32,
+};
+
+constexpr unsigned kAll = ReadAllGroup | WriteAllGroup;
+constexpr unsigned kLabel = ReadLabelGroup | WriteLabelGroup;
+constexpr unsigned kSms = ReadSmsGroup | WriteSmsGroup;
+
+// A field of TConfigRec with its key and the groups that carry it.
+struct Field {
+    const Key& key;
+    int TConfigRec::*number;
+    QString TConfigRec::*text;
+    unsigned groups;
+};
+
+Field num(const Key& k, int TConfigRec::*m, unsigned groups) { return {k, m, nullptr, groups}; }
+Field txt(const Key& k, QString TConfigRec::*m, unsigned groups) { return {k, nullptr, m, groups}; }
+
+const std::vector<Field>& fields()
 {
-    return TIniFile(fileName).ReadInteger(section, QString::fromLatin1(key), def);
+    using namespace inikeys;
+    using R = TConfigRec;
+    static const std::vector<Field> f = {
+        txt(DataSource, &R::DataSource, kAll),
+        txt(UserID, &R::UserID, kAll),
+        txt(Password, &R::Password, kAll),
+        txt(DatabaseName, &R::DatabaseName, kAll),
+        num(DatabaseType, &R::DatabaseType, kAll),
+        txt(Host, &R::Host, kAll),
+        num(Port, &R::Port, kAll),
+        txt(CenterDataSource, &R::CenterDataSource, kAll),
+        txt(CenterUserID, &R::CenterUserID, kAll),
+        txt(CenterPassword, &R::CenterPassword, kAll),
+        txt(CenterDatabaseName, &R::CenterDatabaseName, kAll),
+        num(ConnectType, &R::ConnectType, kAll),
+        num(SQLPort, &R::SQLPort, kAll),
+        num(PosNo, &R::PosNo, kAll),
+        txt(Company, &R::Company, kAll),
+        txt(URL, &R::URL, kAll),
+        txt(Tel, &R::Tel, kAll),
+        txt(Soft, &R::Soft, ReadAllGroup),
+        num(Speed, &R::Speed, kAll),
+        num(Color, &R::Color, kAll),
+        num(Brand, &R::Brand, kAll),
+        num(Flaw, &R::Flaw, kAll),
+        num(Effect, &R::Effect, kAll),
+        num(Adjunct, &R::Adjunct, kAll),
+        num(Request, &R::Request, kAll),
+        num(PswMk, &R::PswMk, ReadAllGroup),
+        num(Service, &R::Service, ReadAllGroup),
+        num(IsPrintLabel, &R::IsPrintLabel, kAll | kLabel),
+        num(ComType, &R::ComType, kAll | kLabel),
+        num(ComPort, &R::ComPort, kAll | kLabel),
+        num(Baud, &R::Baud, kAll | kLabel),
+        num(Address, &R::Address, kAll | kLabel),
+        num(PrintType, &R::PrintType, kAll | kLabel),
+        txt(Title, &R::Title, kAll | kLabel),
+        num(IsTitle, &R::IsTitle, kAll | kLabel),
+        num(IsBarcode, &R::IsBarcode, kAll | kLabel),
+        num(IsClothesName, &R::IsClothesName, kAll | kLabel),
+        txt(LabelPrintName, &R::LabelPrintName, ReadAllGroup | kLabel),
+        num(HookNo, &R::HookNo, kLabel),
+        num(LabelL, &R::LabelL, ReadAllGroup | ReadLabelGroup),
+        num(LabelH, &R::LabelH, ReadAllGroup | ReadLabelGroup),
+        num(LabelE, &R::LabelE, ReadAllGroup | ReadLabelGroup),
+        txt(MsgHost, &R::MsgHost, kSms),
+        num(MsgSrvID, &R::MsgSrvID, kSms),
+        txt(MsgUser, &R::MsgUser, kSms),
+        txt(MsgPsw, &R::MsgPsw, kSms),
+        txt(MsgFirst, &R::MsgFirst, ReadSmsGroup),
+        txt(MsgLast, &R::MsgLast, ReadSmsGroup),
+        num(MsgIndex, &R::MsgIndex, kSms),
+    };
+    return f;
 }
 
-bool writeInt(const QString& fileName, const QString& section, const char* key, int value)
+// Reads the fields of a group from one file (an unreadable file reads as
+// empty: every key its default).
+void readGroup(const QString& folder, inikeys::File file, Group group, TConfigRec& rec)
 {
-    return TIniFile(fileName).WriteInteger(section, QString::fromLatin1(key), value);
+    TIniDocument ini;
+    ini.Load(folder + inikeys::fileName(file));
+    for (const Field& f : fields()) {
+        if (!(f.groups & group) || f.key.file != file)
+            continue;
+        if (f.number)
+            rec.*f.number = readIntKey(ini, f.key);
+        else
+            rec.*f.text = readTextKey(folder, ini, f.key);
+    }
 }
 
-QString readText(const QString& fileName, const QString& section, const char* key, const QString& def)
+// Writes the fields of a group into one file, every other line kept; the
+// file is left as it was when it cannot be read or a value not protected.
+bool writeGroup(const QString& folder, inikeys::File file, Group group, const TConfigRec& rec)
 {
-    return TIniFile(fileName).ReadString(section, QString::fromLatin1(key), def);
+    const QString name = folder + inikeys::fileName(file);
+    TIniDocument ini;
+    if (!ini.Load(name))
+        return false;
+    for (const Field& f : fields()) {
+        if (!(f.groups & group) || f.key.file != file)
+            continue;
+        if (f.number)
+            ini.WriteInteger(sectionOf(f.key), nameOf(f.key), rec.*f.number);
+        else if (!writeTextKey(folder, ini, f.key, rec.*f.text))
+            return false;
+    }
+    return ini.Save(name);
 }
 
-bool writeText(const QString& fileName, const QString& section, const char* key, const QString& value)
+// Several plain integer keys of one file at once.
+bool writeInts(const QString& folder, std::initializer_list<std::pair<const Key*, int>> values)
 {
-    return TIniFile(fileName).WriteString(section, QString::fromLatin1(key), value);
+    const QString name = folder + inikeys::fileName(values.begin()->first->file);
+    TIniDocument ini;
+    if (!ini.Load(name))
+        return false;
+    for (const auto& [k, v] : values)
+        ini.WriteInteger(sectionOf(*k), nameOf(*k), v);
+    return ini.Save(name);
 }
 
 } // namespace
 
+namespace inikeys {
+
+QString fileName(File f)
+{
+    switch (f) {
+    case File::PosCfg: return QStringLiteral("poscfg.ini");
+    case File::Config: return QStringLiteral("config.ini");
+    case File::CardSet: return QStringLiteral("cardset.ini");
+    }
+    return {};
+}
+
+int readInt(const QString& folder, const Key& k)
+{
+    TIniDocument ini;
+    ini.Load(folder + fileName(k.file));
+    return readIntKey(ini, k);
+}
+
+bool writeInt(const QString& folder, const Key& k, int value)
+{
+    return TIniFile(folder + fileName(k.file)).WriteInteger(sectionOf(k), nameOf(k), value);
+}
+
+QString readText(const QString& folder, const Key& k)
+{
+    TIniDocument ini;
+    ini.Load(folder + fileName(k.file));
+    return readTextKey(folder, ini, k);
+}
+
+bool writeText(const QString& folder, const Key& k, const QString& value)
+{
+    const QString name = folder + fileName(k.file);
+    TIniDocument ini;
+    if (!ini.Load(name) || !writeTextKey(folder, ini, k, value))
+        return false;
+    return ini.Save(name);
+}
+
+} // namespace inikeys
+
+using inikeys::File;
+
 TConfig::TConfig(const QString& folder) : folder_(withSeparator(folder)) {}
 
-void TConfig::ReadAll(TConfigRec& rec) const
-{
-    const TIniDocument ini = load(folder_ + kPosCfg);
-    rec.DataSource = ini.ReadString(kMsServer, QStringLiteral("Data Source"), QString());
-    rec.UserID = ini.ReadString(kMsServer, QStringLiteral("User ID"), QString());
-    rec.Password = readPassword(folder_, ini, kMsServer);
-    rec.DatabaseName = ini.ReadString(kMsServer, QStringLiteral("DatabaseName"), QString());
-    rec.DatabaseType = ini.ReadInteger(kMsServer, QStringLiteral("DatabaseType"), 0);
-
-    rec.CenterDataSource = ini.ReadString(kCenter, QStringLiteral("Data Source"), QString());
-    rec.CenterUserID = ini.ReadString(kCenter, QStringLiteral("User ID"), QString());
-    rec.CenterPassword = readPassword(folder_, ini, kCenter);
-    rec.CenterDatabaseName = ini.ReadString(kCenter, QStringLiteral("DatabaseName"), QString());
-    rec.ConnectType = ini.ReadInteger(kCenter, QStringLiteral("ConnectType"), 0);
-    rec.SQLPort = ini.ReadInteger(kCenter, QStringLiteral("SQLPort"), 1433);
-
-    rec.PosNo = ini.ReadInteger(kPos, QStringLiteral("PosNo"), 0);
-    rec.Company = ini.ReadString(kPos, QStringLiteral("Company"), QString());
-    rec.URL = ini.ReadString(kPos, QStringLiteral("URL"), QString());
-    rec.Tel = ini.ReadString(kPos, QStringLiteral("Tel"), QString());
-    rec.Soft = ini.ReadString(kPos, QStringLiteral("Soft"), QString());
-    rec.Speed = ini.ReadInteger(kPos, QStringLiteral("Speed"), 0);
-    rec.Color = ini.ReadInteger(kPos, QStringLiteral("Color"), 0);
-    rec.Brand = ini.ReadInteger(kPos, QStringLiteral("Brand"), 0);
-    rec.Flaw = ini.ReadInteger(kPos, QStringLiteral("Flaw"), 0);
-    rec.Effect = ini.ReadInteger(kPos, QStringLiteral("Effect"), 0);
-    rec.Adjunct = ini.ReadInteger(kPos, QStringLiteral("Adjunct"), 0);
-    rec.Request = ini.ReadInteger(kPos, QStringLiteral("Request"), 0);
-    rec.PswMk = ini.ReadInteger(kPos, QStringLiteral("PswMk"), 0);
-
-    readLabel(ini, rec);
-    rec.Host = ini.ReadString(kMsServer, QStringLiteral("Host"), QString());
-    rec.Port = ini.ReadInteger(kMsServer, QStringLiteral("Port"), 211);
-    readLabelSizes(ini, rec);
-    rec.Service = ini.ReadInteger(kPos, QStringLiteral("Service"), 0);
-}
-
-bool TConfig::WriteAll(const TConfigRec& rec)
-{
-    const QString fileName = folder_ + kPosCfg;
-    TIniDocument ini;
-    if (!ini.Load(fileName))
-        return false;
-    ini.WriteString(kMsServer, QStringLiteral("Data Source"), rec.DataSource);
-    ini.WriteString(kMsServer, QStringLiteral("User ID"), rec.UserID);
-    if (!writePassword(folder_, ini, kMsServer, rec.Password))
-        return false;
-    ini.WriteString(kMsServer, QStringLiteral("DatabaseName"), rec.DatabaseName);
-    ini.WriteInteger(kMsServer, QStringLiteral("DatabaseType"), rec.DatabaseType);
-
-    ini.WriteString(kCenter, QStringLiteral("Data Source"), rec.CenterDataSource);
-    ini.WriteString(kCenter, QStringLiteral("User ID"), rec.CenterUserID);
-    if (!writePassword(folder_, ini, kCenter, rec.CenterPassword))
-        return false;
-    ini.WriteString(kCenter, QStringLiteral("DatabaseName"), rec.CenterDatabaseName);
-    ini.WriteInteger(kCenter, QStringLiteral("ConnectType"), rec.ConnectType);
-    ini.WriteInteger(kCenter, QStringLiteral("SQLPort"), rec.SQLPort);
-
-    ini.WriteInteger(kPos, QStringLiteral("PosNo"), rec.PosNo);
-    ini.WriteString(kPos, QStringLiteral("Company"), rec.Company);
-    ini.WriteString(kPos, QStringLiteral("URL"), rec.URL);
-    ini.WriteString(kPos, QStringLiteral("Tel"), rec.Tel);
-    ini.WriteInteger(kPos, QStringLiteral("Speed"), rec.Speed);
-    ini.WriteInteger(kPos, QStringLiteral("Color"), rec.Color);
-    ini.WriteInteger(kPos, QStringLiteral("Brand"), rec.Brand);
-    ini.WriteInteger(kPos, QStringLiteral("Flaw"), rec.Flaw);
-    ini.WriteInteger(kPos, QStringLiteral("Effect"), rec.Effect);
-    ini.WriteInteger(kPos, QStringLiteral("Adjunct"), rec.Adjunct);
-    ini.WriteInteger(kPos, QStringLiteral("Request"), rec.Request);
-
-    writeLabel(ini, rec);
-    ini.WriteString(kMsServer, QStringLiteral("Host"), rec.Host);
-    ini.WriteInteger(kMsServer, QStringLiteral("Port"), rec.Port);
-    return ini.Save(fileName);
-}
-
-void TConfig::ReadLabelSettings(TConfigRec& rec) const
-{
-    const TIniDocument ini = load(folder_ + kPosCfg);
-    readLabel(ini, rec);
-    rec.HookNo = ini.ReadInteger(kLabel, QStringLiteral("HookNo"), 0);
-    readLabelSizes(ini, rec);
-}
-
+void TConfig::ReadAll(TConfigRec& rec) const { readGroup(folder_, File::PosCfg, ReadAllGroup, rec); }
+bool TConfig::WriteAll(const TConfigRec& rec) { return writeGroup(folder_, File::PosCfg, WriteAllGroup, rec); }
+void TConfig::ReadLabelSettings(TConfigRec& rec) const { readGroup(folder_, File::PosCfg, ReadLabelGroup, rec); }
 bool TConfig::WriteLabelSettings(const TConfigRec& rec)
 {
-    const QString fileName = folder_ + kPosCfg;
-    TIniDocument ini;
-    if (!ini.Load(fileName))
-        return false;
-    writeLabel(ini, rec);
-    ini.WriteString(kLabel, QStringLiteral("LabelPrintName"), rec.LabelPrintName);
-    ini.WriteInteger(kLabel, QStringLiteral("HookNo"), rec.HookNo);
-    return ini.Save(fileName);
+    return writeGroup(folder_, File::PosCfg, WriteLabelGroup, rec);
 }
-
-void TConfig::ReadSmsSettings(TConfigRec& rec) const
-{
-    const TIniDocument ini = load(folder_ + kConfig);
-    rec.MsgHost = ini.ReadString(kSms, QStringLiteral("MsgHost"), QString());
-    rec.MsgSrvID = ini.ReadInteger(kSms, QStringLiteral("MsgSrvID"), 0);
-    rec.MsgUser = ini.ReadString(kSms, QStringLiteral("MsgUser"), QString());
-    rec.MsgPsw = ini.ReadString(kSms, QStringLiteral("MsgPsw"), QString());
-    rec.MsgFirst = ini.ReadString(kSms, QStringLiteral("MsgFirst"), QString());
-    rec.MsgLast = ini.ReadString(kSms, QStringLiteral("MsgLast"), QString());
-    rec.MsgIndex = ini.ReadInteger(kSms, QStringLiteral("MsgIndex"), 0);
-}
-
-bool TConfig::WriteSmsSettings(const TConfigRec& rec)
-{
-    const QString fileName = folder_ + kConfig;
-    TIniDocument ini;
-    if (!ini.Load(fileName))
-        return false;
-    ini.WriteString(kSms, QStringLiteral("MsgHost"), rec.MsgHost);
-    ini.WriteInteger(kSms, QStringLiteral("MsgSrvID"), rec.MsgSrvID);
-    ini.WriteString(kSms, QStringLiteral("MsgUser"), rec.MsgUser);
-    ini.WriteString(kSms, QStringLiteral("MsgPsw"), rec.MsgPsw);
-    ini.WriteInteger(kSms, QStringLiteral("MsgIndex"), rec.MsgIndex);
-    return ini.Save(fileName);
-}
+void TConfig::ReadSmsSettings(TConfigRec& rec) const { readGroup(folder_, File::Config, ReadSmsGroup, rec); }
+bool TConfig::WriteSmsSettings(const TConfigRec& rec) { return writeGroup(folder_, File::Config, WriteSmsGroup, rec); }
 
 bool TConfig::WriteSmsTexts(const QString& MsgFirst, const QString& MsgLast)
 {
-    const QString fileName = folder_ + kConfig;
+    const QString name = folder_ + inikeys::fileName(File::Config);
     TIniDocument ini;
-    if (!ini.Load(fileName))
+    if (!ini.Load(name))
         return false;
-    ini.WriteString(kSms, QStringLiteral("MsgFirst"), MsgFirst);
-    ini.WriteString(kSms, QStringLiteral("MsgLast"), MsgLast);
-    return ini.Save(fileName);
+    writeTextKey(folder_, ini, inikeys::MsgFirst, MsgFirst);
+    writeTextKey(folder_, ini, inikeys::MsgLast, MsgLast);
+    return ini.Save(name);
 }
 
 void TConfig::ReadSmsFlags(int& CostShow, int& CostSend, int& InputSend, int& InputShow) const
 {
-    const TIniDocument ini = load(folder_ + kConfig);
-    CostShow = ini.ReadInteger(kSms, QStringLiteral("CostShow"), 0);
-    CostSend = ini.ReadInteger(kSms, QStringLiteral("CostSend"), 0);
-    InputSend = ini.ReadInteger(kSms, QStringLiteral("InputSend"), 0);
-    InputShow = ini.ReadInteger(kSms, QStringLiteral("InputShow"), 0);
+    TIniDocument ini;
+    ini.Load(folder_ + inikeys::fileName(File::Config));
+    CostShow = readIntKey(ini, inikeys::CostShow);
+    CostSend = readIntKey(ini, inikeys::CostSend);
+    InputSend = readIntKey(ini, inikeys::InputSend);
+    InputShow = readIntKey(ini, inikeys::InputShow);
 }
 
 bool TConfig::WriteSmsFlags(int CostShow, int CostSend, int InputSend, int InputShow)
 {
-    const QString fileName = folder_ + kConfig;
-    TIniDocument ini;
-    if (!ini.Load(fileName))
-        return false;
-    ini.WriteInteger(kSms, QStringLiteral("CostShow"), CostShow);
-    ini.WriteInteger(kSms, QStringLiteral("CostSend"), CostSend);
-    ini.WriteInteger(kSms, QStringLiteral("InputSend"), InputSend);
-    ini.WriteInteger(kSms, QStringLiteral("InputShow"), InputShow);
-    return ini.Save(fileName);
+    return writeInts(folder_, {{&inikeys::CostShow, CostShow},
+                               {&inikeys::CostSend, CostSend},
+                               {&inikeys::InputSend, InputSend},
+                               {&inikeys::InputShow, InputShow}});
 }
 
-int TConfig::ReadDatabaseType() const { return readInt(folder_ + kPosCfg, kMsServer, "DatabaseType", 0); }
-int TConfig::ReadConnectType() const { return readInt(folder_ + kPosCfg, kCenter, "ConnectType", 0); }
-int TConfig::ReadCardMach() const { return readInt(folder_ + kCardSet, kCard, "CardMach", 0); }
-bool TConfig::WriteCardMach(int value) { return writeInt(folder_ + kCardSet, kCard, "CardMach", value); }
+int TConfig::ReadDatabaseType() const { return inikeys::readInt(folder_, inikeys::DatabaseType); }
+int TConfig::ReadConnectType() const { return inikeys::readInt(folder_, inikeys::ConnectType); }
+int TConfig::ReadCardMach() const { return inikeys::readInt(folder_, inikeys::CardMach); }
+bool TConfig::WriteCardMach(int value) { return inikeys::writeInt(folder_, inikeys::CardMach, value); }
 
-int TConfig::ReadPswMk() const { return readInt(folder_ + kPosCfg, kPos, "PswMk", 0); }
-bool TConfig::WritePswMk(int value) { return writeInt(folder_ + kPosCfg, kPos, "PswMk", value); }
-int TConfig::ReadService() const { return readInt(folder_ + kPosCfg, kPos, "Service", 0); }
-bool TConfig::WriteService(int value) { return writeInt(folder_ + kPosCfg, kPos, "Service", value); }
+int TConfig::ReadPswMk() const { return inikeys::readInt(folder_, inikeys::PswMk); }
+bool TConfig::WritePswMk(int value) { return inikeys::writeInt(folder_, inikeys::PswMk, value); }
+int TConfig::ReadService() const { return inikeys::readInt(folder_, inikeys::Service); }
+bool TConfig::WriteService(int value) { return inikeys::writeInt(folder_, inikeys::Service, value); }
 
-QString TConfig::ReadDrawerPort() const
-{
-    return readText(folder_ + kPosCfg, kPos, "LPT", QStringLiteral("LPT1"));
-}
-bool TConfig::WriteDrawerPort(const QString& value) { return writeText(folder_ + kPosCfg, kPos, "LPT", value); }
-QString TConfig::ReadPosPrinter() const { return readText(folder_ + kPosCfg, kPos, "PosPrinter", QString()); }
-bool TConfig::WritePosPrinter(const QString& value)
-{
-    return writeText(folder_ + kPosCfg, kPos, "PosPrinter", value);
-}
-QString TConfig::ReadReportPrinter() const { return readText(folder_ + kPosCfg, kPos, "ReportPrinter", QString()); }
+QString TConfig::ReadDrawerPort() const { return inikeys::readText(folder_, inikeys::LPT); }
+bool TConfig::WriteDrawerPort(const QString& value) { return inikeys::writeText(folder_, inikeys::LPT, value); }
+QString TConfig::ReadPosPrinter() const { return inikeys::readText(folder_, inikeys::PosPrinter); }
+bool TConfig::WritePosPrinter(const QString& value) { return inikeys::writeText(folder_, inikeys::PosPrinter, value); }
+QString TConfig::ReadReportPrinter() const { return inikeys::readText(folder_, inikeys::ReportPrinter); }
 bool TConfig::WriteReportPrinter(const QString& value)
 {
-    return writeText(folder_ + kPosCfg, kPos, "ReportPrinter", value);
+    return inikeys::writeText(folder_, inikeys::ReportPrinter, value);
 }
 
-int TConfig::ReadColor() const { return readInt(folder_ + kPosCfg, kPos, "Color", 0); }
-bool TConfig::WriteColor(int value) { return writeInt(folder_ + kPosCfg, kPos, "Color", value); }
-int TConfig::ReadBrand() const { return readInt(folder_ + kPosCfg, kPos, "Brand", 0); }
-bool TConfig::WriteBrand(int value) { return writeInt(folder_ + kPosCfg, kPos, "Brand", value); }
-int TConfig::ReadFlaw() const { return readInt(folder_ + kPosCfg, kPos, "Flaw", 0); }
-bool TConfig::WriteFlaw(int value) { return writeInt(folder_ + kPosCfg, kPos, "Flaw", value); }
-int TConfig::ReadEffect() const { return readInt(folder_ + kPosCfg, kPos, "Effect", 0); }
-bool TConfig::WriteEffect(int value) { return writeInt(folder_ + kPosCfg, kPos, "Effect", value); }
-int TConfig::ReadAdjunct() const { return readInt(folder_ + kPosCfg, kPos, "Adjunct", 0); }
-bool TConfig::WriteAdjunct(int value) { return writeInt(folder_ + kPosCfg, kPos, "Adjunct", value); }
-int TConfig::ReadRequest() const { return readInt(folder_ + kPosCfg, kPos, "Request", 0); }
-bool TConfig::WriteRequest(int value) { return writeInt(folder_ + kPosCfg, kPos, "Request", value); }
+int TConfig::ReadColor() const { return inikeys::readInt(folder_, inikeys::Color); }
+bool TConfig::WriteColor(int value) { return inikeys::writeInt(folder_, inikeys::Color, value); }
+int TConfig::ReadBrand() const { return inikeys::readInt(folder_, inikeys::Brand); }
+bool TConfig::WriteBrand(int value) { return inikeys::writeInt(folder_, inikeys::Brand, value); }
+int TConfig::ReadFlaw() const { return inikeys::readInt(folder_, inikeys::Flaw); }
+bool TConfig::WriteFlaw(int value) { return inikeys::writeInt(folder_, inikeys::Flaw, value); }
+int TConfig::ReadEffect() const { return inikeys::readInt(folder_, inikeys::Effect); }
+bool TConfig::WriteEffect(int value) { return inikeys::writeInt(folder_, inikeys::Effect, value); }
+int TConfig::ReadAdjunct() const { return inikeys::readInt(folder_, inikeys::Adjunct); }
+bool TConfig::WriteAdjunct(int value) { return inikeys::writeInt(folder_, inikeys::Adjunct, value); }
+int TConfig::ReadRequest() const { return inikeys::readInt(folder_, inikeys::Request); }
+bool TConfig::WriteRequest(int value) { return inikeys::writeInt(folder_, inikeys::Request, value); }

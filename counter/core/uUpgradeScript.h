@@ -11,10 +11,13 @@ class Connection;
 
 // The batches of a script, in order: each line appended after one blank; a
 // line whose first two characters are "go" in any case ends a batch (the rest
-// of that line is ignored). Empty batches are left out.
+// of that line is ignored). A -- comment ends at its line (quotes inside it
+// count for nothing); quoted texts and $$ bodies may span lines, and a $$
+// body keeps its line breaks. Empty batches are left out.
 QStringList SplitUpgradeBatches(const QString& script);
 
-// The statements of one batch, split at semicolons outside quoted text.
+// The statements of one batch, split at semicolons outside quoted text,
+// comments and $$ bodies.
 QStringList SplitStatements(const QString& batch);
 
 // Runs each batch in a transaction of its own, so a failing batch leaves

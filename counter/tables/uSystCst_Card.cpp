@@ -144,8 +144,10 @@ QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
 bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)
 {
     // The column is one of two fixed names; the text is bound.
-    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where %1 like :pattern order by sCardNo").arg(column),
-                     {{"pattern", QStringLiteral("%") + text + QStringLiteral("%")}}, r);
+    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where ") +
+                         Connection.dialect().containsText(column, QStringLiteral("pattern")) +
+                         QStringLiteral(" order by sCardNo"),
+                     {{"pattern", db::Dialect::containsPattern(text)}}, r);
 }
 
 bool TtCst_Card::FindByTel(const QString& text, R& r) { return findFirst(QStringLiteral("sTel"), text, r); }

@@ -25,14 +25,39 @@ const TableDef<R>& TtSys_Employee::Definition()
     return def;
 }
 
-bool TtSys_Employee::CheckPassword(const QString& operatorId, const QString& password)
+namespace {
+// Compares every character whatever the first difference, so the time taken
+// says nothing about how much of a password was right.
+bool sameText(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    char16_t diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= char16_t(a.at(i).unicode() ^ b.at(i).unicode());
+    return diff == 0;
+}
+} // namespace
+
+bool TtSys_Employee::CheckPassword(const QString& operatorId, const QString& password, bool* storedInClear)
 {
     bool ok = false;
+    bool clear = false;
     Connection.select(QStringLiteral("select sPsw from tSys_Operator where sEmployeeID=:fEmployeeID"),
                       {{"fEmployeeID", operatorId}}, [&](const QSqlQuery& q) {
-                          if (!ok)
-                              ok = secret::VerifyPassword(db::Connection::readText(rowValue(q, 0)), password);
+                          if (ok)
+                              return;
+                          const QString stored = db::Connection::readText(rowValue(q, 0));
+                          if (secret::IsPasswordHash(stored)) {
+                              ok = secret::VerifyPassword(stored, password);
+                          } else if (storedInClear) {
+                              // A row of an older database or from the centre;
+                              // only a caller that stores the hash accepts it.
+                              ok = clear = sameText(stored, password);
+                          }
                       });
+    if (storedInClear)
+        *storedInClear = clear;
     return ok;
 }
 

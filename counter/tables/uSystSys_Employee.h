@@ -26,7 +26,11 @@ public:
     // True when a row has this id and its stored hash matches the password.
     // The super-user account (an installation setting, checked by the caller)
     // is not looked up here. A failing query reaches the caller.
-    bool CheckPassword(const QString& operatorId, const QString& password);
+    // A password still stored in the clear (an older database, rows taken
+    // from the centre) matches only for a caller that asks storedInClear,
+    // when it is the same text; *storedInClear then tells that caller to
+    // store it as a hash.
+    bool CheckPassword(const QString& operatorId, const QString& password, bool* storedInClear = nullptr);
     // Stores the operator's password as a fresh salted hash; false (with the
     // "数据信息" box) on failure.
     bool SetPassword(const QString& operatorId, const QString& password);

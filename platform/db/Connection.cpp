@@ -12,14 +12,14 @@ namespace db {
 namespace {
 QAtomicInt connectionCounter;
 
-QString errorText(const QSqlError& e)
+ProviderError errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
     if (t.isEmpty())
         t = QStringLiteral("database error");
-    return t;
+    return {t, e.nativeErrorCode()};
 }
 
 const char* const kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
@@ -47,7 +47,10 @@ bool appendTlsOptions(const ConnectionSettings& s, QString& options)
 }
 } // namespace
 
-Error::Error(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+Error::Error(const QString& text, const QString& nativeCode)
+    : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode)
+{
+}
 
 Connection::Connection()
     : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
@@ -183,11 +186,13 @@ void Connection::bindAll(QSqlQuery& q, const Params& params) const
     }
 }
 
-void Connection::fail(const QString& text)
+void Connection::fail(const QString& text) { fail(ProviderError{text, {}}); }
+
+void Connection::fail(const ProviderError& e)
 {
     if (inTransaction_)
         failed_ = true;
-    throw Error(text);
+    throw Error(e.text, e.nativeCode);
 }
 
 QSqlQuery Connection::run(const QString& sql, const Params& params)

@@ -19,11 +19,22 @@ namespace db {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& text);
+    explicit Error(const QString& text, const QString& nativeCode = {});
     QString text() const { return text_; }
+    // The engine's own error code (SQLSTATE, SQLite result code); empty for
+    // errors of this program.
+    QString nativeCode() const { return nativeCode_; }
 
 private:
     QString text_;
+    QString nativeCode_;
+};
+
+// A provider's error: its text and its own code.
+struct ProviderError {
+    QString text;
+    QString nativeCode;
+    operator QString() const { return text; }
 };
 
 struct ConnectionSettings {
@@ -89,6 +100,7 @@ private:
     void bindAll(QSqlQuery& q, const Params& params) const;
     QVariant toBound(const QVariant& v) const;
     void fail(const QString& text);
+    void fail(const ProviderError& e);
 
     QString name_;
     ConnectionSettings settings_;

@@ -56,4 +56,29 @@ QString Dialect::autoNumberType() const
                                      : QStringLiteral("serial primary key");
 }
 
+QString Dialect::containsText(const QString& column, const QString& param) const
+{
+    // SQLite's like ignores the case of latin letters already; PostgreSQL
+    // needs ilike. Both take the escape character of the pattern.
+    const QString op = engine_ == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
+    return QStringLiteral("%1 %2 :%3 escape '\\'").arg(column, op, param);
+}
+
+QString Dialect::escapeLike(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == u'\\' || ch == u'%' || ch == u'_')
+            out += u'\\';
+        out += ch;
+    }
+    return out;
+}
+
+QString Dialect::containsPattern(const QString& text)
+{
+    return QStringLiteral("%") + escapeLike(text) + QStringLiteral("%");
+}
+
 } // namespace db

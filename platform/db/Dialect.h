@@ -27,6 +27,15 @@ public:
     // Expression giving the date part of a date-time column.
     QString dateOf(const QString& column) const;
 
+    // Condition "column contains the searched text", ignoring letter case,
+    // against a parameter bound to containsPattern(text).
+    QString containsText(const QString& column, const QString& param) const;
+    // The bound value for containsText: %, _ and \ in the searched text stand
+    // for themselves.
+    static QString containsPattern(const QString& text);
+    // text with the LIKE wildcards and the escape character escaped by '\'.
+    static QString escapeLike(const QString& text);
+
     // Column types for the DDL.
     QString textType(int length) const;   // length 0: unbounded
     QString integerType() const { return "integer"; }

@@ -1,28 +1,19 @@
 #pragma once
-// Test double of the drawer: records every write instead of touching a
-// device, or fails each one with a given error.
+// Test double of the drawer: captures every write (fdio::Capture) instead of
+// touching a device, or fails each one with the chosen text.
 
 #include "platform/drawer/Drawer.h"
-
-#include <vector>
+#include "platform/fdio/Capture.h"
 
 namespace drawer {
 
-class CaptureDrawer final : public Drawer {
+class CaptureDrawer final : public Drawer, public fdio::Capture {
 public:
-    struct Write {
-        QString device;
-        QByteArray bytes;
-    };
-
     // Installs itself for the lifetime of the object.
     CaptureDrawer();
     ~CaptureDrawer() override;
     CaptureDrawer(const CaptureDrawer&) = delete;
     CaptureDrawer& operator=(const CaptureDrawer&) = delete;
-
-    std::vector<Write> writes; // successful writes, in order
-    QString failWith;          // when set, every write fails with this error
 
     Result send(const QString& device, const QByteArray& bytes) override;
 };

@@ -16,17 +16,18 @@ public:
             return false;
         }
         open_ = true;
+        device_ = device;
         log_.opens.push_back({device, baud});
         return true;
     }
 
     bool write(const QByteArray& bytes, std::chrono::milliseconds) override
     {
-        if (!open_ || log_.failWrite) {
-            error_ = QStringLiteral("write failed");
+        if (!open_ || !log_.failWith.isEmpty()) {
+            error_ = log_.failWith.isEmpty() ? QStringLiteral("write failed") : log_.failWith;
             return false;
         }
-        log_.writes.push_back(bytes);
+        log_.writes.push_back({device_, bytes});
         return true;
     }
 
@@ -49,6 +50,7 @@ public:
 private:
     CapturePorts& log_;
     bool open_ = false;
+    QString device_;
     QString error_;
 };
 
@@ -60,13 +62,5 @@ CapturePorts::CapturePorts()
 }
 
 CapturePorts::~CapturePorts() { installFactory({}); }
-
-QByteArray CapturePorts::written() const
-{
-    QByteArray all;
-    for (const QByteArray& w : writes)
-        all += w;
-    return all;
-}
 
 } // namespace serial

@@ -1,15 +1,17 @@
 #pragma once
 // Test double of the serial ports: while a CapturePorts object lives, every
-// port the system creates records what it opens and writes instead of
-// touching a device, or fails as the test chooses.
+// port the system creates captures what it writes (fdio::Capture, the device
+// being the port opened) and what it opens, instead of touching a device, or
+// fails as the test chooses.
 
+#include "platform/fdio/Capture.h"
 #include "platform/serial/SerialPort.h"
 
 #include <vector>
 
 namespace serial {
 
-class CapturePorts {
+class CapturePorts : public fdio::Capture {
 public:
     struct Opening {
         QString device;
@@ -22,16 +24,11 @@ public:
     CapturePorts(const CapturePorts&) = delete;
     CapturePorts& operator=(const CapturePorts&) = delete;
 
-    std::vector<Opening> opens;    // every successful open, in order
-    std::vector<QByteArray> writes; // every successful write, in order
-    int closes = 0;                // closes of open ports
+    std::vector<Opening> opens; // every successful open, in order
+    int closes = 0;             // closes of open ports
 
     bool failOpen = false;
-    bool failWrite = false;
     bool failClose = false;
-
-    // All written bytes, joined.
-    QByteArray written() const;
 };
 
 } // namespace serial

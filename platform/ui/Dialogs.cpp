@@ -32,12 +32,25 @@ QMessageBox::Icon toQt(Icon i)
     return QMessageBox::NoIcon;
 }
 
+// A box or form without a parent of its own belongs to the window the clerk
+// is working in, so it stays above it and closing it never looks like the
+// last window of the program closing.
+QWidget* ownerFor(QWidget* parent, const QWidget* self = nullptr)
+{
+    if (parent)
+        return parent;
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w == self)
+        w = QApplication::activeWindow();
+    return w == self ? nullptr : w;
+}
+
 class QtDialogs final : public DialogSeam {
 public:
     Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
                    Icon icon) override
     {
-        QMessageBox box(toQt(icon), caption, text, toQt(buttons), parent);
+        QMessageBox box(toQt(icon), caption, text, toQt(buttons), ownerFor(parent));
         switch (box.exec()) {
         case QMessageBox::Ok: return Answer::Ok;
         case QMessageBox::Yes: return Answer::Yes;
@@ -45,16 +58,28 @@ public:
         default: return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
         }
     }
-    int execModal(QDialog& form) override { return form.exec(); }
+    int execModal(QDialog& form) override
+    {
+        if (form.parentWidget())
+            return form.exec();
+        // Lent a parent for the time it is shown only: the caller owns the form.
+        QWidget* owner = ownerFor(nullptr, &form);
+        if (owner)
+            form.setParent(owner, form.windowFlags() | Qt::Dialog);
+        const int result = form.exec();
+        if (owner)
+            form.setParent(nullptr, form.windowFlags());
+        return result;
+    }
     QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+        return QFileDialog::getSaveFileName(ownerFor(parent), caption, folder, filter);
     }
     QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        return QFileDialog::getOpenFileName(ownerFor(parent), caption, folder, filter);
     }
 };
 

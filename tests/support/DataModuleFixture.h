@@ -10,6 +10,16 @@
 
 namespace testsupport {
 
+// Makes a data module the program's (dmDatabase) for a scope, so that no
+// test leaves the global pointing at a data module that is gone.
+class CurrentDataModule {
+public:
+    explicit CurrentDataModule(TdmDatabase& dm) { dmDatabase = &dm; }
+    ~CurrentDataModule() { dmDatabase = nullptr; }
+    CurrentDataModule(const CurrentDataModule&) = delete;
+    CurrentDataModule& operator=(const CurrentDataModule&) = delete;
+};
+
 // The data module of the test's program folder, connected to its shop database.
 class ShopDataModuleTest : public EngineTest {
 protected:

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 
 using rightstest::RightsDbTest;
@@ -253,7 +254,11 @@ TEST_P(BaseFormTest, FailedPostRollsBackEverythingAndKeepsTheRowInEdit)
 
     frm.acSave->trigger();
     ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("保存失败\n")));
+    // The database's text on its own line, followed by its own error code.
+    const QString failure = dialogs.messages.back().text;
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("保存失败\n\r"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QRegularExpression(QStringLiteral(" \\(错误码:[0-9A-Z]+\\)$"))))
+        << failure.toStdString();
     EXPECT_EQ(dialogs.messages.back().icon, ui::Icon::Critical);
     EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Insert);
     EXPECT_EQ(frm.edtName->text(), QStringLiteral("改衣"));

@@ -1,13 +1,19 @@
 // The database configuration dialog: pages, ini writes, the server test and
 // creating the shop database on the server.
 
+#include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseConfig.h"
+#include "counter/core/uFirstOperator.h"
+#include "counter/core/uLogin.h"
+#include "counter/core/uRights.h"
 #include "counter/core/uSysConfig.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +86,18 @@ TEST_F(DatabaseConfigTest, OkOnServerPageWritesBoxesAndEmptyPasswordKeepsOld)
     EXPECT_EQ(rec.Password, "old-secret");
 }
 
+TEST_F(DatabaseConfigTest, OkSaysSoWhenTheSettingsCannotBeWritten)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("poscfg.ini")); // a folder where the file should be
+    TfrmDatabaseConfig dlg(dir.path());
+    dlg.rb2->click();
+    dlg.edtServer->setText("db.example:5432");
+    dlg.btnOk->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("poscfg.ini"));
+}
+
 TEST_F(DatabaseConfigTest, DatabaseNamesThatCannotReachSqlOrPaths)
 {
     for (const char* bad : {"", "a'b", "x;drop", "../etc", "名字", "a b", "1abc"})
@@ -105,30 +123,64 @@ protected:
     db::ConnectionSettings pg;
 };
 
-TEST_F(ServerConfigTest, TestAndAttachCreateTheShopDatabaseOnce)
+TEST_F(ServerConfigTest, AttachMakesAShopTheFirstOperatorLogsInto)
 {
-    const QString name = QStringLiteral("shopcfg_%1").arg(QCoreApplication::applicationPid());
+    // Capital letters: the server folds the name, and so does the dialog.
+    const QString typed = QStringLiteral("ShopCfg_%1").arg(QCoreApplication::applicationPid());
+    const QString name = typed.toLower();
     TfrmDatabaseConfig dlg(dir.path());
-    fill(dlg, name);
+    fill(dlg, typed);
     dlg.btnTest->click();
     EXPECT_EQ(dialogs.texts().back(), QStringLiteral("该数据库不存在"));
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& first = static_cast<TfrmFirstOperator&>(d);
+        first.edtName->setText(QStringLiteral("老板"));
+        first.edtPsw->setText("s3cret");
+        first.edtPsw2->setText("s3cret");
+        first.btnOk->click();
+        return d.result();
+    });
     dlg.btnAttach->click();
     EXPECT_EQ(dialogs.texts().back(), QStringLiteral("附加成功"));
     dlg.btnTest->click();
     EXPECT_EQ(dialogs.texts().back(), QStringLiteral("连接成功"));
     dlg.btnAttach->click(); // exists already: nothing attached, still reported
     EXPECT_EQ(dialogs.texts().back(), QStringLiteral("附加成功"));
+    EXPECT_EQ(dialogs.modalForms.size(), 1u);
+    dlg.btnOk->click();
+    EXPECT_EQ(TIniFile(ini()).ReadString("MSSERVER", "DatabaseName", {}), name);
 
-    db::ConnectionSettings s = pg;
-    s.database = name;
     {
-        db::Connection shop;
-        ASSERT_TRUE(shop.open(s));
-        EXPECT_EQ(db::Connection::readInt(shop.scalar("select count(*) from tSys_DocSet")), 0);
+        TdmDatabase dm(dir.path());
+        dmDatabase = &dm;
+        TfrmLogin login(dm);
+        login.ShowMainWindow = [] {};
+        login.FormShow();
+        ASSERT_EQ(login.cbUser->count(), 1);
+        login.cbUser->setCurrentIndex(0);
+        login.edtPsw->setText("s3cret");
+        login.sbLogin->click();
+        EXPECT_TRUE(login.LoggedIn()) << (dialogs.texts().empty() ? "" : dialogs.texts().back().toStdString());
+        EXPECT_EQ(dm.OperatorName, QStringLiteral("老板"));
+        EXPECT_TRUE(HasRight(dm.OperatorRoleID, FunctionNo::Receiving));
+        EXPECT_EQ(dm.nHang, 1);
+        EXPECT_EQ(db::Connection::readInt(dm.adoCnn.scalar("select count(*) from tSys_DocSet")), 1);
+        dmDatabase = nullptr;
     }
     db::Connection admin;
     ASSERT_TRUE(admin.open(pg));
     admin.exec(QStringLiteral("drop database %1").arg(name));
+}
+
+TEST_F(ServerConfigTest, CancellingTheFirstOperatorCreatesNothing)
+{
+    const QString name = QStringLiteral("shopnone_%1").arg(QCoreApplication::applicationPid());
+    TfrmDatabaseConfig dlg(dir.path());
+    fill(dlg, name);
+    dlg.btnAttach->click(); // the scripted seam rejects the operator dialog
+    EXPECT_TRUE(dialogs.texts().empty());
+    dlg.btnTest->click();
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("该数据库不存在"));
 }
 
 TEST_F(ServerConfigTest, WrongLoginSaysConnectionFailed)

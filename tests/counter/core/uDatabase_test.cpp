@@ -181,8 +181,10 @@ TEST(ShopConnection, UnreachableServerSaysConnectionFailed)
     ActiveDatabaseType = 1;
     EXPECT_FALSE(ConnectShopDatabase(dm));
     ActiveDatabaseType = 0;
+    // One box: what failed, the server's own text, and what to do.
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("数据库连接失败"));
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("数据库连接失败\n")));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("配置")));
 }
 
 } // namespace

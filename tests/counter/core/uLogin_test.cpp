@@ -207,6 +207,20 @@ TEST_P(LoginTest, CatalogueSeededOnce)
     EXPECT_EQ(db::Connection::readInt(db().scalar("select count(*) from tFunction")), 15);
 }
 
+TEST_P(LoginTest, PasswordStoredInClearIsAcceptedOnceMatchingAndHashedThen)
+{
+    db().exec("update tSys_Operator set sPsw='plain7' where sEmployeeID='002'");
+    attempt(1, {}, "plain");
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"密码错误"}));
+    EXPECT_EQ(db::Connection::readText(db().scalar("select sPsw from tSys_Operator where sEmployeeID='002'")),
+              QStringLiteral("plain7"));
+    attempt(1, {}, "plain7");
+    ASSERT_TRUE(login->LoggedIn());
+    const QString stored =
+        db::Connection::readText(db().scalar("select sPsw from tSys_Operator where sEmployeeID='002'"));
+    EXPECT_TRUE(secret::VerifyPassword(stored, "plain7")) << stored.toStdString();
+}
+
 RUN_ON_BOTH_ENGINES(LoginTest);
 
 TEST(LoginWithoutDatabase, WindowStaysUsableForConfiguration)
@@ -217,7 +231,9 @@ TEST(LoginWithoutDatabase, WindowStaysUsableForConfiguration)
     dmDatabase = &dm;
     TfrmLogin login(dm);
     login.FormShow();
-    EXPECT_FALSE(dialogs.messages.empty());
+    // One box that says what failed and what to do.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.front().text.contains(QStringLiteral("配置")));
     EXPECT_EQ(login.cbUser->count(), 0);
     EXPECT_TRUE(login.sbServer->isEnabled());
     login.edtPsw->setText("x");

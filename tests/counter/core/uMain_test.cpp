@@ -150,6 +150,28 @@ TEST_P(MainWindowTest, LookupByNumberTelephoneAndName)
     EXPECT_EQ(label("姓名："), QStringLiteral("张三")); // no label changes
 }
 
+TEST_P(MainWindowTest, LookupTakesWildcardsLiterallyAndIgnoresCase)
+{
+    addMember("C50%", "Anna_Lee", "139\\5", "2000-02-02", 1);
+    struct Case {
+        const char* typed;
+        const char* found; // card shown; empty: "该会员不存在"
+    };
+    const Case cases[] = {
+        {"50%", "C50%"},       {"0%", "C50%"},  {"%0", ""},        {"a%e", ""}, {"n_a", ""}, {"anna_lee", "C50%"},
+        {"ANNA", "C50%"},      {"9\\5", "C50%"}, {"\\", "C50%"}, {"_", "C50%"}, {"c0%", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.messages.clear();
+        window().memberLabels[QStringLiteral("卡号：")]->clear();
+        window().edtCardNo->setText(QString::fromUtf8(c.typed));
+        window().btnMemberQueryClick();
+        EXPECT_EQ(label("卡号："), QString::fromUtf8(c.found));
+        EXPECT_EQ(dialogs.shown(QStringLiteral("该会员不存在")), *c.found == 0);
+    }
+}
+
 TEST_P(MainWindowTest, SeveralMatchesOpenTheChoice)
 {
     QStringList listed;

@@ -160,15 +160,16 @@ TEST(SerialCapture, RecordsOpensWritesAndClosesAndFailsOnRequest)
     ASSERT_EQ(capture.opens.size(), 1u);
     EXPECT_EQ(capture.opens[0].device, QStringLiteral("/dev/ttyS0"));
     EXPECT_EQ(capture.opens[0].baud, 2400);
-    EXPECT_EQ(capture.written(), QByteArray("\x0C" "AB"));
+    EXPECT_EQ(capture.written(QStringLiteral("/dev/ttyS0")), QByteArray("\x0C" "AB"));
     EXPECT_EQ(capture.closes, 1);
 
     capture.failOpen = true;
     EXPECT_FALSE(port->open(QStringLiteral("/dev/ttyS0"), 2400));
     capture.failOpen = false;
-    capture.failWrite = true;
+    capture.failWith = QStringLiteral("device gone");
     ASSERT_TRUE(port->open(QStringLiteral("/dev/ttyS0"), 2400));
     EXPECT_FALSE(port->write("x", 100ms));
+    EXPECT_EQ(port->errorString(), QStringLiteral("device gone"));
     EXPECT_EQ(capture.writes.size(), 2u);
 }
 

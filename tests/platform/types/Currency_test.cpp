@@ -86,8 +86,9 @@ TEST(Currency, ParsesPlainDecimalText)
     for (const Case& c : cases) {
         const auto v = Currency::parse(QString::fromLatin1(c.in));
         ASSERT_EQ(v.has_value(), c.raw.has_value()) << c.in;
-        if (v)
+        if (v) {
             EXPECT_EQ(v->raw(), *c.raw) << c.in;
+        }
     }
 }
 

@@ -17,9 +17,16 @@ std::uint8_t xorOf(const std::uint8_t* bytes, std::size_t n) {
 }  // namespace
 
 std::vector<std::uint8_t> responseFrame(std::uint8_t status, const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> frame{0xD7, 0xFF, 0x00, status, static_cast<std::uint8_t>(data.size())};
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(xorOf(frame.data(), frame.size()));
+  // Sized once and filled in place (growing a five-byte vector by insert
+  // trips a false array-bounds warning in g++ 12).
+  std::vector<std::uint8_t> frame(5 + data.size() + 1);
+  frame[0] = 0xD7;
+  frame[1] = 0xFF;
+  frame[2] = 0x00;
+  frame[3] = status;
+  frame[4] = static_cast<std::uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), frame.begin() + 5);
+  frame.back() = xorOf(frame.data(), frame.size() - 1);
   return frame;
 }
 

@@ -1,0 +1,28 @@
+// Fuzz target: whatever bytes an ini file holds, reading it, reading keys,
+// writing a key and reading the written file back stay consistent: the
+// written value reads back and every other key keeps its value.
+#include "platform/ini/IniFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    TIniDocument ini;
+    ini.SetBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QString section = QStringLiteral("Pos");
+    const QString before = ini.ReadString(QStringLiteral("MSSERVER"), QStringLiteral("Data Source"), QString());
+    ini.ReadInteger(section, QStringLiteral("PosNo"), 0);
+    ini.WriteInteger(section, QStringLiteral("PosNo"), 42);
+
+    TIniDocument again;
+    again.SetBytes(ini.Bytes());
+    if (again.ReadInteger(section, QStringLiteral("PosNo"), 0) != 42)
+        std::abort();
+    if (again.ReadString(QStringLiteral("MSSERVER"), QStringLiteral("Data Source"), QString()) != before)
+        std::abort();
+    return 0;
+}
