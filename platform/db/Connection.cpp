@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace db {
 
@@ -182,13 +183,21 @@ public:
                 it->second.release()->busy = false; // freed by the lease that holds it
             it = byText.erase(it);
         }
+        retired.clear();
     }
-    void drop(const QString& sql)
+    // Takes a statement out of use. Inside a transaction the server may refuse
+    // to free it (PostgreSQL ignores everything after a failure until the
+    // transaction ends): it is freed once the transaction is over.
+    void drop(const QString& sql, bool inTransaction)
     {
         auto it = byText.find(sql);
-        if (it != byText.end() && !it->second->busy)
-            byText.erase(it);
+        if (it == byText.end() || it->second->busy)
+            return;
+        if (inTransaction)
+            retired.push_back(std::move(it->second));
+        byText.erase(it);
     }
+    std::vector<std::unique_ptr<Statement>> retired;
     void makeRoom()
     {
         while (byText.size() >= kCacheLimit) {
@@ -439,7 +448,7 @@ void Connection::fail(const QString& text)
 
 void Connection::failStatement(const QString& sql, const QSqlError& e)
 {
-    cache_->drop(sql); // prepared again next time: the schema may have changed under it
+    cache_->drop(sql, depth_ > 0); // prepared again next time: the schema may have changed under it
     if (linkBroken()) {
         dropLink();
         fail(kLinkLost + QStringLiteral(": ") + errorText(e));
@@ -587,6 +596,7 @@ bool Connection::commitLevel(bool guard)
     failed_ = false;
     guards_ = 0;
     ++generation_; // a guard left from this transaction cannot touch the next one
+    cache_->retired.clear();
     return true;
 }
 
@@ -613,6 +623,7 @@ void Connection::endTransaction()
         QSqlQuery q(cache_->db);
         q.exec(QStringLiteral("ROLLBACK")); // nothing more to do when this fails: the server ends it
     }
+    cache_->retired.clear();
 }
 
 void Connection::beginTransaction() { beginLevel(false); }
