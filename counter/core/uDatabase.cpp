@@ -345,8 +345,28 @@ QString connectHint(const QString& systemText)
 }
 } // namespace
 
+QString SettingsProblem(const TdmDatabase& dm)
+{
+    // A settings file that cannot be read would silently give every key its
+    // default, and a default DatabaseType opens the wrong database.
+    for (const char* name : {"poscfg.ini", "config.ini", "cardset.ini"}) {
+        TIniDocument ini;
+        if (!ini.Load(dm.ProgramFolder() + QString::fromLatin1(name)))
+            return ini.LastError();
+    }
+    if (!dm.Install->LastError().isEmpty())
+        return QStringLiteral("安装设置有误(%1): %2")
+            .arg(dm.ProgramFolder() + QString::fromLatin1(TInstallSettings::kFileName), dm.Install->LastError());
+    return {};
+}
+
 bool ConnectShopDatabase(TdmDatabase& dm)
 {
+    if (const QString problem = SettingsProblem(dm); !problem.isEmpty()) {
+        dm.adoCnn.close();
+        ui::showMessage(problem + QStringLiteral("\n请改正后重新启动程序。"));
+        return false;
+    }
     if (ActiveDatabaseType != 0) {
         TConfigRec rec;
         dm.Config->ReadAll(rec);

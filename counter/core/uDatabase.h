@@ -113,12 +113,15 @@ public:
     // Loads this shop's and POS's card devices and applies them.
     void LoadCardDevices(int& numberEntryOn, int& contactReaderOn, int& mifareReaderOn);
 
-    // Transactions of the shop connection. A transaction still open at the
-    // next begin was left by a failed action and is rolled back, never
-    // committed; a commit of a transaction in which a statement failed rolls
-    // back and returns false. New code uses db::Transaction on adoCnn.
+    // Transactions of the shop connection, in the one nesting that
+    // db::Transaction on adoCnn shares: a begin inside an open transaction
+    // joins it, and a helper's guard joins a transaction begun here. A failure
+    // anywhere makes the outermost commit roll back and return false; a
+    // rollback ends one level and dooms the whole transaction. A transaction
+    // begun here and left open by a failed action is rolled back by the next
+    // begin, never committed. New code uses db::Transaction.
     void BeginTransaction();
-    bool CommitTransaction();
+    [[nodiscard]] bool CommitTransaction();
     void RollbackTransaction();
 
     // Connects adoCenter for card re-issue: the centre database when
@@ -238,5 +241,9 @@ extern TdmDatabase* dmDatabase;
 
 // Opens the shop database chosen by ActiveDatabaseType on dm.adoCnn. False with
 // a message on failure: "数据库连接失败" for the server, the provider's text for
-// the shop file (a missing data.db is a failure too).
+// the shop file (a missing, read-only data.db or a read-only folder is a
+// failure too), and the settings problem below, which opens nothing.
 bool ConnectShopDatabase(TdmDatabase& dm);
+// Empty, or what is wrong with the program folder's settings: an ini file that
+// cannot be read (named), or install.ini's problems.
+QString SettingsProblem(const TdmDatabase& dm);

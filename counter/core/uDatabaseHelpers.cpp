@@ -391,7 +391,7 @@ bool TdmDatabase::CheckClock()
         db::Transaction tx(adoCnn);
         adoCnn.exec(QStringLiteral("update tSal_MoneyBox set dtYmd=:dtYmd where nPosNo=:nPosNo"),
                     {{"dtYmd", dates::startOfDay(today)}, {"nPosNo", PosNo}});
-        tx.commit();
+        static_cast<void>(tx.commit()); // not stored: see below
     } catch (const db::Error&) {
         // The guard has rolled back; a business day that could not be stored
         // does not stop the operator.

@@ -40,7 +40,7 @@ bool TInstallSettings::Load(const QString& folder)
 
     TIniDocument ini;
     if (!ini.Load(fileName)) {
-        lastError_ = QStringLiteral("%1 cannot be read").arg(fileName);
+        lastError_ = ini.LastError();
         return false;
     }
     QStringList errors;

@@ -100,7 +100,19 @@ struct TableDef {
             keyColumn = schema.primaryKey.first();
         if (keyExpr.isEmpty())
             keyExpr = keyColumn;
+        // The texts every call of the frame runs, built once per class; the
+        // connection keeps each one prepared.
+        selectSql = schema.selectText();
+        insertSql = schema.insertText();
+        updateSql = schema.updateText();
+        deleteSql = schema.deleteText();
+        if (!keyColumn.isEmpty()) {
+            existsSql = QStringLiteral("select 1 from %1 where %2=:%2").arg(schema.table, keyColumn);
+            getSql = selectSql + QStringLiteral(" where %1=:%2").arg(keyExpr, keyColumn);
+        }
     }
+
+    QString selectSql, insertSql, updateSql, deleteSql, existsSql, getSql;
 };
 
 template <class Rec>
@@ -131,7 +143,7 @@ public:
     {
         ClearRecords();
         const TableDef<Rec>& d = Def();
-        Connection.select(d.schema.selectText() + where.text, where.params, [&](const QSqlQuery& q) {
+        Connection.select(where.text.isEmpty() ? d.selectSql : d.selectSql + where.text, where.params, [&](const QSqlQuery& q) {
             auto rec = std::make_unique<Rec>();
             readRow(q, *rec);
             CurrentRecord = rec.get();
@@ -144,27 +156,25 @@ protected:
     // that has them, with a using-declaration in its public section.
     bool InsertRecord(const Rec& r)
     {
-        return write([&] { Connection.exec(Def().schema.insertText(), bindRecord(r, true)); });
+        return write([&] { Connection.exec(Def().insertSql, bindRecord(r, true)); });
     }
 
     bool UpdateRecord(const Rec& r, const db::Where& where)
     {
         return write([&] {
-            Connection.exec(Def().schema.updateText() + where.text, joinParams(bindRecord(r, false), where.params));
+            Connection.exec(Def().updateSql + where.text, joinParams(bindRecord(r, false), where.params));
         });
     }
 
     bool DeleteRecords(const db::Where& where = {})
     {
-        return write([&] { Connection.exec(Def().schema.deleteText() + where.text, where.params); });
+        return write([&] { Connection.exec(Def().deleteSql + where.text, where.params); });
     }
 
     bool RecordExists(const QVariant& key)
     {
         const TableDef<Rec>& d = Def();
-        const QVariant v = Connection.scalar(
-            QStringLiteral("select 1 from %1 where %2=:%2").arg(d.schema.table, d.keyColumn),
-            {{d.keyColumn, key}});
+        const QVariant v = Connection.scalar(d.existsSql, {{d.keyColumn, key}});
         return v.isValid();
     }
 
@@ -173,8 +183,7 @@ protected:
     bool GetRecord(const QVariant& key, Rec& out)
     {
         const TableDef<Rec>& d = Def();
-        return ReadFirst(Def().schema.selectText() + QStringLiteral(" where %1=:%2").arg(d.keyExpr, d.keyColumn),
-                         {{d.keyColumn, key}}, out);
+        return ReadFirst(d.getSql, {{d.keyColumn, key}}, out);
     }
 
     // Runs a select of this table's columns and copies the first row into out;
@@ -235,11 +244,7 @@ protected:
         }
     }
 
-    void lockForNumbers()
-    {
-        if (Connection.inTransaction() && Connection.engine() == db::Engine::PostgreSQL)
-            Connection.exec(QStringLiteral("lock table %1 in exclusive mode").arg(Def().schema.table));
-    }
+    void lockForNumbers() { Connection.lockTableForWrite(Def().schema.table); }
 
     db::Params bindRecord(const Rec& r, bool forInsert) const
     {

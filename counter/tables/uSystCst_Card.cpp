@@ -104,7 +104,8 @@ bool TtCst_Card::InsertRecord(const R& r, const QString& password)
     }
     db::Params params = bindRecord(r, true);
     params.push_back({"sPsw", hash});
-    return write([&] { Connection.exec(Def().schema.insertText({QStringLiteral("sPsw")}), params); });
+    static const QString sql = Def().schema.insertText({QStringLiteral("sPsw")});
+    return write([&] { Connection.exec(sql, params); });
 }
 
 bool TtCst_Card::UpdateRecord(const R& r, const db::Where& where)
@@ -165,9 +166,7 @@ bool TtCst_Card::IsOwnShopCard(const QString& shopNo)
 
 int TtCst_Card::ImportOldCard(R& r, bool layoutN)
 {
-    std::optional<db::Transaction> own;
-    if (!Connection.inTransaction())
-        own.emplace(Connection);
+    db::Transaction tx(Connection); // joins the caller's transaction when one is open
     const QDateTime now = Clock::now();
 
     if (layoutN) {
@@ -231,9 +230,7 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
         if (!InsertRecord(r))
             return -1;
     }
-    if (own && !own->commit())
-        return -1;
-    return 0;
+    return tx.commit() ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------

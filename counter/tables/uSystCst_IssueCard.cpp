@@ -26,7 +26,7 @@ const TableDef<R>& TtCst_IssueCard::Definition()
 
 bool TtCst_IssueCard::FindRecord(const db::Where& where, R& r)
 {
-    return ReadFirst(Def().schema.selectText() + where.text, where.params, r);
+    return ReadFirst(Def().selectSql + where.text, where.params, r);
 }
 
 } // namespace counter

@@ -127,10 +127,9 @@ NextDocNo nextDocNo(db::Connection& c, bool lockRow)
 
 QString TtSal_RecMast::TakeDocNo()
 {
-    if (Connection.inTransaction())
-        return takeLocked();
-    // Called on its own: read and advance in one transaction of its own, so the
-    // number is still taken under the write lock.
+    // Inside the caller's transaction this joins it; called on its own it reads
+    // and advances in a transaction of its own, so the number is still taken
+    // under the write lock.
     db::Transaction tx(Connection);
     const QString number = takeLocked();
     if (number.isEmpty())

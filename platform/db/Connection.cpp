@@ -2,27 +2,32 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <libpq-fe.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace db {
 
 namespace {
 QAtomicInt connectionCounter;
 
-ProviderError errorText(const QSqlError& e)
-{
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty())
-        t = e.text().trimmed();
-    if (t.isEmpty())
-        t = QStringLiteral("database error");
-    return {t, e.nativeErrorCode()};
-}
-
 const char* const kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+// Prepared statements kept per connection; texts beyond it push out the
+// least recently used.
+constexpr size_t kCacheLimit = 256;
+
+const QString kBusy = QStringLiteral("数据库正忙");
+const QString kLinkLost = QStringLiteral("数据库连接已断开");
 
 // The driver splits its options at ';' and hands them to libpq as
 // keyword=value pairs, so a value is quoted for libpq and may hold no ';'.
@@ -45,7 +50,214 @@ bool appendTlsOptions(const ConnectionSettings& s, QString& options)
     }
     return true;
 }
+
+bool isBusy(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6)) // SQLITE_BUSY, SQLITE_LOCKED
+        return true;
+    return e.databaseText().contains(QStringLiteral("database is locked"));
+}
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("database error");
+    return t;
+}
+
+// A path the program can write: some write permission bit is set (a file
+// marked read-only counts as read-only even for root) and the system allows it.
+bool writable(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(p.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) != 0 && ::access(p.constData(), W_OK) == 0;
+}
+
+enum class Kind { Cached, Schema, Other };
+
+// What a statement is, by its first word: row statements are kept prepared;
+// a schema change empties the cache, since prepared texts may no longer fit.
+Kind kindOf(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i < n && sql.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype e = i;
+    while (e < n && sql.at(e).isLetter())
+        ++e;
+    const QString word = sql.mid(i, e - i).toLower();
+    if (word == u"select" || word == u"insert" || word == u"update" || word == u"delete" || word == u"with" ||
+        word == u"values")
+        return Kind::Cached;
+    if (word == u"create" || word == u"alter" || word == u"drop")
+        return Kind::Schema;
+    return Kind::Other;
+}
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// The text with each ":name" placeholder replaced by "?", and the names in
+// the order they stand (a name used twice is listed twice). Quoted texts and
+// PostgreSQL's "::" casts are left as they are; comments are left out.
+QString toPositional(const QString& sql, QStringList& names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype end = sql.indexOf(c, i + 1);
+            end = end < 0 ? n : end + 1;
+            out += QStringView(sql).sliced(i, end - i);
+            i = end;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            // Comments go: the driver would take a ":word" in one for a name.
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
+            out += u' ';
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            out += u' ';
+        } else if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
+            out += QStringLiteral("::");
+            i += 2;
+        } else if (c == u':' && i + 1 < n && isIdentStart(sql.at(i + 1))) {
+            qsizetype e = i + 1;
+            while (e < n && isIdentChar(sql.at(e)))
+                ++e;
+            names << sql.mid(i + 1, e - i - 1);
+            out += u'?';
+            i = e;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+const Param* findParam(const Params& params, const QString& name)
+{
+    for (const Param& p : params) {
+        const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
+        if (bare == name)
+            return &p;
+    }
+    for (const Param& p : params) {
+        const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
+        if (bare.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+struct Statement {
+    QSqlQuery query;
+    QStringList names; // the parameter at each position
+    quint64 lastUse = 0;
+    bool busy = false;
+    // Forward-only on SQLite, where rows are stepped as they are read. The
+    // server driver reads a forward-only result row by row from the link, and
+    // a second statement run from inside a row loop would cut it off; there
+    // the whole result comes at once.
+    Statement(const QSqlDatabase& d, bool forwardOnly) : query(d) { query.setForwardOnly(forwardOnly); }
+};
+
 } // namespace
+
+// The prepared statements of one link, by their SQL text as the caller wrote it.
+class Connection::Cache {
+public:
+    QSqlDatabase db;
+    std::unordered_map<QString, std::unique_ptr<Statement>> byText;
+    quint64 tick = 0;
+
+    void clear()
+    {
+        // A statement still being read (a select whose row handler changed the
+        // schema) is left to its reader.
+        for (auto it = byText.begin(); it != byText.end();) {
+            if (it->second->busy)
+                it->second.release()->busy = false; // freed by the lease that holds it
+            it = byText.erase(it);
+        }
+        retired.clear();
+    }
+    // Takes a statement out of use. Inside a transaction the server may refuse
+    // to free it (PostgreSQL ignores everything after a failure until the
+    // transaction ends): it is freed once the transaction is over.
+    void drop(const QString& sql, bool inTransaction)
+    {
+        auto it = byText.find(sql);
+        if (it == byText.end() || it->second->busy)
+            return;
+        if (inTransaction)
+            retired.push_back(std::move(it->second));
+        byText.erase(it);
+    }
+    std::vector<std::unique_ptr<Statement>> retired;
+    void makeRoom()
+    {
+        while (byText.size() >= kCacheLimit) {
+            auto oldest = byText.end();
+            for (auto it = byText.begin(); it != byText.end(); ++it)
+                if (!it->second->busy && (oldest == byText.end() || it->second->lastUse < oldest->second->lastUse))
+                    oldest = it;
+            if (oldest == byText.end())
+                return;
+            byText.erase(oldest);
+        }
+    }
+};
+
+// One running statement: a cached one (handed back when done) or one of its own.
+class Connection::Lease {
+public:
+    explicit Lease(Statement* cached) : cached_(cached) { cached_->busy = true; }
+    explicit Lease(std::unique_ptr<Statement> own) : own_(std::move(own)) { own_->busy = true; }
+    Lease(Lease&& o) noexcept : cached_(o.cached_), own_(std::move(o.own_)) { o.cached_ = nullptr; }
+    Lease& operator=(Lease&&) = delete;
+    ~Lease()
+    {
+        if (!cached_)
+            return;
+        cached_->query.finish(); // ends the read, keeps the statement prepared
+        if (!cached_->busy)
+            delete cached_; // dropped from the cache while it was read
+        else
+            cached_->busy = false;
+    }
+    QSqlQuery& query() { return cached_ ? cached_->query : own_->query; }
+
+private:
+    Statement* cached_ = nullptr;
+    std::unique_ptr<Statement> own_;
+};
 
 Error::Error(const QString& text, const QString& nativeCode)
     : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode)
@@ -53,13 +265,15 @@ Error::Error(const QString& text, const QString& nativeCode)
 }
 
 Connection::Connection()
-    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+      cache_(std::make_unique<Cache>())
 {
 }
 
 Connection::~Connection()
 {
     close();
+    cache_->db = QSqlDatabase();
     if (QSqlDatabase::contains(name_))
         QSqlDatabase::removeDatabase(name_);
 }
@@ -74,12 +288,25 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
     settings_ = s;
     dialect_ = Dialect(s.engine);
     lastError_.clear();
+    cache_->db = QSqlDatabase();
     if (QSqlDatabase::contains(name_))
         QSqlDatabase::removeDatabase(name_);
 
     if (s.engine == Engine::SQLite) {
-        if (!mayCreate && !QFileInfo::exists(s.file)) {
+        const bool exists = QFileInfo::exists(s.file);
+        if (!mayCreate && !exists) {
             lastError_ = QStringLiteral("数据库文件不存在: %1").arg(s.file);
+            return false;
+        }
+        // SQLite opens a file it cannot write for reading without a word;
+        // the first sale would fail. The folder takes the WAL files.
+        if (exists && !writable(s.file)) {
+            lastError_ = QStringLiteral("数据库文件只读,请检查文件权限: %1").arg(s.file);
+            return false;
+        }
+        const QString folder = QFileInfo(s.file).absolutePath();
+        if (!writable(folder)) {
+            lastError_ = QStringLiteral("数据库所在文件夹只读,请检查文件夹权限: %1").arg(folder);
             return false;
         }
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
@@ -89,15 +316,19 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
             lastError_ = errorText(d.lastError());
             return false;
         }
+        cache_->db = d;
         try {
-            // WAL lets the counter, the upload program and the viewer share the file.
+            // WAL lets the counter, the upload program and the viewer share
+            // the file; FULL makes a committed sale survive a power cut.
             scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
-            exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
         } catch (const Error& e) {
             lastError_ = e.text();
             close();
             return false;
         }
+        opened_ = true;
+        lost_ = false;
         return true;
     }
 
@@ -107,7 +338,10 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
     d.setDatabaseName(s.database);
     d.setUserName(s.user);
     d.setPassword(s.password);
-    QString options = QStringLiteral("connect_timeout=10");
+    // A silent server or a cut cable ends a waiting statement within about
+    // half a minute, instead of freezing the counter for as long as it lasts.
+    QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
+                                     "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000");
     if (!appendTlsOptions(s, options)) {
         lastError_ = QStringLiteral("invalid TLS settings");
         return false;
@@ -117,9 +351,11 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
         lastError_ = errorText(d.lastError());
         return false;
     }
+    cache_->db = d;
     try {
         exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
         exec(QStringLiteral("SET client_min_messages TO warning"));
+        exec(QStringLiteral("SET statement_timeout TO %1").arg(qMax(0, s.statementTimeoutMs)));
         if (!s.searchPath.isEmpty()) {
             // A schema name cannot be bound; only plain identifiers are accepted.
             for (QChar ch : s.searchPath)
@@ -132,34 +368,74 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
         close();
         return false;
     }
+    opened_ = true;
+    lost_ = false;
     return true;
 }
 
 void Connection::close()
 {
-    if (!QSqlDatabase::contains(name_))
-        return;
-    QSqlDatabase d = QSqlDatabase::database(name_, false);
-    if (d.isOpen()) {
-        if (inTransaction_)
-            rollbackTransaction();
+    if (QSqlDatabase::contains(name_)) {
+        QSqlDatabase d = QSqlDatabase::database(name_, false);
+        if (d.isOpen() && depth_ > 0 && !broken_) {
+            QSqlQuery q(d);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        cache_->clear();
         d.close();
     }
-    inTransaction_ = false;
+    // Guards of the old link find their transaction gone: they commit nothing.
+    depth_ = 0;
+    guards_ = 0;
     failed_ = false;
-    guardDepth_ = 0;
+    broken_ = false;
+    ++generation_;
 }
 
-bool Connection::isOpen() const
+bool Connection::isOpen() const { return cache_->db.isValid() && cache_->db.isOpen(); }
+
+bool Connection::linkBroken() const
 {
-    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+    if (engine() != Engine::PostgreSQL || !cache_->db.isValid())
+        return false;
+    const QVariant h = cache_->db.driver()->handle();
+    if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn* pg = *static_cast<PGconn* const*>(h.data());
+    return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
-QVariant Connection::toBound(const QVariant& v) const
+void Connection::dropLink()
+{
+    lost_ = true;
+    if (depth_ > 0) {
+        failed_ = true;
+        broken_ = true; // the server has ended the transaction with the link
+    }
+    cache_->clear();
+    cache_->db.close();
+}
+
+void Connection::ensureLink()
+{
+    if (isOpen())
+        return;
+    if (lost_ && opened_ && depth_ == 0) {
+        const ConnectionSettings s = settings_;
+        if (openImpl(s, false))
+            return;
+        lost_ = true;
+        fail(kLinkLost + QStringLiteral(": ") + lastError_);
+    }
+    fail(lost_ ? kLinkLost : QStringLiteral("数据库未连接"));
+}
+
+QVariant Connection::toBound(const QString& name, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return QVariant(QMetaType(QMetaType::QString));
-    if (v.metaType().id() == QMetaType::QDateTime) {
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid())
             return QVariant(QMetaType(QMetaType::QString));
@@ -167,118 +443,236 @@ QVariant Connection::toBound(const QVariant& v) const
         // literal PostgreSQL reads as timestamp.
         return dt.toString(QString::fromLatin1(kDateTimeFormat));
     }
-    if (v.metaType().id() == QMetaType::QDate) {
+    case QMetaType::QDate: {
         const QDate d = v.toDate();
         if (!d.isValid())
             return QVariant(QMetaType(QMetaType::QString));
         return QDateTime(d, QTime(0, 0)).toString(QString::fromLatin1(kDateTimeFormat));
     }
-    if (v.metaType().id() == QMetaType::Bool)
+    case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
-    return v;
-}
-
-void Connection::bindAll(QSqlQuery& q, const Params& params) const
-{
-    for (const Param& p : params) {
-        const QString name = p.name.startsWith(u':') ? p.name : QStringLiteral(":") + p.name;
-        q.bindValue(name, toBound(p.value));
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt: {
+        // Integer columns are 32 bits on both engines; SQLite would keep a
+        // larger value and hand it back wrapped.
+        bool ok = false;
+        const qlonglong i = v.toLongLong(&ok);
+        const bool unsignedTooLarge = v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max());
+        if (!ok || unsignedTooLarge || i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+            fail(QStringLiteral("数值超出范围: %1").arg(name));
+        return int(i);
+    }
+    default:
+        return v;
     }
 }
 
-void Connection::fail(const QString& text) { fail(ProviderError{text, {}}); }
-
-void Connection::fail(const ProviderError& e)
+void Connection::fail(const QString& text, const QString& nativeCode)
 {
-    if (inTransaction_)
+    if (depth_ > 0)
         failed_ = true;
-    throw Error(e.text, e.nativeCode);
+    throw Error(text, nativeCode);
 }
 
-QSqlQuery Connection::run(const QString& sql, const Params& params)
+void Connection::failStatement(const QString& sql, const QSqlError& e)
 {
-    if (!isOpen())
-        fail(QStringLiteral("数据库未连接"));
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    q.setForwardOnly(true);
-    if (params.empty()) {
-        if (!q.exec(sql))
-            fail(errorText(q.lastError()));
-        return q;
+    cache_->drop(sql, depth_ > 0); // prepared again next time: the schema may have changed under it
+    if (linkBroken()) {
+        dropLink();
+        fail(kLinkLost + QStringLiteral(": ") + errorText(e), e.nativeErrorCode());
     }
-    if (!q.prepare(sql))
-        fail(errorText(q.lastError()));
-    bindAll(q, params);
-    if (!q.exec())
-        fail(errorText(q.lastError()));
-    return q;
+    fail(isBusy(e) ? kBusy : errorText(e), e.nativeErrorCode());
+}
+
+Connection::Lease Connection::run(const QString& sql, const Params& params)
+{
+    if (broken_)
+        fail(kLinkLost);
+    ensureLink();
+    if (hook_) {
+        const QString injected = hook_(sql);
+        if (!injected.isEmpty())
+            fail(injected);
+    }
+    const Kind kind = kindOf(sql);
+
+    if (kind != Kind::Cached) {
+        auto own = std::make_unique<Statement>(cache_->db, engine() == Engine::SQLite);
+        QSqlQuery& q = own->query;
+        bool ok = false;
+        if (params.empty()) {
+            ok = q.exec(sql);
+        } else {
+            QStringList names;
+            if (!q.prepare(toPositional(sql, names)))
+                failStatement(sql, q.lastError());
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const Param* p = findParam(params, names[i]);
+                if (!p)
+                    fail(QStringLiteral("参数未绑定: %1").arg(names[i]));
+                q.bindValue(int(i), toBound(names[i], p->value));
+            }
+            ok = q.exec();
+        }
+        if (!ok)
+            failStatement(sql, q.lastError());
+        if (kind == Kind::Schema)
+            cache_->clear();
+        return Lease(std::move(own));
+    }
+
+    Statement* st = nullptr;
+    std::unique_ptr<Statement> own;
+    auto found = cache_->byText.find(sql);
+    if (found != cache_->byText.end() && !found->second->busy) {
+        st = found->second.get();
+    } else {
+        // New text, or the same text run again from inside its own row loop.
+        auto fresh = std::make_unique<Statement>(cache_->db, engine() == Engine::SQLite);
+        if (!fresh->query.prepare(toPositional(sql, fresh->names)))
+            failStatement(sql, fresh->query.lastError());
+        ++prepared_;
+        if (found == cache_->byText.end()) {
+            cache_->makeRoom();
+            st = fresh.get();
+            cache_->byText.emplace(sql, std::move(fresh));
+        } else {
+            own = std::move(fresh);
+            st = own.get();
+        }
+    }
+    st->lastUse = ++cache_->tick;
+    for (qsizetype i = 0; i < st->names.size(); ++i) {
+        const Param* p = findParam(params, st->names[i]);
+        if (!p)
+            fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
+        st->query.bindValue(int(i), toBound(st->names[i], p->value));
+    }
+    if (!st->query.exec()) {
+        const QSqlError e = st->query.lastError();
+        st->query.finish();
+        failStatement(sql, e);
+    }
+    return own ? Lease(std::move(own)) : Lease(st);
 }
 
 int Connection::exec(const QString& sql, const Params& params)
 {
-    QSqlQuery q = run(sql, params);
-    return q.numRowsAffected();
+    Lease l = run(sql, params);
+    return l.query().numRowsAffected();
 }
 
 void Connection::select(const QString& sql, const Params& params,
                         const std::function<void(const QSqlQuery&)>& onRow)
 {
-    QSqlQuery q = run(sql, params);
+    Lease l = run(sql, params);
+    QSqlQuery& q = l.query();
     while (q.next())
         onRow(q);
     if (q.lastError().isValid())
-        fail(errorText(q.lastError()));
+        failStatement(sql, q.lastError());
 }
 
 QVariant Connection::scalar(const QString& sql, const Params& params)
 {
-    QSqlQuery q = run(sql, params);
+    Lease l = run(sql, params);
+    QSqlQuery& q = l.query();
     if (q.next())
         return q.value(0);
     if (q.lastError().isValid())
-        fail(errorText(q.lastError()));
+        failStatement(sql, q.lastError());
     return QVariant();
 }
 
-void Connection::beginTransaction()
+// --- transactions -----------------------------------------------------------
+
+void Connection::beginLevel(bool guard)
 {
-    if (inTransaction_)
-        rollbackTransaction(); // left open by a failed action: never commit half of it
-    exec(dialect_.beginTransaction());
-    inTransaction_ = true;
-    failed_ = false;
+    if (depth_ > 0 && failed_ && guards_ == 0) {
+        // Begun by hand and left open by an action that failed: no scope is
+        // alive that could still end it.
+        endTransaction();
+    }
+    if (depth_ == 0) {
+        exec(dialect_.beginTransaction()); // throws with nothing open on failure
+        failed_ = false;
+        broken_ = false;
+    }
+    ++depth_;
+    if (guard)
+        ++guards_;
 }
 
-bool Connection::commitTransaction()
+bool Connection::commitLevel(bool guard)
 {
-    if (!inTransaction_)
-        return true;
+    if (depth_ == 0)
+        return false;
+    if (guard)
+        --guards_;
+    if (--depth_ > 0)
+        return !failed_;
     if (failed_) {
-        rollbackTransaction();
+        endTransaction();
         return false;
     }
     try {
         exec(QStringLiteral("COMMIT"));
     } catch (const Error&) {
-        rollbackTransaction();
+        endTransaction();
         return false;
     }
-    inTransaction_ = false;
     failed_ = false;
+    guards_ = 0;
+    ++generation_; // a guard left from this transaction cannot touch the next one
+    cache_->retired.clear();
     return true;
 }
 
-void Connection::rollbackTransaction()
+void Connection::rollbackLevel(bool guard)
 {
-    if (!inTransaction_)
+    if (depth_ == 0)
         return;
-    inTransaction_ = false;
-    failed_ = false;
-    if (!isOpen())
-        return;
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    q.exec(QStringLiteral("ROLLBACK")); // nothing more to do when this fails: the server ends it
+    if (guard)
+        --guards_;
+    failed_ = true;
+    if (--depth_ == 0)
+        endTransaction();
 }
+
+void Connection::endTransaction()
+{
+    const bool sendRollback = !broken_ && isOpen();
+    depth_ = 0;
+    guards_ = 0;
+    failed_ = false;
+    broken_ = false;
+    ++generation_;
+    if (sendRollback) {
+        QSqlQuery q(cache_->db);
+        q.exec(QStringLiteral("ROLLBACK")); // nothing more to do when this fails: the server ends it
+    }
+    cache_->retired.clear();
+}
+
+void Connection::beginTransaction() { beginLevel(false); }
+
+bool Connection::commitTransaction() { return commitLevel(false); }
+
+void Connection::rollbackTransaction() { rollbackLevel(false); }
+
+void Connection::lockTableForWrite(const QString& table)
+{
+    if (depth_ == 0)
+        return;
+    const QString sql = dialect_.lockTable(table);
+    if (!sql.isEmpty())
+        exec(sql);
+}
+
+// --- values -----------------------------------------------------------------
 
 QString Connection::readText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -316,11 +710,12 @@ QDateTime Connection::readDateTime(const QVariant& v)
     return dt;
 }
 
-Transaction::Transaction(Connection& c) : c_(c)
+// --- the guard --------------------------------------------------------------
+
+Transaction::Transaction(Connection& c) : c_(c), generation_(0)
 {
-    if (c_.guardDepth_ == 0)
-        c_.beginTransaction();
-    ++c_.guardDepth_;
+    c_.beginLevel(true);
+    generation_ = c_.generation_;
 }
 
 Transaction::~Transaction()
@@ -334,9 +729,9 @@ bool Transaction::commit()
     if (done_)
         return false;
     done_ = true;
-    if (--c_.guardDepth_ > 0)
-        return !c_.failed_;
-    return c_.commitTransaction();
+    if (generation_ != c_.generation_)
+        return false; // the connection was closed or reopened: the work went with it
+    return c_.commitLevel(true);
 }
 
 void Transaction::rollback()
@@ -344,11 +739,9 @@ void Transaction::rollback()
     if (done_)
         return;
     done_ = true;
-    if (--c_.guardDepth_ > 0) {
-        c_.failed_ = true; // the outer guard must not commit a half-done inner step
+    if (generation_ != c_.generation_)
         return;
-    }
-    c_.rollbackTransaction();
+    c_.rollbackLevel(true);
 }
 
 } // namespace db

@@ -3,6 +3,10 @@
 // server database (PostgreSQL), named-parameter statements with bound values,
 // and transactions that are always ended (commit on success, roll back on any
 // failure). The provider's error text reaches the caller as db::Error.
+//
+// Each connection keeps the statements it ran prepared, by their SQL text, and
+// runs them again with new values; the named parameters (":sDocNo") are turned
+// into positions once, when a text is first prepared.
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Values.h"
@@ -11,6 +15,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QDateTime;
@@ -30,13 +35,6 @@ private:
     QString nativeCode_;
 };
 
-// A provider's error: its text and its own code.
-struct ProviderError {
-    QString text;
-    QString nativeCode;
-    operator QString() const { return text; }
-};
-
 struct ConnectionSettings {
     Engine engine = Engine::SQLite;
     QString file;           // SQLite: full path of the database file
@@ -48,7 +46,8 @@ struct ConnectionSettings {
     QString searchPath;     // PostgreSQL: schema to work in (empty: the default)
     QString sslMode;        // PostgreSQL: libpq's sslmode (empty: libpq's default)
     QString sslRootCert;    // PostgreSQL: file of the certificates that sign the server's one
-    int busyTimeoutMs = 5000;
+    int busyTimeoutMs = 5000;       // SQLite: how long a write waits for another program's lock
+    int statementTimeoutMs = 30000; // PostgreSQL: the longest a statement may run
 };
 
 class Connection {
@@ -60,6 +59,9 @@ public:
 
     // Opens with the given settings; false with lastError() on failure. A
     // missing SQLite file is an error: a shop file is never created by opening.
+    // A shop file or folder that cannot be written is an error too, found here
+    // rather than at the first sale. Opening again ends the nesting of the
+    // transactions of the old link (their guards commit nothing).
     bool open(const ConnectionSettings& settings);
     // Opens a SQLite file, creating it when missing (used when a new shop file is made).
     bool create(const ConnectionSettings& settings);
@@ -77,15 +79,37 @@ public:
     // First column of the first row, or an invalid QVariant when no row came back.
     QVariant scalar(const QString& sql, const Params& params = {});
 
-    // Transactions. A transaction found open by beginTransaction() was left by a
-    // failed action: it is rolled back, never committed. A transaction in which
-    // a statement failed is rolled back by commitTransaction(), which then
-    // returns false.
-    bool inTransaction() const { return inTransaction_; }
+    // Transactions: the by-hand calls below and db::Transaction share one
+    // nesting. A begin inside an open transaction joins it; only the
+    // outermost commit ends it. A statement that fails anywhere inside, or a
+    // level rolled back, marks the whole transaction failed: the outermost
+    // commit then rolls back and returns false, and so does every inner commit
+    // after the failure. A transaction begun by hand that a failed action left
+    // open (no guard alive) is rolled back, never committed, by the next begin.
+    // A commit with no transaction open returns false: nothing was committed.
+    bool inTransaction() const { return depth_ > 0; }
     bool transactionFailed() const { return failed_; }
     void beginTransaction();
-    bool commitTransaction();
+    [[nodiscard]] bool commitTransaction();
+    // Rolls back one level; the transaction as a whole can no longer commit.
     void rollbackTransaction();
+    // Inside a transaction, keeps other writers of the table out until it ends
+    // (the dialect's table lock); nothing outside a transaction.
+    void lockTableForWrite(const QString& table);
+
+    // A lost server link is noticed at the statement that fails: the action
+    // fails ("数据库连接已断开"), and the next statement outside a transaction
+    // opens the connection again with the same settings.
+    bool linkLost() const { return lost_; }
+
+    // How many statements this connection prepared since it was made; a
+    // statement run again from the cache adds nothing.
+    int preparedCount() const { return prepared_; }
+
+    // Tests: called before every statement with its text; a non-empty text
+    // returned makes that statement fail with it, as the provider would.
+    using StatementHook = std::function<QString(const QString& sql)>;
+    void setStatementHook(StatementHook hook) { hook_ = std::move(hook); }
 
     // Value conversions shared by every reader of this connection.
     static QString readText(const QVariant& v);
@@ -95,26 +119,43 @@ public:
 
 private:
     friend class Transaction;
+    class Cache;
+    class Lease;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);
-    QSqlQuery run(const QString& sql, const Params& params);
-    void bindAll(QSqlQuery& q, const Params& params) const;
-    QVariant toBound(const QVariant& v) const;
-    void fail(const QString& text);
-    void fail(const ProviderError& e);
+    Lease run(const QString& sql, const Params& params);
+    QVariant toBound(const QString& name, const QVariant& v);
+    [[noreturn]] void fail(const QString& text, const QString& nativeCode = {});
+    [[noreturn]] void failStatement(const QString& sql, const class QSqlError& e);
+    void ensureLink();
+    bool linkBroken() const;
+    void dropLink();
+
+    void beginLevel(bool guard);
+    bool commitLevel(bool guard);
+    void rollbackLevel(bool guard);
+    void endTransaction();
 
     QString name_;
     ConnectionSettings settings_;
     Dialect dialect_{Engine::SQLite};
     QString lastError_;
-    bool inTransaction_ = false;
-    bool failed_ = false;
-    int guardDepth_ = 0;
+    std::unique_ptr<Cache> cache_;
+    StatementHook hook_;
+    int prepared_ = 0;
+    bool opened_ = false;  // open() succeeded with settings_ at least once
+    bool lost_ = false;    // the server link broke; reopened outside a transaction
+
+    int depth_ = 0;        // open transaction levels, by hand and by guards
+    int guards_ = 0;       // live guards among them
+    bool failed_ = false;  // a statement or level failed: the outermost commit rolls back
+    bool broken_ = false;  // the open transaction went with a lost link
+    quint64 generation_ = 0; // changes whenever the link is closed
 };
 
-// Scoped transaction: begins on construction, rolls back on destruction unless
-// commit() succeeded. A guard made while another guard of the same connection
-// is alive joins the outer transaction; the outer guard decides, and a nested
-// guard that did not commit makes the whole transaction roll back.
+// Scoped transaction: begins on construction (or joins the transaction open on
+// the connection, begun by hand or by another guard), rolls back on
+// destruction unless commit() was called. The outermost level decides; a
+// joined guard that did not commit makes the whole transaction roll back.
 class Transaction {
 public:
     explicit Transaction(Connection& c);
@@ -122,12 +163,15 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // True when the work is committed (or, nested, handed to the outer guard).
-    bool commit();
+    // True when the work is committed (or, joined, handed on to the outer
+    // level with nothing failed so far). False when anything in the
+    // transaction failed, or the connection was reopened meanwhile.
+    [[nodiscard]] bool commit();
     void rollback();
 
 private:
     Connection& c_;
+    quint64 generation_;
     bool done_ = false;
 };
 

@@ -12,6 +12,11 @@ QString Dialect::lockForUpdate() const
     return engine_ == Engine::SQLite ? QString() : QStringLiteral(" for update");
 }
 
+QString Dialect::lockTable(const QString& table) const
+{
+    return engine_ == Engine::SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(table);
+}
+
 QString Dialect::limit(int n) const { return QStringLiteral(" limit %1").arg(n); }
 
 QString Dialect::monthOf(const QString& column) const

@@ -18,6 +18,10 @@ public:
     QString beginTransaction() const;
     // Appended to a select that reads a counter row it is about to change.
     QString lockForUpdate() const;
+    // Statement that keeps other writers of a table out until the current
+    // transaction ends; empty where the transaction's begin already holds
+    // the write lock (SQLite's BEGIN IMMEDIATE locks the whole file).
+    QString lockTable(const QString& table) const;
     // " limit n" for both engines today; kept here since it is engine syntax.
     QString limit(int n) const;
     // Expression giving 'yyyy-mm' of a date-time column, for grouping by month.

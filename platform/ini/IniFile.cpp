@@ -46,16 +46,24 @@ bool TIniDocument::Load(const QString& fileName)
 {
     lines_.clear();
     modified_ = false;
+    lastError_.clear();
     QFile file(fileName);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    const QString name = QFileInfo(fileName).absoluteFilePath();
+    if (!file.open(QIODevice::ReadOnly)) {
+        lastError_ = QStringLiteral("配置文件无法读取: %1 (%2)").arg(name, file.errorString());
         return false;
-    if (file.size() > kMaxFileSize)
-        return false;
+    }
     const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
+    if (bytes.size() > kMaxFileSize) {
+        lastError_ = QStringLiteral("配置文件过大,无法读取: %1").arg(name);
         return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        lastError_ = QStringLiteral("配置文件无法读取: %1 (%2)").arg(name, file.errorString());
+        return false;
+    }
     SetBytes(bytes);
     return true;
 }
@@ -64,18 +72,23 @@ void TIniDocument::SetBytes(const QByteArray& bytes)
 {
     lines_.clear();
     modified_ = false;
+    // Lines end in CR LF, LF, or a CR alone (files saved by old editors); each
+    // line keeps its own ending. '\r' and '\n' are never part of a GBK character.
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', start);
-        if (nl < 0) {
+    const qsizetype n = bytes.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end == n) {
             lines_.push_back(makeLine(bytes.sliced(start), {}));
             break;
         }
-        if (nl > start && bytes[nl - 1] == '\r')
-            lines_.push_back(makeLine(bytes.sliced(start, nl - 1 - start), "\r\n"));
-        else
-            lines_.push_back(makeLine(bytes.sliced(start, nl - start), "\n"));
-        start = nl + 1;
+        QByteArray eol = bytes[end] == '\n' ? QByteArray("\n")
+                         : (end + 1 < n && bytes[end + 1] == '\n') ? QByteArray("\r\n")
+                                                                  : QByteArray("\r");
+        lines_.push_back(makeLine(bytes.sliced(start, end - start), eol));
+        start = end + eol.size();
     }
 }
 

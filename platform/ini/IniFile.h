@@ -16,8 +16,9 @@ class TIniDocument {
 public:
     // Reads the file. A missing file gives an empty document and true; a file
     // that cannot be read (or is unreasonably large) gives an empty document
-    // and false.
+    // and false, and LastError() names the file and says why.
     bool Load(const QString& fileName);
+    const QString& LastError() const { return lastError_; }
     void SetBytes(const QByteArray& bytes);
     QByteArray Bytes() const;
 
@@ -49,7 +50,7 @@ private:
     };
     struct Line {
         QByteArray raw; // the bytes of the line, without its line break
-        QByteArray eol; // "\r\n", "\n", or empty for a last line without one
+        QByteArray eol; // "\r\n", "\n", "\r", or empty for a last line without one
         Parsed parsed;
     };
     static Parsed parse(const QByteArray& raw);
@@ -60,6 +61,7 @@ private:
 
     std::vector<Line> lines_;
     bool modified_ = false;
+    QString lastError_;
 };
 
 // One ini file; every call opens the file, reads or writes one key, and

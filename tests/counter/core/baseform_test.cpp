@@ -288,7 +288,8 @@ TEST_P(BaseFormTest, PostNeverCommitsATransactionItDidNotBegin)
 {
     IsSuperUser = true;
     TfrmTestKind frm(nullptr, kFunction, {});
-    // A failed action elsewhere left its transaction open with a row in it.
+    // Another action's transaction is open with a row in it: the post joins
+    // it and leaves its end to the owner.
     dm->adoCnn.beginTransaction();
     dm->adoCnn.exec(QStringLiteral("insert into tTestLog(sText) values('leftover')"));
 
@@ -296,9 +297,12 @@ TEST_P(BaseFormTest, PostNeverCommitsATransactionItDidNotBegin)
     type(frm.edtNo, QStringLiteral("08"));
     type(frm.edtName, QStringLiteral("鞋"));
     frm.acSave->trigger();
-    EXPECT_EQ(nameOf("08"), QStringLiteral("鞋"));
+    EXPECT_TRUE(dm->adoCnn.inTransaction());
+    EXPECT_TRUE(nameOf("08").isEmpty());
     EXPECT_EQ(count("select count(*) from tTestLog where sText='leftover'"), 0);
+    dm->adoCnn.rollbackTransaction();
     EXPECT_FALSE(dm->adoCnn.inTransaction());
+    EXPECT_TRUE(nameOf("08").isEmpty());
 }
 
 TEST_P(BaseFormTest, ClosingWithAnEditedRowAsksFirst)

@@ -12,6 +12,8 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using testsupport::ScriptedDialogs;
 
@@ -130,6 +132,25 @@ TEST_P(DataModuleTest, PrinterIndexAmongInstalledPrinters)
     EXPECT_EQ(ReportPrinterIndex, -1);
 }
 
+// A payment begins by hand and calls helpers that guard their own writes: the
+// helper joins, and the caller's writes before it are kept.
+TEST_P(DataModuleTest, HelperGuardJoinsTheTransactionBegunByHand)
+{
+    dm->BeginTransaction();
+    counter::TtSys_IOSetRec io;
+    io.nPosNo = 8;
+    ASSERT_TRUE(counter::TtSys_IOSet(dm->adoCnn).InsertRecord(io));
+    {
+        db::Transaction helper(dm->adoCnn);
+        io.nPosNo = 9;
+        ASSERT_TRUE(counter::TtSys_IOSet(dm->adoCnn).InsertRecord(io));
+        EXPECT_TRUE(helper.commit());
+    }
+    EXPECT_TRUE(dm->adoCnn.inTransaction());
+    EXPECT_TRUE(dm->CommitTransaction());
+    EXPECT_EQ(db::Connection::readInt(shop().openAnother()->scalar("select count(*) from tSys_IOSet")), 2);
+}
+
 TEST_P(DataModuleTest, FailedActionLeftOpenIsNotCommittedByNextBegin)
 {
     dm->BeginTransaction();
@@ -168,6 +189,57 @@ TEST(ShopConnection, MissingShopFileIsAFailureWithAMessage)
     EXPECT_FALSE(ConnectShopDatabase(dm));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data.db")));
+}
+
+// Settings that cannot be trusted stop the start with one message naming the
+// file, before any database is opened; a file with old Mac line breaks is
+// read as it is.
+TEST(ShopConnection, SettingsProblemsAreReportedAtStart)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray content;
+        const char* expected; // in the message; empty: no problem
+    } cases[] = {
+        {"oversized poscfg.ini", "poscfg.ini", QByteArray(5 * 1024 * 1024, ' '), "poscfg.ini"},
+        {"oversized cardset.ini", "cardset.ini", QByteArray(5 * 1024 * 1024, ' '), "cardset.ini"},
+        {"malformed card key prefix", "install.ini", "[Install]\nCardKeyPrefix=12\n", "CardKeyPrefix"},
+        {"malformed key suffix", "install.ini", "[Install]\nM1KeySuffix=GGGGGG\n", "M1KeySuffix"},
+        {"undecryptable password", "install.ini", "[Install]\nAccessDatabasePassword=enc1:bm90IGEgc2VjcmV0\n",
+         "AccessDatabasePassword"},
+        {"CR-only line breaks", "poscfg.ini", "[MSSERVER]\rDatabaseType=0\r[Pos]\rPosNo=7\r", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        {
+            db::Connection maker;
+            db::ConnectionSettings s;
+            s.file = dir.filePath(QStringLiteral("data.db"));
+            ASSERT_TRUE(maker.create(s));
+        }
+        QFile f(dir.filePath(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        ScriptedDialogs dialogs;
+        TdmDatabase dm(dir.path());
+        ActiveDatabaseType = 0;
+        const bool connected = ConnectShopDatabase(dm);
+        if (*c.expected == 0) {
+            EXPECT_TRUE(connected);
+            EXPECT_TRUE(dialogs.messages.empty());
+            dm.LoadIniSettings();
+            EXPECT_EQ(dm.PosNo, 7);
+            continue;
+        }
+        EXPECT_FALSE(connected);
+        EXPECT_FALSE(dm.adoCnn.isOpen());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromLatin1(c.expected)))
+            << dialogs.messages[0].text.toStdString();
+    }
 }
 
 TEST(ShopConnection, UnreachableServerSaysConnectionFailed)

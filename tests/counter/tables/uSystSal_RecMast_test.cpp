@@ -151,7 +151,7 @@ TEST_P(RecMastTest, RefusedNumbersShowWhyAndLeaveTheCounter)
         {
             db::Transaction tx(db());
             EXPECT_TRUE(t.TakeDocNo().isEmpty());
-            EXPECT_TRUE(tx.commit());
+            EXPECT_FALSE(tx.commit()); // a refused number fails the caller's action
         }
         EXPECT_TRUE(t.PeekDocNo().isEmpty());
         EXPECT_EQ(counterValue(), c.next);

@@ -2,10 +2,16 @@
 // error text, and transactions that never commit half an action.
 
 #include "platform/db/Connection.h"
+#include "tests/support/FaultInjection.h"
 #include "tests/support/ShopDb.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlRecord>
+#include <gtest/gtest-spi.h>
+#include <limits>
+#include <optional>
+#include <sys/stat.h>
 
 using db::Engine;
 using testsupport::EngineTest;
@@ -27,6 +33,14 @@ protected:
     {
         return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tT")));
     }
+    // Rows committed, as another counter sees them.
+    int committed()
+    {
+        if (!other_)
+            other_ = shop().openAnother();
+        return db::Connection::readInt(other_->scalar(QStringLiteral("select count(*) from tT")));
+    }
+    std::unique_ptr<db::Connection> other_;
     void insert(const QString& key)
     {
         db().exec(QStringLiteral("insert into tT(sKey,nQty) values(:sKey,:nQty)"), {{"sKey", key}, {"nQty", 1}});
@@ -150,7 +164,365 @@ TEST_P(ConnectionTest, SecondConnectionSeesOnlyCommittedRows)
     EXPECT_EQ(db::Connection::readInt(other->scalar(QStringLiteral("select count(*) from tT"))), 1);
 }
 
+// The by-hand calls and the guard are one nesting: an outer level begun
+// either way, an inner level (a helper) begun either way that commits, has a
+// statement fail, or gives up. The caller's earlier writes are never lost
+// while both report success, and a failure inside dooms the whole action.
+TEST_P(ConnectionTest, HandAndGuardLevelsNestAsOne)
+{
+    enum Inner { Commits, StatementFails, GivesUp };
+    for (bool outerByHand : {true, false})
+        for (bool innerByHand : {true, false})
+            for (Inner inner : {Commits, StatementFails, GivesUp}) {
+                SCOPED_TRACE(testing::Message() << "outer by hand " << outerByHand << ", inner by hand "
+                                                << innerByHand << ", inner outcome " << inner);
+                db().exec(QStringLiteral("delete from tT"));
+                std::optional<db::Transaction> outer;
+                if (outerByHand)
+                    db().beginTransaction();
+                else
+                    outer.emplace(db());
+                insert("A");
+                if (innerByHand) {
+                    db().beginTransaction();
+                    insert("B");
+                    if (inner == StatementFails) {
+                        EXPECT_THROW(insert("B"), db::Error);
+                    }
+                    if (inner == Commits) {
+                        EXPECT_TRUE(db().commitTransaction());
+                    } else {
+                        db().rollbackTransaction(); // the helper's catch: one level back
+                    }
+                } else {
+                    db::Transaction tx(db());
+                    insert("B");
+                    if (inner == StatementFails) {
+                        EXPECT_THROW(insert("B"), db::Error);
+                        EXPECT_FALSE(tx.commit());
+                    }
+                    if (inner == Commits) {
+                        EXPECT_TRUE(tx.commit());
+                    }
+                }
+                EXPECT_TRUE(db().inTransaction());
+                EXPECT_EQ(committed(), 0);
+                const bool done = outer ? outer->commit() : db().commitTransaction();
+                EXPECT_EQ(done, inner == Commits);
+                EXPECT_FALSE(db().inTransaction());
+                EXPECT_EQ(committed(), inner == Commits ? 2 : 0);
+            }
+}
+
+TEST_P(ConnectionTest, ReopeningEndsTheNesting)
+{
+    auto guard = std::make_unique<db::Transaction>(db());
+    db().beginTransaction();
+    insert("A");
+    ASSERT_TRUE(db().open(shop().settings()));
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_FALSE(db().commitTransaction()); // nothing of the old link is committed
+    EXPECT_FALSE(guard->commit());
+    guard.reset();
+
+    // The next transaction really begins: nothing shows before its commit.
+    db::Transaction tx(db());
+    insert("B");
+    EXPECT_EQ(committed(), 0);
+    EXPECT_TRUE(tx.commit());
+    EXPECT_EQ(committed(), 1);
+    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select sKey from tT"))), QStringLiteral("B"));
+}
+
+// An action that begins by hand and calls a guarded helper, run with each of
+// its statements failing in turn: nothing is ever left.
+TEST_P(ConnectionTest, EveryFailingStatementLeavesNothing)
+{
+    insert("OLD");
+    const auto action = [this] {
+        db().beginTransaction();
+        try {
+            insert("A");
+            {
+                db::Transaction helper(db());
+                insert("B");
+                db().exec(QStringLiteral("update tT set nQty=nQty+1 where sKey=:k"), {{"k", "OLD"}});
+                if (!helper.commit())
+                    throw db::Error(QStringLiteral("helper failed"));
+            }
+            return db().commitTransaction();
+        } catch (const db::Error&) {
+            db().rollbackTransaction();
+            return false;
+        }
+    };
+    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action), 5); // one BEGIN, one COMMIT
+    EXPECT_EQ(count(), 3);
+}
+
+db::Connection* splitConnection = nullptr;
+
+// The fixture itself finds an action that commits in two pieces.
+TEST_P(ConnectionTest, FaultFixtureFindsAHalfCommittedAction)
+{
+    splitConnection = &db();
+    EXPECT_NONFATAL_FAILURE(testsupport::expectAllOrNothing(*splitConnection, {QStringLiteral("tT")}, [] {
+        db::Connection& c = *splitConnection;
+        for (const char* key : {"A", "B"}) {
+            db::Transaction tx(c);
+            c.exec(QStringLiteral("insert into tT(sKey) values(:k)"), {{"k", key}});
+            if (!tx.commit())
+                return false;
+        }
+        return true;
+    }),
+                            "rows left");
+    splitConnection = nullptr;
+}
+
+TEST_P(ConnectionTest, IntegersBeyondTheirColumnAreRefused)
+{
+    const struct {
+        const char* name;
+        QVariant value;
+        bool stored;
+    } cases[] = {
+        {"largest int", QVariant::fromValue(qlonglong(std::numeric_limits<int>::max())), true},
+        {"smallest int", QVariant::fromValue(qlonglong(std::numeric_limits<int>::min())), true},
+        {"one past the largest", QVariant::fromValue(qlonglong(std::numeric_limits<int>::max()) + 1), false},
+        {"one below the smallest", QVariant::fromValue(qlonglong(std::numeric_limits<int>::min()) - 1), false},
+        {"unsigned 2^32", QVariant::fromValue(quint64(1) << 32), false},
+        {"unsigned 2^31", QVariant::fromValue(uint(1u << 31)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("delete from tT"));
+        const auto write = [&] {
+            db().exec(QStringLiteral("insert into tT(sKey,nQty) values('K',:nQty)"), {{"nQty", c.value}});
+        };
+        if (c.stored) {
+            write();
+            EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select nQty from tT"))), c.value.toInt());
+        } else {
+            EXPECT_THROW(write(), db::Error);
+            EXPECT_EQ(count(), 0);
+        }
+    }
+}
+
+TEST_P(ConnectionTest, StatementsArePreparedOnceAndRunMany)
+{
+    const int before = db().preparedCount();
+    for (const char* key : {"A", "B", "C", "D"})
+        insert(key);
+    EXPECT_EQ(db().preparedCount() - before, 1);
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_EQ(db::Connection::readInt(db().scalar(
+                      QStringLiteral("select count(*) from pg_prepared_statements where statement like :p"),
+                      {{"p", "%insert into tT(sKey,nQty)%"}})),
+                  1);
+    }
+
+    // The same text read again from inside its own row loop.
+    int inner = 0;
+    db().select(QStringLiteral("select sKey from tT"), {}, [&](const QSqlQuery&) {
+        db().select(QStringLiteral("select sKey from tT"), {}, [&](const QSqlQuery&) { ++inner; });
+    });
+    EXPECT_EQ(inner, 16);
+}
+
+TEST_P(ConnectionTest, CacheIsRebuiltAfterReopening)
+{
+    insert("A");
+    ASSERT_TRUE(db().open(shop().settings()));
+    const int before = db().preparedCount();
+    insert("B");
+    insert("C");
+    EXPECT_EQ(db().preparedCount() - before, 1);
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_P(ConnectionTest, NamedParametersBecomePositions)
+{
+    struct Case {
+        const char* sql;
+        db::Params params;
+        const char* expected;
+        bool postgresOnly;
+    };
+    const Case cases[] = {
+        {"select cast(:a as varchar(9)) || ':b'", {{"a", "x"}}, "x:b", false},
+        {"select cast(:a as varchar(9)) || cast(:a as varchar(9)) || cast(:b as varchar(9))",
+         {{"b", "2"}, {":a", "1"}}, "112", false},
+        {"select cast(:a as varchar(9)) -- :notAParameter\n", {{"a", "c"}}, "c", false},
+        {"select /* :nor */ cast(:A as varchar(9))", {{"a", "d"}}, "d", false},
+        {"select :a::text || 'z'", {{"a", "e"}}, "ez", true},
+    };
+    for (const Case& c : cases) {
+        if (c.postgresOnly && GetParam() != Engine::PostgreSQL)
+            continue;
+        EXPECT_EQ(db::Connection::readText(db().scalar(QString::fromUtf8(c.sql), c.params)),
+                  QString::fromUtf8(c.expected))
+            << c.sql;
+    }
+    EXPECT_THROW(db().scalar(QStringLiteral("select :missing"), {{"other", 1}}), db::Error);
+}
+
+TEST_P(ConnectionTest, DialectTexts)
+{
+    const db::Dialect& d = db().dialect();
+    db().exec(QStringLiteral("insert into tT(sKey,dtWhen) values(:k,:d)"),
+              {{"k", "A"}, {"d", QDateTime(QDate(2026, 2, 27), QTime(10, 30))}});
+    insert("B");
+    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select %1 from tT where sKey='A'")
+                                                       .arg(d.monthOf(QStringLiteral("dtWhen"))))),
+              QStringLiteral("2026-02"));
+    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select %1 from tT where sKey='A'")
+                                                       .arg(d.dateOf(QStringLiteral("dtWhen"))))),
+              QStringLiteral("2026-02-27"));
+    EXPECT_EQ(db::Connection::readDateTime(db().scalar(
+                  QStringLiteral("select %1 from tT where sKey='A'").arg(d.addDays(QStringLiteral("dtWhen"), ":n")),
+                  {{"n", 3}})),
+              QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
+    int rows = 0;
+    db().select(QStringLiteral("select sKey from tT order by sKey") + d.limit(1), {},
+                [&](const QSqlQuery&) { ++rows; });
+    EXPECT_EQ(rows, 1);
+}
+
+// A counter taking numbers keeps every other writer of the table out until
+// its transaction ends, on both engines.
+TEST_P(ConnectionTest, TableWriteLockKeepsOtherWritersOut)
+{
+    db::ConnectionSettings s = shop().settings();
+    s.busyTimeoutMs = 200;
+    s.statementTimeoutMs = 200;
+    db::Connection second;
+    ASSERT_TRUE(second.open(s)) << second.lastError().toStdString();
+    const auto secondWrites = [&] {
+        db::Transaction tx(second);
+        second.exec(QStringLiteral("insert into tT(sKey) values('S')"));
+        return tx.commit();
+    };
+    {
+        db::Transaction tx(db());
+        db().lockTableForWrite(QStringLiteral("tT"));
+        EXPECT_THROW(secondWrites(), db::Error);
+        EXPECT_FALSE(second.inTransaction());
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_TRUE(secondWrites());
+}
+
 RUN_ON_BOTH_ENGINES(ConnectionTest);
+
+TEST(ConnectionSqlite, LockedFileSaysBusyAfterTheTimeOut)
+{
+    testsupport::ShopDb shop(Engine::SQLite, false);
+    shop.conn().exec(QStringLiteral("create table tT (sKey varchar(10))"));
+    db::ConnectionSettings s = shop.settings();
+    s.busyTimeoutMs = 100;
+    db::Connection second;
+    ASSERT_TRUE(second.open(s));
+    EXPECT_EQ(db::Connection::readInt(second.scalar(QStringLiteral("PRAGMA synchronous"))), 2); // FULL
+
+    db::Transaction holder(shop.conn());
+    shop.conn().exec(QStringLiteral("insert into tT values('A')"));
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { db::Transaction tx(second); },
+             [&] { second.exec(QStringLiteral("insert into tT values('B')")); },
+         }) {
+        try {
+            write();
+            ADD_FAILURE() << "a locked file took a write";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("数据库正忙"));
+        }
+    }
+    EXPECT_FALSE(second.inTransaction());
+    EXPECT_TRUE(holder.commit());
+    second.exec(QStringLiteral("insert into tT values('B')"));
+}
+
+TEST(ConnectionSqlite, ReadOnlyFileOrFolderIsRefusedAtOpen)
+{
+    const struct {
+        const char* name;
+        bool folder;
+    } cases[] = {{"read-only data.db", false}, {"read-only folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        db::ConnectionSettings s;
+        s.file = dir.filePath(QStringLiteral("data.db"));
+        {
+            db::Connection maker;
+            ASSERT_TRUE(maker.create(s));
+        }
+        const QString target = c.folder ? dir.path() : s.file;
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.folder ? 0555 : 0444), 0);
+        db::Connection conn;
+        EXPECT_FALSE(conn.open(s));
+        EXPECT_TRUE(conn.lastError().contains(target)) << conn.lastError().toStdString();
+        ::chmod(QFile::encodeName(target).constData(), c.folder ? 0755 : 0644);
+    }
+}
+
+class ConnectionServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::ConnectionSettings s;
+        testsupport::requirePostgresSettings(s);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        shop = std::make_unique<testsupport::ShopDb>(Engine::PostgreSQL, false);
+        shop->conn().exec(QStringLiteral("create table tT (sKey varchar(10))"));
+    }
+    int rows(db::Connection& c) { return db::Connection::readInt(c.scalar(QStringLiteral("select count(*) from tT"))); }
+    std::unique_ptr<testsupport::ShopDb> shop;
+};
+
+// The server ends the counter's session in the middle of an action: the action
+// is reported not done, and the next one runs on a new link.
+TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
+{
+    db::Connection& c = shop->conn();
+    auto admin = shop->openAnother();
+    const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+    {
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("insert into tT values('A')"));
+        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+        try {
+            c.exec(QStringLiteral("insert into tT values('B')"));
+            ADD_FAILURE() << "a statement ran on a lost link";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("数据库连接已断开"))) << e.text().toStdString();
+        }
+        EXPECT_TRUE(c.linkLost());
+        EXPECT_THROW(c.exec(QStringLiteral("insert into tT values('C')")), db::Error);
+        EXPECT_FALSE(tx.commit());
+    }
+    {
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("insert into tT values('D')"));
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_FALSE(c.linkLost());
+    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), pid);
+    EXPECT_EQ(rows(*admin), 1);
+}
+
+TEST_F(ConnectionServer, StatementTimeOutEndsALongStatement)
+{
+    db::ConnectionSettings s = shop->settings();
+    s.statementTimeoutMs = 100;
+    db::Connection c;
+    ASSERT_TRUE(c.open(s));
+    EXPECT_THROW(c.exec(QStringLiteral("select pg_sleep(5)")), db::Error);
+    EXPECT_EQ(rows(c), 0); // the link stays usable
+}
 
 TEST(ConnectionOpen, MissingShopFileIsAnError)
 {

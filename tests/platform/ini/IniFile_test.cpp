@@ -167,6 +167,25 @@ TEST_F(IniFileTest, UnreadableOrOversizedFileIsNotOverwritten)
     EXPECT_FALSE(inDir.WriteString("Pos", "PosNo", "1"));
 }
 
+TEST_F(IniFileTest, CarriageReturnOnlyLinesAreReadAndKept)
+{
+    put("[MSSERVER]\rDatabaseType=1\r[Pos]\rPosNo=3\r");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("MSSERVER", "DatabaseType", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Pos", "PosNo", 0), 3);
+    ASSERT_TRUE(ini.WriteInteger("Pos", "PosNo", 4));
+    ASSERT_TRUE(ini.WriteInteger("Pos", "Speed", 1));
+    EXPECT_EQ(get(), QByteArray("[MSSERVER]\rDatabaseType=1\r[Pos]\rPosNo=4\rSpeed=1\r"));
+}
+
+TEST_F(IniFileTest, OversizedFileIsAnErrorNamingIt)
+{
+    put(QByteArray(5 * 1024 * 1024, ' '));
+    TIniDocument doc;
+    EXPECT_FALSE(doc.Load(path));
+    EXPECT_TRUE(doc.LastError().contains(path)) << doc.LastError().toStdString();
+}
+
 TEST_F(IniFileTest, DocumentSavesOnlyWhenChanged)
 {
     put("[Pos]\nPosNo=1\n");
