@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
 #include "platform/ui/Dialogs.h"
+#include "schema/ShopSchema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -367,6 +368,20 @@ void TdmDatabase::WriteAutoUpdate(int v) const { writeFlag(folder_ + "config.ini
 int TdmDatabase::ReadSeqNoM1() const { return readFlag(folder_ + "poscfg.ini", "Pos", "SeqNoM1"); }
 void TdmDatabase::WriteSeqNoM1(int v) const { writeFlag(folder_ + "poscfg.ini", "Pos", "SeqNoM1", v); }
 
+namespace {
+// A shop database made by an earlier version gets the indexes and search
+// indexes its lookups use. A failure is shown and the connection kept: the
+// work that does not search still can be done.
+void ensureIndexes(db::Connection& c)
+{
+    try {
+        schema::ensureShopIndexes(c);
+    } catch (const db::Error& e) {
+        ui::showMessage(e.text());
+    }
+}
+} // namespace
+
 bool ConnectShopDatabase(TdmDatabase& dm)
 {
     if (ActiveDatabaseType != 0) {
@@ -377,6 +392,7 @@ bool ConnectShopDatabase(TdmDatabase& dm)
             ui::showMessage(QStringLiteral("数据库连接失败"));
             return false;
         }
+        ensureIndexes(dm.adoCnn);
         return true;
     }
     db::ConnectionSettings s;
@@ -387,5 +403,6 @@ bool ConnectShopDatabase(TdmDatabase& dm)
         ui::showMessage(dm.adoCnn.lastError());
         return false;
     }
+    ensureIndexes(dm.adoCnn);
     return true;
 }

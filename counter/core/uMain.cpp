@@ -369,15 +369,9 @@ void TfrmMain::updateClock() { panel3->setText(mainwindow::ClockPanelText(Clock:
 
 void TfrmMain::btnMemberQueryClick()
 {
-    const QString pattern = QStringLiteral("%") + edtCardNo->text() + QStringLiteral("%");
     std::vector<std::pair<QString, QString>> found;
     try {
-        dm_.adoCnn.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where sCardNo like :p1 "
-                                         "or sCstName like :p2 or sTel like :p3 order by sCardNo"),
-                          {{"p1", pattern}, {"p2", pattern}, {"p3", pattern}}, [&](const QSqlQuery& q) {
-                              found.emplace_back(db::Connection::readText(q.value(0)),
-                                                 db::Connection::readText(q.value(1)));
-                          });
+        found = FindMembers(dm_.adoCnn, edtCardNo->text());
     } catch (const db::Error& e) {
         ui::showMessage(e.text(), this);
         return;

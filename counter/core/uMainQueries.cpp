@@ -1,9 +1,24 @@
 #include "counter/core/uMainQueries.h"
 
 #include "counter/core/uMainLists.h"
+#include "counter/tables/TextSearch.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "platform/db/Connection.h"
 
 #include <QSqlQuery>
+
+std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text)
+{
+    const db::Where w = tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema,
+                                             {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")},
+                                             text);
+    std::vector<std::pair<QString, QString>> found;
+    c.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text + QStringLiteral(" order by sCardNo"),
+             w.params, [&](const QSqlQuery& q) {
+                 found.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
+             });
+    return found;
+}
 
 std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges)
 {
