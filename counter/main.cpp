@@ -6,12 +6,14 @@
 
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
+#include "platform/types/DateTime.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
 
