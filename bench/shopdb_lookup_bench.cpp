@@ -99,9 +99,9 @@ struct Gen {
 
 QString nameOf(const QString& i)
 {
-    return QStringLiteral("substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗', (%1) % 20 + 1, 1) || "
-                          "substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', ((%1) / 20) % 26 + 1, 1) || "
-                          "substr('华文建国志海红玉春金', ((%1) / 520) % 10 + 1, 1)")
+    return QStringLiteral("substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗', cast((%1) % 20 + 1 as integer), 1) || "
+                          "substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', cast(((%1) / 20) % 26 + 1 as integer), 1) || "
+                          "substr('华文建国志海红玉春金', cast(((%1) / 520) % 10 + 1 as integer), 1)")
         .arg(i);
 }
 
@@ -152,7 +152,7 @@ void generate(db::Connection& c, qint64 n)
            g.from(orders));
     c.exec(g.series(n) +
            QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sClothesName,nHangFlag,nTakeFlag) "
-                          "select 'D' || %1, 'T' || %2, substr('西装衬衫大衣裤子裙子毛衣', (i % 6) * 2 + 1, 2), "
+                          "select 'D' || %1, 'T' || %2, substr('西装衬衫大衣裤子裙子毛衣', cast((i % 6) * 2 + 1 as integer), 2), "
                           "case when (i - 1) / %3 >= %4 and i % 3 <> 0 then 0 else 1 end, 0")
                .arg(g.pad(QStringLiteral("(i - 1) / %1 + 1").arg(kGarmentsPerOrder), 8), g.pad(i, 9))
                .arg(kGarmentsPerOrder)

@@ -12,6 +12,11 @@ namespace {
 
 // The trigram tokenizer and pg_trgm index runs of three characters.
 constexpr qsizetype kTrigram = 3;
+// The full-text phrase looks up the last characters of a longer text only:
+// the trigrams of shared beginnings (a mobile prefix, a card number's
+// leading letters and zeros) each hold a large part of the table and cost
+// more to read than they narrow; the LIKE still checks the whole text.
+constexpr qsizetype kPhraseChars = 6;
 
 QString searchTable(const TableSchema& t) { return t.table + QStringLiteral("_Search"); }
 
@@ -119,7 +124,8 @@ QString ContainsPattern(const QString& text)
 db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
 {
     const bool sqlite = d.engine() == db::Engine::SQLite;
-    const bool indexed = text.toUcs4().size() >= kTrigram;
+    const QList<uint> chars = text.toUcs4();
+    const bool indexed = chars.size() >= kTrigram;
     const QString pattern = ContainsPattern(text);
     db::Where w;
     QStringList terms;
@@ -145,7 +151,12 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         w.text = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match :srchQ) and ")
                      .arg(t.table, searchTable(t)) +
                  w.text;
-        w.params.push_back({"srchQ", QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(text))});
+        const QString tail = chars.size() <= kPhraseChars
+                                 ? text
+                                 : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) +
+                                                         (chars.size() - kPhraseChars),
+                                                     kPhraseChars);
+        w.params.push_back({"srchQ", QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail))});
     }
     return w;
 }

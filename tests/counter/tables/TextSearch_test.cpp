@@ -79,6 +79,7 @@ TEST_P(TextSearchTest, FindsWhatALikeScanFinds)
     add("B102", "a_b", "a\\b");
     add("B103", "axb", "ab");
     add("C200", "张三", "12345");
+    add("C201", "Kim", "0087654321"); // the end of A002's number, not all of it
     add("D300", "Tom \"T\" Li", "");
 
     // The index is built over the rows already there, as for a shop file of
@@ -108,7 +109,7 @@ TEST_P(TextSearchTest, FindsWhatALikeScanFinds)
         {"any column", kAll, "B10", QStringList{"B100", "B101", "B102", "B103"}},
         {"number or telephone", kAll, "A00", QStringList{"A001", "A002", "A003"}},
         {"empty text finds every card", kAll, "",
-         QStringList{"A001", "A002", "A003", "B100", "B101", "B102", "B103", "C200", "D300"}},
+         QStringList{"A001", "A002", "A003", "B100", "B101", "B102", "B103", "C200", "C201", "D300"}},
         {"letter case as LIKE has it", kName, "ann lee", std::nullopt},
         {"short letter case", kName, "LE", std::nullopt},
     };
