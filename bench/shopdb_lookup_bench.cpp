@@ -397,6 +397,8 @@ public:
             build();
         else if (!ready())
             die("incomplete benchmark data (remove it): " + tag.toStdString());
+        else
+            schema::ensureShopIndexes(*conn_); // kept data gets the indexes of this version
         if (e == Engine::SQLite)
             bare_ = std::make_unique<BareSqlite>(s.file);
         else
@@ -516,8 +518,7 @@ Shop& shop(Engine e, qint64 n)
 // The figures, each through the system's code and bare.
 
 const QString kBirthdaySql = QStringLiteral(
-    "select c1.sNo,c1.sName,c1.nSex,c1.dtBirthDay,c1.sTel1,c1.sIDCard,c2.dtRegDate,c2.sCardNo,t.sTypeName,"
-    "c2.nCardType,c2.cInputCash,c2.cFreeCost,c2.dtValidity,c2.nValid,c1.sAddress,c2.nValue,c1.dtLastTime "
+    "select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
     " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
     " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
     " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");

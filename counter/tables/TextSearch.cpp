@@ -145,6 +145,12 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         }
     }
     w.text = QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(")");
+    if (!sqlite && indexed && t.primaryKey.size() == 1) {
+        // The matching keys first, then the rows by key: a plan made once for
+        // any text (a statement prepared once) would otherwise walk the whole
+        // table in key order, looking for the first match of an ordered read.
+        w.text = QStringLiteral("%1.%2 = any(array(select %2 from %1 where %3))").arg(t.table, t.primaryKey.first(), w.text);
+    }
     if (sqlite && indexed) {
         // The phrase narrows the search to the rows holding the text in any
         // letter case (the tokenizer folds more than LIKE does); the LIKE decides.
