@@ -416,6 +416,16 @@ public:
                                      .toString();
             probes_.push_back({tel, tel.right(4), name});
         }
+        // Every figure once before timing, so the first one measured does not
+        // pay for bringing the file's pages in.
+        for (const Probe& p : probes_) {
+            counter::TtCst_CardRec r;
+            card_->FindByTel(p.lastFour, r);
+            card_->FindByName(p.name, r);
+            FindMembers(*conn_, p.tel);
+        }
+        LoadBirthdays(*conn_, mainwindow::BirthdayRanges(QDate(2025, 12, 20), 7));
+        LoadDueGarments(*conn_, kNow, 8);
     }
     ~Shop()
     {

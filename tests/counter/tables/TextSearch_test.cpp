@@ -63,8 +63,9 @@ protected:
             SCOPED_TRACE(c.name);
             const QString found = search(c.columns, c.text).join(u' ');
             EXPECT_EQ(found, scan(c.columns, c.text).join(u' '));
-            if (c.expected)
+            if (c.expected) {
                 EXPECT_EQ(found, c.expected->join(u' '));
+            }
         }
     }
 };

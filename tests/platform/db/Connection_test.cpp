@@ -196,8 +196,9 @@ TEST(ConnectionValues, ReadsDateTextsOfEveryForm)
         SCOPED_TRACE(c.text);
         const QDateTime got = db::Connection::readDateTime(QString::fromLatin1(c.text));
         EXPECT_EQ(got.isValid(), c.expected.isValid());
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(got, c.expected);
+        }
     }
 }
 
