@@ -9,12 +9,14 @@
 #include "counter/core/uStartup.h"
 #include "counter/members/uCardReaders.h"
 #include "platform/ui/Translations.h"
+#include "platform/types/DateTime.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     ui::installQtTranslations(app);

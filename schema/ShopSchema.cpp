@@ -33,6 +33,7 @@
 #include "counter/tables/uSystSys_GeneralSet.h"
 #include "counter/tables/uSystSys_IOSet.h"
 #include "counter/tables/uSystSys_PrintSet.h"
+#include "counter/tables/TextSearch.h"
 #include "platform/db/Connection.h"
 
 namespace schema {
@@ -147,13 +148,18 @@ std::vector<TableSchema> shopTables()
 
 void createShopDatabase(db::Connection& c)
 {
+    const std::vector<TableSchema> tables = shopTables();
+    tables::PrepareTrigramSupport(c);
     db::Transaction tx(c);
-    for (const TableSchema& t : shopTables())
+    for (const TableSchema& t : tables)
         for (const QString& sql : t.createStatements(c.dialect()))
             c.exec(sql);
+    tables::EnsureIndexes(c, tables);
     c.exec(counter::TtGroupRight::CreateUserRightViewText());
     if (!tx.commit())
         throw db::Error(QStringLiteral("建库失败"));
 }
+
+void ensureShopIndexes(db::Connection& c) { tables::EnsureIndexes(c, shopTables()); }
 
 } // namespace schema

@@ -19,4 +19,8 @@ std::vector<tables::TableSchema> shopTables();
 // db::Error (and leaves nothing behind) on failure.
 void createShopDatabase(db::Connection& c);
 
+// Adds the indexes and search indexes that a shop database made by an
+// earlier version lacks; does nothing when it has them all. db::Error on failure.
+void ensureShopIndexes(db::Connection& c);
+
 } // namespace schema

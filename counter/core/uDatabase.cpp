@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
 #include "platform/ui/Dialogs.h"
+#include "schema/ShopSchema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -360,6 +361,20 @@ QString SettingsProblem(const TdmDatabase& dm)
     return {};
 }
 
+namespace {
+// A shop database made by an earlier version gets the indexes and search
+// indexes its lookups use. A failure is shown and the connection kept: the
+// work that does not search still can be done.
+void ensureIndexes(db::Connection& c)
+{
+    try {
+        schema::ensureShopIndexes(c);
+    } catch (const db::Error& e) {
+        ui::showMessage(e.text());
+    }
+}
+} // namespace
+
 bool ConnectShopDatabase(TdmDatabase& dm)
 {
     if (const QString problem = SettingsProblem(dm); !problem.isEmpty()) {
@@ -375,6 +390,7 @@ bool ConnectShopDatabase(TdmDatabase& dm)
             ui::showMessage(QStringLiteral("数据库连接失败") + connectHint(dm.adoCnn.lastError()));
             return false;
         }
+        ensureIndexes(dm.adoCnn);
         return true;
     }
     db::ConnectionSettings s;
@@ -385,5 +401,6 @@ bool ConnectShopDatabase(TdmDatabase& dm)
         ui::showMessage(QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(dm.adoCnn.lastError()));
         return false;
     }
+    ensureIndexes(dm.adoCnn);
     return true;
 }

@@ -379,20 +379,9 @@ void TfrmMain::updateClock() { panel3->setText(mainwindow::ClockPanelText(Clock:
 
 void TfrmMain::btnMemberQueryClick()
 {
-    const QString pattern = db::Dialect::containsPattern(edtCardNo->text());
-    const db::Dialect& sql = dm_.adoCnn.dialect();
     std::vector<std::pair<QString, QString>> found;
-    const bool read = TfrmBase::RunShowingDbError(this, [&] {
-        dm_.adoCnn.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") +
-                              sql.containsText(QStringLiteral("sCardNo"), QStringLiteral("p1")) + QStringLiteral(" or ") +
-                              sql.containsText(QStringLiteral("sCstName"), QStringLiteral("p2")) + QStringLiteral(" or ") +
-                              sql.containsText(QStringLiteral("sTel"), QStringLiteral("p3")) +
-                              QStringLiteral(" order by sCardNo"),
-                          {{"p1", pattern}, {"p2", pattern}, {"p3", pattern}}, [&](const QSqlQuery& q) {
-                              found.emplace_back(db::Connection::readText(q.value(0)),
-                                                 db::Connection::readText(q.value(1)));
-                          });
-    });
+    const bool read =
+        TfrmBase::RunShowingDbError(this, [&] { found = FindMembers(dm_.adoCnn, edtCardNo->text()); });
     if (!read)
         return;
     if (found.empty()) {

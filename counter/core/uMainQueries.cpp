@@ -1,15 +1,30 @@
 #include "counter/core/uMainQueries.h"
 
 #include "counter/core/uMainLists.h"
+#include "counter/tables/TextSearch.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "platform/db/Connection.h"
 
 #include <QSqlQuery>
 
+std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text)
+{
+    const db::Where w = tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema,
+                                             {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")},
+                                             text);
+    std::vector<std::pair<QString, QString>> found;
+    c.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text + QStringLiteral(" order by sCardNo"),
+             w.params, [&](const QSqlQuery& q) {
+                 found.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
+             });
+    return found;
+}
+
 std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges)
 {
+    // The columns the list shows; a long list costs a conversion for every value read.
     static const QString sql = QStringLiteral(
-        "select c1.sNo,c1.sName,c1.nSex,c1.dtBirthDay,c1.sTel1,c1.sIDCard,c2.dtRegDate,c2.sCardNo,t.sTypeName,"
-        "c2.nCardType,c2.cInputCash,c2.cFreeCost,c2.dtValidity,c2.nValid,c1.sAddress,c2.nValue,c1.dtLastTime "
+        "select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
         " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
         " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
         " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
@@ -20,12 +35,12 @@ std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std:
                  {{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}},
                  [&](const QSqlQuery& q) {
                      BirthdayRow r;
-                     r.sCstName = db::Connection::readText(q.value(1));
-                     r.sCardNo = db::Connection::readText(q.value(7));
-                     r.sCardType = db::Connection::readText(q.value(8));
-                     r.sTel = db::Connection::readText(q.value(4));
-                     r.sBirthDay = db::Connection::readDateTime(q.value(3)).toString(QStringLiteral("MM-dd"));
-                     r.sAddress = db::Connection::readText(q.value(14));
+                     r.sCstName = db::Connection::readText(q.value(0));
+                     r.sCardNo = db::Connection::readText(q.value(1));
+                     r.sCardType = db::Connection::readText(q.value(2));
+                     r.sTel = db::Connection::readText(q.value(3));
+                     r.sBirthDay = db::Connection::readDateTime(q.value(4)).toString(QStringLiteral("MM-dd"));
+                     r.sAddress = db::Connection::readText(q.value(5));
                      rows.push_back(std::move(r));
                  });
     }

@@ -21,6 +21,11 @@ struct DueRow {
     QString sType;
 };
 
+// Card number and holder's name of every card whose number, holder's name or
+// telephone contains text (its characters taken literally), by card number.
+// An empty text finds every card.
+std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text);
+
 // Members with a valid card whose stored birthday lies in one of the ranges
 // (dates of the birthday year), range by range. A member with two valid cards
 // is listed twice.

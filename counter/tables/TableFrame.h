@@ -187,12 +187,12 @@ protected:
     }
 
     // Runs a select of this table's columns and copies the first row into out;
-    // false (out untouched) when no row comes back.
+    // false (out untouched) when no row comes back. Only the first row is read.
     bool ReadFirst(const QString& sql, const db::Params& params, Rec& out)
     {
         bool found = false;
         Rec tmp = out;
-        Connection.select(sql, params, [&](const QSqlQuery& q) {
+        Connection.select(sql + Connection.dialect().limit(1), params, [&](const QSqlQuery& q) {
             if (found)
                 return;
             readRow(q, tmp);

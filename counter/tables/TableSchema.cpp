@@ -86,9 +86,19 @@ QStringList TableSchema::createStatements(const db::Dialect& d) const
         defs << QStringLiteral("primary key (%1)").arg(primaryKey.join(u','));
     QStringList out;
     out << QStringLiteral("create table %1 (%2)").arg(table, defs.join(QStringLiteral(", ")));
+    for (const auto& ix : indexStatements())
+        out << ix.second;
+    return out;
+}
+
+std::vector<std::pair<QString, QString>> TableSchema::indexStatements() const
+{
+    std::vector<std::pair<QString, QString>> out;
     int n = 0;
-    for (const QString& idx : indexes)
-        out << QStringLiteral("create index ix_%1_%2 on %1 (%3)").arg(table).arg(++n).arg(idx);
+    for (const QString& idx : indexes) {
+        const QString name = QStringLiteral("ix_%1_%2").arg(table).arg(++n);
+        out.emplace_back(name, QStringLiteral("create index %1 on %2 (%3)").arg(name, table, idx));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace tables {
@@ -48,6 +49,7 @@ struct TableSchema {
     std::vector<Column> columns;   // in select order
     QStringList primaryKey;        // empty: none
     QStringList indexes;           // extra index column lists, "sDocNo,sSeqNo"
+    QStringList searchColumns;     // text columns searched for "contains" (TextSearch.h)
 
     QString selectText() const;    // "Select a,b,c from t"
     // "Insert into t(a,b) values(:a,:b)"; alsoWritten names hidden columns
@@ -56,6 +58,8 @@ struct TableSchema {
     QString updateText() const;    // "Update t Set a=:a,b=:b"
     QString deleteText() const;    // "delete from t"
     QStringList createStatements(const db::Dialect& d) const;
+    // The "create index" statements of createStatements, by index name.
+    std::vector<std::pair<QString, QString>> indexStatements() const;
     const Column* find(const QString& name) const;
 };
 

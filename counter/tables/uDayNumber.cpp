@@ -29,10 +29,10 @@ int counterOf(const QString& value, const QString& prefix, int digits)
 int highestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix,
                       int digits)
 {
-    // "_" matches one character: only values of the expected length come back.
-    const QString pattern = prefix + QString(digits, u'_');
-    const db::Params params{{"pattern", pattern}};
-    const QString where = QStringLiteral(" from %1 where %2 like :pattern").arg(table, column);
+    // Every value of the expected form lies between the day's lowest and
+    // highest counter, so the column's index answers from that range alone.
+    const db::Params params{{"lo", prefix + QString(digits, u'0')}, {"hi", prefix + QString(digits, u'9')}};
+    const QString where = QStringLiteral(" from %1 where %2 >= :lo and %2 <= :hi").arg(table, column);
 
     // Equal-length digit runs under one prefix sort as numbers, so the
     // greatest value is the answer whenever it has the expected form.
@@ -43,7 +43,7 @@ int highestDayCounter(db::Connection& c, const QString& table, const QString& co
     if (fast >= 0)
         return fast;
 
-    // A value of another form sorts highest: look at every value of the day.
+    // A value of another form sorts highest: look at every value of the range.
     int best = 0;
     c.select(QStringLiteral("select %1").arg(column) + where, params, [&](const QSqlQuery& q) {
         best = std::max(best, counterOf(db::Connection::readText(rowValue(q, 0)), prefix, digits));

@@ -1,5 +1,6 @@
 #include "counter/tables/uSystCst_Card.h"
 
+#include "counter/tables/TextSearch.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_Customer.h"
@@ -51,33 +52,39 @@ TtCst_Card::~TtCst_Card() = default;
 
 const TableDef<R>& TtCst_Card::Definition()
 {
-    static const TableDef<R> def("tCst_Card", {},
-                                 {
-                                     col("sCardNo", &R::sCardNo, NoFlags, nullptr, 20),
-                                     col("nCardType", &R::nCardType),
-                                     col("cCardCost", &R::cCardCost),
-                                     col("cInputCash", &R::cInputCash),
-                                     col("cFreeCost", &R::cFreeCost),
-                                     col("dtValidity", &R::dtValidity),
-                                     col("nICCard", &R::nICCard),
-                                     col("sCstNo", &R::sCstNo, NoFlags, nullptr, 20),
-                                     col("sCstName", &R::sCstName, NoFlags, nullptr, 50),
-                                     col("sTel", &R::sTel, NoFlags, nullptr, 20),
-                                     col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
-                                     col("sShopNo", &R::sShopNo, NoFlags, nullptr, 4),
-                                     col("dtRegDate", &R::dtRegDate),
-                                     col("nValid", &R::nValid),
-                                     col("nUpLoad", &R::nUpLoad, UploadZeroOnUpdate, nullptr, 0, "0"),
-                                     col("cSumCost", &R::cSumCost),
-                                     col("cSumInput", &R::cSumInput),
-                                     col("nExchCount", &R::nExchCount),
-                                     col("cCashValue", &R::cCashValue),
-                                     col("cInputValue", &R::cInputValue),
-                                     col("nValue", &R::nValue),
-                                 },
-                                 {"sCardNo"}, {}, {},
-                                 // The card password as a salted hash; never selected.
-                                 {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
+    static const TableDef<R> def = [] {
+        TableDef<R> d("tCst_Card", {},
+                      {
+                          col("sCardNo", &R::sCardNo, NoFlags, nullptr, 20),
+                          col("nCardType", &R::nCardType),
+                          col("cCardCost", &R::cCardCost),
+                          col("cInputCash", &R::cInputCash),
+                          col("cFreeCost", &R::cFreeCost),
+                          col("dtValidity", &R::dtValidity),
+                          col("nICCard", &R::nICCard),
+                          col("sCstNo", &R::sCstNo, NoFlags, nullptr, 20),
+                          col("sCstName", &R::sCstName, NoFlags, nullptr, 50),
+                          col("sTel", &R::sTel, NoFlags, nullptr, 20),
+                          col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
+                          col("sShopNo", &R::sShopNo, NoFlags, nullptr, 4),
+                          col("dtRegDate", &R::dtRegDate),
+                          col("nValid", &R::nValid),
+                          col("nUpLoad", &R::nUpLoad, UploadZeroOnUpdate, nullptr, 0, "0"),
+                          col("cSumCost", &R::cSumCost),
+                          col("cSumInput", &R::cSumInput),
+                          col("nExchCount", &R::nExchCount),
+                          col("cCashValue", &R::cCashValue),
+                          col("cInputValue", &R::cInputValue),
+                          col("nValue", &R::nValue),
+                      },
+                      {"sCardNo"}, {}, {},
+                      // The card password as a salted hash; never selected.
+                      {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
+        d.schema.indexes << QStringLiteral("sCstNo"); // a customer's cards
+        // Members are looked up by any part of the card number, name or telephone.
+        d.schema.searchColumns << QStringLiteral("sCardNo") << QStringLiteral("sCstName") << QStringLiteral("sTel");
+        return d;
+    }();
     return def;
 }
 
@@ -144,11 +151,9 @@ QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
 
 bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)
 {
-    // The column is one of two fixed names; the text is bound.
-    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where ") +
-                         Connection.dialect().containsText(column, QStringLiteral("pattern")) +
-                         QStringLiteral(" order by sCardNo"),
-                     {{"pattern", db::Dialect::containsPattern(text)}}, r);
+    const db::Where w = ContainsText(Connection.dialect(), Def().schema, {column}, text);
+    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where ") + w.text + QStringLiteral(" order by sCardNo"),
+                     w.params, r);
 }
 
 bool TtCst_Card::FindByTel(const QString& text, R& r) { return findFirst(QStringLiteral("sTel"), text, r); }

@@ -9,26 +9,30 @@ using namespace tables;
 
 const TableDef<R>& TtCst_Customer::Definition()
 {
-    static const TableDef<R> def("tCst_Customer", {},
-                                 {
-                                     col("sNo", &R::sNo, NoFlags, nullptr, 20),
-                                     col("sName", &R::sName, NoFlags, nullptr, 40),
-                                     col("nSex", &R::nSex),
-                                     col("dtBirthDay", &R::dtBirthDay),
-                                     col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
-                                     col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
-                                     col("sPostCode", &R::sPostCode, NoFlags, nullptr, 10),
-                                     col("sTel1", &R::sTel1, NoFlags, nullptr, 20),
-                                     col("sTel2", &R::sTel2, NoFlags, nullptr, 20),
-                                     col("sMobile", &R::sMobile, NoFlags, nullptr, 20),
-                                     col("sJob", &R::sJob, NoFlags, nullptr, 50),
-                                     col("dtRegDate", &R::dtRegDate),
-                                     col("dtLastTime", &R::dtLastTime),
-                                     col("nUpLoad", &R::nUpLoad, NoFlags, nullptr, 0, "0"),
-                                     col("nSmsMk", &R::nSmsMk, NoFlags, nullptr, 0, "0"),
-                                     col("sCustomerType", &R::sCustomerType, NoFlags, nullptr, 50),
-                                 },
-                                 {"sNo"});
+    static const TableDef<R> def = [] {
+        TableDef<R> d("tCst_Customer", {},
+                      {
+                          col("sNo", &R::sNo, NoFlags, nullptr, 20),
+                          col("sName", &R::sName, NoFlags, nullptr, 40),
+                          col("nSex", &R::nSex),
+                          col("dtBirthDay", &R::dtBirthDay),
+                          col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
+                          col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
+                          col("sPostCode", &R::sPostCode, NoFlags, nullptr, 10),
+                          col("sTel1", &R::sTel1, NoFlags, nullptr, 20),
+                          col("sTel2", &R::sTel2, NoFlags, nullptr, 20),
+                          col("sMobile", &R::sMobile, NoFlags, nullptr, 20),
+                          col("sJob", &R::sJob, NoFlags, nullptr, 50),
+                          col("dtRegDate", &R::dtRegDate),
+                          col("dtLastTime", &R::dtLastTime),
+                          col("nUpLoad", &R::nUpLoad, NoFlags, nullptr, 0, "0"),
+                          col("nSmsMk", &R::nSmsMk, NoFlags, nullptr, 0, "0"),
+                          col("sCustomerType", &R::sCustomerType, NoFlags, nullptr, 50),
+                      },
+                      {"sNo"});
+        d.schema.indexes << QStringLiteral("dtBirthDay"); // the birthday lists read a range of days
+        return d;
+    }();
     return def;
 }
 

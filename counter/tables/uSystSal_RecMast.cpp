@@ -9,9 +9,18 @@ namespace counter {
 using R = TtSal_RecMastRec;
 using namespace tables;
 
+namespace {
+// The due-date lists read the open orders by their planned date.
+TableDef<R> withDueDateIndex(TableDef<R> d)
+{
+    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate");
+    return d;
+}
+} // namespace
+
 const TableDef<R>& TtSal_RecMast::Definition()
 {
-    static const TableDef<R> def("tSal_RecMast", {},
+    static const TableDef<R> def = withDueDateIndex(TableDef<R>("tSal_RecMast", {},
         {
             col("sDocNo", &R::sDocNo, NoFlags, nullptr, kMaxDocNoLength),
             col("sHangNo", &R::sHangNo, NoFlags, nullptr, 20),
@@ -57,7 +66,7 @@ const TableDef<R>& TtSal_RecMast::Definition()
             col("cCredit", &R::cCredit),
             col("cPDAPay", &R::cPDAPay),
         },
-        {"sDocNo"});
+        {"sDocNo"}));
     return def;
 }
 

@@ -322,6 +322,9 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
             // the file; FULL makes a committed sale survive a power cut.
             scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            // Reads through a memory map: no system call for every page of a
+            // long list (the mapping only takes address space).
+            scalar(QStringLiteral("PRAGMA mmap_size=1073741824"));
         } catch (const Error& e) {
             lastError_ = e.text();
             close();
@@ -689,6 +692,36 @@ int Connection::readInt(const QVariant& v)
 
 double Connection::readDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
+namespace {
+// The stored form "yyyy-MM-dd HH:mm:ss.zzz" (or without ".zzz"), read digit by
+// digit: the general parser costs tens of microseconds a value, which long
+// lists of dates feel.
+bool readStoredForm(const QString& s, QDateTime& out)
+{
+    if (s.size() != 19 && s.size() != 23)
+        return false;
+    auto number = [&](int pos, int len) {
+        int v = 0;
+        for (int i = pos; i < pos + len; ++i) {
+            const char16_t ch = s.at(i).unicode();
+            if (ch < u'0' || ch > u'9')
+                return -1;
+            v = v * 10 + (ch - u'0');
+        }
+        return v;
+    };
+    if (s.at(4) != u'-' || s.at(7) != u'-' || (s.at(10) != u' ' && s.at(10) != u'T') || s.at(13) != u':' ||
+        s.at(16) != u':' || (s.size() == 23 && s.at(19) != u'.'))
+        return false;
+    const QDate d(number(0, 4), number(5, 2), number(8, 2));
+    const QTime t(number(11, 2), number(14, 2), number(17, 2), s.size() == 23 ? number(20, 3) : 0);
+    if (!d.isValid() || !t.isValid())
+        return false;
+    out = QDateTime(d, t);
+    return out.isValid();
+}
+} // namespace
+
 QDateTime Connection::readDateTime(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -700,7 +733,10 @@ QDateTime Connection::readDateTime(const QVariant& v)
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return QDateTime();
-    QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(kDateTimeFormat));
+    QDateTime dt;
+    if (readStoredForm(s, dt))
+        return dt;
+    dt = QDateTime::fromString(s, QString::fromLatin1(kDateTimeFormat));
     if (!dt.isValid())
         dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())

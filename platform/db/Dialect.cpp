@@ -19,6 +19,11 @@ QString Dialect::lockTable(const QString& table) const
 
 QString Dialect::limit(int n) const { return QStringLiteral(" limit %1").arg(n); }
 
+QString Dialect::likeEscape() const
+{
+    return engine_ == Engine::SQLite ? QStringLiteral(" escape '\\'") : QString();
+}
+
 QString Dialect::monthOf(const QString& column) const
 {
     if (engine_ == Engine::SQLite)

@@ -24,6 +24,9 @@ public:
     QString lockTable(const QString& table) const;
     // " limit n" for both engines today; kept here since it is engine syntax.
     QString limit(int n) const;
+    // Follows a LIKE whose pattern escapes %, _ and \ with a backslash
+    // (PostgreSQL's own escape character; SQLite has none by default).
+    QString likeEscape() const;
     // Expression giving 'yyyy-mm' of a date-time column, for grouping by month.
     QString monthOf(const QString& column) const;
     // Expression adding a number of days (an integer expression) to a date-time.

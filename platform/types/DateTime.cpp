@@ -1,6 +1,8 @@
 #include "platform/types/DateTime.h"
 
+#include <QFileInfo>
 #include <cmath>
+#include <ctime>
 
 namespace dates {
 namespace {
@@ -63,6 +65,14 @@ qint64 daysBetween(const QDateTime& from, const QDateTime& to)
     if (!from.isValid() || !to.isValid())
         return 0;
     return from.date().daysTo(to.date());
+}
+
+void PinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 } // namespace dates

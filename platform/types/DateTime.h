@@ -29,4 +29,10 @@ inline bool sameDate(const QDateTime& a, const QDateTime& b) { return compareDat
 // `to` is earlier); the times of day do not count. 0 when either is not set.
 qint64 daysBetween(const QDateTime& from, const QDateTime& to);
 
+// Local-time conversions read the system time zone once: without TZ set, the
+// C library looks at the zone file again for every conversion, which costs
+// more than all the rest of reading a date from the database. Call it at
+// program start, before any thread.
+void PinLocalTimeZone();
+
 } // namespace dates

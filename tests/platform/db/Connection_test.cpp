@@ -548,4 +548,30 @@ TEST(ConnectionOpen, UnreachableServerGivesProviderText)
     EXPECT_FALSE(c.lastError().isEmpty());
 }
 
+TEST(ConnectionValues, ReadsDateTextsOfEveryForm)
+{
+    struct Case {
+        const char* text;
+        QDateTime expected; // invalid: not set
+    };
+    const std::vector<Case> cases{
+        {"2025-06-10 10:07:05.123", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5, 123))},
+        {"2025-06-10 10:07:05", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5))},
+        {"2025-06-10T10:07:05", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5))},
+        {"2025-06-10", QDateTime(QDate(2025, 6, 10), QTime(0, 0))},
+        {"2000-02-29 00:00:00.000", QDateTime(QDate(2000, 2, 29), QTime(0, 0))},
+        {"2025-02-29 00:00:00.000", QDateTime()},
+        {"2025-06-1x 10:07:05.123", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QDateTime got = db::Connection::readDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(got.isValid(), c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
 } // namespace

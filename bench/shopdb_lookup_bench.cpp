@@ -1,0 +1,787 @@
+// Member lookups, the main window's lists and the day numbers on a shop
+// database of 100 000 and 1 000 000 members (with as many garments and card
+// journal rows), on SQLite and, when TEST_PG_DSN is set, on PostgreSQL.
+//
+// Each figure runs twice on the same data in the same run: through the
+// system's code, and through a bare client (sqlite3 or libpq, each statement
+// prepared once) sending the same statements and reading the same columns.
+// At the end the medians, their ratio and the goal of each figure are printed.
+//
+// The data is generated when a size is first needed, in a temporary folder
+// (SQLite) or a schema of its own (PostgreSQL), and removed at the end. With
+// BENCH_DATA_DIR set, the SQLite files and the PostgreSQL schemas are kept and
+// used again by the next run. BENCH_SIZES ("100000,1000000") chooses the sizes.
+#include <benchmark/benchmark.h>
+
+#include "counter/core/uMainLists.h"
+#include "counter/core/uMainQueries.h"
+#include "counter/tables/TextSearch.h"
+#include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_Customer.h"
+#include "platform/db/Connection.h"
+#include "platform/types/DateTime.h"
+#include "schema/ShopSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using db::Engine;
+
+// The fixed "now" of the generated shop: open orders fall due around it.
+const QDateTime kNow(QDate(2025, 6, 10), QTime(10, 0));
+const QString kShop = QStringLiteral("0001");
+constexpr int kProbes = 16;         // members looked up in turn
+constexpr int kCustomersPerDay = 900;
+constexpr int kJournalPerDay = 1000;
+constexpr int kGarmentsPerOrder = 4;
+constexpr int kOpenOrders = 400;
+
+[[noreturn]] void die(const std::string& what)
+{
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// Data generation, written once with the few engine differences below.
+
+struct Gen {
+    Engine e;
+    QString series(qint64 n) const
+    {
+        return e == Engine::SQLite
+                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i+1 from s where i < %1) ").arg(n)
+                   : QString();
+    }
+    QString from(qint64 n) const
+    {
+        return e == Engine::SQLite ? QStringLiteral(" from s")
+                                   : QStringLiteral(" from generate_series(1::bigint, %1::bigint) as s(i)").arg(n);
+    }
+    QString pad(const QString& x, int w) const
+    {
+        return e == Engine::SQLite ? QStringLiteral("substr('0000000000' || (%1), -%2)").arg(x).arg(w)
+                                   : QStringLiteral("lpad((%1)::text, %2, '0')").arg(x).arg(w);
+    }
+    // "yymmdd" of 2015-01-01 plus a number of days.
+    QString dayCode(const QString& days) const
+    {
+        return e == Engine::SQLite ? QStringLiteral("substr(strftime('%Y%m%d', '2015-01-01', '+' || (%1) || ' days'), 3)").arg(days)
+                                   : QStringLiteral("to_char(date '2015-01-01' + (%1)::int, 'YYMMDD')").arg(days);
+    }
+    // A date-time in the stored form: base plus a number of minutes.
+    QString moment(const char* base, const QString& minutes) const
+    {
+        return e == Engine::SQLite
+                   ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S.000', '%1', '+' || (%2) || ' minutes')").arg(base, minutes)
+                   : QStringLiteral("(timestamp '%1' + (%2) * interval '1 minute')").arg(base, minutes);
+    }
+};
+
+QString nameOf(const QString& i)
+{
+    return QStringLiteral("substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗', cast((%1) % 20 + 1 as integer), 1) || "
+                          "substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', cast(((%1) / 20) % 26 + 1 as integer), 1) || "
+                          "substr('华文建国志海红玉春金', cast(((%1) / 520) % 10 + 1 as integer), 1)")
+        .arg(i);
+}
+
+QString telOf(const Gen& g, const QString& i)
+{
+    return QStringLiteral("'1' || (3 + (%1) % 7) || ").arg(i) + g.pad(QStringLiteral("((%1) * 48271) % 1000000000").arg(i), 9);
+}
+
+QString cardNoOf(const Gen& g, const QString& i) { return QStringLiteral("'M' || ") + g.pad(i, 7); }
+
+QString customerNoOf(const Gen& g, const QString& i)
+{
+    return QStringLiteral("'%1' || ").arg(kShop) + g.dayCode(QStringLiteral("(%1) / %2").arg(i).arg(kCustomersPerDay)) +
+           QStringLiteral(" || ") + g.pad(QStringLiteral("(%1) % %2 + 1").arg(i).arg(kCustomersPerDay), 3);
+}
+
+void generate(db::Connection& c, qint64 n)
+{
+    const Gen g{c.engine()};
+    const qint64 orders = n / kGarmentsPerOrder;
+    const QString i = QStringLiteral("i");
+    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(1,'金卡'),(2,'银卡'),(3,'普通卡')"));
+    c.exec(g.series(n) +
+           QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,dtBirthDay,sAddress,sTel1,dtRegDate,nUpLoad,nSmsMk) "
+                          "select %1, %2, i % 2, %3, '深圳市福田区' || i || '号', %4, %5, 1, 0")
+               .arg(customerNoOf(g, i), nameOf(i), g.moment("2000-01-01", QStringLiteral("((i * 7919) % 366) * 1440")),
+                    telOf(g, i), g.moment("2015-01-01", QStringLiteral("i * 3"))) +
+           g.from(n));
+    c.exec(g.series(n) +
+           QStringLiteral("insert into tCst_Card(sCardNo,nCardType,cCardCost,cInputCash,cFreeCost,nICCard,sCstNo,"
+                          "sCstName,sTel,sShopNo,dtRegDate,nValid,nUpLoad,nValue) "
+                          "select %1, 1 + i % 3, 10, i % 1000, 0, 1, %2, %3, %4, '%5', %6, "
+                          "case when i % 50 = 0 then 0 else 1 end, 1, i % 500")
+               .arg(cardNoOf(g, i), customerNoOf(g, i), nameOf(i), telOf(g, i), kShop,
+                    g.moment("2015-01-01", QStringLiteral("i * 3"))) +
+           g.from(n));
+    // Orders of the last years; all handed out but the last kOpenOrders, which
+    // fall due from a day before now to a day after.
+    c.exec(g.series(orders) +
+           QStringLiteral("insert into tSal_RecMast(sDocNo,dtYmd,sCstName,nClothesQty,dtPlanDate,nIsClose) "
+                          "select 'D' || %1, %2, %3, %4, "
+                          "case when i > %5 then %6 else %7 end, case when i > %5 then 0 else 1 end")
+               .arg(g.pad(i, 8), g.moment("2019-01-01", QStringLiteral("i * 3")), nameOf(i))
+               .arg(kGarmentsPerOrder)
+               .arg(orders - kOpenOrders)
+               .arg(g.moment("2025-06-09 10:00:00", QStringLiteral("(i - %1) * 7").arg(orders - kOpenOrders)),
+                    g.moment("2019-01-04", QStringLiteral("i * 3"))) +
+           g.from(orders));
+    c.exec(g.series(n) +
+           QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sClothesName,nHangFlag,nTakeFlag) "
+                          "select 'D' || %1, 'T' || %2, substr('西装衬衫大衣裤子裙子毛衣', cast((i % 6) * 2 + 1 as integer), 2), "
+                          "case when (i - 1) / %3 >= %4 and i % 3 <> 0 then 0 else 1 end, 0")
+               .arg(g.pad(QStringLiteral("(i - 1) / %1 + 1").arg(kGarmentsPerOrder), 8), g.pad(i, 9))
+               .arg(kGarmentsPerOrder)
+               .arg(orders - kOpenOrders) +
+           g.from(n));
+    c.exec(g.series(n) +
+           QStringLiteral("insert into tCst_CardExchange(sCardNo,nCardType,cCashPay,nInputType,cFreeCost,dtYmd,nFlag,"
+                          "cLeftAmt,sExchID,sNewShopNo,sShopNo,nPos,nUpLoad,cCardAmt,cCash,cCredit) "
+                          "select %1, 1, 20, 0, 0, %2, 2, 100, '%3' || %4 || %5, '%3', '%3', 1, 1, 0, 0, 0")
+               .arg(cardNoOf(g, QStringLiteral("(i * 7) % %1 + 1").arg(n)), g.moment("2015-01-01", QStringLiteral("i")),
+                    kShop, g.dayCode(QStringLiteral("(i - 1) / %1").arg(kJournalPerDay)),
+                    g.pad(QStringLiteral("(i - 1) % %1 + 1").arg(kJournalPerDay), 6)) +
+           g.from(n));
+}
+
+// The search indexes are dropped before the rows come and built over them after.
+void dropSearchIndexes(db::Connection& c)
+{
+    if (c.engine() == Engine::SQLite) {
+        for (const char* suffix : {"_ai", "_ad", "_au"})
+            c.exec(QStringLiteral("drop trigger tCst_Card_Search%1").arg(QLatin1String(suffix)));
+        c.exec(QStringLiteral("drop table tCst_Card_Search"));
+        return;
+    }
+    for (const char* col : {"sCardNo", "sCstName", "sTel"})
+        c.exec(QStringLiteral("drop index if exists ix_tCst_Card_%1_trgm").arg(QLatin1String(col)));
+}
+
+// ---------------------------------------------------------------------------
+// Bare clients.
+
+// ":name" parameters in order of appearance, for the bare clients' binding.
+struct Statement {
+    QString sql;
+    std::vector<QString> names;
+};
+
+Statement positional(const QString& sql, bool dollar)
+{
+    Statement st;
+    QString out;
+    bool quoted = false;
+    for (qsizetype k = 0; k < sql.size(); ++k) {
+        const QChar ch = sql.at(k);
+        if (ch == u'\'')
+            quoted = !quoted;
+        if (!quoted && ch == u':' && k + 1 < sql.size() && (sql.at(k + 1).isLetter() || sql.at(k + 1) == u'_') &&
+            (k == 0 || sql.at(k - 1) != u':')) {
+            qsizetype end = k + 1;
+            while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == u'_'))
+                ++end;
+            st.names.push_back(sql.mid(k + 1, end - k - 1));
+            out += dollar ? QStringLiteral("$%1").arg(st.names.size()) : QStringLiteral("?");
+            k = end - 1;
+            continue;
+        }
+        out += ch;
+    }
+    st.sql = out;
+    return st;
+}
+
+std::string boundText(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+    return v.toString().toStdString();
+}
+
+QVariant paramValue(const db::Params& params, const QString& name)
+{
+    for (const db::Param& p : params)
+        if (p.name == name || p.name == QStringLiteral(":") + name)
+            return p.value;
+    die("no value for :" + name.toStdString());
+}
+
+class BareClient {
+public:
+    virtual ~BareClient() = default;
+    // Runs the statement (prepared once per text) and reads every column of
+    // the first `rows` rows (all when negative); returns the rows read.
+    virtual int run(const QString& sql, const db::Params& params, int rows = -1) = 0;
+    virtual void exec(const char* sql) = 0;
+};
+
+class BareSqlite : public BareClient {
+public:
+    explicit BareSqlite(const QString& file)
+    {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            die("sqlite3_open_v2 failed");
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA mmap_size=1073741824"); // as the system's connection reads
+    }
+    ~BareSqlite() override
+    {
+        for (auto& [k, st] : cache_)
+            sqlite3_finalize(st.second);
+        sqlite3_close(db_);
+    }
+    int run(const QString& sql, const db::Params& params, int rows) override
+    {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            Statement st = positional(sql, false);
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db_, st.sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+                die(std::string("prepare: ") + sqlite3_errmsg(db_));
+            it = cache_.emplace(sql, std::make_pair(st.names, s)).first;
+        }
+        sqlite3_stmt* s = it->second.second;
+        const auto& names = it->second.first;
+        std::vector<std::string> values;
+        values.reserve(names.size());
+        for (size_t k = 0; k < names.size(); ++k) {
+            values.push_back(boundText(paramValue(params, names[k])));
+            sqlite3_bind_text(s, static_cast<int>(k + 1), values.back().c_str(), -1, SQLITE_STATIC);
+        }
+        int n = 0;
+        while ((rows < 0 || n < rows) && sqlite3_step(s) == SQLITE_ROW) {
+            const int cols = sqlite3_column_count(s);
+            for (int k = 0; k < cols; ++k)
+                benchmark::DoNotOptimize(sqlite3_column_text(s, k));
+            ++n;
+        }
+        sqlite3_reset(s);
+        return n;
+    }
+    void exec(const char* sql) override { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::map<QString, std::pair<std::vector<QString>, sqlite3_stmt*>> cache_;
+};
+
+class BarePostgres : public BareClient {
+public:
+    BarePostgres(const QString& dsn, const QString& schema)
+    {
+        conn_ = PQconnectdb(dsn.toUtf8().constData());
+        if (PQstatus(conn_) != CONNECTION_OK)
+            die(std::string("libpq: ") + PQerrorMessage(conn_));
+        exec(QStringLiteral("set search_path to %1").arg(schema).toUtf8().constData());
+    }
+    ~BarePostgres() override { PQfinish(conn_); }
+    int run(const QString& sql, const db::Params& params, int rows) override
+    {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            Statement st = positional(sql, true);
+            const std::string name = "s" + std::to_string(cache_.size());
+            PGresult* r = PQprepare(conn_, name.c_str(), st.sql.toUtf8().constData(), 0, nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                die(std::string("PQprepare: ") + PQerrorMessage(conn_));
+            PQclear(r);
+            it = cache_.emplace(sql, std::make_pair(st.names, name)).first;
+        }
+        const auto& names = it->second.first;
+        std::vector<std::string> values;
+        std::vector<const char*> ptrs;
+        values.reserve(names.size());
+        for (const QString& nm : names)
+            values.push_back(boundText(paramValue(params, nm)));
+        for (const std::string& v : values)
+            ptrs.push_back(v.c_str());
+        PGresult* r = PQexecPrepared(conn_, it->second.second.c_str(), static_cast<int>(ptrs.size()), ptrs.data(),
+                                     nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            die(std::string("PQexecPrepared: ") + PQerrorMessage(conn_));
+        const int total = PQntuples(r);
+        const int n = rows < 0 ? total : std::min(rows, total);
+        for (int row = 0; row < n; ++row)
+            for (int k = 0; k < PQnfields(r); ++k)
+                benchmark::DoNotOptimize(PQgetvalue(r, row, k));
+        PQclear(r);
+        return n;
+    }
+    void exec(const char* sql) override
+    {
+        PGresult* r = PQexec(conn_, sql);
+        PQclear(r);
+    }
+
+private:
+    PGconn* conn_ = nullptr;
+    std::map<QString, std::pair<std::vector<QString>, std::string>> cache_;
+};
+
+// ---------------------------------------------------------------------------
+// One generated shop database of one size on one engine.
+
+QString pgDsn() { return qEnvironmentVariable("TEST_PG_DSN"); }
+
+db::ConnectionSettings pgSettings()
+{
+    db::ConnectionSettings s;
+    s.engine = Engine::PostgreSQL;
+    for (const QString& part : pgDsn().split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(u'=');
+        const QString key = part.left(eq), value = part.mid(eq + 1);
+        if (key == u"host") s.host = value;
+        else if (key == u"port") s.port = value.toInt();
+        else if (key == u"dbname") s.database = value;
+        else if (key == u"user") s.user = value;
+        else if (key == u"password") s.password = value;
+    }
+    return s;
+}
+
+struct Probe {
+    QString tel, lastFour, name;
+};
+
+class Shop {
+public:
+    Shop(Engine e, qint64 n) : engine_(e), n_(n)
+    {
+        const QString keepDir = qEnvironmentVariable("BENCH_DATA_DIR");
+        keep_ = !keepDir.isEmpty();
+        const QString tag = QStringLiteral("bench_shop_%1").arg(n);
+        db::ConnectionSettings s;
+        if (e == Engine::SQLite) {
+            const QString dir = keep_ ? keepDir : tmp_.path();
+            QDir().mkpath(dir);
+            s.file = QDir(dir).filePath(tag + QStringLiteral(".db"));
+        } else {
+            s = pgSettings();
+            schema_ = tag;
+            s.searchPath = schema_;
+        }
+        conn_ = std::make_unique<db::Connection>();
+        const bool exists = e == Engine::SQLite ? QFileInfo::exists(s.file) : schemaExists();
+        if (exists && !keep_)
+            die("stale benchmark data: " + tag.toStdString());
+        if (e == Engine::PostgreSQL && !exists)
+            admin(QStringLiteral("create schema %1").arg(schema_));
+        if (!(exists ? conn_->open(s) : conn_->create(s)))
+            die("cannot open the benchmark database: " + conn_->lastError().toStdString());
+        if (!exists)
+            build();
+        else if (!ready())
+            die("incomplete benchmark data (remove it): " + tag.toStdString());
+        else
+            schema::ensureShopIndexes(*conn_); // kept data gets the indexes of this version
+        if (e == Engine::SQLite)
+            bare_ = std::make_unique<BareSqlite>(s.file);
+        else
+            bare_ = std::make_unique<BarePostgres>(pgDsn(), schema_);
+        card_ = std::make_unique<counter::TtCst_Card>(*conn_);
+        customers_ = std::make_unique<counter::TtCst_Customer>(*conn_);
+        journal_ = std::make_unique<counter::TtCst_CardExchange>(*conn_);
+        for (int k = 0; k < kProbes; ++k) {
+            const qint64 i = 1 + (n_ * (k * 61 + 7)) / (kProbes * 61 + 11);
+            const QString tel = conn_->scalar(QStringLiteral("select sTel from tCst_Card where sCardNo = :n"),
+                                              {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
+                                    .toString();
+            const QString name = conn_->scalar(QStringLiteral("select sCstName from tCst_Card where sCardNo = :n"),
+                                               {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
+                                     .toString();
+            probes_.push_back({tel, tel.right(4), name});
+        }
+        // Every figure once before timing, so the first one measured does not
+        // pay for bringing the file's pages in.
+        for (const Probe& p : probes_) {
+            counter::TtCst_CardRec r;
+            card_->FindByTel(p.lastFour, r);
+            card_->FindByName(p.name, r);
+            FindMembers(*conn_, p.tel);
+        }
+        LoadBirthdays(*conn_, mainwindow::BirthdayRanges(QDate(2025, 12, 20), 7));
+        LoadDueGarments(*conn_, kNow, 8);
+    }
+    ~Shop()
+    {
+        card_.reset();
+        customers_.reset();
+        journal_.reset();
+        bare_.reset();
+        conn_.reset();
+        if (engine_ == Engine::PostgreSQL && !keep_)
+            admin(QStringLiteral("drop schema %1 cascade").arg(schema_));
+    }
+
+    db::Connection& conn() { return *conn_; }
+    BareClient& bare() { return *bare_; }
+    counter::TtCst_Card& card() { return *card_; }
+    counter::TtCst_Customer& customers() { return *customers_; }
+    counter::TtCst_CardExchange& journal() { return *journal_; }
+    const Probe& probe(int k) const { return probes_[static_cast<size_t>(k % kProbes)]; }
+    // A day that has numbers already, and the last day the journal reaches.
+    QDateTime customerDay() const { return QDateTime(QDate(2015, 1, 1).addDays(n_ / kCustomersPerDay / 2), QTime(9, 0)); }
+    QDateTime journalDay() const { return QDateTime(QDate(2015, 1, 1).addDays((n_ - 1) / kJournalPerDay), QTime(9, 0)); }
+
+private:
+    bool ready()
+    {
+        try {
+            conn_->scalar(QStringLiteral("select n from bench_ready"));
+            return true;
+        } catch (const db::Error&) {
+            return false;
+        }
+    }
+    bool schemaExists()
+    {
+        db::Connection a;
+        if (!a.open(pgSettings()))
+            die("cannot reach TEST_PG_DSN: " + a.lastError().toStdString());
+        return a.scalar(QStringLiteral("select 1 from information_schema.schemata where schema_name = :s"),
+                        {{"s", schema_}})
+            .isValid();
+    }
+    void admin(const QString& sql)
+    {
+        db::Connection a;
+        if (!a.open(pgSettings()))
+            die("cannot reach TEST_PG_DSN: " + a.lastError().toStdString());
+        a.exec(sql);
+    }
+    void build()
+    {
+        std::fprintf(stderr, "generating %lld members on %s...\n", static_cast<long long>(n_),
+                     engine_ == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        if (engine_ == Engine::SQLite)
+            conn_->exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        schema::createShopDatabase(*conn_);
+        dropSearchIndexes(*conn_);
+        {
+            db::Transaction tx(*conn_);
+            generate(*conn_, n_);
+            if (!tx.commit())
+                die("generation failed");
+        }
+        schema::ensureShopIndexes(*conn_);
+        conn_->exec(engine_ == Engine::SQLite ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
+                                              : QStringLiteral("analyze"));
+        if (engine_ == Engine::SQLite)
+            conn_->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        conn_->exec(QStringLiteral("create table bench_ready (n integer)"));
+        std::fprintf(stderr, "done.\n");
+    }
+
+    Engine engine_;
+    qint64 n_;
+    bool keep_ = false;
+    QTemporaryDir tmp_;
+    QString schema_;
+    std::unique_ptr<db::Connection> conn_;
+    std::unique_ptr<BareClient> bare_;
+    std::unique_ptr<counter::TtCst_Card> card_;
+    std::unique_ptr<counter::TtCst_Customer> customers_;
+    std::unique_ptr<counter::TtCst_CardExchange> journal_;
+    std::vector<Probe> probes_;
+};
+
+// One shop at a time: the next size or engine replaces it.
+std::unique_ptr<Shop> current;
+std::pair<Engine, qint64> currentKey{Engine::SQLite, 0};
+
+Shop& shop(Engine e, qint64 n)
+{
+    if (!current || currentKey != std::make_pair(e, n)) {
+        current.reset();
+        current = std::make_unique<Shop>(e, n);
+        currentKey = {e, n};
+    }
+    return *current;
+}
+
+// ---------------------------------------------------------------------------
+// The figures, each through the system's code and bare.
+
+const QString kBirthdaySql = QStringLiteral(
+    "select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
+    " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
+    " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
+    " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+const QString kDueSelect = QStringLiteral(
+    "Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
+    " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
+const QDate kBirthdayToday(2025, 12, 20); // the range runs over the turn of the year
+constexpr int kDueHours = 8;
+
+QString cardSearchSql(db::Connection& c, const QStringList& columns, const QString& text, db::Params& params,
+                      bool wholeRecord)
+{
+    const db::Where w = tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema, columns, text);
+    params = w.params;
+    if (wholeRecord)
+        return counter::TtCst_Card::Definition().schema.selectText() + QStringLiteral(" where ") + w.text +
+               QStringLiteral(" order by sCardNo") + c.dialect().limit(1);
+    return QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text + QStringLiteral(" order by sCardNo");
+}
+
+enum class Figure { Tel, LastFour, Name, MainSearch, Birthdays, Due, CustomerNo, ExchID };
+
+struct FigureInfo {
+    const char* name;
+    double goal100k, goal1m; // milliseconds; 0: no goal at that size
+};
+
+const std::map<Figure, FigureInfo> kFigures{
+    {Figure::Tel, {"FindByTel", 5, 10}},
+    {Figure::LastFour, {"FindByTel_last4", 5, 10}},
+    {Figure::Name, {"FindByName", 5, 10}},
+    {Figure::MainSearch, {"MainSearch", 5, 10}},
+    {Figure::Birthdays, {"Birthdays7Days", 0, 20}},
+    {Figure::Due, {"DueList", 0, 20}},
+    {Figure::CustomerNo, {"NextCustomerNo", 0, 1}},
+    {Figure::ExchID, {"NextExchID", 0, 1}},
+};
+
+// The ranges the birthday list runs over, one statement each.
+std::vector<db::Params> birthdayParams()
+{
+    std::vector<db::Params> out;
+    for (const auto& [start, end] : mainwindow::BirthdayRanges(kBirthdayToday, 7))
+        out.push_back({{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}});
+    return out;
+}
+
+void runOurs(benchmark::State& state, Figure f, Shop& s)
+{
+    db::Connection& c = s.conn();
+    int k = 0;
+    size_t rows = 0;
+    std::optional<db::Transaction> tx;
+    if (f == Figure::CustomerNo || f == Figure::ExchID)
+        tx.emplace(c); // numbers are taken inside the writing transaction, under its lock
+    for (auto _ : state) {
+        const Probe& p = s.probe(k++);
+        counter::TtCst_CardRec r;
+        switch (f) {
+        case Figure::Tel: rows += s.card().FindByTel(p.tel, r); break;
+        case Figure::LastFour: rows += s.card().FindByTel(p.lastFour, r); break;
+        case Figure::Name: rows += s.card().FindByName(p.name, r); break;
+        case Figure::MainSearch: rows += FindMembers(c, p.tel).size(); break;
+        case Figure::Birthdays:
+            rows += LoadBirthdays(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).size();
+            break;
+        case Figure::Due: rows += LoadDueGarments(c, kNow, kDueHours).size(); break;
+        case Figure::CustomerNo: benchmark::DoNotOptimize(s.customers().NextCustomerNo(kShop, s.customerDay())); break;
+        case Figure::ExchID: benchmark::DoNotOptimize(s.journal().NextExchID(kShop, s.journalDay())); break;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// The statements the system's code sends for a figure, sent bare.
+void runBare(benchmark::State& state, Figure f, Shop& s)
+{
+    db::Connection& c = s.conn();
+    BareClient& b = s.bare();
+    const bool pg = c.engine() == Engine::PostgreSQL;
+    const QString dayNumber = QStringLiteral("select max(%1) as MaxNo from %2 where %1 >= :lo and %1 <= :hi");
+    auto range = [](const QString& prefix, int digits) {
+        return db::Params{{"lo", prefix + QString(digits, u'0')}, {"hi", prefix + QString(digits, u'9')}};
+    };
+    const std::vector<db::Params> birthdays = birthdayParams();
+    if (f == Figure::CustomerNo || f == Figure::ExchID)
+        b.exec(pg ? "begin" : "begin immediate");
+    int k = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const Probe& p = s.probe(k++);
+        db::Params params;
+        switch (f) {
+        case Figure::Tel: {
+            const QString sql = cardSearchSql(c, {QStringLiteral("sTel")}, p.tel, params, true);
+            rows += b.run(sql, params, 1);
+            break;
+        }
+        case Figure::LastFour: {
+            const QString sql = cardSearchSql(c, {QStringLiteral("sTel")}, p.lastFour, params, true);
+            rows += b.run(sql, params, 1);
+            break;
+        }
+        case Figure::Name: {
+            const QString sql = cardSearchSql(c, {QStringLiteral("sCstName")}, p.name, params, true);
+            rows += b.run(sql, params, 1);
+            break;
+        }
+        case Figure::MainSearch: {
+            const QString sql = cardSearchSql(
+                c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel, params, false);
+            rows += b.run(sql, params);
+            break;
+        }
+        case Figure::Birthdays:
+            for (const db::Params& bp : birthdays)
+                rows += b.run(kBirthdaySql, bp);
+            break;
+        case Figure::Due:
+            rows += b.run(kDueSelect + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 and dtPlanDate<:dtNow "
+                                                      "order by dtPlanDate"),
+                          {{"dtNow", kNow}});
+            rows += b.run(kDueSelect + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 "
+                                                      " and dtPlanDate<=:dtEnd and dtPlanDate>=:dtStart order by dtPlanDate"),
+                          {{"dtEnd", kNow.addSecs(3600LL * kDueHours)}, {"dtStart", kNow}});
+            break;
+        case Figure::CustomerNo:
+            if (pg)
+                b.exec("lock table tCst_Customer in exclusive mode");
+            rows += b.run(dayNumber.arg(QStringLiteral("sNo"), QStringLiteral("tCst_Customer")),
+                          range(kShop + s.customerDay().toString(QStringLiteral("yyMMdd")), 3));
+            break;
+        case Figure::ExchID:
+            if (pg)
+                b.exec("lock table tCst_CardExchange in exclusive mode");
+            rows += b.run(dayNumber.arg(QStringLiteral("sExchID"), QStringLiteral("tCst_CardExchange")),
+                          range(kShop + s.journalDay().toString(QStringLiteral("yyMMdd")), 6));
+            break;
+        }
+    }
+    if (f == Figure::CustomerNo || f == Figure::ExchID)
+        b.exec("rollback");
+    state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// ---------------------------------------------------------------------------
+// The closing table: medians, ratios and goals.
+
+struct Key {
+    std::string figure, engine;
+    qint64 size;
+    bool operator<(const Key& o) const
+    {
+        return std::tie(engine, size, figure) < std::tie(o.engine, o.size, o.figure);
+    }
+};
+
+struct Medians {
+    double ours = -1, bare = -1, goal = 0;
+};
+
+std::map<Key, Medians> results;
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+                continue;
+            // name: Figure[_bare]/Engine/size
+            const QStringList parts = QString::fromStdString(r.run_name.function_name).split(u'/');
+            if (parts.size() != 3)
+                continue;
+            QString figure = parts[0];
+            const bool bare = figure.endsWith(QStringLiteral("_bare"));
+            if (bare)
+                figure.chop(5);
+            Medians& m = results[{figure.toStdString(), parts[1].toStdString(), parts[2].toLongLong()}];
+            const double ms = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                              benchmark::GetTimeUnitMultiplier(r.time_unit);
+            (bare ? m.bare : m.ours) = ms;
+        }
+    }
+};
+
+void printRatios()
+{
+    std::printf("\n%-16s %-10s %8s %10s %10s %7s %8s %s\n", "figure", "engine", "members", "ours ms", "bare ms", "ratio",
+                "goal ms", "");
+    for (const auto& [k, m] : results) {
+        double goal = 0;
+        for (const auto& [f, info] : kFigures)
+            if (k.figure == info.name)
+                goal = k.size >= 1000000 ? info.goal1m : (k.size >= 100000 ? info.goal100k : 0);
+        const char* verdict = goal <= 0 || m.ours < 0 ? "" : (m.ours <= goal ? "met" : "NOT MET");
+        std::printf("%-16s %-10s %8lld %10.3f %10.3f %7.2f %8s %s\n", k.figure.c_str(), k.engine.c_str(),
+                    static_cast<long long>(k.size), m.ours, m.bare, m.bare > 0 ? m.ours / m.bare : 0.0,
+                    goal > 0 ? QByteArray::number(goal).constData() : "-", verdict);
+    }
+}
+
+std::vector<qint64> sizes()
+{
+    std::vector<qint64> out;
+    const QString env = qEnvironmentVariable("BENCH_SIZES", QStringLiteral("100000,1000000"));
+    for (const QString& part : env.split(u',', Qt::SkipEmptyParts))
+        out.push_back(part.trimmed().toLongLong());
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    dates::PinLocalTimeZone(); // as the counter program does
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    std::vector<Engine> engines{Engine::SQLite};
+    if (!pgDsn().isEmpty())
+        engines.push_back(Engine::PostgreSQL);
+    else
+        std::fprintf(stderr, "TEST_PG_DSN is not set: SQLite only\n");
+    for (Engine e : engines) {
+        const std::string engine = e == Engine::SQLite ? "SQLite" : "PostgreSQL";
+        for (qint64 n : sizes()) {
+            for (const auto& entry : kFigures) {
+                const Figure f = entry.first;
+                const FigureInfo& info = entry.second;
+                for (bool bare : {false, true}) {
+                    const std::string name =
+                        std::string(info.name) + (bare ? "_bare" : "") + "/" + engine + "/" + std::to_string(n);
+                    benchmark::RegisterBenchmark(name.c_str(),
+                                                 [=](benchmark::State& st) {
+                                                     Shop& s = shop(e, n);
+                                                     bare ? runBare(st, f, s) : runOurs(st, f, s);
+                                                 })
+                        ->Unit(benchmark::kMillisecond)
+                        ->Repetitions(5)
+                        ->ReportAggregatesOnly(true)
+                        ->MinTime(0.2);
+                }
+            }
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    current.reset();
+    printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

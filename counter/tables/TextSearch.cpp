@@ -1,0 +1,204 @@
+#include "counter/tables/TextSearch.h"
+
+#include "platform/db/Connection.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QtGlobal>
+
+namespace tables {
+
+namespace {
+
+// The trigram tokenizer and pg_trgm index runs of three characters.
+constexpr qsizetype kTrigram = 3;
+// The full-text phrase looks up the last characters of a longer text only:
+// the trigrams of shared beginnings (a mobile prefix, a card number's
+// leading letters and zeros) each hold a large part of the table and cost
+// more to read than they narrow; the LIKE still checks the whole text.
+constexpr qsizetype kPhraseChars = 6;
+
+QString searchTable(const TableSchema& t) { return t.table + QStringLiteral("_Search"); }
+
+QString trigramIndexName(const TableSchema& t, const QString& column)
+{
+    return QStringLiteral("ix_%1_%2_trgm").arg(t.table, column);
+}
+
+// A full-text phrase: the text in double quotes, its own double quotes doubled.
+QString phrase(QString text)
+{
+    return QStringLiteral("\"") + text.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"");
+}
+
+// Names of the indexes, tables and triggers the database has, in lower case.
+QSet<QString> existingNames(db::Connection& c)
+{
+    const QString sql = c.engine() == db::Engine::SQLite
+                            ? QStringLiteral("select name from sqlite_master")
+                            : QStringLiteral("select tablename from pg_tables where schemaname = current_schema() "
+                                             "union all "
+                                             "select indexname from pg_indexes where schemaname = current_schema()");
+    QSet<QString> names;
+    c.select(sql, {}, [&](const QSqlQuery& q) { names.insert(db::Connection::readText(q.value(0)).toLower()); });
+    return names;
+}
+
+// The schema of the pg_trgm extension, quoted for SQL; created when missing
+// and the server allows it, empty when there is none.
+QString trigramSchema(db::Connection& c)
+{
+    static const QString find = QStringLiteral(
+        "select quote_ident(n.nspname) from pg_extension e join pg_namespace n on n.oid = e.extnamespace "
+        "where e.extname = 'pg_trgm'");
+    QString schema = db::Connection::readText(c.scalar(find));
+    // A failed statement dooms an open transaction, so the creation is tried only outside one.
+    if (!schema.isEmpty() || c.inTransaction())
+        return schema;
+    try {
+        // Not in the shop's own schema: dropping that must never take the
+        // operator class of other schemas' indexes along.
+        c.exec(QStringLiteral("create extension if not exists pg_trgm with schema public"));
+    } catch (const db::Error& e) {
+        qWarning("pg_trgm is not available, text searches scan their tables: %s", qPrintable(e.text()));
+    }
+    return db::Connection::readText(c.scalar(find)); // another connection may have made it meanwhile
+}
+
+QString prefixed(const char* prefix, const QStringList& columns)
+{
+    QStringList out;
+    for (const QString& col : columns)
+        out << QString::fromLatin1(prefix) + col;
+    return out.join(u',');
+}
+
+// The statements that (re)build the full-text table of t and the triggers that
+// keep it in step. It is keyed by the table's rowid, which VACUUM keeps for a
+// table with a key index, hence the need of a primary key.
+QStringList searchTableStatements(const TableSchema& t)
+{
+    if (t.primaryKey.isEmpty())
+        throw db::Error(QStringLiteral("search index without a key: %1").arg(t.table));
+    const QString st = searchTable(t);
+    const QString cols = t.searchColumns.join(u',');
+    QStringList changed;
+    for (const QString& col : t.searchColumns)
+        changed << QStringLiteral("old.%1 is not new.%1").arg(col);
+    // "or replace": a row that REPLACE removed without its delete trigger may
+    // have left its entry under the rowid the new row gets.
+    const QString insertNew =
+        QStringLiteral("insert or replace into %1(rowid,%2) values(new.rowid,%3);").arg(st, cols, prefixed("new.", t.searchColumns));
+    return {
+        QStringLiteral("drop trigger if exists %1_ai").arg(st),
+        QStringLiteral("drop trigger if exists %1_ad").arg(st),
+        QStringLiteral("drop trigger if exists %1_au").arg(st),
+        QStringLiteral("drop table if exists %1").arg(st),
+        QStringLiteral("create virtual table %1 using fts5(%2, tokenize='trigram')").arg(st, cols),
+        QStringLiteral("insert into %1(rowid,%2) select rowid,%2 from %3").arg(st, cols, t.table),
+        QStringLiteral("create trigger %1_ai after insert on %2 begin %3 end").arg(st, t.table, insertNew),
+        QStringLiteral("create trigger %1_ad after delete on %2 begin delete from %1 where rowid=old.rowid; end")
+            .arg(st, t.table),
+        QStringLiteral("create trigger %1_au after update of %2 on %3 when %4 begin "
+                       "delete from %1 where rowid=old.rowid; %5 end")
+            .arg(st, cols, t.table, changed.join(QStringLiteral(" or ")), insertNew),
+    };
+}
+
+} // namespace
+
+QString ContainsPattern(const QString& text) { return db::Dialect::containsPattern(text); }
+
+db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    const bool sqlite = d.engine() == db::Engine::SQLite;
+    const QList<uint> chars = text.toUcs4();
+    const bool indexed = chars.size() >= kTrigram;
+    const QString pattern = ContainsPattern(text);
+    db::Where w;
+    QStringList terms;
+    int n = 0;
+    for (const QString& col : columns) {
+        if (!t.searchColumns.contains(col))
+            throw db::Error(QStringLiteral("no search index on %1.%2").arg(t.table, col));
+        const QString name = QStringLiteral("srch%1").arg(++n);
+        if (!sqlite && !indexed) {
+            // No trigram to look up: a plain substring test, so that no plan
+            // walks a whole trigram index. Letter case is ignored, as ilike does.
+            terms << QStringLiteral("strpos(lower(%1),lower(:%2))>0").arg(col, name);
+            w.params.push_back({name, text});
+        } else {
+            // ilike on the server ignores letter case as SQLite's like does.
+            terms << QStringLiteral(sqlite ? "%1 like :%2" : "%1 ilike :%2").arg(col, name) + d.likeEscape();
+            w.params.push_back({name, pattern});
+        }
+    }
+    w.text = QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(")");
+    if (!sqlite && indexed && t.primaryKey.size() == 1) {
+        // The matching keys first, then the rows by key: a plan made once for
+        // any text (a statement prepared once) would otherwise walk the whole
+        // table in key order, looking for the first match of an ordered read.
+        w.text = QStringLiteral("%1.%2 = any(array(select %2 from %1 where %3))").arg(t.table, t.primaryKey.first(), w.text);
+    }
+    if (sqlite && indexed) {
+        // The phrase narrows the search to the rows holding the text in any
+        // letter case (the tokenizer folds more than LIKE does); the LIKE decides.
+        w.text = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match :srchQ) and ")
+                     .arg(t.table, searchTable(t)) +
+                 w.text;
+        const QString tail = chars.size() <= kPhraseChars
+                                 ? text
+                                 : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) +
+                                                         (chars.size() - kPhraseChars),
+                                                     kPhraseChars);
+        w.params.push_back({"srchQ", QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail))});
+    }
+    return w;
+}
+
+void PrepareTrigramSupport(db::Connection& c)
+{
+    if (c.engine() == db::Engine::PostgreSQL)
+        trigramSchema(c);
+}
+
+void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables)
+{
+    const bool sqlite = c.engine() == db::Engine::SQLite;
+    const QString trgm = sqlite ? QString() : trigramSchema(c);
+    const QSet<QString> have = existingNames(c);
+    QStringList todo;
+    for (const TableSchema& t : tables) {
+        if (!have.contains(t.table.toLower()))
+            continue; // not a table of this database (yet)
+        for (const auto& [name, sql] : t.indexStatements())
+            if (!have.contains(name.toLower()))
+                todo << sql;
+        if (t.searchColumns.isEmpty())
+            continue;
+        if (sqlite) {
+            const QString st = searchTable(t).toLower();
+            bool complete = have.contains(st);
+            for (const char* suffix : {"_ai", "_ad", "_au"})
+                complete = complete && have.contains(st + QLatin1String(suffix));
+            if (!complete)
+                todo << searchTableStatements(t);
+        } else if (!trgm.isEmpty()) {
+            for (const QString& col : t.searchColumns) {
+                const QString name = trigramIndexName(t, col);
+                if (!have.contains(name.toLower()))
+                    todo << QStringLiteral("create index %1 on %2 using gin (%3 %4.gin_trgm_ops)")
+                                .arg(name, t.table, col, trgm);
+            }
+        }
+    }
+    if (todo.isEmpty())
+        return;
+    db::Transaction tx(c);
+    for (const QString& sql : todo)
+        c.exec(sql);
+    if (!tx.commit())
+        throw db::Error(QStringLiteral("建立索引失败"));
+}
+
+} // namespace tables

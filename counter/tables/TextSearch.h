@@ -1,0 +1,42 @@
+#pragma once
+// "Contains anywhere" searches of text columns, kept fast by trigram indexes:
+// on the shop file a full-text table with the trigram tokenizer, kept in step
+// with its table by triggers; on a server pg_trgm GIN indexes. Whatever the
+// index, a search finds exactly the rows of "column like '%text%'" with the
+// text's %, _ and \ taken literally. A text of fewer than three characters has
+// no trigram and is answered by a scan.
+
+#include "counter/tables/TableSchema.h"
+#include "platform/db/Values.h"
+
+#include <vector>
+
+namespace db {
+class Connection;
+class Dialect;
+} // namespace db
+
+namespace tables {
+
+// The LIKE pattern that matches text anywhere, its %, _ and \ escaped with a
+// backslash (follow the LIKE with Dialect::likeEscape()).
+QString ContainsPattern(const QString& text);
+
+// A condition (without " where") that holds for the rows of t in which one of
+// columns (each one of t.searchColumns) contains text. It names t by its
+// table name, so t must be selected from without an alias.
+db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text);
+
+// On a server: creates the pg_trgm extension when it is missing and the
+// server allows it (a failed attempt is only logged). Call it outside a
+// transaction; inside one it does nothing.
+void PrepareTrigramSupport(db::Connection& c);
+
+// Creates the indexes and search indexes of the tables that the database does
+// not have yet (a database made before they existed), filling a new search
+// index from its table. On a server without pg_trgm (PrepareTrigramSupport)
+// the searches scan and stay correct. Outside a transaction it runs in one of
+// its own; db::Error on failure.
+void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables);
+
+} // namespace tables
