@@ -129,7 +129,7 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
             w.params.push_back({name, text});
         } else {
             // ilike on the server ignores letter case as SQLite's like does.
-            terms << QStringLiteral(sqlite ? "%1 like :%2" : "%1 ilike :%2").arg(col, name) + d.likeEscape();
+            terms << (sqlite ? QStringLiteral("%1 like :%2") : QStringLiteral("%1 ilike :%2")).arg(col, name) + d.likeEscape();
             w.params.push_back({name, pattern});
         }
     }
