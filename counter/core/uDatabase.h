@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TConfig;
@@ -192,6 +193,13 @@ public:
     // day is after today or 180 or more days before it; otherwise true, and a
     // last business day before today is moved to today.
     bool CheckClock();
+
+    // A notice by SMS to a card holder (mode 0 top-up, 1 spending); the
+    // caller builds the whole text. Goes to the notifier installed by the SMS
+    // code; without one nothing is sent.
+    using TSmsNotifier = std::function<void(const QString& text, const QString& mobile, int mode)>;
+    static void SetSmsNotifier(TSmsNotifier notifier);
+    void NotifyBySms(const QString& text, const QString& mobile, int mode);
 
     // The one-key-per-card mode is not offered.
     bool IsOneKeyPerCard() const;

@@ -166,6 +166,11 @@ QSqlQuery Connection::run(const QString& sql, const Params& params)
 {
     if (!isOpen())
         fail(QStringLiteral("数据库未连接"));
+    if (check_) {
+        const QString refused = check_(sql);
+        if (!refused.isEmpty())
+            fail(refused);
+    }
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
     if (params.empty()) {

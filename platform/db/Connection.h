@@ -74,6 +74,12 @@ public:
     bool commitTransaction();
     void rollbackTransaction();
 
+    // Test seam for fault injection: called with each statement's text before
+    // it runs (the begin and commit of a transaction included); a non-empty
+    // answer fails that statement with the answer as its error text.
+    using StatementCheck = std::function<QString(const QString& sql)>;
+    void setStatementCheck(StatementCheck check) { check_ = std::move(check); }
+
     // Value conversions shared by every reader of this connection.
     static QString readText(const QVariant& v);
     static int readInt(const QVariant& v);
@@ -95,6 +101,7 @@ private:
     bool inTransaction_ = false;
     bool failed_ = false;
     int guardDepth_ = 0;
+    StatementCheck check_;
 };
 
 // Scoped transaction: begins on construction, rolls back on destruction unless
