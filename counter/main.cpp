@@ -6,9 +6,14 @@
 
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
+#include "counter/sales/uSal_DemoOrders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -24,5 +29,16 @@ int main(int argc, char** argv)
     const QString folder =
         args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder")) : QApplication::applicationDirPath();
     RegisterCounterForms();
-    return RunCounter(folder, args.isSet(QStringLiteral("create-demo")));
+    const bool createDemo = args.isSet(QStringLiteral("create-demo"));
+    if (createDemo && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data.db")))) {
+        QString error;
+        if (!CreateDemoShop(folder, &error)) {
+            std::fprintf(stderr, "Cannot create the demo shop: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        // The demo stays usable without its orders.
+        if (!FillDemoOrders(folder, &error))
+            std::fprintf(stderr, "Cannot save the demo orders: %s\n", error.toLocal8Bit().constData());
+    }
+    return RunCounter(folder, createDemo);
 }

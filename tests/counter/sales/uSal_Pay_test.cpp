@@ -7,7 +7,9 @@
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uSal_Change.h"
+#include "counter/sales/uSal_DemoOrders.h"
 #include "counter/sales/uSal_Pay.h"
+#include "counter/core/uStartup.h"
 #include "platform/secret/Secret.h"
 #include "schema/DemoShop.h"
 #include "tests/counter/sales/PayShop.h"
@@ -21,7 +23,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QDir>
 
 #include <functional>
 
@@ -228,5 +232,31 @@ TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
 }
 
 RUN_ON_BOTH_ENGINES(PayWindow);
+
+} // namespace
+
+namespace {
+
+TEST(DemoOrders, MadeThroughTheSaves)
+{
+    QTemporaryDir dir;
+    testsupport::FixedClock clock{QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+    QString error;
+    ASSERT_TRUE(CreateDemoShop(dir.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(FillDemoOrders(dir.path(), &error)) << error.toStdString();
+    db::Connection c;
+    db::ConnectionSettings s;
+    s.file = QDir(dir.path()).filePath(QStringLiteral("data.db"));
+    ASSERT_TRUE(c.open(s));
+    QStringList orders;
+    c.select("select sDocNo,nPayFlag,dtPlanDate,cCash from tSal_RecMast order by sDocNo", {}, [&](const QSqlQuery& q) {
+        orders << QStringLiteral("%1 %2 %3 %4")
+                      .arg(q.value(0).toString(), q.value(1).toString(),
+                           db::Connection::readDateTime(q.value(2)).date().toString(Qt::ISODate))
+                      .arg(q.value(3).toDouble());
+    });
+    EXPECT_EQ(orders, QStringList({"AA00001 1 2026-05-10 33", "AA00002 1 2026-05-07 50", "AA00003 0 2026-05-12 0"}));
+    EXPECT_EQ(db::Connection::readInt(c.scalar("select count(*) from tSal_Clothes")), 5);
+}
 
 } // namespace
