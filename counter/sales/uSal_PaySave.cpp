@@ -77,6 +77,7 @@ TSalPaySave::TSalPaySave(TdmDatabase& dm)
 
 TSalPaySave::~TSalPaySave() = default;
 
+
 void TSalPaySave::fail(const QString& text) { throw Failure{text}; }
 
 // Runs the steps in one transaction. Any failure rolls everything back, the
@@ -263,9 +264,12 @@ void TSalPaySave::insertOrderBody()
     }
     for (TtSal_RecDetlRec& l : order.lines)
         l.sDocNo = docNo;
+    docSet_.reset();
     TtSys_DocSet docSet(dm_.adoCnn);
     docSet.LoadRecords();
-    const bool typedTags = docSet.Count() > 0 && docSet.Record(0).nHandwork != 0;
+    if (docSet.Count() > 0)
+        docSet_ = std::make_unique<TtSys_DocSetRec>(docSet.Record(0));
+    const bool typedTags = docSet_ && docSet_->nHandwork != 0;
     if (!typedTags && !AssignTagNumbers())
         fail(QStringLiteral("生成条码失败"));
     if (!dm_.IsHangStepOn() && !AssignHooks())
@@ -532,11 +536,14 @@ bool TSalPaySave::SaveUnpaidOrder()
 
 bool TSalPaySave::AssignTagNumbers()
 {
-    TtSys_DocSet docSet(dm_.adoCnn);
-    docSet.LoadRecords();
-    if (docSet.Count() == 0)
-        return false;
-    const TtSys_DocSetRec& d = docSet.Record(0);
+    if (!docSet_) {
+        TtSys_DocSet docSet(dm_.adoCnn);
+        docSet.LoadRecords();
+        if (docSet.Count() == 0)
+            return false;
+        docSet_ = std::make_unique<TtSys_DocSetRec>(docSet.Record(0));
+    }
+    const TtSys_DocSetRec& d = *docSet_;
     const QString docNo = order.header.sDocNo;
     auto setTag = [&](size_t i, const QString& tag) {
         order.garments[i].sSeqNo = tag;

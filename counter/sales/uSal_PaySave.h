@@ -22,6 +22,7 @@
 class TdmDatabase;
 class TRecOrder;
 namespace counter {
+struct TtSys_DocSetRec;
 struct TtBas_StoreRec;
 struct TtBas_HangPointRec;
 class TtBas_Store;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<counter::TtBas_Store> stores_;
     std::unique_ptr<counter::TtBas_HangPoint> hooks_;
     std::vector<QString> provisionalTags_;
+    std::unique_ptr<counter::TtSys_DocSetRec> docSet_; // the numbering row, read once per save
     counter::TtCst_CardRec cardBefore_;
     bool cardWritten_ = false;
     paycalc::TCardSplit split_;

@@ -34,8 +34,7 @@ bool TtSal_MoneyBox::GetRecord(int posNo, R& out)
 bool TtSal_MoneyBox::AddAmounts(int posNo, const Currency& cash, const Currency& ticket, const QString& employeeId)
 {
     R r;
-    if (RecordExists(posNo)) {
-        GetRecord(posNo, r);
+    if (GetRecord(posNo, r)) { // the POS has its row
         r.cCash = r.cCash + cash;
         r.cTicket = r.cTicket + ticket;
         return UpdateRecord(r, {QStringLiteral(" where nPosNo=:keyPosNo"), {{"keyPosNo", posNo}}});

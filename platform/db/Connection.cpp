@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlError>
@@ -24,10 +25,36 @@ QString errorText(const QSqlError& e)
 const char* const kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 } // namespace
 
+// Prepared statements of this connection by their text. A statement in use
+// (a select whose rows are still being read) is not handed out again.
+struct Connection::Statement {
+    QSqlQuery query;
+    bool busy = false;
+};
+struct Connection::StatementCache {
+    QHash<QString, std::shared_ptr<Statement>> entries;
+};
+
+namespace {
+// Marks a statement idle again and lets go of its result when the caller is
+// done with it, also when a row handler throws.
+struct InUse {
+    std::shared_ptr<Connection::Statement> s;
+    explicit InUse(std::shared_ptr<Connection::Statement> st) : s(std::move(st)) { s->busy = true; }
+    ~InUse()
+    {
+        s->query.finish();
+        s->busy = false;
+    }
+    QSqlQuery& q() { return s->query; }
+};
+} // namespace
+
 Error::Error(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
 
 Connection::Connection()
-    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+      cache_(std::make_unique<StatementCache>())
 {
 }
 
@@ -106,6 +133,7 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
 
 void Connection::close()
 {
+    cache_->entries.clear();
     if (!QSqlDatabase::contains(name_))
         return;
     QSqlDatabase d = QSqlDatabase::database(name_, false);
@@ -162,7 +190,7 @@ void Connection::fail(const QString& text)
     throw Error(text);
 }
 
-QSqlQuery Connection::run(const QString& sql, const Params& params)
+std::shared_ptr<Connection::Statement> Connection::run(const QString& sql, const Params& params)
 {
     if (!isOpen())
         fail(QStringLiteral("数据库未连接"));
@@ -171,31 +199,51 @@ QSqlQuery Connection::run(const QString& sql, const Params& params)
         if (!refused.isEmpty())
             fail(refused);
     }
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    q.setForwardOnly(true);
     if (params.empty()) {
-        if (!q.exec(sql))
-            fail(errorText(q.lastError()));
-        return q;
+        // A changed table must not meet a statement prepared for its old shape.
+        const QString head = sql.trimmed().left(6).toLower();
+        if (head.startsWith(QLatin1String("create")) || head.startsWith(QLatin1String("alter")) ||
+            head.startsWith(QLatin1String("drop")))
+            cache_->entries.clear();
+        auto st = std::make_shared<Statement>();
+        st->query = QSqlQuery(QSqlDatabase::database(name_, false));
+        st->query.setForwardOnly(true);
+        if (!st->query.exec(sql))
+            fail(errorText(st->query.lastError()));
+        return st;
     }
-    if (!q.prepare(sql))
-        fail(errorText(q.lastError()));
+    std::shared_ptr<Statement> st = cache_->entries.value(sql);
+    if (!st || st->busy) {
+        const bool keep = !st;
+        st = std::make_shared<Statement>();
+        st->query = QSqlQuery(QSqlDatabase::database(name_, false));
+        st->query.setForwardOnly(true);
+        if (!st->query.prepare(sql))
+            fail(errorText(st->query.lastError()));
+        if (keep)
+            cache_->entries.insert(sql, st);
+    }
+    QSqlQuery& q = st->query;
     bindAll(q, params);
-    if (!q.exec())
-        fail(errorText(q.lastError()));
-    return q;
+    if (!q.exec()) {
+        const QString error = errorText(q.lastError());
+        q.finish();
+        fail(error);
+    }
+    return st;
 }
 
 int Connection::exec(const QString& sql, const Params& params)
 {
-    QSqlQuery q = run(sql, params);
-    return q.numRowsAffected();
+    InUse st(run(sql, params));
+    return st.q().numRowsAffected();
 }
 
 void Connection::select(const QString& sql, const Params& params,
                         const std::function<void(const QSqlQuery&)>& onRow)
 {
-    QSqlQuery q = run(sql, params);
+    InUse st(run(sql, params));
+    QSqlQuery& q = st.q();
     while (q.next())
         onRow(q);
     if (q.lastError().isValid())
@@ -204,7 +252,8 @@ void Connection::select(const QString& sql, const Params& params,
 
 QVariant Connection::scalar(const QString& sql, const Params& params)
 {
-    QSqlQuery q = run(sql, params);
+    InUse st(run(sql, params));
+    QSqlQuery& q = st.q();
     if (q.next())
         return q.value(0);
     if (q.lastError().isValid())

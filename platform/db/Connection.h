@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QDateTime;
@@ -80,6 +81,9 @@ public:
     using StatementCheck = std::function<QString(const QString& sql)>;
     void setStatementCheck(StatementCheck check) { check_ = std::move(check); }
 
+    // A prepared statement this connection keeps (internal).
+    struct Statement;
+
     // Value conversions shared by every reader of this connection.
     static QString readText(const QVariant& v);
     static int readInt(const QVariant& v);
@@ -89,7 +93,11 @@ public:
 private:
     friend class Transaction;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);
-    QSqlQuery run(const QString& sql, const Params& params);
+    struct StatementCache;
+    // Runs a statement; one with bound values is prepared once per text and
+    // kept for the next run of the same text, which waits until the caller
+    // has let go of the statement returned.
+    std::shared_ptr<Statement> run(const QString& sql, const Params& params);
     void bindAll(QSqlQuery& q, const Params& params) const;
     QVariant toBound(const QVariant& v) const;
     void fail(const QString& text);
@@ -102,6 +110,7 @@ private:
     bool failed_ = false;
     int guardDepth_ = 0;
     StatementCheck check_;
+    std::unique_ptr<StatementCache> cache_;
 };
 
 // Scoped transaction: begins on construction, rolls back on destruction unless
