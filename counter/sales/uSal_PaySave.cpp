@@ -323,7 +323,7 @@ void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& 
         p.nIndexNo = payments.NextIndexNo(docNo);
         p.nPosNo = dm_.PosNo;
         p.nPayType = row.kind;
-        p.sCardNo = row.kind == PayMemberCard ? order.header.sCardNo : QString();
+        p.sCardNo = row.kind == PayMemberCard ? card.sCardNo : QString();
         p.nInputType = -1;
         p.cAmt = row.amount.toDouble();
         p.sEmployeeID = dm_.OperatorID;
@@ -477,12 +477,12 @@ bool TSalPaySave::savePickupPayment()
     const QDateTime now = Clock::now();
     // The order keeps its number, dates of receipt, customer, discount name,
     // storage fee, lost-ticket mark, receiving clerk, planned pickup and card;
-    // a card read now names the card that paid.
+    // an order without a card takes the card that paid.
     h.dtPayDate = now;
     h.dtCloseDate = now;
     h.nPayFlag = 1;
     h.nPayTime = 1;
-    if (!card.sCardNo.isEmpty())
+    if (h.sCardNo.isEmpty())
         h.sCardNo = card.sCardNo;
     h.cPlusCost = toDouble(amounts.totals.extras);
     h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());

@@ -130,8 +130,8 @@ public:
     void LoadRecords(const db::Where& where = {})
     {
         ClearRecords();
-        const TableDef<Rec>& d = Def();
-        Connection.select(d.schema.selectText() + where.text, where.params, [&](const QSqlQuery& q) {
+        Connection.select(where.text.isEmpty() ? selectSql() : selectSql() + where.text, where.params,
+                          [&](const QSqlQuery& q) {
             auto rec = std::make_unique<Rec>();
             readRow(q, *rec);
             CurrentRecord = rec.get();
@@ -144,13 +144,13 @@ protected:
     // that has them, with a using-declaration in its public section.
     bool InsertRecord(const Rec& r)
     {
-        return write([&] { Connection.exec(Def().schema.insertText(), bindRecord(r, true)); });
+        return write([&] { Connection.exec(insertSql(), bindRecord(r, true)); });
     }
 
     bool UpdateRecord(const Rec& r, const db::Where& where)
     {
         return write([&] {
-            Connection.exec(Def().schema.updateText() + where.text, joinParams(bindRecord(r, false), where.params));
+            Connection.exec(updateSql() + where.text, joinParams(bindRecord(r, false), where.params));
         });
     }
 
@@ -172,9 +172,9 @@ protected:
     // when there is none. Records is not touched.
     bool GetRecord(const QVariant& key, Rec& out)
     {
-        const TableDef<Rec>& d = Def();
-        return ReadFirst(Def().schema.selectText() + QStringLiteral(" where %1=:%2").arg(d.keyExpr, d.keyColumn),
-                         {{d.keyColumn, key}}, out);
+        static const QString sql =
+            Def().schema.selectText() + QStringLiteral(" where %1=:%2").arg(Def().keyExpr, Def().keyColumn);
+        return ReadFirst(sql, {{Def().keyColumn, key}}, out);
     }
 
     // Runs a select of this table's columns and copies the first row into out;
@@ -195,6 +195,22 @@ protected:
     }
 
     virtual const TableDef<Rec>& Def() const = 0;
+    // The fixed texts of the table, made once: one table class per record type.
+    const QString& selectSql() const
+    {
+        static const QString sql = Def().schema.selectText();
+        return sql;
+    }
+    const QString& insertSql() const
+    {
+        static const QString sql = Def().schema.insertText();
+        return sql;
+    }
+    const QString& updateSql() const
+    {
+        static const QString sql = Def().schema.updateText();
+        return sql;
+    }
     // Sets the in-memory fields of a record just read.
     virtual void InitMemoryFields(Rec&) const {}
 
