@@ -7,6 +7,7 @@
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uSal_Change.h"
+#include "counter/sales/uSal_Discount.h"
 #include "counter/sales/uSal_DemoOrders.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/core/uStartup.h"
@@ -19,7 +20,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -229,6 +232,50 @@ TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
     EXPECT_EQ(messages, QStringList({"密码错误"}));
     EXPECT_EQ(ask.Result(), "C9");
     EXPECT_TRUE(ask.PasswordChecked());
+}
+
+TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
+{
+    testsupport::ScriptedDialogs dialogs;
+    db().exec("insert into tBas_ServiceRate(sDiscountName,sServiceNo,fRate) values('会员价','01',80)");
+    db().exec("insert into tBas_DiscountRight(sDiscountName,nRoleID) values('会员价',2)");
+    db().exec("insert into tSys_Operator(sEmployeeID,sEmployeeName,nSex,nDisplay,nRoleID,sPsw) "
+              "values('002','经理',1,1,2,:p)",
+              {{"p", secret::HashPassword(QStringLiteral("5678"))}});
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    Currency dueAfter;
+    QString discountName;
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& pay = dynamic_cast<TfrmSal_Pay&>(form);
+        pay.btnDiscount->click();
+        dueAfter = pay.Till().Due();
+        discountName = pay.Order().header.sDiscountName;
+        dialogs.answers.push_back(ui::Answer::Yes);
+        pay.btnCancel->click();
+        return pay.result();
+    });
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& d = dynamic_cast<TfrmSal_Discount&>(form);
+        d.lbDiscount->setCurrentRow(0);
+        EXPECT_TRUE(d.pnlApprover->isVisibleTo(&d)) << "the operator's role may not grant it";
+        d.btnOk->click();
+        d.cbApprover->setCurrentIndex(d.cbApprover->findText(QStringLiteral("店长")));
+        d.btnOk->click();
+        d.cbApprover->setCurrentIndex(d.cbApprover->findText(QStringLiteral("经理")));
+        d.edtPsw->setText(QStringLiteral("0000"));
+        d.btnOk->click();
+        d.edtPsw->setText(QStringLiteral("5678"));
+        d.btnOk->click();
+        return d.result();
+    });
+    rec.btnPay->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>({QStringLiteral("请选择批准人！"), QStringLiteral("该员工没有权限！"),
+                                                     QStringLiteral("密码不正确！"),
+                                                     QStringLiteral("还未完成支付，是否退出")}));
+    EXPECT_EQ(dueAfter, money("12"));
+    EXPECT_EQ(discountName, QStringLiteral("会员价"));
 }
 
 RUN_ON_BOTH_ENGINES(PayWindow);
