@@ -10,9 +10,14 @@
 #include "counter/members/uCardReaders.h"
 #include "platform/ui/Translations.h"
 #include "platform/types/DateTime.h"
+#include "counter/sales/uSal_DemoOrders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -33,5 +38,16 @@ int main(int argc, char** argv)
     // The card readers; their libraries load when a card operation needs them.
     counter::TCardReaders cardReaders(folder, [] { return dmDatabase ? dmDatabase->nICMk : 0; });
     counter::TtCst_Card::SetCardDevice(&cardReaders);
-    return RunCounter(folder, args.isSet(QStringLiteral("create-demo")));
+    const bool createDemo = args.isSet(QStringLiteral("create-demo"));
+    if (createDemo && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data.db")))) {
+        QString error;
+        if (!CreateDemoShop(folder, &error)) {
+            std::fprintf(stderr, "Cannot create the demo shop: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        // The demo stays usable without its orders.
+        if (!FillDemoOrders(folder, &error))
+            std::fprintf(stderr, "Cannot save the demo orders: %s\n", error.toLocal8Bit().constData());
+    }
+    return RunCounter(folder, createDemo);
 }

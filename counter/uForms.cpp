@@ -5,9 +5,11 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/sales/uRecClothes.h"
+#include "counter/sales/uSal_Pay.h"
 
 void RegisterCounterForms()
 {
+    RegisterRecPayment();
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });

@@ -24,7 +24,12 @@
 #include "counter/tables/uSystGroupRight.h"
 #include "counter/tables/uSystModule.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
+#include "counter/tables/uSystBas_HangPoint.h"
+#include "counter/tables/uSystBas_Store.h"
 #include "counter/tables/uSystSal_Clothes.h"
+#include "counter/tables/uSystSal_ClothesPhoto.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "counter/tables/uSystSal_Payment.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
@@ -61,40 +66,14 @@ TableSchema plainTable(const char* name, std::initializer_list<std::pair<const c
     return t;
 }
 
-// Garment photos taken at receiving, written by the order's save and read by
-// the document query and the photo viewer. No table class reads them whole,
-// so the description lives here.
-TableSchema clothesPhotoTable()
-{
-    TableSchema t;
-    t.table = QStringLiteral("tSal_ClothesPhoto");
-    t.columns = {
-        Column{"nID", ColType::AutoNumber, 0, tables::AutoNumbered, {}, {}},
-        Column{"sDocNo", ColType::Text, 20, tables::NoFlags, {}, {}},
-        Column{"sSeqNo", ColType::Text, 30, tables::NoFlags, {}, {}},
-        Column{"Photo", ColType::Blob, 0, tables::NoFlags, {}, {}},
-    };
-    t.primaryKey = {QStringLiteral("nID")};
-    t.indexes << QStringLiteral("sDocNo,sSeqNo");
-    return t;
-}
-
 } // namespace
 
 std::vector<TableSchema> shopTables()
 {
     std::vector<TableSchema> t;
     // Tables read by the data module whose classes live elsewhere.
-    // Storage places and hooks: their classes come with the hanging features;
-    // the garment selects already join the places.
-    t.push_back(plainTable("tBas_Store",
-                           {{"sStkNo", 10}, {"sStkName", 50}, {"nStartPoint", 0}, {"nEndPoint", 0},
-                            {"nCanHangQty", 0}, {"nAutoBelt", 0}, {"nWaitLong", 0}, {"nPointQty", 0},
-                            {"nBeltFlag", 0}, {"nCom", 0}, {"nLastHook", 0}, {"nType", 0}},
-                           {"sStkNo"}));
-    t.push_back(plainTable("tBas_HangPoint",
-                           {{"sStkNo", 10}, {"nHookNo", 0}, {"nQty", 0}, {"nHangFlag", 0}, {"sDocNo", 20}},
-                           {"sStkNo", "nHookNo"}));
+    t.push_back(counter::TtBas_Store::Definition().schema);
+    t.push_back(counter::TtBas_HangPoint::Definition().schema);
     t.push_back(plainTable("tBas_Corporation",
                            {{"sComName", 100}, {"sShortName", 50}, {"sShopNo", 10}, {"sPrincipal", 20},
                             {"sPostCode", 10}, {"sAddress", 200}, {"sTel", 20}, {"sFax", 20}, {"sEmail", 50}}));
@@ -106,11 +85,9 @@ std::vector<TableSchema> shopTables()
                             {"sPsw", 0}},
                            {"sEmployeeID"}));
     t.push_back(counter::TtSal_Clothes::Definition().schema);
-    t.push_back(clothesPhotoTable());
-    t.push_back(plainTable("tSal_MoneyBox",
-                           {{"nPosNo", 0}, {"cBakAmt", 0}, {"cCash", 0}, {"cTicket", 0}, {"dtStartDate", 0},
-                            {"EmployeeNo", 10}, {"dtYmd", 0}, {"nSts", 0}},
-                           {"nPosNo"}));
+    t.push_back(counter::TtSal_MoneyBox::Definition().schema);
+    t.push_back(counter::TtSal_Payment::Definition().schema);
+    t.push_back(counter::TtSal_ClothesPhoto::Definition().schema);
     t.push_back(counter::TtSys_Employee::Definition().schema);
     t.push_back(counter::TtSys_GeneralSet::Definition().schema);
     t.push_back(counter::TtSys_PrintSet::Definition().schema);

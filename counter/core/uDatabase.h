@@ -225,6 +225,13 @@ public:
     // no input meanwhile; tests replace it.
     static std::function<void(int ms)> LabelPause;
 
+    // A notice by SMS to a card holder (mode 0 top-up, 1 spending); the
+    // caller builds the whole text. Goes to the notifier installed by the SMS
+    // code; without one nothing is sent.
+    using TSmsNotifier = std::function<void(const QString& text, const QString& mobile, int mode)>;
+    static void SetSmsNotifier(TSmsNotifier notifier);
+    void NotifyBySms(const QString& text, const QString& mobile, int mode);
+
     // The one-key-per-card mode is not offered.
     bool IsOneKeyPerCard() const;
     // The fixed second half of the Mifare sector key (an installation setting).

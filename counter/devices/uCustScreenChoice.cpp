@@ -25,4 +25,19 @@ void ShowPriceOnChosenDisplay(DisplayChoice choice, const QString& amount)
         escs::CustScreen().ShowValue(escs::kPrice, amount);
 }
 
+void ShowAmountOnChosenDisplay(DisplayChoice choice, Meaning meaning, const QString& amount)
+{
+    if (choice.displayMk != 1)
+        return;
+    if (choice.standard == 1) {
+        const int lamp = meaning == Meaning::Total ? escq::kTotal
+                         : meaning == Meaning::Received ? escq::kReceived : escq::kChange;
+        escq::CustScreen().ShowValue(lamp, amount);
+    } else {
+        const char lamp = meaning == Meaning::Total ? escs::kTotal
+                          : meaning == Meaning::Received ? escs::kReceived : escs::kChange;
+        escs::CustScreen().ShowValue(lamp, amount);
+    }
+}
+
 } // namespace custscreen

@@ -16,4 +16,8 @@ void ClearChosenDisplay(DisplayChoice choice);
 // The amount as a price, its lamp or meaning lit.
 void ShowPriceOnChosenDisplay(DisplayChoice choice, const QString& amount);
 
+// The payment's amounts: the total due, the amount received, the change.
+enum class Meaning { Total, Received, Change };
+void ShowAmountOnChosenDisplay(DisplayChoice choice, Meaning meaning, const QString& amount);
+
 } // namespace custscreen

@@ -204,6 +204,22 @@ protected:
     }
 
     virtual const TableDef<Rec>& Def() const = 0;
+    // The fixed texts of the table, made once: one table class per record type.
+    const QString& selectSql() const
+    {
+        static const QString sql = Def().schema.selectText();
+        return sql;
+    }
+    const QString& insertSql() const
+    {
+        static const QString sql = Def().schema.insertText();
+        return sql;
+    }
+    const QString& updateSql() const
+    {
+        static const QString sql = Def().schema.updateText();
+        return sql;
+    }
     // Sets the in-memory fields of a record just read.
     virtual void InitMemoryFields(Rec&) const {}
 

@@ -1,0 +1,85 @@
+#include "counter/sales/uReadCardNo.h"
+
+#include "counter/core/uDatabase.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmReadCardNo::TfrmReadCardNo(QWidget* owner, bool askPassword) : QDialog(owner), askPassword_(askPassword)
+{
+    setWindowTitle(QStringLiteral("请刷卡"));
+    auto* form = new QFormLayout;
+    edtCardNo = new QLineEdit(this);
+    edtPsw = new QLineEdit(this);
+    edtPsw->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("卡号"), edtCardNo);
+    form->addRow(QStringLiteral("密码"), edtPsw);
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(form);
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmReadCardNo::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edtCardNo->installEventFilter(this);
+    edtPsw->installEventFilter(this);
+}
+
+void TfrmReadCardNo::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    (edtCardNo->text().isEmpty() ? edtCardNo : edtPsw)->setFocus();
+}
+
+bool TfrmReadCardNo::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (watched == edtCardNo && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (askPassword_)
+                edtPsw->setFocus();
+            else
+                btnOkClick();
+            return true;
+        }
+        if (watched == edtPsw && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            btnOkClick();
+            return true;
+        }
+        if (watched == edtCardNo && key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfrmReadCardNo::btnOkClick()
+{
+    const QString number = edtCardNo->text().trimmed();
+    if (askPassword_) {
+        bool right = false;
+        try {
+            right = !number.isEmpty() && dmDatabase && dmDatabase->CheckCardPassword(number, edtPsw->text());
+        } catch (const db::Error&) {
+        }
+        if (!right) {
+            ui::showMessage(QStringLiteral("密码错误"), this);
+            return;
+        }
+        checked_ = true;
+    }
+    result_ = number;
+    accept();
+}

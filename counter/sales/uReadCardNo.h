@@ -1,0 +1,38 @@
+#pragma once
+// "请刷卡": the member card number typed or swiped, with the card password
+// when this POS asks for card passwords.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class TfrmReadCardNo : public QDialog {
+    Q_OBJECT
+public:
+    // askPassword: the POS asks for card passwords ([Pos] PswMk 1); the
+    // password is then checked against the card before the dialog closes.
+    explicit TfrmReadCardNo(QWidget* owner = nullptr, bool askPassword = false);
+
+    QLineEdit* edtCardNo = nullptr; // "卡号"
+    QLineEdit* edtPsw = nullptr;    // "密码"
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    // The card number given; empty when cancelled.
+    QString Result() const { return result_; }
+    // True when the card's password was given and right.
+    bool PasswordChecked() const { return checked_; }
+
+public slots:
+    void btnOkClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    bool askPassword_;
+    QString result_;
+    bool checked_ = false;
+};

@@ -1,0 +1,719 @@
+#include "counter/sales/uSal_PaySave.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/sales/uRecOrder.h"
+#include "counter/tables/uSystBas_BarcodeSet.h"
+#include "counter/tables/uSystBas_ClothesType.h"
+#include "counter/tables/uSystBas_HangPoint.h"
+#include "counter/tables/uSystBas_ServicePlus.h"
+#include "counter/tables/uSystBas_Store.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystSal_ClothesPhoto.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "counter/tables/uSystSal_Payment.h"
+#include "counter/tables/uSystSys_DocSet.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <cmath>
+#include <map>
+
+using namespace counter;
+
+namespace {
+double toDouble(Currency c) { return c.toDouble(); }
+Currency money(double v) { return Currency::fromDouble(v); }
+} // namespace
+
+TPayOrder TPayOrder::FromReceiving(const TtSal_RecMastRec& header, TRecOrder& order)
+{
+    TPayOrder o;
+    o.header = header;
+    for (int i = 0; i < order.Count(); ++i) {
+        o.lines.push_back(order.Line(i));
+        o.garments.push_back(order.Garment(i));
+        std::vector<TtSal_ServicePlusRec> extras;
+        for (const auto& e : order.GarmentExtras(i).Records) {
+            if (e->nQty <= 0)
+                continue;
+            TtSal_ServicePlusRec x;
+            x.sPlusNo = e->sPlusNo;
+            x.sPlusName = e->sPlusName;
+            x.cPrice = e->cPrice.toDouble();
+            x.nQty = e->nQty;
+            extras.push_back(x);
+        }
+        o.extras.push_back(std::move(extras));
+    }
+    o.photos = order.Photos();
+    return o;
+}
+
+std::vector<const TtSal_RecDetlRec*> TPayOrder::LinePointers() const
+{
+    std::vector<const TtSal_RecDetlRec*> out;
+    for (const TtSal_RecDetlRec& l : lines)
+        out.push_back(&l);
+    return out;
+}
+
+std::vector<TtSal_RecDetlRec*> TPayOrder::LinePointers()
+{
+    std::vector<TtSal_RecDetlRec*> out;
+    for (TtSal_RecDetlRec& l : lines)
+        out.push_back(&l);
+    return out;
+}
+
+TSalPaySave::TSalPaySave(TdmDatabase& dm)
+    : dm_(dm),
+      recMast_(std::make_unique<TtSal_RecMast>(dm.adoCnn)),
+      cards_(std::make_unique<TtCst_Card>(dm.adoCnn)),
+      stores_(std::make_unique<TtBas_Store>(dm.adoCnn)),
+      hooks_(std::make_unique<TtBas_HangPoint>(dm.adoCnn))
+{
+    cards_->SetShop(dm.ShopNo, dm.PosNo);
+}
+
+TSalPaySave::~TSalPaySave() = default;
+
+
+void TSalPaySave::fail(const QString& text) { throw Failure{text}; }
+
+// Runs the steps in one transaction. Any failure rolls everything back, the
+// caller's order included, and shows the prefix and the failure's text.
+bool TSalPaySave::run(const std::function<void()>& steps, const QString& failurePrefix)
+{
+    const TPayOrder saved = order;
+    const TtCst_CardRec savedCard = card;
+    cardWritten_ = false;
+    QString error;
+    bool committed = false;
+    try {
+        db::Transaction tx(dm_.adoCnn);
+        steps();
+        committed = tx.commit();
+        if (!committed)
+            error = QStringLiteral("数据提交失败");
+    } catch (const Failure& f) {
+        error = f.text;
+    } catch (const db::Error& e) {
+        error = e.text();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (committed)
+        return true;
+    order = saved;
+    card = savedCard;
+    QString text = failurePrefix + error;
+    if (cardWritten_) {
+        // The card already holds the new balance the database never got.
+        text += writeCard(cardBefore_) ? QStringLiteral("\n卡内金额已恢复为支付前的金额")
+                                       : QStringLiteral("\n卡内金额未能恢复，请重新读卡核对余额");
+    }
+    ui::showMessage(text);
+    return false;
+}
+
+// Reads the order's card again by its medium, so the save starts from the
+// real balance. False (with a message where there is one) to stop.
+bool TSalPaySave::rereadCard()
+{
+    if (card.sCardNo.isEmpty())
+        return true;
+    const QString number = card.sCardNo;
+    TtCst_CardRec r = card;
+    int result = 5;
+    switch (card.nICCard) {
+    case 1:
+        result = cards_->ReadCard(dm_.nICCom, dm_.nICRate, r);
+        if (result == 4 || (result == 5 && r.sCardNo.isEmpty())) {
+            ui::showMessage(QStringLiteral("该卡是空卡"));
+            return false;
+        }
+        if (r.nRecState == 3 || r.nRecState == 4) {
+            ui::showMessage(QStringLiteral("请先升级卡"));
+            return false;
+        }
+        break;
+    case 2:
+        switch (dm_.M1Machine) {
+        case 0: result = cards_->ReadM1CardWd1012(dm_.M1Port, r); break;
+        case 1: result = cards_->ReadM1CardUsbrf(dm_.M1Port, r); break;
+        default: result = cards_->ReadM1CardKestrum(dm_.M1Port, r); break;
+        }
+        break;
+    default:
+        if (!cards_->GetRecord(number, r))
+            result = 0;
+        break;
+    }
+    if (result != 5)
+        return false;
+    if (r.sCardNo != number) {
+        // Another card on the reader than the one the payment was worked out for.
+        ui::showMessage(QStringLiteral("卡号异常,请清空支付或重新读卡"));
+        return false;
+    }
+    card = r;
+    cardBefore_ = r;
+    return true;
+}
+
+// The card checks and the split of the card payment, before the transaction.
+bool TSalPaySave::prepareCard()
+{
+    if (amounts.card > Currency() && card.sCardNo.isEmpty()) {
+        ui::showMessage(QStringLiteral("卡号异常,请清空支付或重新读卡"));
+        return false;
+    }
+    cardPrincipalAfter_ = money(card.cInputCash);
+    cardBonusAfter_ = money(card.cFreeCost);
+    if (amounts.card <= Currency())
+        return true;
+    if (dm_.VerifyCardPassword == 1 && !cardVerified) {
+        // A card found by a typed number or a name pays only with its password.
+        ui::showMessage(QStringLiteral("卡号异常,请清空支付或重新读卡"));
+        return false;
+    }
+    const paycalc::ForeignCardRule rule = paycalc::ForeignRule(cards_->IsOwnShopCard(card.sShopNo), dm_.nFreeFlag);
+    split_ = paycalc::SplitCardPayment(amounts.card, money(card.cInputCash), money(card.cFreeCost), rule);
+    if (!split_.refusal.isEmpty()) {
+        ui::showMessage(split_.refusal);
+        return false;
+    }
+    if (split_.bonusAfter < Currency()) {
+        ui::showMessage(QStringLiteral("余额不足"));
+        return false;
+    }
+    cardPrincipalAfter_ = split_.principalAfter;
+    cardBonusAfter_ = split_.bonusAfter;
+    return true;
+}
+
+void TSalPaySave::fillNewHeader(bool paid)
+{
+    TtSal_RecMastRec& h = order.header;
+    const QDateTime now = Clock::now();
+    h.dtYmd = now;
+    h.sHangNo.clear();
+    h.sBackNo.clear();
+    h.sCstNo = customer.sNo;
+    h.sCstName = customer.sName.isEmpty() ? typedName : customer.sName;
+    h.sAddress = customer.sAddress;
+    h.sTel = customer.sTel1.isEmpty() ? typedTel : customer.sTel1;
+    h.sIDCard = customer.sIDCard;
+    h.sMobile = customer.sMobile;
+    h.nSex = customer.nSex;
+    h.nClothesQty = static_cast<int>(order.lines.size());
+    h.dtPlanDate = planDate;
+    h.dtCloseDate = QDateTime();
+    h.dtRecvDate = now;
+    h.sRecvEmployee = dm_.OperatorID;
+    h.sSendEmployee.clear();
+    h.nIsClose = 0;
+    h.nLoseFlag = 0;
+    h.sCardNo = card.sCardNo;
+    h.nKeepDays = 0;
+    h.cKeepCost = 0;
+    h.cPlusCost = toDouble(amounts.totals.extras);
+    h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());
+    h.cChgTicket = 0;
+    h.cTotalCost = amounts.totals.undiscounted;
+    h.nSpecFlag = 0;
+    h.nPos = dm_.PosNo;
+    if (paid) {
+        h.dtPayDate = now;
+        h.nPayFlag = 1;
+        h.cCash = toDouble(amounts.cash);
+        h.cCardPay = toDouble(amounts.card);
+        h.cTicketCost = toDouble(amounts.voucher);
+        h.cCredit = amounts.bankCard;
+        h.cPDAPay = amounts.handheld;
+        h.cRatioAmt = toDouble(amounts.rounding);
+        h.cDisAmt = amounts.allowance;
+        h.nPayTime = 0;
+        h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
+        h.cFavAmt = toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
+    } else {
+        h.dtPayDate = QDateTime();
+        h.nPayFlag = 0;
+        h.cCash = h.cCardPay = h.cTicketCost = h.cRatioAmt = 0;
+        h.cCredit = h.cPDAPay = h.cDisAmt = Currency();
+        h.nPayTime = 1;
+        h.nPayType = -1;
+        h.cFavAmt = toDouble(h.cTotalCost - amounts.totals.linesAndExtras());
+    }
+}
+
+// Header insert, order number, tag numbers, hooks, garments, lines and
+// extras: the part every save of a new order shares.
+void TSalPaySave::insertOrderBody()
+{
+    const QString docNo = recMast_->TakeDocNo();
+    if (docNo.isEmpty())
+        fail(QStringLiteral("单据主档保存失败"));
+    order.header.sDocNo = docNo;
+    if (!recMast_->InsertRecord(order.header))
+        fail(QStringLiteral("单据主档保存失败"));
+    provisionalTags_.clear();
+    for (TtSal_ClothesRec& g : order.garments) {
+        provisionalTags_.push_back(g.sSeqNo);
+        g.sDocNo = docNo;
+    }
+    for (TtSal_RecDetlRec& l : order.lines)
+        l.sDocNo = docNo;
+    docSet_.reset();
+    TtSys_DocSet docSet(dm_.adoCnn);
+    docSet.LoadRecords();
+    if (docSet.Count() > 0)
+        docSet_ = std::make_unique<TtSys_DocSetRec>(docSet.Record(0));
+    const bool typedTags = docSet_ && docSet_->nHandwork != 0;
+    if (!typedTags && !AssignTagNumbers())
+        fail(QStringLiteral("生成条码失败"));
+    if (!dm_.IsHangStepOn() && !AssignHooks())
+        fail(QStringLiteral("挂衣失败"));
+    TtSal_Clothes clothes(dm_.adoCnn);
+    TtSal_RecDetl lines(dm_.adoCnn);
+    for (size_t i = 0; i < order.garments.size(); ++i) {
+        if (!clothes.InsertRecord(order.garments[i]))
+            fail(QStringLiteral("保存衣物失败"));
+        if (i < order.lines.size() && !lines.InsertRecord(order.lines[i]))
+            fail(QStringLiteral("保存交易明细失败"));
+    }
+    TtSal_ServicePlus extras(dm_.adoCnn);
+    for (size_t i = 0; i < order.extras.size() && i < order.lines.size(); ++i) {
+        for (TtSal_ServicePlusRec& e : order.extras[i]) {
+            e.sDocNo = docNo;
+            e.sSeqNo = order.lines[i].sSeqNo;
+            if (!extras.InsertRecord(e))
+                fail(QStringLiteral("保存附加服务失败"));
+        }
+    }
+}
+
+void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& drawerError)
+{
+    const QString docNo = order.header.sDocNo;
+    auto drawer = [&] {
+        if (amounts.cash > Currency() || amounts.voucher > Currency()) {
+            TtSal_MoneyBox box(dm_.adoCnn);
+            if (!box.AddAmounts(dm_.PosNo, amounts.cash, amounts.voucher, dm_.OperatorID))
+                fail(drawerError);
+        }
+    };
+    if (drawerFirst)
+        drawer();
+    TtSal_Payment payments(dm_.adoCnn);
+    struct Row {
+        Currency amount;
+        int kind;
+    };
+    std::vector<Row> rows{{amounts.voucher, PayVoucher}, {amounts.handheld, PayHandheld}};
+    if (withCard)
+        rows.push_back({amounts.card, PayMemberCard});
+    rows.push_back({amounts.cash, PayCash});
+    rows.push_back({amounts.bankCard, PayBankCard});
+    for (const Row& row : rows) {
+        if (row.amount <= Currency())
+            continue;
+        TtSal_PaymentRec p;
+        p.sDocNo = docNo;
+        p.nIndexNo = payments.NextIndexNo(docNo);
+        p.nPosNo = dm_.PosNo;
+        p.nPayType = row.kind;
+        p.sCardNo = row.kind == PayMemberCard ? card.sCardNo : QString();
+        p.nInputType = -1;
+        p.cAmt = row.amount.toDouble();
+        p.sEmployeeID = dm_.OperatorID;
+        p.nUpLoad = 0;
+        if (!payments.InsertRecord(p))
+            fail(QStringLiteral("保存支付记录失败"));
+    }
+    if (!drawerFirst)
+        drawer();
+}
+
+void TSalPaySave::writeCardJournal()
+{
+    if (amounts.card <= Currency())
+        return;
+    TtCst_CardExchange journal(dm_.adoCnn);
+    const QDateTime now = Clock::now();
+    TtCst_CardExchangeRec x;
+    x.sCardNo = card.sCardNo;
+    x.nCardType = card.nCardType;
+    x.cCashPay = split_.principalPart.toDouble();
+    x.nInputType = 0;
+    x.cFreeCost = split_.bonusPart.toDouble();
+    x.sDocNo = order.header.sDocNo;
+    x.dtYmd = now;
+    x.sEmployee = dm_.OperatorID;
+    x.nFlag = 2;
+    x.cLeftAmt = split_.balanceAfter().toDouble();
+    x.sExchID = journal.NextExchID(dm_.ShopNo, now);
+    x.sNewShopNo = card.sShopNo;
+    x.sShopNo = dm_.ShopNo;
+    x.nPos = dm_.PosNo;
+    x.nUpLoad = 0;
+    if (!journal.InsertRecord(x))
+        fail(QStringLiteral("保存卡交易记录失败"));
+    card.cSumCost = (money(card.cSumCost) + amounts.card).toDouble();
+    card.cInputCash = split_.principalAfter.toDouble();
+    card.cFreeCost = split_.bonusAfter.toDouble();
+}
+
+// The card row, a customer the card names but the shop lacks, and the card
+// itself (last, so that a refused write undoes the whole save).
+void TSalPaySave::writeCardRow(bool pickup)
+{
+    if (card.sCardNo.isEmpty())
+        return;
+    if (!pickup)
+        card.nValid = 1;
+    if (dm_.cCostValue > 0) {
+        const double base = pickup ? order.header.cCash
+                                   : order.header.cCash + order.header.cCardPay + order.header.cCredit.toDouble();
+        card.nValue += static_cast<int>(std::trunc(base / dm_.cCostValue + 1e-9));
+    }
+    card.nExchCount += 1;
+    const bool written = cards_->RecordExists(card.sCardNo)
+                             ? cards_->UpdateRecord(card, {QStringLiteral(" where sCardNo=:keyCardNo"),
+                                                           {{"keyCardNo", card.sCardNo}}})
+                             : cards_->InsertRecord(card);
+    if (!written)
+        fail(QStringLiteral("更新卡失败"));
+    if (!card.sCstNo.isEmpty()) {
+        TtCst_Customer customers(dm_.adoCnn);
+        if (!customers.RecordExists(card.sCstNo)) {
+            const QDateTime now = Clock::now();
+            TtCst_CustomerRec c;
+            c.sNo = card.sCstNo;
+            c.sName = card.sCstName;
+            c.sIDCard = card.sIDCard;
+            c.sTel1 = card.sTel;
+            c.nSex = 0;
+            c.dtBirthDay = now;
+            c.dtRegDate = card.dtRegDate;
+            c.dtLastTime = now;
+            c.nUpLoad = 0;
+            c.nSmsMk = 0;
+            if (!customers.InsertRecord(c))
+                fail(QStringLiteral("更新会员资料失败"));
+        }
+        if (pickup)
+            card.nValid = 1;
+    }
+    if (cardOnChip()) {
+        if (!writeCard(card))
+            fail(QStringLiteral("写卡失败"));
+        cardWritten_ = true;
+    }
+}
+
+bool TSalPaySave::writeCard(const TtCst_CardRec& image)
+{
+    TtCst_CardRec r = image;
+    if (card.nICCard == 1)
+        return cards_->WriteCard(dm_.nICCom, dm_.nICRate, r) == 5;
+    switch (dm_.M1Machine) {
+    case 0: return cards_->WriteM1CardWd1012(dm_.M1Port, r) == 5;
+    case 1: return cards_->WriteM1CardUsbrf(dm_.M1Port, r) == 5;
+    default: return cards_->WriteM1CardKestrum(dm_.M1Port, r) == 5;
+    }
+}
+
+// A save's reads before its transaction can fail too: shown like a failed step.
+bool TSalPaySave::guarded(const std::function<bool()>& save, const QString& failurePrefix)
+{
+    try {
+        return save();
+    } catch (const db::Error& e) {
+        ui::showMessage(failurePrefix + e.text());
+        return false;
+    }
+}
+
+bool TSalPaySave::SaveNewOrder()
+{
+    return guarded([this] { return saveNewOrder(); }, QStringLiteral("支付失败："));
+}
+
+bool TSalPaySave::SavePickupPayment()
+{
+    return guarded([this] { return savePickupPayment(); }, QStringLiteral("支付失败："));
+}
+
+bool TSalPaySave::saveNewOrder()
+{
+    if (!dm_.CheckClock())
+        return false;
+    if (!rereadCard() || !prepareCard())
+        return false;
+    fillNewHeader(true);
+    const bool ok = run(
+        [&] {
+            insertOrderBody();
+            writePayments(true, true, QStringLiteral("更新钱箱金额失败"));
+            writeCardJournal();
+            StorePhotos(order.header.sDocNo);
+            writeCardRow(false);
+        },
+        QStringLiteral("支付失败："));
+    if (ok && amounts.card > Currency())
+        dm_.NotifyBySms(QStringLiteral("您的卡号") + card.sCardNo + QStringLiteral("消费") + amounts.card.toString(2) +
+                            QStringLiteral("元,卡内余额") + CardBalanceAfter().toString(2) + QStringLiteral("元,") +
+                            Clock::today().toString(QStringLiteral("yy-MM-dd")),
+                        card.sTel, 1);
+    return ok;
+}
+
+bool TSalPaySave::savePickupPayment()
+{
+    if (!rereadCard() || !prepareCard())
+        return false;
+    TtSal_RecMastRec& h = order.header;
+    const QDateTime now = Clock::now();
+    // The order keeps its number, dates of receipt, customer, discount name,
+    // storage fee, lost-ticket mark, receiving clerk, planned pickup and card;
+    // an order without a card takes the card that paid.
+    h.dtPayDate = now;
+    h.dtCloseDate = now;
+    h.nPayFlag = 1;
+    h.nPayTime = 1;
+    if (h.sCardNo.isEmpty())
+        h.sCardNo = card.sCardNo;
+    h.cPlusCost = toDouble(amounts.totals.extras);
+    h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());
+    h.cCash = toDouble(amounts.cash);
+    h.cCardPay = toDouble(amounts.card);
+    h.cTicketCost = toDouble(amounts.voucher);
+    h.cCredit = amounts.bankCard;
+    h.cPDAPay = amounts.handheld;
+    h.cRatioAmt = toDouble(amounts.rounding);
+    h.cDisAmt = amounts.allowance;
+    h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
+    h.cTotalCost = amounts.totals.undiscounted;
+    h.cFavAmt = toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
+    return run(
+        [&] {
+            if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
+                fail(QStringLiteral("单据主档保存失败"));
+            writePayments(true, true, QStringLiteral("更新钱箱金额失败"));
+            writeCardJournal();
+            writeCardRow(true);
+        },
+        QStringLiteral("支付失败："));
+}
+
+bool TSalPaySave::SaveExtraCharges()
+{
+    TtSal_RecMastRec& h = order.header;
+    h.cCash = toDouble(money(h.cCash) + amounts.cash);
+    h.cTicketCost = toDouble(money(h.cTicketCost) + amounts.voucher);
+    h.cCredit = h.cCredit + amounts.bankCard;
+    h.cPDAPay = h.cPDAPay + amounts.handheld;
+    return run(
+        [&] {
+            if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
+                fail(QStringLiteral("更新交易主档失败"));
+            writePayments(false, false, QStringLiteral("更新钱箱失败"));
+        },
+        QStringLiteral("支付失败:"));
+}
+
+bool TSalPaySave::SaveUnpaidOrder()
+{
+    fillNewHeader(false);
+    return run(
+        [&] {
+            insertOrderBody();
+            StorePhotos(order.header.sDocNo);
+        },
+        QStringLiteral("支付失败："));
+}
+
+bool TSalPaySave::AssignTagNumbers()
+{
+    if (!docSet_) {
+        TtSys_DocSet docSet(dm_.adoCnn);
+        docSet.LoadRecords();
+        if (docSet.Count() == 0)
+            return false;
+        docSet_ = std::make_unique<TtSys_DocSetRec>(docSet.Record(0));
+    }
+    const TtSys_DocSetRec& d = *docSet_;
+    const QString docNo = order.header.sDocNo;
+    auto setTag = [&](size_t i, const QString& tag) {
+        order.garments[i].sSeqNo = tag;
+        if (i < order.lines.size())
+            order.lines[i].sSeqNo = tag;
+    };
+    if (d.nClotherType == 0) {
+        const int n = static_cast<int>(order.lines.size());
+        for (size_t i = 0; i < order.garments.size(); ++i) {
+            const QString three = QStringLiteral("%1").arg(int(i) + 1, 3, 10, QLatin1Char('0'));
+            setTag(i, d.nType1 != 0 ? docNo + QLatin1Char('-') + QString::number(n) + QLatin1Char('-') + three
+                                    : docNo + QLatin1Char('-') + three);
+        }
+        return true;
+    }
+    TtBas_BarcodeSet ranges(dm_.adoCnn);
+    ranges.LoadRecords({QStringLiteral(" where nPosNo=:nPosNo order by nSeqNo "), {{"nPosNo", dm_.PosNo}}});
+    for (size_t i = 0; i < order.garments.size(); ++i) {
+        // The garment takes the next number of the last range that still has
+        // one, and only that range advances.
+        TtBas_BarcodeSetRec* from = nullptr;
+        for (auto& r : ranges.Records)
+            if (r->nStartNo <= r->nEndNo)
+                from = r.get();
+        if (!from)
+            return false;
+        setTag(i, d.sClothesPrefix + QStringLiteral("%1").arg(from->nStartNo, d.nClothesSuff, 10, QLatin1Char('0')));
+        from->nUsed = 1;
+        from->nStartNo += 1;
+    }
+    for (auto& r : ranges.Records) {
+        if (!r->nUsed)
+            continue;
+        if (!ranges.UpdateRecord(*r, {QStringLiteral(" where nPosNo =:keyPosNo and nSeqNo=:keySeqNo"),
+                                      {{"keyPosNo", dm_.PosNo}, {"keySeqNo", r->nSeqNo}}}))
+            return false;
+    }
+    return true;
+}
+
+// The store of a garment type: the type's own when it is loaded, else the
+// first one loaded. The store row is locked until the save ends, so two
+// counters never hand out the same hook.
+bool TSalPaySave::loadStore(TtBas_StoreRec& store, const QString& clothesType)
+{
+    if (stores_->Count() == 0)
+        stores_->LoadRecords();
+    if (stores_->Count() == 0) {
+        ui::showMessage(QStringLiteral("请设置衣物存放处"));
+        return false;
+    }
+    TtBas_ClothesType types(dm_.adoCnn);
+    const int i = stores_->IndexOfStkNo(types.GetStkNo(clothesType));
+    store = stores_->Record(i >= 0 ? i : 0);
+    dm_.adoCnn.select(QStringLiteral("select nLastHook from tBas_Store where sStkNo=:sStkNo") +
+                          dm_.adoCnn.dialect().lockForUpdate(),
+                      {{"sStkNo", store.sStkNo}}, [&](const QSqlQuery& q) {
+                          store.nLastHook = db::Connection::readInt(tables::rowValue(q, 0));
+                      });
+    return true;
+}
+
+bool TSalPaySave::AssignHooks()
+{
+    stores_->ClearRecords();
+    if (order.garments.empty())
+        return true;
+    TtBas_StoreRec store;
+    if (!loadStore(store, order.garments.front().sClothesType))
+        return false;
+    const int n = static_cast<int>(order.garments.size());
+    const int start = FindHookRun(store, n);
+    if (start < 0) {
+        for (TtSal_ClothesRec& g : order.garments)
+            if (!HangGarment(g))
+                return false;
+        return true;
+    }
+    const int capacity = store.nCanHangQty;
+    int at = start;
+    for (TtSal_ClothesRec& g : order.garments) {
+        TtBas_HangPointRec& hook = hooks_->Record(at);
+        g.sStkNo = store.sStkNo;
+        g.sStkName = store.sStkName;
+        g.nHookNo = hook.nHookNo;
+        g.nHangFlag = 1;
+        hook.nQty += 1;
+        hook.sDocNo = order.header.sDocNo;
+        if (hook.nQty >= capacity) {
+            hook.nHangFlag = 0;
+            ++at;
+        }
+        if (!hooks_->UpdateHook(hook))
+            return false;
+    }
+    return true;
+}
+
+int TSalPaySave::FindHookRun(const TtBas_StoreRec& store, int garments)
+{
+    const int capacity = store.nCanHangQty;
+    if (capacity <= 0 || garments <= 0)
+        return -1;
+    const int length = (garments + capacity - 1) / capacity;
+    hooks_->LoadRecords({QStringLiteral(" where sStkNo =:sStkNo order by nHookNo "), {{"sStkNo", store.sStkNo}}});
+    int count = 0;
+    for (int i = 0; i < hooks_->Count(); ++i) {
+        const TtBas_HangPointRec& h = hooks_->Record(i);
+        count = h.nHangFlag == 1 && h.nQty == 0 ? count + 1 : 0;
+        if (count == length)
+            return i + 1 - count;
+    }
+    return -1;
+}
+
+bool TSalPaySave::HangGarment(TtSal_ClothesRec& garment)
+{
+    TtBas_StoreRec store;
+    if (!loadStore(store, garment.sClothesType))
+        return false;
+    garment.sStkNo = store.sStkNo;
+    garment.sStkName = store.sStkName;
+    garment.nHookNo = -1;
+    TtBas_HangPointRec hook;
+    const int number = TakeHook(order.header.sDocNo, store, hook);
+    if (number < 0) {
+        ui::showMessage(QStringLiteral("挂衣号已经满，请重新设置"));
+        return false;
+    }
+    garment.nHookNo = number;
+    garment.nHangFlag = 1;
+    const int i = stores_->IndexOfStkNo(store.sStkNo);
+    if (i >= 0)
+        stores_->Record(i).nLastHook = number;
+    return hooks_->UpdateHook(hook) && stores_->SetLastHook(store.sStkNo, number);
+}
+
+int TSalPaySave::TakeHook(const QString& docNo, TtBas_StoreRec& store, TtBas_HangPointRec& hook)
+{
+    if (!hooks_->FindDocHook(store.sStkNo, docNo, hook)) {
+        if (!hooks_->NextFreeHook(store.sStkNo, store.nLastHook, hook) &&
+            !hooks_->NextFreeHook(store.sStkNo, 0, hook))
+            return -1;
+        hook.sDocNo = docNo;
+    }
+    hook.nQty += 1;
+    if (hook.nQty >= store.nCanHangQty)
+        hook.nHangFlag = 0;
+    store.nLastHook = hook.nHookNo;
+    return hook.nHookNo;
+}
+
+void TSalPaySave::StorePhotos(const QString& docNo)
+{
+    // Photos were taken under the garments' provisional tag numbers.
+    std::map<QString, QString> finalTag;
+    for (size_t i = 0; i < provisionalTags_.size() && i < order.garments.size(); ++i)
+        finalTag[provisionalTags_[i]] = order.garments[i].sSeqNo;
+    TtSal_ClothesPhoto photos(dm_.adoCnn);
+    for (clothesphotos::TClothesPhotoRow& row : order.photos) {
+        const auto it = finalTag.find(row.sSeqNo);
+        if (it == finalTag.end())
+            continue; // not a garment of this order
+        row.sDocNo = docNo;
+        row.sSeqNo = it->second;
+        TtSal_ClothesPhotoRec r;
+        r.sDocNo = docNo;
+        r.sSeqNo = row.sSeqNo;
+        r.Photo = row.Photo;
+        if (!photos.InsertRecord(r))
+            fail(QStringLiteral("保存衣物失败"));
+    }
+}

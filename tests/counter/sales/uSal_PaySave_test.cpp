@@ -1,0 +1,396 @@
+// Saving orders from the till on both engines: the rows each save leaves,
+// hooks and tag ranges, the card and its journal, every statement of a save
+// failing in turn (nothing of the action stays, the drawer and card rows and
+// the card itself are unchanged), and two counters saving at once.
+
+#include "tests/counter/sales/PayShop.h"
+#include "tests/support/FailingStatements.h"
+#include "tests/support/FakeCardDevice.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include "counter/tables/uSystBas_BarcodeSet.h"
+
+#include <QSqlRecord>
+#include <thread>
+
+// Readable failures: texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using testsupport::FailingStatements;
+using testsupport::FakeCardDevice;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+class PaySave : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        testsupport::fillPayShop(*dm);
+        if (HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
+                                 "values(1,100,7,3,:d,1)"),
+                  {{"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
+    }
+
+    // Every row of a select, one text line per row.
+    QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        db().select(sql, {}, [&](const QSqlQuery& q) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << db::Connection::readText(q.value(i));
+            out << cells.join(u'|');
+        });
+        return out;
+    }
+    QString one(const QString& sql) { return rows(sql).value(0); }
+
+    // What a failed save must leave as it was.
+    QStringList state()
+    {
+        QStringList s;
+        for (const char* t : {"tSal_RecMast order by sDocNo", "tSal_Clothes order by sSeqNo",
+                              "tSal_RecDetl order by sSeqNo", "tSal_ServicePlus order by sSeqNo",
+                              "tSal_Payment order by sDocNo,nIndexNo", "tCst_CardExchange order by sExchID",
+                              "tSal_ClothesPhoto order by sSeqNo", "tCst_Customer order by sNo",
+                              "tSal_MoneyBox order by nPosNo", "tCst_Card order by sCardNo",
+                              "tBas_HangPoint order by nHookNo", "tBas_Store order by sStkNo",
+                              "tSys_DocSet order by nSuffixStart"})
+            s << rows(QStringLiteral("select * from ") + QString::fromLatin1(t));
+        return s;
+    }
+
+    counter::TtCst_CardRec chipCard()
+    {
+        counter::TtCst_Card cards(db());
+        counter::TtCst_CardRec r;
+        EXPECT_TRUE(cards.GetRecord(QStringLiteral("C001"), r));
+        return r;
+    }
+
+    testsupport::FixedClock clock{QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+    ScriptedDialogs dialogs;
+};
+
+TEST_P(PaySave, NewOrderInCashLeavesEveryRow)
+{
+    TSalPaySave s(*dm);
+    TPayOrder o = testsupport::payOrder(2);
+    counter::TtSal_ServicePlusRec extra;
+    extra.sPlusNo = QStringLiteral("01");
+    extra.cPrice = 5;
+    extra.nQty = 1;
+    o.extras[0].push_back(extra);
+    o.lines[0].cPlusCost = 5;
+    o.photos.push_back({QString(), QStringLiteral("P-002"), QByteArray("BM")});
+    testsupport::preparePay(s, o);
+    s.amounts.cash = money("45");
+    s.amounts.change = money("5");
+    s.typedName = QStringLiteral("李四");
+    ASSERT_TRUE(s.SaveNewOrder()) << dialogs.texts().size();
+
+    EXPECT_EQ(one("select sDocNo,sCstName,nClothesQty,nPayType,nPayFlag,nPayTime,nIsClose,sRecvEmployee,nPos,"
+                  "cCash,cCardPay,cTotalAmt,cPlusCost,cTotalCost,cFavAmt,cRatioAmt,cDisAmt,sCardNo from tSal_RecMast"),
+              "A0001|李四|2|2|1|0|0|001|1|45|0|45|5|45|0|0|0|");
+    EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtPlanDate from tSal_RecMast")), s.planDate);
+    EXPECT_EQ(rows("select sDocNo,sSeqNo,sStkNo,nHookNo,nHangFlag from tSal_Clothes order by sSeqNo"),
+              QStringList({"A0001|A0001-001|S1|1|1", "A0001|A0001-002|S1|1|1"}));
+    EXPECT_EQ(rows("select sDocNo,sSeqNo,cServicePrice from tSal_RecDetl order by sSeqNo"),
+              QStringList({"A0001|A0001-001|20", "A0001|A0001-002|20"}));
+    EXPECT_EQ(one("select sDocNo,sSeqNo,sPlusNo,cPrice,nQty from tSal_ServicePlus"), "A0001|A0001-001|01|5|1");
+    EXPECT_EQ(one("select sDocNo,nIndexNo,nPosNo,nPayType,sCardNo,nInputType,cAmt,sEmployeeID from tSal_Payment"),
+              "A0001|1|1|2||-1|45|001");
+    EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|52|3");
+    EXPECT_EQ(one("select nQty,nHangFlag,sDocNo from tBas_HangPoint where nHookNo=1"), "2|1|A0001");
+    EXPECT_EQ(one("select sDocNo,sSeqNo from tSal_ClothesPhoto"), "A0001|A0001-002")
+        << "a photo follows its garment to the final tag number";
+
+    TSalPaySave second(*dm);
+    testsupport::preparePay(second, testsupport::payOrder(1));
+    second.amounts.voucher = money("20");
+    ASSERT_TRUE(second.SaveNewOrder());
+    EXPECT_EQ(rows("select sDocNo,nIndexNo,nPayType from tSal_Payment order by sDocNo"),
+              QStringList({"A0001|1|2", "A0002|1|0"}));
+    EXPECT_EQ(one("select cCash,cTicket from tSal_MoneyBox"), "52|23");
+}
+
+TEST_P(PaySave, CardPaymentWritesJournalRowCustomerAndCard)
+{
+    FakeCardDevice device;
+    device.card = chipCard();
+    QString sms;
+    TdmDatabase::SetSmsNotifier([&](const QString& text, const QString& mobile, int mode) {
+        sms = text + "|" + mobile + "|" + QString::number(mode);
+    });
+    TSalPaySave s(*dm);
+    testsupport::preparePay(s, testsupport::payOrder(3));
+    s.card = *device.card;
+    s.cardVerified = true;
+    s.amounts.card = money("50");
+    s.amounts.cash = money("10");
+    const bool saved = s.SaveNewOrder();
+    TdmDatabase::SetSmsNotifier({});
+    ASSERT_TRUE(saved) << (dialogs.texts().empty() ? "" : dialogs.texts().back().toStdString());
+
+    EXPECT_EQ(one("select sCardNo,nCardType,cCashPay,cFreeCost,nFlag,cLeftAmt,sDocNo,sNewShopNo,sShopNo,nPos "
+                  "from tCst_CardExchange"),
+              "C001|1|30|20|2|20|A0001|0001|0001|1");
+    EXPECT_EQ(one("select cInputCash,cFreeCost,cSumCost,nExchCount,nValue,nValid from tCst_Card"), "0|20|50|1|6|1");
+    EXPECT_EQ(one("select sNo,sName,sTel1 from tCst_Customer"), "K001|张三|13800000000");
+    EXPECT_EQ(rows("select nIndexNo,nPayType,sCardNo,cAmt from tSal_Payment order by nIndexNo"),
+              QStringList({"1|1|C001|50", "2|2||10"}));
+    EXPECT_EQ(one("select nPayType,sCardNo from tSal_RecMast"), "1|C001");
+    ASSERT_EQ(device.written.size(), 1u);
+    EXPECT_EQ(device.card->cInputCash, 0);
+    EXPECT_EQ(device.card->cFreeCost, 20);
+    EXPECT_EQ(sms, "您的卡号C001消费50.00元,卡内余额20.00元,26-05-10|13800000000|1");
+}
+
+TEST_P(PaySave, CardNeedsItsPasswordWhenThePosAsksForIt)
+{
+    dm->VerifyCardPassword = 1;
+    TSalPaySave s(*dm);
+    testsupport::preparePay(s, testsupport::payOrder(1));
+    s.card = chipCard();
+    s.card.nICCard = 0; // found by number
+    s.amounts.card = money("20");
+    EXPECT_FALSE(s.SaveNewOrder());
+    EXPECT_TRUE(rows("select * from tSal_RecMast").isEmpty());
+}
+
+TEST_P(PaySave, EveryFailingStatementLeavesNothing)
+{
+    FakeCardDevice device;
+    device.card = chipCard();
+    const counter::TtCst_CardRec cardBefore = *device.card;
+    auto newOrder = [&](TSalPaySave& s) {
+        testsupport::preparePay(s, testsupport::payOrder(2));
+        s.order.photos.push_back({QString(), QStringLiteral("P-001"), QByteArray("BM")});
+        s.card = *device.card;
+        s.cardVerified = true;
+        s.amounts.card = money("25");
+        s.amounts.cash = money("10");
+        s.amounts.voucher = money("5");
+        return s.SaveNewOrder();
+    };
+    const QStringList before = state();
+    int statements = 0;
+    {
+        // The save once inside a transaction rolled back, to count its statements.
+        db::Transaction outer(dm->adoCnn);
+        FailingStatements count(dm->adoCnn, 0);
+        TSalPaySave s(*dm);
+        ASSERT_TRUE(newOrder(s));
+        statements = count.count() + 2; // and the begin and commit of its own transaction
+        outer.rollback();
+    }
+    device.card = cardBefore;
+    device.written.clear();
+    ASSERT_GT(statements, 10);
+    for (int n = 1; n <= statements; ++n) {
+        TSalPaySave s(*dm);
+        bool saved;
+        {
+            FailingStatements fault(dm->adoCnn, n);
+            saved = newOrder(s);
+        }
+        EXPECT_FALSE(saved) << "statement " << n;
+        EXPECT_EQ(state(), before) << "statement " << n;
+        EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash) << "statement " << n;
+        EXPECT_EQ(device.card->cFreeCost, cardBefore.cFreeCost) << "statement " << n;
+    }
+    device.failWriteAt = device.writes + 1;
+    TSalPaySave s(*dm);
+    EXPECT_FALSE(newOrder(s));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：写卡失败")));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_P(PaySave, PickupPaymentKeepsTheOrderAndFailsWhole)
+{
+    FakeCardDevice device;
+    device.card = chipCard();
+    const counter::TtCst_CardRec cardBefore = *device.card;
+    {
+        TSalPaySave unpaid(*dm);
+        testsupport::preparePay(unpaid, testsupport::payOrder(2));
+        ASSERT_TRUE(unpaid.SaveUnpaidOrder());
+    }
+    EXPECT_EQ(one("select nPayFlag,nPayTime,nPayType,cCash,cFavAmt from tSal_RecMast"), "0|1|-1|0|0");
+    EXPECT_TRUE(rows("select * from tSal_Payment").isEmpty());
+    db().exec("update tSal_RecMast set nLoseFlag=1,cKeepCost=6,nKeepDays=3");
+    counter::TtSal_RecMast heads(db());
+    counter::TtSal_RecMastRec header;
+    ASSERT_TRUE(heads.GetRecord(QStringLiteral("A0001"), header));
+
+    auto pay = [&](TSalPaySave& s) {
+        TPayOrder o = testsupport::payOrder(2);
+        o.header = header;
+        testsupport::preparePay(s, o);
+        s.card = *device.card;
+        s.cardVerified = true;
+        s.amounts.card = money("26");
+        s.amounts.cash = money("20");
+        return s.SavePickupPayment();
+    };
+    const QStringList before = state();
+    int statements = 0;
+    {
+        db::Transaction outer(dm->adoCnn);
+        FailingStatements count(dm->adoCnn, 0);
+        TSalPaySave s(*dm);
+        ASSERT_TRUE(pay(s));
+        statements = count.count() + 2; // and the begin and commit of its own transaction
+        outer.rollback();
+    }
+    device.card = cardBefore;
+    for (int n = 1; n <= statements; ++n) {
+        TSalPaySave s(*dm);
+        FailingStatements fault(dm->adoCnn, n);
+        EXPECT_FALSE(pay(s)) << "statement " << n;
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash);
+
+    TSalPaySave s(*dm);
+    ASSERT_TRUE(pay(s));
+    EXPECT_EQ(one("select nPayFlag,nPayTime,nLoseFlag,cKeepCost,nKeepDays,sRecvEmployee,sCardNo,cCash,cCardPay "
+                  "from tSal_RecMast"),
+              QStringLiteral("1|1|1|6|3|%1|C001|20|26").arg(header.sRecvEmployee));
+    EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtPlanDate from tSal_RecMast")), header.dtPlanDate);
+    EXPECT_EQ(one("select nValue from tCst_Card"), "2") << "points on the cash only";
+}
+
+TEST_P(PaySave, ExtraChargesAddToThePaidOrder)
+{
+    TSalPaySave paid(*dm);
+    testsupport::preparePay(paid, testsupport::payOrder(1));
+    paid.amounts.cash = money("20");
+    ASSERT_TRUE(paid.SaveNewOrder());
+    TSalPaySave fee(*dm);
+    fee.order = paid.order;
+    fee.amounts.cash = money("4");
+    fee.amounts.bankCard = money("2");
+    ASSERT_TRUE(fee.SaveExtraCharges());
+    EXPECT_EQ(one("select cCash,cCredit,nPayFlag from tSal_RecMast"), "24|2|1");
+    EXPECT_EQ(rows("select nIndexNo,nPayType,cAmt from tSal_Payment order by nIndexNo"),
+              QStringList({"1|2|20", "2|2|4", "3|3|2"}));
+    EXPECT_EQ(one("select cCash from tSal_MoneyBox"), "31");
+}
+
+TEST_P(PaySave, HooksRunsAndFallbacks)
+{
+    struct Case {
+        const char* name;
+        const char* occupied; // hooks already holding another order
+        int garments;
+        const char* hooks;    // nQty|nHangFlag of hooks 1-6 afterwards
+        bool saved;
+    };
+    const Case cases[] = {
+        {"run of three for seven garments", "", 7, "3|0 3|0 1|1 0|1 0|1 0|1", true},
+        {"run after an occupied hook", "3", 7, "0|1 0|1 1|1 3|0 3|0 1|1", true},
+        {"no run: one hook at a time", "2 4 6", 4, "3|0 1|1 1|1 1|1 0|1 1|1", true},
+        {"every hook taken", "1 2 3 4 5 6", 1, "1|1 1|1 1|1 1|1 1|1 1|1", false},
+    };
+    for (const Case& c : cases) {
+        db().exec("update tBas_HangPoint set nQty=0,nHangFlag=1,sDocNo=''");
+        db().exec("update tBas_Store set nLastHook=0");
+        db().exec("delete from tSal_Clothes");
+        db().exec("delete from tSal_RecDetl");
+        db().exec("delete from tSal_RecMast");
+        for (const QString& h : QString::fromLatin1(c.occupied).split(u' ', Qt::SkipEmptyParts))
+            db().exec("update tBas_HangPoint set nQty=1,sDocNo='X' where nHookNo=:h", {{"h", h.toInt()}});
+        dialogs.messages.clear();
+        TSalPaySave s(*dm);
+        testsupport::preparePay(s, testsupport::payOrder(c.garments));
+        EXPECT_EQ(s.SaveUnpaidOrder(), c.saved) << c.name;
+        QStringList hooks;
+        for (const QString& r : rows("select nQty,nHangFlag from tBas_HangPoint order by nHookNo"))
+            hooks << r;
+        EXPECT_EQ(hooks.join(u' '), QString::fromLatin1(c.hooks)) << c.name;
+        if (!c.saved) {
+            EXPECT_EQ(dialogs.texts(), std::vector<QString>({QStringLiteral("挂衣号已经满，请重新设置"),
+                                                             QStringLiteral("支付失败：挂衣失败")}));
+            EXPECT_TRUE(rows("select * from tSal_RecMast").isEmpty());
+        }
+    }
+}
+
+TEST_P(PaySave, OnlyTheRangeATagCameFromAdvances)
+{
+    db().exec("update tSys_DocSet set nClotherType=1,sClothesPrefix='B',nClothesSuff=4");
+    db().exec("insert into tBas_BarcodeSet(nPosNo,nSeqNo,nStartNo,nEndNo) values(1,1,100,199)");
+    db().exec("insert into tBas_BarcodeSet(nPosNo,nSeqNo,nStartNo,nEndNo) values(1,2,500,500)");
+    db().exec("insert into tBas_BarcodeSet(nPosNo,nSeqNo,nStartNo,nEndNo) values(2,1,700,799)");
+    TSalPaySave s(*dm);
+    testsupport::preparePay(s, testsupport::payOrder(3));
+    ASSERT_TRUE(s.SaveUnpaidOrder());
+    EXPECT_EQ(rows("select sSeqNo from tSal_Clothes order by sSeqNo"), QStringList({"B0100", "B0101", "B0500"}));
+    EXPECT_EQ(rows("select nPosNo,nSeqNo,nStartNo from tBas_BarcodeSet order by nPosNo,nSeqNo"),
+              QStringList({"1|1|102", "1|2|501", "2|1|700"}));
+    db().exec("update tBas_BarcodeSet set nStartNo=200 where nPosNo=1 and nSeqNo=1");
+    TSalPaySave none(*dm);
+    testsupport::preparePay(none, testsupport::payOrder(1));
+    EXPECT_FALSE(none.SaveUnpaidOrder());
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：生成条码失败")));
+}
+
+RUN_ON_BOTH_ENGINES(PaySave);
+
+// Two counters saving at once on the shop server: distinct order numbers,
+// payment lines and hooks.
+class PaySaveTwoCounters : public PaySave {};
+
+TEST_P(PaySaveTwoCounters, DistinctNumbersAndHooks)
+{
+    constexpr int kEach = 3;
+    auto counterThread = [&](QString& error) {
+        try {
+            TdmDatabase other(shop().folder());
+            if (!other.adoCnn.open(shop().settings()))
+                throw db::Error(other.adoCnn.lastError());
+            other.PosNo = 1;
+            other.ShopNo = dm->ShopNo;
+            other.OperatorID = dm->OperatorID;
+            for (int i = 0; i < kEach; ++i) {
+                TSalPaySave s(other);
+                testsupport::preparePay(s, testsupport::payOrder(1));
+                s.amounts.cash = money("20");
+                if (!s.SaveNewOrder())
+                    error = QStringLiteral("a save failed");
+            }
+        } catch (const db::Error& e) {
+            error = e.text();
+        }
+    };
+    QString e1, e2;
+    std::thread a([&] { counterThread(e1); });
+    std::thread b([&] { counterThread(e2); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(e1.isEmpty()) << e1.toStdString();
+    EXPECT_TRUE(e2.isEmpty()) << e2.toStdString();
+    EXPECT_EQ(one("select count(distinct sDocNo) from tSal_RecMast"), QString::number(2 * kEach));
+    EXPECT_EQ(one("select count(*) from tSal_Payment"), QString::number(2 * kEach));
+    // Each hook counts exactly the garments hanging on it, one order per hook.
+    EXPECT_TRUE(rows("select h.nHookNo from tBas_HangPoint h where h.nQty <> (select count(*) from tSal_Clothes c "
+                     "where c.sStkNo=h.sStkNo and c.nHookNo=h.nHookNo)")
+                    .isEmpty());
+    EXPECT_EQ(one("select count(distinct sDocNo) from tBas_HangPoint where sDocNo<>''"), "6");
+    EXPECT_EQ(one("select cCash from tSal_MoneyBox"), QString::number(7 + 20 * 2 * kEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, PaySaveTwoCounters, ::testing::Values(db::Engine::PostgreSQL),
+                         testsupport::engineName);
+
+} // namespace

@@ -1,0 +1,309 @@
+// The till window: receiving hands an order to it with "结账", the clerk pays
+// in cash with real dialogs and the order is saved; the card number dialog;
+// refusals the window shows.
+
+#include "counter/core/uDatabase.h"
+#include "counter/sales/uReadCardNo.h"
+#include "counter/sales/uRecClothes.h"
+#include "counter/sales/uRecOrder.h"
+#include "counter/sales/uSal_Change.h"
+#include "counter/sales/uSal_Discount.h"
+#include "counter/sales/uSal_DemoOrders.h"
+#include "counter/sales/uSal_Pay.h"
+#include "counter/core/uStartup.h"
+#include "platform/secret/Secret.h"
+#include "schema/DemoShop.h"
+#include "tests/counter/sales/PayShop.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QDir>
+
+#include <functional>
+
+namespace {
+
+Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+void typeInto(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void pressEnter(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// Acts on whatever modal window is up, until `done` says so; every action
+// is recorded by the window's class name or the message's text.
+class Robot {
+public:
+    std::function<bool(QWidget*)> act; // true once the window was handled
+    QStringList seen;
+    void start()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == last_)
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                seen << box->text();
+            else
+                seen << QString::fromLatin1(w->metaObject()->className());
+            last_ = w;
+            if (!act(w))
+                last_ = nullptr;
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    QWidget* last_ = nullptr;
+};
+
+class PayWindow : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        IsSuperUser = true;
+        schema::fillDemoShop(db());
+        dm->PosNo = schema::kDemoPosNo;
+        dm->ShopNo = QString::fromLatin1(schema::kDemoShopNo);
+        dm->OperatorID = QString::fromLatin1(schema::kDemoOperatorId);
+        dm->LoadAllSettings();
+        RegisterRecPayment();
+    }
+    void TearDown() override
+    {
+        SetRecPaymentOpener({});
+        LoggedInShopTest::TearDown();
+    }
+    testsupport::FixedClock clock{QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+};
+
+TEST_P(PayWindow, ReceivingPaysInCashWithRealDialogsAndIsEmptied)
+{
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    Robot robot;
+    robot.act = [&](QWidget* w) {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            QTimer::singleShot(0, pay, [pay] {
+                pay->edtCash->setFocus();
+                pay->edtCash->clear();
+                typeInto(pay->edtCash, QStringLiteral("20"));
+                pressEnter(pay->edtCash);
+            });
+            return true;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            });
+            return true;
+        }
+        if (auto* change = qobject_cast<TfrmSal_Change*>(w)) {
+            EXPECT_EQ(change->edtChange->text(), "5.00");
+            QTimer::singleShot(0, change, [change] { change->accept(); });
+            return true;
+        }
+        return false;
+    };
+    robot.start();
+    rec.btnPay->click();
+
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "是否结账", "TfrmSal_Change"}));
+    EXPECT_EQ(rec.Order().Count(), 0) << "a saved order leaves receiving empty";
+    EXPECT_EQ(db::Connection::readText(db().scalar("select sDocNo from tSal_RecMast")), "AA00001");
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_RecMast")), 15);
+    EXPECT_EQ(db::Connection::readText(db().scalar("select sSeqNo from tSal_Clothes")), "AA00001-001");
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cAmt from tSal_Payment where nPayType=2")), 15);
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_MoneyBox")), 15);
+    EXPECT_EQ(PaymentDone, 1);
+}
+
+TEST_P(PayWindow, CancelAsksAndKeepsTheOrder)
+{
+    testsupport::ScriptedDialogs dialogs;
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& pay = dynamic_cast<TfrmSal_Pay&>(form);
+        EXPECT_EQ(pay.Till().Due(), money("15"));
+        dialogs.answers.push_back(ui::Answer::No);
+        pay.btnCancel->click(); // "还未完成支付，是否退出": No keeps it open
+        EXPECT_EQ(pay.result(), 0);
+        pay.btnPay->click(); // nothing typed: 15 still due
+        dialogs.answers.push_back(ui::Answer::Yes);
+        pay.btnCancel->click();
+        return pay.result();
+    });
+    rec.btnPay->click();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("还未完成支付，是否退出")));
+    EXPECT_EQ(rec.Order().Count(), 1) << "a cancelled payment keeps the order";
+    EXPECT_FALSE(db().scalar("select 1 from tSal_RecMast").isValid());
+    EXPECT_EQ(PaymentDone, 0);
+}
+
+TEST_P(PayWindow, UnpaidSaveAndPrintSeam)
+{
+    testsupport::ScriptedDialogs dialogs;
+    TOrderPrintJob seen;
+    SetOrderPrinter([&](const TOrderPrintJob& job) {
+        seen = job;
+        return QStringLiteral("打印机未连接");
+    });
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& pay = dynamic_cast<TfrmSal_Pay&>(form);
+        pay.btnNoPay->click();
+        return pay.result();
+    });
+    rec.btnPay->click();
+    SetOrderPrinter({});
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("该客户还未付款，是否继续?")));
+    EXPECT_EQ(db::Connection::readInt(db().scalar("select nPayFlag from tSal_RecMast")), 0);
+    EXPECT_FALSE(db().scalar("select 1 from tSal_Payment").isValid());
+    EXPECT_EQ(seen.docNo, "AA00001");
+    EXPECT_EQ(seen.mode, TOrderPrintMode::UnpaidOrder);
+    EXPECT_TRUE(seen.labels);
+    EXPECT_EQ(rec.Order().Count(), 0);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("打印失败\n打印机未连接")));
+}
+
+TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
+{
+    db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid,sPsw) "
+              "values('C9',1,10,0,0,'0001',1,:p)",
+              {{"p", secret::HashPassword(QStringLiteral("8888"))}});
+    Robot robot;
+    QStringList messages;
+    robot.act = [&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            messages << box->text();
+            QTimer::singleShot(0, box, [box] { box->accept(); });
+            return true;
+        }
+        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+            const QString password = messages.isEmpty() ? QStringLiteral("1111") : QStringLiteral("8888");
+            QTimer::singleShot(0, ask, [ask, password] {
+                ask->edtCardNo->clear();
+                ask->edtPsw->clear();
+                typeInto(ask->edtCardNo, QStringLiteral("C9"));
+                pressEnter(ask->edtCardNo); // on to the password
+                typeInto(ask->edtPsw, password);
+                pressEnter(ask->edtPsw); // a wrong one keeps the dialog for a second try
+            });
+            return true;
+        }
+        return false;
+    };
+    robot.start();
+    TfrmReadCardNo ask(nullptr, true);
+    ask.exec();
+    EXPECT_EQ(messages, QStringList({"密码错误"}));
+    EXPECT_EQ(ask.Result(), "C9");
+    EXPECT_TRUE(ask.PasswordChecked());
+}
+
+TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
+{
+    testsupport::ScriptedDialogs dialogs;
+    db().exec("insert into tBas_ServiceRate(sDiscountName,sServiceNo,fRate) values('会员价','01',80)");
+    db().exec("insert into tBas_DiscountRight(sDiscountName,nRoleID) values('会员价',2)");
+    db().exec("insert into tSys_Operator(sEmployeeID,sEmployeeName,nSex,nDisplay,nRoleID,sPsw) "
+              "values('002','经理',1,1,2,:p)",
+              {{"p", secret::HashPassword(QStringLiteral("5678"))}});
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    Currency dueAfter;
+    QString discountName;
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& pay = dynamic_cast<TfrmSal_Pay&>(form);
+        pay.btnDiscount->click();
+        dueAfter = pay.Till().Due();
+        discountName = pay.Order().header.sDiscountName;
+        dialogs.answers.push_back(ui::Answer::Yes);
+        pay.btnCancel->click();
+        return pay.result();
+    });
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& d = dynamic_cast<TfrmSal_Discount&>(form);
+        d.lbDiscount->setCurrentRow(0);
+        EXPECT_TRUE(d.pnlApprover->isVisibleTo(&d)) << "the operator's role may not grant it";
+        d.btnOk->click();
+        d.cbApprover->setCurrentIndex(d.cbApprover->findText(QStringLiteral("店长")));
+        d.btnOk->click();
+        d.cbApprover->setCurrentIndex(d.cbApprover->findText(QStringLiteral("经理")));
+        d.edtPsw->setText(QStringLiteral("0000"));
+        d.btnOk->click();
+        d.edtPsw->setText(QStringLiteral("5678"));
+        d.btnOk->click();
+        return d.result();
+    });
+    rec.btnPay->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>({QStringLiteral("请选择批准人！"), QStringLiteral("该员工没有权限！"),
+                                                     QStringLiteral("密码不正确！"),
+                                                     QStringLiteral("还未完成支付，是否退出")}));
+    EXPECT_EQ(dueAfter, money("12"));
+    EXPECT_EQ(discountName, QStringLiteral("会员价"));
+}
+
+RUN_ON_BOTH_ENGINES(PayWindow);
+
+} // namespace
+
+namespace {
+
+TEST(DemoOrders, MadeThroughTheSaves)
+{
+    QTemporaryDir dir;
+    testsupport::FixedClock clock{QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+    QString error;
+    ASSERT_TRUE(CreateDemoShop(dir.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(FillDemoOrders(dir.path(), &error)) << error.toStdString();
+    db::Connection c;
+    db::ConnectionSettings s;
+    s.file = QDir(dir.path()).filePath(QStringLiteral("data.db"));
+    ASSERT_TRUE(c.open(s));
+    QStringList orders;
+    c.select("select sDocNo,nPayFlag,dtPlanDate,cCash from tSal_RecMast order by sDocNo", {}, [&](const QSqlQuery& q) {
+        orders << QStringLiteral("%1 %2 %3 %4")
+                      .arg(q.value(0).toString(), q.value(1).toString(),
+                           db::Connection::readDateTime(q.value(2)).date().toString(Qt::ISODate))
+                      .arg(q.value(3).toDouble());
+    });
+    EXPECT_EQ(orders, QStringList({"AA00001 1 2026-05-10 33", "AA00002 1 2026-05-07 50", "AA00003 0 2026-05-12 0"}));
+    EXPECT_EQ(db::Connection::readInt(c.scalar("select count(*) from tSal_Clothes")), 5);
+}
+
+} // namespace

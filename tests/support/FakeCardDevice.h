@@ -1,0 +1,54 @@
+#pragma once
+// A card device double: one card image that reads and writes as the record
+// itself, a write that can be made to fail, and the images written, in order.
+// Installs itself for the program while it lives.
+
+#include "counter/tables/uSystCst_Card.h"
+
+#include <optional>
+#include <vector>
+
+namespace testsupport {
+
+class FakeCardDevice final : public counter::TCardDevice {
+public:
+    FakeCardDevice() { counter::TtCst_Card::SetCardDevice(this); }
+    ~FakeCardDevice() override { counter::TtCst_Card::SetCardDevice(nullptr); }
+
+    std::optional<counter::TtCst_CardRec> card; // nothing: no card on the reader
+    int failWriteAt = 0;                        // the n-th write fails (1 the first); 0 never
+    int writes = 0;
+    std::vector<counter::TtCst_CardRec> written;
+
+    bool IsIcCardPresent(counter::TtCst_Card&, int, int) override { return card.has_value(); }
+    int ReadCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
+    int WriteCard(counter::TtCst_Card&, int, int, const counter::TtCst_CardRec& r) override { return write(r); }
+    bool ClearCard(counter::TtCst_Card&, int, int) override { return false; }
+    int ConvertOldCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec&) override { return 0; }
+    bool IsBlankM1Card(counter::TtCst_Card&, int, int) override { return false; }
+    bool ClearM1Card(counter::TtCst_Card&, int, int) override { return false; }
+    int ReadM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
+    int WriteM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return write(r); }
+    bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString&) override { return false; }
+    void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
+
+private:
+    int read(counter::TtCst_CardRec& r)
+    {
+        if (!card)
+            return 0;
+        r = *card;
+        return 5;
+    }
+    int write(const counter::TtCst_CardRec& r)
+    {
+        ++writes;
+        if (!card || writes == failWriteAt)
+            return 0;
+        card = r;
+        written.push_back(r);
+        return 5;
+    }
+};
+
+} // namespace testsupport
