@@ -2,14 +2,52 @@
 // A feature adds its opener here when its form exists; the main window shows
 // exactly the actions registered.
 
+#include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_Pay.h"
+#include "counter/sales/uSal_PrintSeam.h"
+#include "counter/tables/uSystSal_RecDetl.h"
+#include "counter/tables/uSystSal_RecMast.h"
+#include "platform/types/Currency.h"
+
+#include <QStringList>
+
+namespace {
+
+// What a saved order prints: its receipt copies in the shop's print style,
+// then a label per garment when labels are on. A failure of one never stops
+// the other; the clerk is told both.
+QString PrintSavedOrder(const TOrderPrintJob& job)
+{
+    if (!dmDatabase)
+        return {};
+    TdmDatabase& dm = *dmDatabase;
+    QStringList errors;
+    if (job.receiptCopies > 0) {
+        const Currency change = job.header ? job.header->cChange : Currency();
+        const QString e = PrintSavedOrderReceipts(dm, job.docNo, change, job.receiptCopies);
+        if (!e.isEmpty())
+            errors << e;
+    }
+    if (job.labels && job.lines && !job.lines->empty()) {
+        const int garments = job.garments ? static_cast<int>(job.garments->size()) : 0;
+        const QString e =
+            dm.PrintGarmentLabels(*job.lines, garments, job.header ? job.header->dtPlanDate : QDateTime());
+        if (!e.isEmpty())
+            errors << e;
+    }
+    return errors.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 void RegisterCounterForms()
 {
     RegisterRecPayment();
+    SetOrderPrinter(PrintSavedOrder);
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });

@@ -416,11 +416,11 @@ bool TSalPaySave::writeCard(const TtCst_CardRec& image)
 {
     TtCst_CardRec r = image;
     if (card.nICCard == 1)
-        return cards_->WriteCard(dm_.nICCom, dm_.nICRate, r) == 5;
+        return cards_->WriteCard(dm_.nICCom, dm_.nICRate, r) == 1;
     switch (dm_.M1Machine) {
-    case 0: return cards_->WriteM1CardWd1012(dm_.M1Port, r) == 5;
-    case 1: return cards_->WriteM1CardUsbrf(dm_.M1Port, r) == 5;
-    default: return cards_->WriteM1CardKestrum(dm_.M1Port, r) == 5;
+    case 0: return cards_->WriteM1CardWd1012(dm_.M1Port, r) == 1;
+    case 1: return cards_->WriteM1CardUsbrf(dm_.M1Port, r) == 1;
+    default: return cards_->WriteM1CardKestrum(dm_.M1Port, r) == 1;
     }
 }
 

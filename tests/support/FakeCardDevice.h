@@ -47,7 +47,7 @@ private:
             return 0;
         card = r;
         written.push_back(r);
-        return 5;
+        return 1;
     }
 };
 
