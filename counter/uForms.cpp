@@ -4,11 +4,15 @@
 
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/members/uMCDataImport.h"
 #include "counter/sales/uRecClothes.h"
 
 void RegisterCounterForms()
 {
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
+    });
+    forms::Register("acDataImport", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });
 }
