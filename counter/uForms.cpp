@@ -4,6 +4,7 @@
 
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
 #include "counter/sales/uRecClothes.h"
 
@@ -14,5 +15,8 @@ void RegisterCounterForms()
     });
     forms::Register("acDataImport", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
+    });
+    forms::Register("acM1Download", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmDownloadData>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });
 }
