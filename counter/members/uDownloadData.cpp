@@ -8,7 +8,6 @@
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -74,13 +73,14 @@ TfrmDownloadData::~TfrmDownloadData()
         port_->close();
 }
 
-void TfrmDownloadData::closeEvent(QCloseEvent* e)
+void TfrmDownloadData::done(int result)
 {
+    tmrParse->stop();
+    active_ = false;
     stopReader();
     if (port_)
         port_->close();
-    active_ = false;
-    TfrmBase::closeEvent(e);
+    TfrmBase::done(result);
 }
 
 void TfrmDownloadData::stopReader()

@@ -51,8 +51,8 @@ public slots:
     void btnStartClick();
     void tmrParseTimer();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
+    // Closing the window, by "取消" or otherwise, also closes the port.
+    void done(int result) override;
 
 private:
     void received(const QByteArray& chunk);

@@ -8,6 +8,8 @@
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/readersim/card_file.h"
+#include "schema/DemoShop.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -330,6 +332,33 @@ TEST_P(MCImportTest, RowDialogChecksItsInput)
             EXPECT_EQ(row.sShopNo, QStringLiteral("0001"));
         }
     }
+}
+
+// The simulator's example memory card on the demo shop: the journal and the
+// demo cards change by exactly the card's amounts.
+TEST_P(MCImportTest, TheSimulatorsExampleCardImportsIntoTheDemoShop)
+{
+    testsupport::ScriptedDialogs dialogs;
+    db().exec(QStringLiteral("delete from tSys_Operator"));
+    db().exec(QStringLiteral("delete from tCst_Card"));
+    schema::fillDemoShop(db());
+    std::string error;
+    auto mc = readersim::loadCardFile(READERSIM_CARDS_DIR "/handheld-at24c64.txt", error);
+    ASSERT_NE(mc, nullptr) << error;
+    rig.sim.model().insertCard(mc);
+    TMCImport import(db());
+    import.ShopNo = QStringLiteral("0001");
+    import.PosNo = 1;
+    ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+    ASSERT_EQ(import.Import(P, B, QStringLiteral("001"), kNow, [](const auto&) { return true; }),
+              TMCImport::ImportResult::Done);
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("D0001")).cInputCash, 88);
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("D0002")).cInputCash, 150);
+    EXPECT_DOUBLE_EQ(db::Connection::readDouble(db().scalar(
+                         QStringLiteral("select sum(cCashPay) from tCst_CardExchange where nFlag=:f"), {{"f", 4}})),
+                     12);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 RUN_ON_BOTH_ENGINES(MCImportTest);
