@@ -99,6 +99,7 @@ void TfrmDownloadData::send(const QByteArray& command)
 
 void TfrmDownloadData::btnStartClick()
 {
+    stopReader();
     lines_.clear();
     btnStart->setEnabled(false);
     endMark_ = false;

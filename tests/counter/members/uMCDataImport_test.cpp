@@ -200,8 +200,9 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
             EXPECT_EQ(read, TMCImport::ReadResult::Failed);
             EXPECT_EQ(import.Exchanges.Count(), 0);
         }
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
+        }
         EXPECT_EQ(rows(), 0);
         EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 100);
         EXPECT_EQ(card(QStringLiteral("C0001")).nExchCount, 8);
