@@ -5,6 +5,8 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/members/uDownloadData.h"
+#include "counter/members/uMCDataImport.h"
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_Pay.h"
@@ -50,5 +52,11 @@ void RegisterCounterForms()
     SetOrderPrinter(PrintSavedOrder);
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
+    });
+    forms::Register("acDataImport", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
+    });
+    forms::Register("acM1Download", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmDownloadData>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });
 }

@@ -1,6 +1,7 @@
 #include "schema/DemoShop.h"
 
 #include "counter/tables/uSystBas_ClothesPrice.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
 #include "counter/tables/uSystGroupRight.h"
@@ -85,6 +86,30 @@ bool fillRights(db::Connection& c)
 // express levels, prices, extras (insured washing among them) and the code
 // lists the attribute pickers offer. Values are bound; tables without a
 // writing table class are filled by plain statements.
+// The rows of the reader simulator's example member cards (D0001 on a
+// contact chip, D0002 on Mifare), so that what a card or a handheld terminal
+// brings has a card to go to.
+bool fillDemoCards(db::Connection& c)
+{
+    counter::TtCst_Card cards(c);
+    for (const auto& [no, medium] : {std::pair{"D0001", 1}, std::pair{"D0002", 2}}) {
+        counter::TtCst_CardRec r;
+        r.sCardNo = QString::fromLatin1(no);
+        r.nCardType = 1;
+        r.cInputCash = 100;
+        r.cSumInput = 100;
+        r.nICCard = medium;
+        r.sShopNo = QString::fromLatin1(kDemoShopNo);
+        r.sCstName = QStringLiteral("Demo");
+        r.sTel = QStringLiteral("13800000000");
+        r.dtRegDate = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
+        r.dtValidity = QDateTime(QDate(2030, 12, 31), QTime(0, 0));
+        if (!cards.InsertRecord(r))
+            return false;
+    }
+    return true;
+}
+
 bool fillDemoBaseData(db::Connection& c)
 {
     struct TypeDef {
@@ -322,7 +347,7 @@ void fillDemoShop(db::Connection& c)
             {"sTel", QStringLiteral("010-12345678")}});
     const FirstOperator manager{QString::fromLatin1(kDemoOperatorId), QStringLiteral("店长"),
                                 QString::fromLatin1(kDemoOperatorPassword)};
-    const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c);
+    const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c) && fillDemoCards(c);
     fillDemoMembers(c);
     if (!ok || !tx.commit())
         throw db::Error(QStringLiteral("示范数据写入失败"));

@@ -61,7 +61,7 @@ const char* const kKestrumNames[] = {"ic_init",    "ic_exit",     "get_status", 
                                      "swr_4442",   "chk_4428",    "csc_4428",    "srd_4428",
                                      "swr_4428",   "ks_openPort", "ks_closePort", "ks_loadKey",
                                      "ks_readBlock", "ks_writeBlock", "ks_beep", "ks_getCardNo_DWORD",
-                                     "ks_strHexToChar"};
+                                     "ks_strHexToChar", "chk_24c64", "srd_24c64", "swr_24c64"};
 static_assert(sizeof(kKestrumNames) / sizeof(*kKestrumNames) * sizeof(void*) == sizeof(KestrumApi));
 
 const char* const kWd1012Names[] = {"OpenPort_2", "ClosePort", "GetCardNo_Cardinal", "LoadPassword",

@@ -44,6 +44,9 @@ struct KestrumApi {
     int (*ks_beep)(int n);
     int (*ks_getCardNo_DWORD)(int n, unsigned int* serial);
     void (*ks_strHexToChar)(const char* text, int length, unsigned char* bytes);
+    int (*chk_24c64)(int icdev);
+    int (*srd_24c64)(int icdev, int address, int length, unsigned char* data);
+    int (*swr_24c64)(int icdev, int address, int length, const unsigned char* data);
 };
 
 struct Wd1012Api {

@@ -44,6 +44,9 @@ public:
     bool WriteGarmentTag(TtCst_Card& card, int machine, int port, const QString& tagNo) override;
     void ReadGarmentTag(TtCst_Card& card, int machine, int port, QString& tagNo) override;
 
+    // The loaded reader libraries (the memory card routines use them too).
+    carddev::TCardLibraries& Libraries() { return *libs_; }
+
     // The usbrf reader's handle; it stays open once opened.
     int UsbrfUsbHandle = -1;
 

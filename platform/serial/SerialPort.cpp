@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -96,6 +97,22 @@ public:
         return true;
     }
 
+    QByteArray read(qsizetype maxBytes, std::chrono::milliseconds wait) override
+    {
+        const int fd = fd_;
+        if (fd < 0 || maxBytes <= 0)
+            return {};
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0 || !(p.revents & POLLIN))
+            return {};
+        QByteArray bytes(maxBytes, '\0');
+        const ssize_t n = ::read(fd, bytes.data(), static_cast<size_t>(maxBytes));
+        if (n <= 0)
+            return {};
+        bytes.truncate(n);
+        return bytes;
+    }
+
     bool close() override
     {
         if (fd_ < 0)
@@ -157,6 +174,8 @@ QString devicePath(int port)
             return d;
     return candidates.first();
 }
+
+QByteArray Port::read(qsizetype, std::chrono::milliseconds) { return {}; }
 
 bool Port::openPort(int port, int baud)
 {

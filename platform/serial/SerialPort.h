@@ -53,6 +53,12 @@ public:
     // False on a closed port, a write error or the time-out.
     virtual bool write(const QByteArray& bytes, std::chrono::milliseconds timeout) = 0;
 
+    // Waits at most `wait` for received bytes and returns up to maxBytes of
+    // them; empty on a time-out, a closed port or an error. A reader thread
+    // may call it while the port stays open; ports that only send return
+    // nothing.
+    virtual QByteArray read(qsizetype maxBytes, std::chrono::milliseconds wait);
+
     // Closes the port. False when closing failed; the port is closed anyway.
     virtual bool close() = 0;
     virtual bool isOpen() const = 0;

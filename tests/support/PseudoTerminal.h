@@ -57,6 +57,19 @@ public:
         return got;
     }
 
+    // Sends bytes to the port's side; false when they could not all be sent.
+    bool write(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        while (master_ >= 0 && done < bytes.size()) {
+            const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return done == bytes.size();
+    }
+
     // Everything that arrived so far, waiting only briefly.
     QByteArray readAll() { return read(1 << 20, std::chrono::milliseconds(100)); }
 

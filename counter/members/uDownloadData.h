@@ -1,0 +1,76 @@
+#pragma once
+// The handheld serial download: asks a terminal on a serial port to send
+// its card transactions, collects the text on a reader thread, parses it on
+// the window's thread once the end mark has arrived, saves new transactions
+// into the card journal in one transaction, answers the terminal and keeps
+// the received text in a log file. Card balances are not changed here.
+
+#include "counter/core/uBase.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace serial {
+class Port;
+}
+
+namespace counter {
+
+struct THandheldText;
+
+class TfrmDownloadData : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmDownloadData(QWidget* owner, int functionId, const QString& titleText);
+    ~TfrmDownloadData() override;
+
+    QComboBox* cbbPort;
+    QPushButton* btnStart;
+    QPushButton* btnCancel;
+    QLabel* lbInfo;
+    QLabel* Label1;
+    QTableWidget* grid;
+    QTimer* tmrParse;
+
+    // A terminal that sends nothing for this long ends the download.
+    int TimeoutMs = 30000;
+    std::vector<int> RejectedLines; // of the last parse
+
+public slots:
+    void btnStartClick();
+    void tmrParseTimer();
+
+    // Closing the window, by "取消" or otherwise, also closes the port.
+    void done(int result) override;
+
+private:
+    void received(const QByteArray& chunk);
+    void parse();
+    void save(const THandheldText& t);
+    void finish();
+    void stopReader();
+    void writeLog();
+    void send(const QByteArray& command);
+
+    std::unique_ptr<serial::Port> port_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::vector<QByteArray> lines_;
+    bool endMark_ = false;
+    bool active_ = false;
+    bool busy_ = false;
+    QElapsedTimer quiet_;
+};
+
+} // namespace counter

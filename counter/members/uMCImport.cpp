@@ -1,0 +1,263 @@
+#include "counter/members/uMCImport.h"
+
+#include "counter/members/uAT24C64.h"
+#include "platform/ui/Dialogs.h"
+
+#include <cmath>
+#include <map>
+
+namespace counter {
+
+namespace {
+
+void tell(const char* text) { ui::showMessage(QString::fromUtf8(text)); }
+
+bool toMoney(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+} // namespace
+
+TMCImport::TMCImport(db::Connection& c) : Exchanges(c), Cards(c) {}
+
+int TMCImport::FlagOfKind(QChar kind)
+{
+    switch (kind.unicode()) {
+    case '0': return 4;
+    case '1': return 5;
+    case '2': return 3;
+    case '3': return 4;
+    default: return 0;
+    }
+}
+
+QString TMCImport::KindText(QChar kind)
+{
+    switch (kind.unicode()) {
+    case '0': return QStringLiteral("会员卡");
+    case '1': return QStringLiteral("现金");
+    case '2': return QStringLiteral("卡充值");
+    case '3': return QStringLiteral("其它");
+    default: return {};
+    }
+}
+
+QString TMCImport::FlagText(int flag)
+{
+    switch (flag) {
+    case 3:
+    case 5: return QStringLiteral("现金");
+    case 4: return QStringLiteral("会员卡");
+    default: return {};
+    }
+}
+
+bool TMCImport::MakeRow(const QByteArray& record, const QString& operatorId, TtCst_CardExchangeRec& row)
+{
+    const TTerminalRecord t = DecodeRecord(record);
+    const QDateTime moment = QDateTime::fromString(t.sTime, QStringLiteral("yyyyMMddHHmm"));
+    double amount = 0, principal = 0, bonus = 0;
+    bool counterOk = false;
+    const int counter = t.sCounter.toInt(&counterOk);
+    if (t.sTime.size() != 12 || !moment.isValid() || !toMoney(t.sAmount, amount) ||
+        !toMoney(t.sPrincipal, principal) || !toMoney(t.sBonus, bonus) || !counterOk)
+        return false;
+    bool ok1 = false, ok2 = false;
+    const Currency principalAfter = Currency::fromDouble(principal, &ok1);
+    const Currency bonusAfter = Currency::fromDouble(bonus, &ok2);
+    if (!ok1 || !ok2)
+        return false;
+    row = TtCst_CardExchangeRec{};
+    row.sCardNo = t.sCardNo;
+    row.nCardType = t.sCardNo.isEmpty() ? 0 : Exchanges.GetCardType(t.sCardNo);
+    row.cCashPay = std::fabs(amount);
+    row.sDocNo = QString::number(t.nSeq);
+    row.dtYmd = moment;
+    row.sEmployee = operatorId;
+    row.nFlag = FlagOfKind(t.cKind);
+    row.cLeftAmt = principal + bonus;
+    row.sNewShopNo = ShopNo;
+    row.sShopNo = ShopNo;
+    row.nPos = PosNo;
+    row.cCashAfter = principalAfter;
+    row.cFreeAfter = bonusAfter;
+    row.nTermCount = counter;
+    return true;
+}
+
+TMCImport::ReadResult TMCImport::PreRead(int port, int baud, const QString& operatorId, const QDateTime& now,
+                                         const std::function<void(int, int)>& progress)
+{
+    Exchanges.ClearRecords();
+    CardRead = false;
+    RecordCount = 0;
+    CardTotalConsume.clear();
+    CardTotalIncome.clear();
+    CashTotalConsume.clear();
+    ReadMoment = now;
+
+    const TCardLayout& layout = InitCardLayout();
+    QByteArray countBytes;
+    if (!ReadCardBlock(port, baud, at24c64::kCountAddress, countBytes, 2))
+        return ReadResult::Failed;
+    const int count = static_cast<int>(BytesToNumber(countBytes));
+    if (count > at24c64::MaxRecords()) {
+        ui::messageBox(QStringLiteral("提示"), QStringLiteral("存储卡内有错误数据"));
+        return ReadResult::Failed;
+    }
+    if (count == 0) {
+        tell("该卡没有数据");
+        return ReadResult::Empty;
+    }
+
+    auto fail = [&] {
+        Exchanges.ClearRecords();
+        RecordCount = 0;
+        return ReadResult::Failed;
+    };
+    bool ok1 = false, ok2 = false, ok3 = false;
+    CardTotalConsume = ReadCardField(port, baud, QStringLiteral("CardTotalConsume"), layout.HeaderAddress(0), &ok1);
+    if (ok1)
+        CardTotalIncome = ReadCardField(port, baud, QStringLiteral("CardTotalIncome"), layout.HeaderAddress(1), &ok2);
+    if (ok2)
+        CashTotalConsume = ReadCardField(port, baud, QStringLiteral("CashTotalConsume"), layout.HeaderAddress(2), &ok3);
+    if (!ok3)
+        return fail();
+    RecordCount = count;
+
+    try {
+        for (int n = 1; n <= count; ++n) {
+            QByteArray record;
+            if (!ReadCardBlock(port, baud, layout.RecordAddress(n), record, layout.RecordLength))
+                return fail();
+            auto row = std::make_unique<TtCst_CardExchangeRec>();
+            if (!MakeRow(record, operatorId, *row)) {
+                tell("读卡失败99");
+                return fail();
+            }
+            Exchanges.Records.push_back(std::move(row));
+            if (progress)
+                progress(n, count);
+        }
+    } catch (const std::exception&) {
+        tell("读卡失败99");
+        return fail();
+    }
+    CardRead = true;
+    return ReadResult::Done;
+}
+
+std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
+{
+    std::vector<TBalanceChange> changes;
+    std::map<QString, TtCst_CardRec> cards;
+    std::map<QString, std::size_t> changed;
+    for (const auto& r : Exchanges.Records) {
+        if (r->nFlag != 3 && r->nFlag != 4)
+            continue;
+        auto it = cards.find(r->sCardNo);
+        if (it == cards.end()) {
+            TtCst_CardRec card;
+            if (!Cards.GetRecord(r->sCardNo, card))
+                continue;
+            it = cards.emplace(r->sCardNo, card).first;
+        }
+        TtCst_CardRec& card = it->second;
+        if (r->nTermCount <= card.nExchCount)
+            continue;
+        auto at = changed.find(r->sCardNo);
+        if (at == changed.end()) {
+            TBalanceChange c;
+            c.sCardNo = r->sCardNo;
+            c.principalBefore = card.cInputCash;
+            c.bonusBefore = card.cFreeCost;
+            c.counterBefore = card.nExchCount;
+            at = changed.emplace(r->sCardNo, changes.size()).first;
+            changes.push_back(c);
+        }
+        card.cInputCash = r->cCashAfter.toDouble();
+        card.cFreeCost = r->cFreeAfter.toDouble();
+        card.nExchCount = r->nTermCount;
+        TBalanceChange& c = changes[at->second];
+        c.principalAfter = card.cInputCash;
+        c.bonusAfter = card.cFreeCost;
+        c.counterAfter = card.nExchCount;
+    }
+    return changes;
+}
+
+QString TMCImport::BalanceChangeText(const std::vector<TBalanceChange>& changes)
+{
+    QString text = QStringLiteral("存储卡上的会员卡余额未经验证，导入将按手持机数据更改以下会员卡：\n");
+    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    for (const TBalanceChange& c : changes)
+        text += QStringLiteral("\n%1  本金 %2 → %3  赠送 %4 → %5")
+                    .arg(c.sCardNo, money(c.principalBefore), money(c.principalAfter), money(c.bonusBefore),
+                         money(c.bonusAfter));
+    text += QStringLiteral("\n\n是否确认导入？");
+    return text;
+}
+
+TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& operatorId, const QDateTime& now,
+                                          const std::function<bool(const std::vector<TBalanceChange>&)>& confirm)
+{
+    if (Exchanges.Records.empty()) {
+        tell("没有数据");
+        return ImportResult::NoData;
+    }
+    db::Connection& c = Exchanges.Connection;
+    try {
+        const std::vector<TBalanceChange> changes = PlanBalanceChanges();
+        if (!changes.empty() && !(confirm && confirm(changes)))
+            return ImportResult::Declined;
+
+        db::Transaction t(c);
+        for (const auto& r : Exchanges.Records) {
+            r->sEmployee = operatorId;
+            r->sExchID = Exchanges.NextExchID(ShopNo, now);
+            r->sShopNo = ShopNo;
+            if (r->nCardType < 0)
+                r->nCardType = Exchanges.GetCardType(r->sCardNo);
+            if (r->nFlag == 3 || r->nFlag == 4) {
+                TtCst_CardRec card;
+                if (Cards.GetRecord(r->sCardNo, card) && r->nTermCount > card.nExchCount) {
+                    card.cInputCash = r->cCashAfter.toDouble();
+                    card.cFreeCost = r->cFreeAfter.toDouble();
+                    card.nExchCount = r->nTermCount;
+                    card.cSumCost += r->cCashPay + r->cFreeCost;
+                    if (!Cards.UpdateRecord(card, db::Where(QStringLiteral(" where sCardNo=:key"),
+                                                            {{QStringLiteral("key"), r->sCardNo}}))) {
+                        tell("导入失败");
+                        return ImportResult::Failed;
+                    }
+                }
+            }
+            r->cCardAmt = Currency();
+            if (!Exchanges.InsertRecord(*r)) {
+                tell("导入失败");
+                return ImportResult::Failed;
+            }
+        }
+        if (!t.commit()) {
+            tell("导入失败");
+            return ImportResult::Failed;
+        }
+    } catch (const std::exception&) {
+        if (c.inTransaction())
+            c.rollbackTransaction();
+        tell("导入失败");
+        return ImportResult::Failed;
+    }
+    Exchanges.ClearRecords();
+    if (CardRead) {
+        CardRead = false;
+        if (!ClearCardCounter(port, baud, at24c64::kCountAddress))
+            tell("数据已导入，但存储卡未能清空，请插入采集卡后清卡");
+    }
+    return ImportResult::Done;
+}
+
+} // namespace counter

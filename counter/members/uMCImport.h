@@ -1,0 +1,71 @@
+#pragma once
+// The handheld import from the memory card without its window: the pre-read
+// of the terminal's transaction image into rows of the card journal, the
+// balance changes those rows would make, and the import in one transaction.
+//
+// Only a card read whole is imported: a read that fails part way leaves no
+// rows. The memory card is emptied after the import has been committed, so
+// a failed import leaves the card as it was. The balances a memory card
+// carries are not authenticated: the import shows them and needs the
+// operator's confirmation before it writes them.
+
+#include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+
+#include <functional>
+#include <vector>
+
+namespace counter {
+
+class TMCImport {
+public:
+    explicit TMCImport(db::Connection& c);
+
+    // The shop and POS of the rows, the operator the pre-read gives them.
+    QString ShopNo;
+    int PosNo = 0;
+
+    TtCst_CardExchange Exchanges; // the import set, in list order
+    TtCst_Card Cards;
+    // Header of the last pre-read.
+    int RecordCount = 0;
+    QString CardTotalConsume, CardTotalIncome, CashTotalConsume;
+    QDateTime ReadMoment;
+    // Set by a pre-read that read the whole card; the import then empties it.
+    bool CardRead = false;
+
+    enum class ReadResult { Done, Failed, Empty };
+    // Replaces the import set with the card's records. progress(n, count)
+    // after each record. A failure leaves the set empty (after its box).
+    ReadResult PreRead(int port, int baud, const QString& operatorId, const QDateTime& now,
+                       const std::function<void(int, int)>& progress = {});
+
+    struct TBalanceChange {
+        QString sCardNo;
+        double principalBefore = 0, bonusBefore = 0;
+        double principalAfter = 0, bonusAfter = 0;
+        int counterBefore = 0, counterAfter = 0;
+    };
+    // What the import would make of the card rows: per card, the balances
+    // now and after its rows (only a row whose terminal counter is above
+    // the card's counter changes it; the highest counter wins).
+    std::vector<TBalanceChange> PlanBalanceChanges();
+    static QString BalanceChangeText(const std::vector<TBalanceChange>& changes);
+
+    enum class ImportResult { Done, NoData, Declined, Failed };
+    // Writes the set in one transaction (after `confirm` accepted the balance
+    // changes, when there are any), then empties the memory card when it was
+    // read whole. A card that cannot be emptied is reported; the import stays.
+    ImportResult Import(int port, int baud, const QString& operatorId, const QDateTime& now,
+                        const std::function<bool(const std::vector<TBalanceChange>&)>& confirm);
+
+    // The row made from a memory card record; false when its time or money
+    // fields do not convert.
+    bool MakeRow(const QByteArray& record, const QString& operatorId, TtCst_CardExchangeRec& row);
+
+    static int FlagOfKind(QChar kind);
+    static QString KindText(QChar kind);
+    static QString FlagText(int flag);
+};
+
+} // namespace counter

@@ -1,0 +1,367 @@
+// The handheld import from the memory card: pre-read, balance changes and
+// the import on both engines, against the reader simulator's AT24C64 model.
+
+#include "counter/members/uMCDataImport.h"
+#include "counter/members/uMCImport.h"
+#include "counter/members/uMCModify.h"
+#include "tests/counter/members/memory_card_rig.h"
+#include "tests/support/DataModuleFixture.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/readersim/card_file.h"
+#include "schema/DemoShop.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace counter;
+using testsupport::MemoryCardRig;
+using testsupport::TerminalRecord;
+
+namespace {
+
+constexpr int P = MemoryCardRig::kPort, B = MemoryCardRig::kBaud;
+const QDateTime kNow(QDate(2025, 12, 16), QTime(18, 0, 0));
+
+class MCImportTest : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(rig.start()) << rig.sim.errorText();
+        dm->ShopNo = QStringLiteral("0001");
+        dm->PosNo = 1;
+        dm->nICCom = P;
+        dm->nICRate = B;
+        dm->OperatorID = QStringLiteral("001");
+        dm->OperatorName = QStringLiteral("店长");
+        db().exec(QStringLiteral("insert into tSys_Operator (sEmployeeID, sEmployeeName, nRoleID) values (:a, :b, 1)"),
+                  {{"a", QStringLiteral("007")}, {"b", QStringLiteral("小李")}});
+        addCard(QStringLiteral("C0001"), 100, 10, 8);
+        addCard(QStringLiteral("C0002"), 20, 0, 1);
+    }
+    void addCard(const QString& no, double principal, double bonus, int counter)
+    {
+        TtCst_CardRec r;
+        r.sCardNo = no;
+        r.nCardType = 3;
+        r.cInputCash = principal;
+        r.cFreeCost = bonus;
+        r.nExchCount = counter;
+        r.cSumCost = 1;
+        r.sShopNo = QStringLiteral("0001");
+        TtCst_Card cards(db());
+        ASSERT_TRUE(cards.InsertRecord(r));
+    }
+    TtCst_CardRec card(const QString& no)
+    {
+        TtCst_CardRec r;
+        TtCst_Card cards(db());
+        EXPECT_TRUE(cards.GetRecord(no, r));
+        return r;
+    }
+    std::vector<TerminalRecord> records() const
+    {
+        return {
+            {1, '0', "C0001", "202512161001", "12.00", "88", "10", "7"},       // below the card's counter
+            {2, '2', "C0001", "202512161002", "50", "150.5", "10", "9"},       // top-up, sets the balances
+            {3, '1', "", "202512161003", "-5.00", "0", "0", "0"},              // cash: no card
+            {4, '3', "C0002", "202512161004", "2.5", "17.5", "0", "2"},        // other: a card payment
+        };
+    }
+    std::shared_ptr<readersim::At24c64Card> terminalCard()
+    {
+        auto c = rig.insertMemoryCard();
+        testsupport::putTerminalImage(c->memory, "14.50", "50.00", "5.00", records());
+        return c;
+    }
+    int rows() { return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange"))); }
+
+    testsupport::FixedClock clock{kNow};
+    MemoryCardRig rig;
+};
+
+struct JournalRow {
+    QString sDocNo;
+    int nFlag;
+    double cCashPay;
+    double cLeftAmt;
+    int nCardType;
+};
+
+TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCard)
+{
+    testsupport::ScriptedDialogs dialogs;
+    auto mc = terminalCard();
+    TMCImport import(db());
+    import.ShopNo = QStringLiteral("0001");
+    import.PosNo = 1;
+    ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+    EXPECT_EQ(import.Exchanges.Count(), 4);
+    EXPECT_EQ(import.CardTotalConsume, QStringLiteral("14.50     "));
+
+    std::vector<TMCImport::TBalanceChange> confirmed;
+    ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow,
+                            [&](const auto& changes) {
+                                confirmed = changes;
+                                return true;
+                            }),
+              TMCImport::ImportResult::Done);
+    ASSERT_EQ(confirmed.size(), 2u);
+    EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("C0001"));
+    EXPECT_DOUBLE_EQ(confirmed[0].principalBefore, 100);
+    EXPECT_DOUBLE_EQ(confirmed[0].principalAfter, 150.5);
+    EXPECT_EQ(confirmed[0].counterAfter, 9);
+    EXPECT_TRUE(TMCImport::BalanceChangeText(confirmed).contains(QStringLiteral("C0001  本金 100.00 → 150.50")));
+
+    std::vector<JournalRow> got;
+    db().select(QStringLiteral("select sDocNo, nFlag, cCashPay, cLeftAmt, nCardType, sEmployee, sExchID "
+                               "from tCst_CardExchange order by sDocNo"),
+                {}, [&](const QSqlQuery& q) {
+                    got.push_back({db::Connection::readText(q.value(0)), db::Connection::readInt(q.value(1)),
+                                   db::Connection::readDouble(q.value(2)), db::Connection::readDouble(q.value(3)),
+                                   db::Connection::readInt(q.value(4))});
+                    EXPECT_EQ(db::Connection::readText(q.value(5)), QStringLiteral("007"));
+                    EXPECT_TRUE(db::Connection::readText(q.value(6)).startsWith(QStringLiteral("0001251216")));
+                });
+    const std::vector<JournalRow> expected = {
+        {"1", 4, 12, 98, 3}, {"2", 3, 50, 160.5, 3}, {"3", 5, 5, 0, 0}, {"4", 4, 2.5, 17.5, 3}};
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(expected[i].sDocNo.toStdString());
+        EXPECT_EQ(got[i].sDocNo, expected[i].sDocNo);
+        EXPECT_EQ(got[i].nFlag, expected[i].nFlag);
+        EXPECT_DOUBLE_EQ(got[i].cCashPay, expected[i].cCashPay);
+        EXPECT_DOUBLE_EQ(got[i].cLeftAmt, expected[i].cLeftAmt);
+        EXPECT_EQ(got[i].nCardType, expected[i].nCardType);
+    }
+    const TtCst_CardRec c1 = card(QStringLiteral("C0001"));
+    EXPECT_DOUBLE_EQ(c1.cInputCash, 150.5);
+    EXPECT_DOUBLE_EQ(c1.cFreeCost, 10);
+    EXPECT_EQ(c1.nExchCount, 9);
+    EXPECT_DOUBLE_EQ(c1.cSumCost, 51); // a top-up counts as spending here, as the terminals report it
+    EXPECT_DOUBLE_EQ(c1.cSumInput, 0);
+    const TtCst_CardRec c2 = card(QStringLiteral("C0002"));
+    EXPECT_DOUBLE_EQ(c2.cInputCash, 17.5);
+    EXPECT_EQ(c2.nExchCount, 2);
+
+    // The card is emptied: the count only; a second import has nothing.
+    EXPECT_EQ(mc->memory[132], 0);
+    EXPECT_EQ(mc->memory[133], 0);
+    EXPECT_EQ(mc->memory[148 + 5], 'C');
+    EXPECT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, {}), TMCImport::ImportResult::NoData);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("没有数据")));
+    EXPECT_EQ(rows(), 4);
+}
+
+TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
+{
+    struct Case {
+        const char* name;
+        int badReadAddress;     // a record read that fails, or -1
+        bool declined;          // the balance changes refused
+        bool journalMissing;    // the journal write fails inside the transaction
+        const char* message;
+    } cases[] = {
+        {"read fails at record 3", 148 + 59 * 2 + 10, false, false, "读卡失败1！"},
+        {"balances not confirmed", -1, true, false, nullptr},
+        {"write fails", -1, false, true, "导入失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScriptedDialogs dialogs;
+        rig.sim.model().removeCard();
+        auto mc = std::make_shared<readersim::At24c64Card>();
+        testsupport::putTerminalImage(mc->memory, "14.50", "50.00", "5.00", records());
+        const std::vector<std::uint8_t> before = mc->memory;
+        rig.sim.model().insertCard(c.badReadAddress >= 0 ? std::shared_ptr<readersim::CardModel>(
+                                                              std::make_shared<testsupport::FailingReadsCard>(mc, c.badReadAddress))
+                                                        : mc);
+        TMCImport import(db());
+        import.ShopNo = QStringLiteral("0001");
+        import.PosNo = 1;
+        const auto read = import.PreRead(P, B, QStringLiteral("001"), kNow);
+        if (c.journalMissing)
+            db().exec(QStringLiteral("alter table tCst_CardExchange rename to tCst_CardExchangeGone"));
+        import.Import(P, B, QStringLiteral("001"), kNow, [&](const auto&) { return !c.declined; });
+        if (c.journalMissing)
+            db().exec(QStringLiteral("alter table tCst_CardExchangeGone rename to tCst_CardExchange"));
+        if (c.badReadAddress >= 0) {
+            EXPECT_EQ(read, TMCImport::ReadResult::Failed);
+            EXPECT_EQ(import.Exchanges.Count(), 0);
+        }
+        if (c.message) {
+            EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
+        }
+        EXPECT_EQ(rows(), 0);
+        EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 100);
+        EXPECT_EQ(card(QStringLiteral("C0001")).nExchCount, 8);
+        EXPECT_EQ(mc->memory, before);
+    }
+}
+
+TEST_P(MCImportTest, CardsWithoutRecordsOrWithBadRecordsImportNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<TerminalRecord> records;
+        int claimed; // record count written over the image's, or -1
+        const char* message;
+    } cases[] = {
+        {"empty card", {}, -1, "该卡没有数据"},
+        {"bad time", {{1, '0', "C0001", "2025121610", "1", "1", "0", "9"}}, -1, "读卡失败99"},
+        {"bad amount", {{1, '0', "C0001", "202512161001", "1x", "1", "0", "9"}}, -1, "读卡失败99"},
+        {"more records than fit", {}, 137, "存储卡内有错误数据"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScriptedDialogs dialogs;
+        rig.sim.model().removeCard();
+        auto mc = rig.insertMemoryCard();
+        testsupport::putTerminalImage(mc->memory, "0", "0", "0", c.records);
+        if (c.claimed >= 0) {
+            mc->memory[132] = static_cast<std::uint8_t>(c.claimed >> 8);
+            mc->memory[133] = static_cast<std::uint8_t>(c.claimed & 0xFF);
+        }
+        TMCImport import(db());
+        EXPECT_NE(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+        EXPECT_EQ(import.Exchanges.Count(), 0);
+        EXPECT_FALSE(import.CardRead);
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
+    }
+}
+
+// Clicks the button of the given role in the next message box that opens.
+void answerNextBox(QMessageBox::ButtonRole role, QString* text)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, role, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == role) {
+                timer->stop();
+                timer->deleteLater();
+                b->click();
+                return;
+            }
+    });
+    timer->start(20);
+}
+
+TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
+{
+    terminalCard();
+    dm->adoCnn.exec(QStringLiteral("delete from tSys_Operator where sEmployeeID<>:a"), {{"a", QStringLiteral("007")}});
+    TfrmMCDataImport form(nullptr, 3014, QStringLiteral("手持机导入"));
+    form.show();
+    ASSERT_EQ(form.cbbOperator->count(), 1);
+    form.cbbOperator->setCurrentIndex(0);
+    form.btnRead->click();
+    ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
+    const QTreeWidgetItem* cash = form.lvData->topLevelItem(2);
+    EXPECT_EQ(cash->text(1), QStringLiteral("现金"));
+    EXPECT_EQ(cash->text(3), QStringLiteral("2025-12-16 10:03"));
+    EXPECT_EQ(cash->text(4), QStringLiteral("5"));
+    EXPECT_EQ(cash->text(5), QStringLiteral("2025-12-16 18:00"));
+    EXPECT_EQ(form.lbCardConsume->text(), QStringLiteral("14.50元"));
+
+    // Remove the cash line, then import with the balances confirmed.
+    form.lvData->setCurrentItem(form.lvData->topLevelItem(2));
+    form.btnDelete->click();
+    QString question;
+    answerNextBox(QMessageBox::YesRole, &question);
+    form.btnImport->click();
+    EXPECT_TRUE(question.contains(QStringLiteral("C0002  本金 20.00 → 17.50")));
+    EXPECT_EQ(form.lvData->topLevelItemCount(), 0);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 150.5);
+}
+
+TEST_P(MCImportTest, RowDialogChecksItsInput)
+{
+    struct Case {
+        const char* name;
+        int kind;     // 0 会员卡, 1 现金
+        bool topUp;
+        const char* cardNo;
+        const char* amount;
+        const char* collected;
+        const char* message; // nullptr: accepted
+        int flag;
+    } cases[] = {
+        {"card top-up", 0, true, "C1", "1", "2025-12-16 10:00", "充值不能用卡支付", 0},
+        {"card without number", 0, false, "", "1", "2025-12-16 10:00", "请输入卡号", 0},
+        {"bad amount", 0, false, "C1", "abc", "2025-12-16 10:00", "金额输入错误", 0},
+        {"bad time", 1, false, "", "1", "yesterday", "时间转换出错", 0},
+        {"card payment", 0, false, "C1", "3.5", "2025-12-16 10:00", nullptr, 4},
+        {"cash payment", 1, false, "", "3.5", "2025-12-16 10:00", nullptr, 5},
+        {"cash top-up", 1, true, "C1", "3.5", "2025-12-16 10:00", nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScriptedDialogs dialogs;
+        TtCst_CardExchangeRec row;
+        TfrmMCModify d(nullptr, true, row, {{"007", "小李"}}, QStringLiteral("小李"), QStringLiteral("0001"), 1, kNow);
+        EXPECT_EQ(d.cbbOperator->currentIndex(), 0);
+        d.cbbPayKind->setCurrentIndex(c.kind);
+        (c.topUp ? d.rb2 : d.rb1)->setChecked(true);
+        d.edtCardNo->setText(QString::fromUtf8(c.cardNo));
+        d.edtPayMoney->setText(QString::fromUtf8(c.amount));
+        d.edtCollectionTime->setText(QString::fromUtf8(c.collected));
+        d.btnOkClick();
+        if (c.message) {
+            EXPECT_EQ(dialogs.texts(), std::vector<QString>{QString::fromUtf8(c.message)});
+            EXPECT_NE(d.result(), QDialog::Accepted);
+        } else {
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_EQ(row.nFlag, c.flag);
+            EXPECT_DOUBLE_EQ(row.cCashPay, 3.5);
+            EXPECT_EQ(row.sEmployee, QStringLiteral("007"));
+            EXPECT_EQ(row.sShopNo, QStringLiteral("0001"));
+        }
+    }
+}
+
+// The simulator's example memory card on the demo shop: the journal and the
+// demo cards change by exactly the card's amounts.
+TEST_P(MCImportTest, TheSimulatorsExampleCardImportsIntoTheDemoShop)
+{
+    testsupport::ScriptedDialogs dialogs;
+    db().exec(QStringLiteral("delete from tSys_Operator"));
+    db().exec(QStringLiteral("delete from tCst_Card"));
+    schema::fillDemoShop(db());
+    std::string error;
+    auto mc = readersim::loadCardFile(READERSIM_CARDS_DIR "/handheld-at24c64.txt", error);
+    ASSERT_NE(mc, nullptr) << error;
+    rig.sim.model().insertCard(mc);
+    TMCImport import(db());
+    import.ShopNo = QStringLiteral("0001");
+    import.PosNo = 1;
+    ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+    ASSERT_EQ(import.Import(P, B, QStringLiteral("001"), kNow, [](const auto&) { return true; }),
+              TMCImport::ImportResult::Done);
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("D0001")).cInputCash, 88);
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("D0002")).cInputCash, 150);
+    EXPECT_DOUBLE_EQ(db::Connection::readDouble(db().scalar(
+                         QStringLiteral("select sum(cCashPay) from tCst_CardExchange where nFlag=:f"), {{"f", 4}})),
+                     12);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+RUN_ON_BOTH_ENGINES(MCImportTest);
+
+} // namespace
