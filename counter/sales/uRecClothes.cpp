@@ -237,14 +237,7 @@ TfrmRecClothes::TfrmRecClothes(QWidget* owner, int functionId, const QString& ca
 
 TfrmRecClothes::~TfrmRecClothes() = default;
 
-void TfrmRecClothes::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
-    }
-}
+void TfrmRecClothes::guarded(const std::function<void()>& action) { RunShowingDbError(this, action); }
 
 // ---------------------------------------------------------------- layout
 

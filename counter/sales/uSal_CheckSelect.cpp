@@ -1,5 +1,6 @@
 #include "counter/sales/uSal_CheckSelect.h"
 
+#include "counter/core/uBase.h"
 #include "counter/sales/uSal_PickerTexts.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
@@ -54,11 +55,9 @@ void TfrmSal_CheckSelect::FormShow()
     counter::TtBas_Dataset* items = List();
     if (!items)
         return;
-    try {
-        items->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", Kind().list}}});
-    } catch (const db::Error& e) {
+    if (!TfrmBase::RunShowingDbError(
+            this, [&] { items->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", Kind().list}}}); })) {
         items->ClearRecords();
-        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
         return;
     }
     for (int i = 0; i < items->Count(); ++i) {

@@ -1,5 +1,6 @@
 #include "counter/sales/uSal_FlawSelect.h"
 
+#include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/devices/uPhotoShoot.h"
@@ -206,14 +207,12 @@ void TfrmSal_FlawSelect::FormShow()
     counter::TtBas_ClothesRec kind;
     bool haveKind = false;
     if (counter::TtBas_Dataset* flaws = List()) {
-        try {
+        TfrmBase::RunShowingDbError(this, [&] {
             flaws->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", Kind().list}}});
             for (int i = 0; i < flaws->Count(); ++i)
                 new QListWidgetItem(flaws->Record(i).sName, lvFlaws);
             haveKind = counter::TtBas_Clothes(dmDatabase->adoCnn).GetRecord(sClothesNo, kind);
-        } catch (const db::Error& e) {
-            ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
-        }
+        });
     }
     const pickers::TAreaCaptions captions = pickers::AreaCaptions(haveKind ? &kind : nullptr);
     for (size_t i = 0; i < size_t(pickers::AreaCount); ++i) {

@@ -1,5 +1,6 @@
 #include "counter/sales/uSal_IconSelect.h"
 
+#include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
@@ -75,12 +76,12 @@ void TfrmSal_IconSelect::LoadItems()
     counter::TtBas_Dataset& items = Items();
     const db::Params list{{"list", Kind().list}};
     std::vector<QByteArray> icons;
-    try {
+    const bool read = TfrmBase::RunShowingDbError(this, [&] {
         items.LoadRecords({QStringLiteral(" where sType=:list order by nID"), list});
         dmDatabase->adoCnn.select(QStringLiteral("Select bIcon from tBas_DataSet where sType=:list order by nID"),
                                   list, [&](const QSqlQuery& q) { icons.push_back(q.value(0).toByteArray()); });
-    } catch (const db::Error& e) {
-        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    });
+    if (!read) {
         items.ClearRecords();
         return;
     }

@@ -1,5 +1,6 @@
 #include "counter/sales/uSal_ServicePlus.h"
 
+#include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uRights.h"
 #include "counter/sales/uSal_ServicePlusCalc.h"
@@ -128,13 +129,9 @@ void TfrmSal_ServicePlus::FormShow()
     ShowTotal();
 
     bool mayEditPrice = false;
-    if (dmDatabase) {
-        try {
-            mayEditPrice = HasRight(dmDatabase->OperatorRoleID, FunctionNo::EditExtraPrice);
-        } catch (const db::Error& e) {
-            ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
-        }
-    }
+    if (dmDatabase)
+        TfrmBase::RunShowingDbError(
+            this, [&] { mayEditPrice = HasRight(dmDatabase->OperatorRoleID, FunctionNo::EditExtraPrice); });
     edtPrice->setReadOnly(!mayEditPrice);
 }
 
