@@ -68,6 +68,8 @@ void SetUpDemoPrinters(const QString& folder)
     ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("IsBarcode"), 1);
     ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("HookNo"), 1);
     QDir(folder).mkpath(QStringLiteral("printouts"));
+}
+
 void PrepareCounterApplication()
 {
     // The program ends through the login window's closing only (after the
