@@ -2,6 +2,7 @@
 // A feature adds its opener here when its form exists; the main window shows
 // exactly the actions registered.
 
+#include "counter/backoffice/uBackOfficeForms.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/sales/uRecClothes.h"
@@ -11,4 +12,5 @@ void RegisterCounterForms()
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });
+    RegisterBackOfficeForms();
 }

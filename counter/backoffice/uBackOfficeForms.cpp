@@ -1,0 +1,144 @@
+#include "counter/backoffice/uBackOfficeForms.h"
+
+#include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uFormRegistry.h"
+#include "counter/core/uRights.h"
+#include "counter/tables/uSystBas_ClothesType.h"
+#include "counter/tables/uSystBas_Service.h"
+#include "counter/tables/uSystBas_ServicePlus.h"
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TTableFormBox edit(const char* caption, const char* field, bool enterStep = true)
+{
+    TTableFormBox b;
+    b.caption = S(caption);
+    b.field = QString::fromLatin1(field);
+    b.enterStep = enterStep;
+    return b;
+}
+
+TTableFormBox lookup(const char* caption, const char* field, const char* sql, const char* text, const char* value)
+{
+    TTableFormBox b = edit(caption, field, false);
+    b.kind = TTableFormBox::Lookup;
+    b.lookupSql = QString::fromLatin1(sql);
+    b.lookupText = QString::fromLatin1(text);
+    b.lookupValue = QString::fromLatin1(value);
+    return b;
+}
+
+const TTableFormDesc& clothesTypeForm()
+{
+    static const TTableFormDesc d{
+        QStringLiteral("frmBas_ClothesType"),
+        counter::TtBas_ClothesType::Definition().schema,
+        QStringLiteral("Select * from tBas_ClothesType order by sTypeNo"),
+        {{S("编号"), QStringLiteral("sTypeNo"), 60}, {S("名称"), QStringLiteral("sTypeName"), 140}},
+        {edit("编号", "sTypeNo"), edit("名称", "sTypeName"),
+         lookup("存放处", "sStkNo", "Select * from tBas_Store", "sStkName", "sStkNo")},
+        {{QStringLiteral("sTypeNo"), S("类别编号不能为空，请重新输入！")},
+         {QStringLiteral("sTypeName"), S("类别名称不能为空，请重新输入！")}},
+        QStringLiteral("sTypeNo"),
+        QStringLiteral("Select * from tBas_ClothesType where sTypeNo=:sTypeNo"),
+        S("类别编号重复，请重新输入"),
+        {},
+    };
+    return d;
+}
+
+const TTableFormDesc& serviceForm()
+{
+    static const TTableFormDesc d = [] {
+        TTableFormDesc f{
+            QStringLiteral("frmBas_Service"),
+            counter::TtBas_Service::Definition().schema,
+            QStringLiteral("Select * from tBas_Service order by sServiceNo"),
+            {{S("服务编号"), QStringLiteral("sServiceNo"), 70}, {S("服务名称"), QStringLiteral("sServiceName"), 140}},
+            {edit("编号", "sServiceNo"), edit("名称", "sServiceName")},
+            {{QStringLiteral("sServiceNo"), S("服务编号不能为空，请重新输入！")},
+             {QStringLiteral("sServiceName"), S("服务名称不能为空，请重新输入！")}},
+            QStringLiteral("sServiceNo"),
+            QStringLiteral("Select * from tBas_Service where sServiceNo=:sServiceNo"),
+            S("服务编号重复，请重新输入"),
+            {},
+        };
+        for (int level = 0; level < 4; ++level) {
+            const QString kind = level == 0 ? S("普通") : S("加快%1").arg(level);
+            TTableFormBox days;
+            days.caption = kind + S(" 小时取衣");
+            days.field = QStringLiteral("nDays%1").arg(level);
+            TTableFormBox speed;
+            speed.caption = kind + S(" 价格%");
+            speed.field = QStringLiteral("fSpeed%1").arg(level);
+            f.boxes.push_back(days);
+            f.boxes.push_back(speed);
+        }
+        return f;
+    }();
+    return d;
+}
+
+const TTableFormDesc& servicePlusForm()
+{
+    static const TTableFormDesc d{
+        QStringLiteral("frmBas_ServicePlus"),
+        counter::TtBas_ServicePlus::Definition().schema,
+        QStringLiteral("Select * from  tBas_ServicePlus order by sPlusNo"),
+        {{S("编号"), QStringLiteral("sPlusNo"), 60},
+         {S("名称"), QStringLiteral("sPlusName"), 140},
+         {S("价格"), QStringLiteral("cPrice"), 70}},
+        {edit("编号", "sPlusNo"), edit("名称", "sPlusName"), edit("价格", "cPrice")},
+        {{QStringLiteral("sPlusNo"), S("编号不能为空，请重新输入！")},
+         {QStringLiteral("sPlusName"), S("名称不能为空，请重新输入！")}},
+        QStringLiteral("sPlusNo"),
+        QStringLiteral("Select * from tBas_ServicePlus where sPlusNo=:sPlusNo"),
+        S("编号重复，请重新输入"),
+        {{QStringLiteral("sPlusName"), QString(QLatin1String(""))}},
+    };
+    return d;
+}
+
+TBackOfficeForm tableForm(const char* action, int functionId, const char* caption, const TTableFormDesc& (*desc)())
+{
+    const QString title = S(caption);
+    return {action, functionId, title, [functionId, title, desc](QWidget* owner) -> TfrmBase* {
+                return new TfrmTableForm(owner, functionId, title, desc());
+            }};
+}
+
+template <class TForm>
+TBackOfficeForm form(const char* action, int functionId, const char* caption)
+{
+    const QString title = S(caption);
+    return {action, functionId, title,
+            [functionId, title](QWidget* owner) -> TfrmBase* { return new TForm(owner, functionId, title); }};
+}
+
+} // namespace
+
+const std::vector<TBackOfficeForm>& BackOfficeForms()
+{
+    static const std::vector<TBackOfficeForm> all = {
+        form<TfrmBas_DataSet>("acDataset", FunctionNo::CodeLists, "代码设置"),
+        tableForm("acClothesType", FunctionNo::GarmentTypes, "衣物类别设置", clothesTypeForm),
+        tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
+        tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
+    };
+    return all;
+}
+
+bool OpenBackOfficeForm(const TBackOfficeForm& form, QWidget* owner)
+{
+    return rights_detail::OpenForm(
+        form.functionId, [&]() -> TfrmBase* { return form.create(owner); }, [] {});
+}
+
+void RegisterBackOfficeForms()
+{
+    for (const TBackOfficeForm& f : BackOfficeForms())
+        forms::Register(QString::fromLatin1(f.action), [&f](QWidget* owner) { OpenBackOfficeForm(f, owner); });
+}
