@@ -1,5 +1,6 @@
 #include "counter/backoffice/uBackOfficeForms.h"
 
+#include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uTableForm.h"
 #include "counter/core/uFormRegistry.h"
@@ -125,6 +126,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
     static const std::vector<TBackOfficeForm> all = {
         form<TfrmBas_DataSet>("acDataset", FunctionNo::CodeLists, "代码设置"),
         tableForm("acClothesType", FunctionNo::GarmentTypes, "衣物类别设置", clothesTypeForm),
+        form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
     };
