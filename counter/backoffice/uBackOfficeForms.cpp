@@ -2,7 +2,10 @@
 
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uSys_Employee.h"
 #include "counter/backoffice/uTableForm.h"
+#include "counter/tables/uSystGroup.h"
+#include "platform/db/Connection.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/tables/uSystBas_ClothesType.h"
@@ -103,6 +106,32 @@ const TTableFormDesc& servicePlusForm()
     return d;
 }
 
+const TTableFormDesc& groupForm()
+{
+    static const TTableFormDesc d = [] {
+        TTableFormDesc f;
+        f.objectName = QStringLiteral("frmBaseGroup");
+        f.table = counter::TtGroup::Definition().schema;
+        f.sql = QStringLiteral("Select * from tGroup");
+        f.grid = {{S("组编号"), QStringLiteral("fCode"), 70}, {S("组名称"), QStringLiteral("fName"), 120}};
+        TTableFormBox notes = edit("备注", "fNotes", false);
+        notes.kind = TTableFormBox::Memo;
+        f.boxes = {edit("组编号", "fCode", false), edit("名称", "fName", false), notes};
+        f.required = {{QStringLiteral("fCode"), S("编号不能为空，请重新输入！")},
+                      {QStringLiteral("fName"), S("名称不能为空，请重新输入！")}};
+        f.keyField = QStringLiteral("fCode");
+        f.keySql = QStringLiteral("Select * from tGroup where fCode=:fCode");
+        f.duplicateMessage = S("编号重复，请重新输入");
+        // The group id operators and rights refer to: the next after the largest.
+        f.newRowFrom = [](TInfoDataSet& rows) {
+            const QVariant top = rows.Connection().scalar(QStringLiteral("select max(fID) from tGroup"));
+            rows.AssignField(QStringLiteral("fID"), db::Connection::readInt(top) + 1);
+        };
+        return f;
+    }();
+    return d;
+}
+
 TBackOfficeForm tableForm(const char* action, int functionId, const char* caption, const TTableFormDesc& (*desc)())
 {
     const QString title = S(caption);
@@ -129,6 +158,8 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
+        tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
+        form<TfrmSys_Employee>("acEmployee", FunctionNo::Operators, "操作员设置"),
     };
     return all;
 }

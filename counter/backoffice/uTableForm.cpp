@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 
 TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titleText, const TTableFormDesc& desc)
@@ -19,6 +20,7 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
     QBaseInfo.SetSQL(desc.sql);
     AddGrid(desc.grid);
     QFormLayout* panel = AddPanel();
+    panel_ = panel;
     std::vector<QWidget*> enterOrder;
     for (const TTableFormBox& b : desc.boxes) {
         QWidget* w = nullptr;
@@ -26,18 +28,30 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
         case TTableFormBox::Edit:
             w = BindEdit(new QLineEdit(this), b.field);
             break;
+        case TTableFormBox::Memo:
+            w = BindMemo(new QPlainTextEdit(this), b.field);
+            break;
         case TTableFormBox::Check:
             w = BindCheck(new QCheckBox(this), b.field);
             break;
         case TTableFormBox::Lookup: {
             auto* box = new QComboBox(this);
+            const tables::Column* column = desc.table.find(b.field);
+            const bool numeric = column && column->type == tables::ColType::Integer;
+            if (!b.items.empty()) {
+                for (const auto& [text, value] : b.items)
+                    box->addItem(text, value);
+                w = BindCombo(box, b.field);
+                break;
+            }
             box->addItem(QString(), QVariant());
             // A lookup that cannot be read leaves the box with its empty entry;
             // the form still edits the other columns.
             try {
                 QBaseInfo.Connection().select(b.lookupSql, {}, [&](const QSqlQuery& q) {
+                    const QVariant v = q.value(b.lookupValue);
                     box->addItem(db::Connection::readText(q.value(b.lookupText)),
-                                 db::Connection::readText(q.value(b.lookupValue)));
+                                 numeric ? QVariant(db::Connection::readInt(v)) : QVariant(db::Connection::readText(v)));
                 });
             } catch (const db::Error& e) {
                 ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
@@ -75,6 +89,13 @@ void TfrmTableForm::QBaseInfoAfterInsert()
     TfrmBaseInfoBase::QBaseInfoAfterInsert();
     for (const auto& [field, value] : desc_.newRow)
         QBaseInfo.AssignField(field, value);
+    if (desc_.newRowFrom) {
+        try {
+            desc_.newRowFrom(QBaseInfo);
+        } catch (const db::Error& e) {
+            ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+        }
+    }
 }
 
 void TfrmTableForm::acSaveExecute()

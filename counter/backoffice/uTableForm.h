@@ -8,11 +8,12 @@
 #include "counter/tables/TableSchema.h"
 
 #include <QVariant>
+#include <functional>
 #include <utility>
 #include <vector>
 
 struct TTableFormBox {
-    enum Kind { Edit, Check, Lookup };
+    enum Kind { Edit, Check, Lookup, Memo };
     QString caption;
     QString field;
     Kind kind = Edit;
@@ -20,6 +21,7 @@ struct TTableFormBox {
     QString lookupSql;
     QString lookupText;
     QString lookupValue;
+    std::vector<std::pair<QString, QVariant>> items; // a fixed list in place of lookupSql
     bool enterStep = true; // false: Enter passes it by
 };
 
@@ -33,8 +35,11 @@ struct TTableFormDesc {
     QString keyField, keySql, duplicateMessage;          // the key check (empty: none)
     std::vector<std::pair<QString, QVariant>> newRow;    // defaults of a new row
     bool showFind = false;
+    // Values of a new row that are read from the database (next numbers).
+    std::function<void(TInfoDataSet&)> newRowFrom = nullptr;
 };
 
+class QFormLayout;
 class QWidget;
 
 class TfrmTableForm : public TfrmBaseInfoBase {
@@ -49,9 +54,12 @@ protected:
     void QBaseInfoAfterInsert() override;
     void acSaveExecute() override;
     void showEvent(QShowEvent* e) override;
+    void focusFirst();
+    QFormLayout* Panel() const { return panel_; }
+    const std::vector<QWidget*>& Boxes() const { return boxes_; }
 
 private:
-    void focusFirst();
+    QFormLayout* panel_ = nullptr;
     const TTableFormDesc& desc_;
     std::vector<QWidget*> boxes_;
 };

@@ -3,7 +3,9 @@
 
 #include "counter/backoffice/uBackOfficeForms.h"
 #include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uSys_Employee.h"
 #include "counter/backoffice/uTableForm.h"
+#include "counter/tables/uSystSys_Employee.h"
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"
 
@@ -175,3 +177,89 @@ TEST_P(BackOfficeTest, CodeListNumbersAreUniqueWithinTheirListOnly)
 } // namespace
 
 RUN_ON_BOTH_ENGINES(BackOfficeTest);
+
+namespace {
+
+class OperatorFormTest : public BackOfficeTest {
+protected:
+    QString hashOf(const char* id)
+    {
+        return db().scalar(QStringLiteral("select sPsw from tSys_Operator where sEmployeeID=:i"), {{"i", id}})
+            .toString();
+    }
+    static void typeText(QLineEdit* e, const char* text) { e->setText(QString::fromLatin1(text)); }
+};
+
+TEST_P(OperatorFormTest, PasswordsAreStoredAsHashesOnceAndNeverShown)
+{
+    IsSuperUser = true;
+    TfrmSys_Employee frm(nullptr, 5006, QStringLiteral("操作员设置"));
+    frm.acNew->trigger();
+    type(frm.Box(QStringLiteral("sEmployeeID")), QStringLiteral("007"));
+    type(frm.Box(QStringLiteral("sEmployeeName")), QStringLiteral("王"));
+    auto* group = qobject_cast<QComboBox*>(frm.Box(QStringLiteral("nRoleID")));
+    group->setCurrentIndex(group->findData(1));
+    typeText(frm.edtPsw, "123");
+    typeText(frm.edtConfirm, "123");
+    frm.acSave->trigger();
+    ASSERT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
+    EXPECT_EQ(count(QStringLiteral("select nRoleID from tSys_Operator where sEmployeeID='007'")), 1);
+    const QString first = hashOf("007");
+    counter::TtSys_Employee operators(db());
+    EXPECT_TRUE(operators.CheckPassword(QStringLiteral("007"), QStringLiteral("123")));
+    EXPECT_TRUE(frm.edtPsw->text().isEmpty());
+    EXPECT_TRUE(frm.edtConfirm->text().isEmpty());
+
+    struct Case {
+        const char* name;
+        const char* newName;
+        const char* psw;
+        const char* confirm;
+        bool saved;
+        const char* loginWith; // the password that logs in afterwards
+    };
+    const Case cases[] = {
+        {"name only keeps the hash", "王五", "", "", true, "123"},
+        {"confirmation differs", "王六", "456", "654", false, "123"},
+        {"new password", "王五", "456", "456", true, "456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        frm.acModify->trigger();
+        EXPECT_TRUE(frm.edtPsw->text().isEmpty()); // never prefilled
+        type(frm.Box(QStringLiteral("sEmployeeName")), QString::fromUtf8(c.newName));
+        typeText(frm.edtPsw, c.psw);
+        typeText(frm.edtConfirm, c.confirm);
+        frm.acSave->trigger();
+        EXPECT_EQ(frm.QBaseInfo.State(), c.saved ? TDataState::Browse : TDataState::Edit);
+        EXPECT_EQ(dialogs.shown(QStringLiteral("密码不一致")), !c.saved);
+        if (!c.saved) {
+            dialogs.answers = {ui::Answer::Ok};
+            frm.acCancel->trigger();
+        }
+        EXPECT_TRUE(operators.CheckPassword(QStringLiteral("007"), QString::fromLatin1(c.loginWith)));
+    }
+    EXPECT_NE(hashOf("007"), first);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tSys_Operator where sEmployeeName='王五'")), 1);
+}
+
+TEST_P(OperatorFormTest, NewGroupsTakeTheNextId)
+{
+    IsSuperUser = true;
+    db().exec(QStringLiteral("delete from tGroup"));
+    std::unique_ptr<TfrmBase> base(formOf("acGroup").create(nullptr));
+    auto* frm = static_cast<TfrmTableForm*>(base.get());
+    for (int id : {1, 2}) {
+        frm->acNew->trigger();
+        type(frm->Box(QStringLiteral("fCode")), QStringLiteral("G%1").arg(id));
+        type(frm->Box(QStringLiteral("fName")), QStringLiteral("组"));
+        frm->acSave->trigger();
+        EXPECT_EQ(count(QStringLiteral("select fID from tGroup where fCode=:c"), {{"c", QStringLiteral("G%1").arg(id)}}),
+                  id);
+    }
+}
+
+} // namespace
+
+RUN_ON_BOTH_ENGINES(OperatorFormTest);
