@@ -2,7 +2,9 @@
 
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
+#include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/backoffice/uTableForm.h"
 #include "counter/tables/uSystGroup.h"
 #include "platform/db/Connection.h"
@@ -132,6 +134,31 @@ const TTableFormDesc& groupForm()
     return d;
 }
 
+const TTableFormDesc& shopInfoForm()
+{
+    static const TTableFormDesc d = [] {
+        TTableFormDesc f;
+        f.objectName = QStringLiteral("frmBas_ShopInfo");
+        f.table = counter::TtBas_ShopInfo::Definition().schema;
+        f.sql = QStringLiteral("Select * from tBas_ShopInfo");
+        f.grid = {{S("店号"), QStringLiteral("sShopNo"), 60}, {S("店名"), QStringLiteral("sShopName"), 140}};
+        TTableFormBox wash = edit("洗涤单位", "nWashMk", false);
+        wash.kind = TTableFormBox::Check;
+        f.boxes = {edit("店号", "sShopNo"), edit("店名", "sShopName"), edit("联系人", "sContact"),
+                   edit("联系电话", "sTel"),  edit("地址", "sAddress"),  wash};
+        f.required = {{QStringLiteral("sShopNo"), S("店号不能为空，请重新输入！")},
+                      {QStringLiteral("sShopName"), S("店名不能为空，请重新输入！")}};
+        f.keyField = QStringLiteral("sShopNo");
+        f.keySql = QStringLiteral("Select * from tBas_ShopInfo where sShopNo=:sShopNo");
+        f.duplicateMessage = S("店号重复，请重新输入");
+        f.newRow = {{QStringLiteral("nWashMk"), 0}};
+        f.showFind = true;
+        f.lastEnterSaves = false;
+        return f;
+    }();
+    return d;
+}
+
 TBackOfficeForm tableForm(const char* action, int functionId, const char* caption, const TTableFormDesc& (*desc)())
 {
     const QString title = S(caption);
@@ -158,6 +185,8 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
+        form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
+        tableForm("acShopInfo", FunctionNo::ChainShops, "连锁店设置", shopInfoForm),
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
         form<TfrmSys_Employee>("acEmployee", FunctionNo::Operators, "操作员设置"),
     };

@@ -70,7 +70,7 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
         AddRequired(field, message);
     if (!desc.keyField.isEmpty())
         SetKeyCheck(desc.keyField, desc.keySql, desc.duplicateMessage);
-    SetEnterOrder(enterOrder);
+    SetEnterOrder(enterOrder, desc.lastEnterSaves);
     acFind->setVisible(desc.showFind);
     FormCreate();
     resize(640, 420);

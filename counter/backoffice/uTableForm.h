@@ -35,6 +35,7 @@ struct TTableFormDesc {
     QString keyField, keySql, duplicateMessage;          // the key check (empty: none)
     std::vector<std::pair<QString, QVariant>> newRow;    // defaults of a new row
     bool showFind = false;
+    bool lastEnterSaves = true;
     // Values of a new row that are read from the database (next numbers).
     std::function<void(TInfoDataSet&)> newRowFrom = nullptr;
 };

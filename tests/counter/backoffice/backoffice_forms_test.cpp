@@ -3,6 +3,7 @@
 
 #include "counter/backoffice/uBackOfficeForms.h"
 #include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
 #include "counter/backoffice/uTableForm.h"
 #include "counter/tables/uSystSys_Employee.h"
@@ -95,6 +96,10 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
          "select count(*) from tBas_Service where sServiceName=:k", "水洗"},
         {"acServicePlus", {{"sPlusNo", "P1"}, {"sPlusName", "去渍"}, {"cPrice", "5.5"}}, nullptr,
          "select count(*) from tBas_ServicePlus where sPlusNo=:k and cPrice=5.5", "P1"},
+        {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "总店"}}, nullptr,
+         "select count(*) from tBas_ShopInfo where sShopNo=:k and nWashMk=0", "01"},
+        {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "重店"}}, "店号重复，请重新输入",
+         "select count(*) from tBas_ShopInfo where sShopName=:k", "重店"},
         {"acServicePlus", {{"sPlusNo", "P2"}}, "名称不能为空，请重新输入！",
          "select count(*) from tBas_ServicePlus where sPlusNo=:k", "P2"},
     };
@@ -257,6 +262,38 @@ TEST_P(OperatorFormTest, NewGroupsTakeTheNextId)
         frm->acSave->trigger();
         EXPECT_EQ(count(QStringLiteral("select fID from tGroup where fCode=:c"), {{"c", QStringLiteral("G%1").arg(id)}}),
                   id);
+    }
+}
+
+TEST_P(OperatorFormTest, CompanyDataIsStoredOnConfirmOnly)
+{
+    db().exec(QStringLiteral("delete from tBas_Corporation"));
+    struct Case {
+        const char* name;
+        bool confirm;
+        const char* stored; // the short name afterwards, nullptr: no row
+    };
+    const Case cases[] = {
+        {"cancelled on an empty table", false, nullptr},
+        {"first confirm inserts the row", true, "一店"},
+        {"a later confirm updates it", true, "一店"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmSys_Corporation frm(nullptr, 5002, QStringLiteral("企业信息设置"));
+        QLineEdit* shortName = frm.Box(QStringLiteral("sShortName"));
+        shortName->setText(QString());
+        shortName->insert(QStringLiteral("一店"));
+        emit shortName->textEdited(shortName->text());
+        if (c.confirm)
+            frm.btnOKClick();
+        else
+            frm.reject();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_Corporation")), c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ(db().scalar(QStringLiteral("select sShortName from tBas_Corporation")).toString(),
+                      QString::fromUtf8(c.stored));
+        }
     }
 }
 
