@@ -6,6 +6,7 @@
 #include "counter/backoffice/uSys_Employee.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/backoffice/uTableForm.h"
+#include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystGroup.h"
 #include "platform/db/Connection.h"
 #include "counter/core/uFormRegistry.h"
@@ -159,6 +160,57 @@ const TTableFormDesc& shopInfoForm()
     return d;
 }
 
+TTableFormBox list(const char* caption, const char* field, std::initializer_list<const char*> texts)
+{
+    TTableFormBox b = edit(caption, field, false);
+    b.kind = TTableFormBox::Lookup;
+    int i = 0;
+    for (const char* t : texts)
+        b.items.emplace_back(S(t), i++);
+    return b;
+}
+
+const TTableFormDesc& cardTypeForm()
+{
+    static const TTableFormDesc d = [] {
+        TTableFormDesc f;
+        f.objectName = QStringLiteral("frmBas_CardType");
+        f.table = counter::TtCst_CardType::Definition().schema;
+        // The class keeps the expiry kind to itself; this form edits it.
+        for (tables::Column& c : f.table.columns)
+            if (c.name == QLatin1String("nDateType"))
+                c.flags &= ~unsigned(tables::Hidden);
+        f.sql = QStringLiteral("Select * from tCst_CardType order by nTypeNo");
+        f.grid = {{S("编号"), QStringLiteral("nTypeNo"), 50},       {S("名称"), QStringLiteral("sTypeName"), 100},
+                  {S("前缀"), QStringLiteral("sPrefix"), 50},       {S("工本费"), QStringLiteral("cCost"), 60},
+                  {S("充值金额"), QStringLiteral("cInputCash"), 70}, {S("赠送金额"), QStringLiteral("cFreeCost"), 70}};
+        f.boxes = {edit("卡编号", "nTypeNo"),
+                   edit("卡名称", "sTypeName"),
+                   edit("前缀", "sPrefix"),
+                   edit("工本费", "cCost", false),
+                   edit("底金", "cInputCash", false),
+                   edit("赠送", "cFreeCost", false),
+                   edit("有效期", "nDayLong", false),
+                   list("有效期单位", "nUnit", {"无限期", "天", "周", "月", "年"}),
+                   list("有效期类型", "nDateType", {"超期无法消费", "超期无法打折"}),
+                   list("卡介质", "nType", {"磁卡", "IC卡", "M1卡"}),
+                   list("店员发行", "nNewCard", {"店员可以发行", "店员不可发行"}),
+                   list("修改金额", "nModifyAmt", {"充值时可修改金额", "充值时不可修改金额"}),
+                   list("挂失", "nHanged", {"可挂失", "不可挂失"})};
+        f.required = {{QStringLiteral("nTypeNo"), S("卡类型不能为空，请重新输入！")},
+                      {QStringLiteral("sTypeName"), S("类型名称不能为空，请重新输入！")}};
+        f.keyField = QStringLiteral("nTypeNo");
+        f.keySql = QStringLiteral("Select * from tCst_CardType where nTypeNo=:nTypeNo");
+        f.duplicateMessage = S("类型编号重复，请重新输入");
+        f.newRow = {{QStringLiteral("nUnit"), 0},   {QStringLiteral("nNewCard"), 0},   {QStringLiteral("nModifyAmt"), 0},
+                    {QStringLiteral("nHanged"), 0}, {QStringLiteral("nShopShare"), 0}, {QStringLiteral("nDateType"), 0},
+                    {QStringLiteral("nType"), 0}};
+        f.lastEnterSaves = false;
+        return f;
+    }();
+    return d;
+}
+
 TBackOfficeForm tableForm(const char* action, int functionId, const char* caption, const TTableFormDesc& (*desc)())
 {
     const QString title = S(caption);
@@ -185,6 +237,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
+        tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
         tableForm("acShopInfo", FunctionNo::ChainShops, "连锁店设置", shopInfoForm),
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),

@@ -96,6 +96,12 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
          "select count(*) from tBas_Service where sServiceName=:k", "水洗"},
         {"acServicePlus", {{"sPlusNo", "P1"}, {"sPlusName", "去渍"}, {"cPrice", "5.5"}}, nullptr,
          "select count(*) from tBas_ServicePlus where sPlusNo=:k and cPrice=5.5", "P1"},
+        {"acCardType", {{"nTypeNo", "3"}, {"sTypeName", "金卡"}, {"cCost", "10"}}, nullptr,
+         "select count(*) from tCst_CardType where sTypeName=:k and nTypeNo=3 and nUnit=0 and nNewCard=0 and "
+         "nModifyAmt=0 and nHanged=0 and nShopShare=0",
+         "金卡"},
+        {"acCardType", {{"nTypeNo", "x"}, {"sTypeName", "银卡"}}, "卡类型不能为空，请重新输入！",
+         "select count(*) from tCst_CardType where sTypeName=:k", "银卡"},
         {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "总店"}}, nullptr,
          "select count(*) from tBas_ShopInfo where sShopNo=:k and nWashMk=0", "01"},
         {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "重店"}}, "店号重复，请重新输入",
