@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/tables/uSystBas_ClothesPrice.h"
 #include "counter/tables/uSystBas_ClothesType.h"
 #include "counter/tables/uSystBas_Service.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
@@ -211,6 +212,44 @@ const TTableFormDesc& cardTypeForm()
     return d;
 }
 
+const TTableFormDesc& clothesPriceForm()
+{
+    static const TTableFormDesc d = [] {
+        TTableFormDesc f;
+        f.objectName = QStringLiteral("frmBas_ClothesPrice");
+        f.table = counter::TtBas_ClothesPrice::Definition().schema;
+        for (tables::Column& c : f.table.columns)
+            if (c.name == QLatin1String("nDefault"))
+                c.flags &= ~unsigned(tables::Hidden);
+        // The names come with the lines for the grid; they are never written.
+        f.sql = QStringLiteral("Select p.*, c.sClothesName, s.sServiceName from tBas_ClothesPrice p "
+                               "left join tBas_Clothes c on p.sClothesNo=c.sClothesNo "
+                               "left join tBas_Service s on p.sServiceNo=s.sServiceNo");
+        f.grid = {{S("衣物名称"), QStringLiteral("sClothesName"), 90}, {S("服务"), QStringLiteral("sServiceName"), 70},
+                  {S("单价"), QStringLiteral("cPrice"), 60},           {S("特价"), QStringLiteral("cSpecPrice"), 60},
+                  {S("可打折"), QStringLiteral("nDiscountMk"), 50},    {S("可调否"), QStringLiteral("nPriceFlag"), 50},
+                  {S("最低价格"), QStringLiteral("cBottomPrice"), 60}, {S("最高价格"), QStringLiteral("cTopPrice"), 60}};
+        TTableFormBox garment = lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
+        TTableFormBox service =
+            lookup("服务", "sServiceNo", "Select * from tBas_Service", "sServiceName", "sServiceNo");
+        garment.enterStep = service.enterStep = true;
+        TTableFormBox discount = edit("可打折否", "nDiscountMk", false);
+        discount.kind = TTableFormBox::Check;
+        TTableFormBox adjust = edit("价格可调否", "nPriceFlag", false);
+        adjust.kind = TTableFormBox::Check;
+        f.boxes = {garment, service, edit("单价", "cPrice"), edit("特价", "cSpecPrice"),
+                   edit("最低价格", "cBottomPrice"), edit("最高价格", "cTopPrice"), discount, adjust};
+        f.required = {{QStringLiteral("sClothesNo"), S("衣物不能为空，请重新输入！")},
+                      {QStringLiteral("sServiceNo"), S("服务不能为空，请重新输入！")}};
+        f.newRow = {{QStringLiteral("nDiscountMk"), 0}, {QStringLiteral("nPriceFlag"), 0},
+                    {QStringLiteral("nDefault"), 0},    {QStringLiteral("cExaPrice"), 0},
+                    {QStringLiteral("fSpecRate"), 100}};
+        f.showFind = true;
+        return f;
+    }();
+    return d;
+}
+
 TBackOfficeForm tableForm(const char* action, int functionId, const char* caption, const TTableFormDesc& (*desc)())
 {
     const QString title = S(caption);
@@ -236,6 +275,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acClothesType", FunctionNo::GarmentTypes, "衣物类别设置", clothesTypeForm),
         form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
+        tableForm("acClothesPrice", FunctionNo::GarmentPrices, "服务价格", clothesPriceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
         tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),

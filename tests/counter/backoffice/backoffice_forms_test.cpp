@@ -72,6 +72,8 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
 {
     IsSuperUser = true;
     db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName) values('A','一号架')"));
+    db().exec(QStringLiteral("insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName) "
+                             "values('G1','西装','T1','件')"));
     struct Case {
         const char* action;
         std::vector<std::pair<const char*, const char*>> typed; // field, text
@@ -102,6 +104,12 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
          "金卡"},
         {"acCardType", {{"nTypeNo", "x"}, {"sTypeName", "银卡"}}, "卡类型不能为空，请重新输入！",
          "select count(*) from tCst_CardType where sTypeName=:k", "银卡"},
+        {"acClothesPrice", {{"sClothesNo", "G1"}, {"sServiceNo", "S1"}, {"cPrice", "15"}}, nullptr,
+         "select count(*) from tBas_ClothesPrice where sClothesNo=:k and sServiceNo='S1' and cPrice=15 and "
+         "cExaPrice=0 and fSpecRate=100 and nDefault=0",
+         "G1"},
+        {"acClothesPrice", {{"sServiceNo", "S1"}, {"cPrice", "9"}}, "衣物不能为空，请重新输入！",
+         "select count(*) from tBas_ClothesPrice where cPrice=9", "-"},
         {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "总店"}}, nullptr,
          "select count(*) from tBas_ShopInfo where sShopNo=:k and nWashMk=0", "01"},
         {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "重店"}}, "店号重复，请重新输入",
