@@ -9,6 +9,7 @@
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystGroup.h"
 #include "platform/db/Connection.h"
+#include "schema/ShopSchema.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
@@ -250,6 +251,57 @@ const TTableFormDesc& clothesPriceForm()
     return d;
 }
 
+tables::TableSchema shopTable(const char* name)
+{
+    for (const tables::TableSchema& t : schema::shopTables())
+        if (t.table == QLatin1String(name))
+            return t;
+    return {};
+}
+
+const TTableFormDesc& ticketTypeForm()
+{
+    static const TTableFormDesc d{
+        QStringLiteral("frmBas_TicketType"),
+        shopTable("tBas_TicketType"),
+        QStringLiteral("Select * from tBas_TicketType order by nTypeNo"),
+        {{S("编号"), QStringLiteral("nTypeNo"), 50},
+         {S("名称"), QStringLiteral("sTypeName"), 120},
+         {S("价格"), QStringLiteral("cBaseMoney"), 60},
+         {S("面值"), QStringLiteral("cFreeCost"), 60}},
+        {edit("编号", "nTypeNo"), edit("名称", "sTypeName"), edit("价格", "cBaseMoney"), edit("面值", "cFreeCost")},
+        {{QStringLiteral("nTypeNo"), S("券类型不能为空，请重新输入！")},
+         {QStringLiteral("sTypeName"), S("类型名称不能为空，请重新输入！")}},
+        QStringLiteral("nTypeNo"),
+        QStringLiteral("Select * from tBas_TicketType where nTypeNo=:nTypeNo"),
+        S("类型编号重复，请重新输入"),
+        {},
+    };
+    return d;
+}
+
+const TTableFormDesc& customerTypeForm()
+{
+    static const TTableFormDesc d = [] {
+        TTableFormDesc f{
+            QStringLiteral("frmCst_CustomerType"),
+            shopTable("tCst_CustomerType"),
+            QStringLiteral("Select * from tCst_CustomerType order by sTypeNo"),
+            {{S("编号"), QStringLiteral("sTypeNo"), 60}, {S("名称"), QStringLiteral("sTypeName"), 140}},
+            {edit("编号", "sTypeNo"), edit("名称", "sTypeName")},
+            {{QStringLiteral("sTypeNo"), S("编号不能为空，请重新输入！")},
+             {QStringLiteral("sTypeName"), S("类型名称不能为空，请重新输入！")}},
+            QStringLiteral("sTypeNo"),
+            QStringLiteral("select * from tCst_CustomerType where sTypeNo=:sTypeNo"),
+            S("类型编号重复，请重新输入"),
+            {},
+        };
+        f.showFind = true;
+        return f;
+    }();
+    return d;
+}
+
 TBackOfficeForm tableForm(const char* action, int functionId, const char* caption, const TTableFormDesc& (*desc)())
 {
     const QString title = S(caption);
@@ -278,6 +330,8 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acClothesPrice", FunctionNo::GarmentPrices, "服务价格", clothesPriceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
         tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
+        tableForm("acTicketType", FunctionNo::VoucherTypes, "券类型设置", ticketTypeForm),
+        tableForm("acCustomerType", FunctionNo::CustomerTypes, "会员类型设置", customerTypeForm),
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
         tableForm("acShopInfo", FunctionNo::ChainShops, "连锁店设置", shopInfoForm),
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
