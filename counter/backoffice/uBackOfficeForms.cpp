@@ -2,6 +2,7 @@
 
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uGroupRight.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
@@ -335,6 +336,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
         tableForm("acShopInfo", FunctionNo::ChainShops, "连锁店设置", shopInfoForm),
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
+        form<TfrmGroupRight>("acRight", FunctionNo::Rights, "用户组权限设置"),
         form<TfrmSys_Employee>("acEmployee", FunctionNo::Operators, "操作员设置"),
     };
     return all;
