@@ -2,6 +2,7 @@
 
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
+#include "counter/backoffice/uBas_ServiceRate.h"
 #include "counter/backoffice/uGroupRight.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
@@ -330,6 +331,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
         tableForm("acClothesPrice", FunctionNo::GarmentPrices, "服务价格", clothesPriceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
+        form<TfrmBas_ServiceRate>("acRate", FunctionNo::Discounts, "折扣设置"),
         tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
         tableForm("acTicketType", FunctionNo::VoucherTypes, "券类型设置", ticketTypeForm),
         tableForm("acCustomerType", FunctionNo::CustomerTypes, "会员类型设置", customerTypeForm),
