@@ -1,5 +1,6 @@
 #include "counter/backoffice/uBackOfficeForms.h"
 
+#include "counter/backoffice/uBas_CardRate.h"
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uBas_ServiceRate.h"
@@ -333,6 +334,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
         form<TfrmBas_ServiceRate>("acRate", FunctionNo::Discounts, "折扣设置"),
         tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
+        form<TfrmBas_CardRate>("acCardRate", FunctionNo::CardDiscounts, "卡折扣设置"),
         tableForm("acTicketType", FunctionNo::VoucherTypes, "券类型设置", ticketTypeForm),
         tableForm("acCustomerType", FunctionNo::CustomerTypes, "会员类型设置", customerTypeForm),
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
