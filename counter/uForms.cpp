@@ -2,6 +2,7 @@
 // A feature adds its opener here when its form exists; the main window shows
 // exactly the actions registered.
 
+#include "counter/backoffice/uBackOfficeForms.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
@@ -53,6 +54,7 @@ void RegisterCounterForms()
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });
+    RegisterBackOfficeForms();
     forms::Register("acDataImport", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });

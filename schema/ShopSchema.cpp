@@ -77,6 +77,10 @@ std::vector<TableSchema> shopTables()
     t.push_back(plainTable("tBas_Corporation",
                            {{"sComName", 100}, {"sShortName", 50}, {"sShopNo", 10}, {"sPrincipal", 20},
                             {"sPostCode", 10}, {"sAddress", 200}, {"sTel", 20}, {"sFax", 20}, {"sEmail", 50}}));
+    // Voucher types and member types, kept by the back office.
+    t.push_back(plainTable("tBas_TicketType", {{"nTypeNo", 0}, {"sTypeName", 50}, {"cBaseMoney", 0}, {"cFreeCost", 0}},
+                           {"nTypeNo"}));
+    t.push_back(plainTable("tCst_CustomerType", {{"sTypeNo", 10}, {"sTypeName", 50}}, {"sTypeNo"}));
     // Tables the data module's lookups, password checks and clock check read.
     // Password columns hold salted hashes, so they have no width.
     t.push_back(plainTable("tCenter_Washer",

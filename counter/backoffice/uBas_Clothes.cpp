@@ -1,0 +1,465 @@
+#include "counter/backoffice/uBas_Clothes.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/tables/uSystBas_Clothes.h"
+#include "counter/tables/uSystBas_ClothesPrice.h"
+#include "counter/tables/uSystBas_ClothesType.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum PriceColumn { ColService, ColPrice, ColDiscount, ColSpec, ColFlag, ColBottom, ColTop, PriceColumns };
+constexpr int NodeKindRole = Qt::UserRole, NodeKeyRole = Qt::UserRole + 1;
+constexpr int TypeNode = 0, GarmentNode = 1;
+
+// Where each area box sits on the garment picture, the same on both pages.
+constexpr int kAreaPos[13][2] = {{83, 30},  {3, 62},   {165, 62}, {51, 78},  {111, 78}, {51, 110}, {113, 110},
+                                 {2, 142},  {171, 142}, {43, 178}, {123, 178}, {11, 222}, {155, 222}};
+
+QString areaField(int i) { return QStringLiteral("Area%1%2").arg(i % 13 + 1).arg(i < 13 ? 'f' : 'b'); }
+
+// The garment's columns with its picture, which the table class keeps hidden
+// from the lists that do not need it.
+tables::TableSchema clothesTable()
+{
+    tables::TableSchema t = counter::TtBas_Clothes::Definition().schema;
+    for (tables::Column& c : t.columns)
+        if (c.name == QLatin1String("bIcon"))
+            c.flags &= ~unsigned(tables::Hidden);
+    return t;
+}
+
+void fillLookup(QComboBox* box, const QString& sql, const char* text, const char* value)
+{
+    box->clear();
+    box->addItem(QString(), QVariant());
+    dmDatabase->adoCnn.select(sql, {}, [&](const QSqlQuery& q) {
+        box->addItem(db::Connection::readText(q.value(QLatin1String(text))),
+                     db::Connection::readText(q.value(QLatin1String(value))));
+    });
+}
+
+QString money(double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); }
+
+} // namespace
+
+TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBaseInfoBase(owner, functionId, titleText), prices_(dmDatabase->adoCnn)
+{
+    setObjectName(QStringLiteral("frmBas_Clothes"));
+    setWindowTitle(titleText);
+    QBaseInfo.SetTable(clothesTable());
+    QBaseInfo.SetSQL(QStringLiteral("Select * from tBas_Clothes order by sClothesNo"));
+
+    tvClothesType = new QTreeWidget(Body);
+    tvClothesType->setObjectName(QStringLiteral("tvClothesType"));
+    tvClothesType->setHeaderHidden(true);
+    tvClothesType->setMaximumWidth(180);
+    BodyLayout->addWidget(tvClothesType);
+    connect(tvClothesType, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { SelectNode(n); });
+
+    auto* right = new QWidget(Body);
+    auto* rightLayout = new QVBoxLayout(right);
+    auto* top = new QHBoxLayout;
+    rightLayout->addLayout(top);
+    BodyLayout->addWidget(right, 1);
+
+    auto* detail = new QWidget(right);
+    auto* panel = new QFormLayout(detail);
+    cbType = BindCombo(new QComboBox(detail), QStringLiteral("sClothesType"));
+    edtNo = BindEdit(new QLineEdit(detail), QStringLiteral("sClothesNo"));
+    edtName = BindEdit(new QLineEdit(detail), QStringLiteral("sClothesName"));
+    cbUnit = BindCombo(new QComboBox(detail), QStringLiteral("sUnitName"));
+    panel->addRow(QStringLiteral("衣物类别"), cbType);
+    panel->addRow(QStringLiteral("衣物编号"), edtNo);
+    panel->addRow(QStringLiteral("衣物名称"), edtName);
+    panel->addRow(QStringLiteral("计量单位"), cbUnit);
+    auto* iconRow = new QHBoxLayout;
+    imgIcon = new QLabel(detail);
+    imgIcon->setFixedSize(34, 34);
+    imgIcon->setFrameShape(QFrame::Box);
+    auto* load = new QPushButton(QStringLiteral("装载..."), detail);
+    iconRow->addWidget(imgIcon);
+    iconRow->addWidget(new QLabel(QStringLiteral("32*32"), detail));
+    iconRow->addWidget(load);
+    panel->addRow(QStringLiteral("衣物图标"), iconRow);
+    connect(load, &QPushButton::clicked, this, [this] {
+        const QString file = ui::dialogs().openFileName(this, QStringLiteral("选择图片"), QString(),
+                                                        QStringLiteral("图片文件(*.bmp)"));
+        if (!file.isEmpty())
+            LoadIconFile(file);
+    });
+    top->addWidget(detail, 1);
+
+    auto* areas = new QWidget(right);
+    auto* areasLayout = new QVBoxLayout(areas);
+    auto* sides = new QHBoxLayout;
+    rbFront = new QRadioButton(QStringLiteral("前"), areas);
+    rbBack = new QRadioButton(QStringLiteral("后"), areas);
+    rbFront->setChecked(true);
+    sides->addWidget(rbFront);
+    sides->addWidget(rbBack);
+    areasLayout->addLayout(sides);
+    pages_ = new QStackedWidget(areas);
+    pages_->setFixedSize(268, 290);
+    for (int side = 0; side < 2; ++side) {
+        auto* page = new QWidget(pages_);
+        for (int k = 0; k < 13; ++k) {
+            auto* box = BindEdit(new QLineEdit(page), areaField(side * 13 + k));
+            box->setGeometry(kAreaPos[k][0], kAreaPos[k][1], 54, 18);
+            areaBoxes[size_t(side * 13 + k)] = box;
+        }
+        if (side == 1) {
+            auto* sync = new QPushButton(QStringLiteral("同步所有衣物"), page);
+            sync->setGeometry(160, 262, 100, 24);
+            connect(sync, &QPushButton::clicked, this, [this] { CopyAreasToOthers(); });
+        }
+        pages_->addWidget(page);
+    }
+    areasLayout->addWidget(pages_);
+    connect(rbFront, &QRadioButton::toggled, this, [this](bool front) { pages_->setCurrentIndex(front ? 0 : 1); });
+    top->addWidget(areas);
+
+    grdPrice = new QTableWidget(0, PriceColumns, right);
+    grdPrice->setObjectName(QStringLiteral("grdPrice"));
+    grdPrice->setHorizontalHeaderLabels({QStringLiteral("服务"), QStringLiteral("价格"), QStringLiteral("打折否"),
+                                         QStringLiteral("特价"), QStringLiteral("调价否"), QStringLiteral("最低价格"),
+                                         QStringLiteral("最高价格")});
+    grdPrice->verticalHeader()->hide();
+    rightLayout->addWidget(grdPrice, 1);
+
+    acFind->setText(QStringLiteral("刷新"));
+    acAreas = ToolBar->addAction(QStringLiteral("部位"));
+    acAreas->setToolTip(QStringLiteral("把所有衣服同步为此部位设置"));
+    connect(acAreas, &QAction::triggered, this, [this] {
+        if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否同步衣物部位"), ui::Buttons::YesNo,
+                           ui::Icon::Warning, this) == ui::Answer::Yes)
+            CopyAreasToAll();
+    });
+
+    AddRequired(QStringLiteral("sClothesType"), QStringLiteral("衣物类别不能为空，请重新输入！"));
+    AddRequired(QStringLiteral("sClothesNo"), QStringLiteral("衣物编号不能为空，请重新输入！"));
+    AddRequired(QStringLiteral("sClothesName"), QStringLiteral("衣物名称不能为空，请重新输入！"));
+    AddRequired(QStringLiteral("sUnitName"), QStringLiteral("计量单位不能为空，请重新输入！"));
+    SetEnterOrder({cbType, edtNo, edtName, cbUnit}, false);
+
+    fillLookup(cbType, QStringLiteral("Select * from tBas_Clothestype"), "sTypeName", "sTypeNo");
+    fillLookup(cbUnit, QStringLiteral("select * from tBas_DataSet where sType='计量单位'"), "sName", "sName");
+    FormCreate();
+    BuildTypeTree();
+    LoadPriceGrid(QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString());
+    dsBaseInfoStateChange();
+    resize(900, 620);
+}
+
+void TfrmBas_Clothes::BuildTypeTree()
+{
+    tvClothesType->clear();
+    counter::TtBas_ClothesType types(dmDatabase->adoCnn);
+    counter::TtBas_Clothes garments(dmDatabase->adoCnn);
+    types.LoadRecords();
+    garments.LoadRecords();
+    for (int i = 0; i < types.Count(); ++i) {
+        auto* node = new QTreeWidgetItem(tvClothesType, {types.Record(i).sTypeName});
+        node->setData(0, NodeKindRole, TypeNode);
+        node->setData(0, NodeKeyRole, types.Record(i).sTypeNo);
+        for (int k = 0; k < garments.Count(); ++k) {
+            if (garments.Record(k).sClothesType != types.Record(i).sTypeNo)
+                continue;
+            auto* g = new QTreeWidgetItem(node, {garments.Record(k).sClothesName});
+            g->setData(0, NodeKindRole, GarmentNode);
+            g->setData(0, NodeKeyRole, garments.Record(k).sClothesNo);
+        }
+    }
+}
+
+void TfrmBas_Clothes::SelectNode(QTreeWidgetItem* node)
+{
+    if (!node || node->data(0, NodeKindRole).toInt() != GarmentNode || QBaseInfo.Editing())
+        return;
+    if (!QBaseInfo.Locate(QStringLiteral("sClothesNo"), node->data(0, NodeKeyRole)))
+        ui::showMessage(QStringLiteral("找不到该衣物，请重刷新"), this);
+}
+
+void TfrmBas_Clothes::LoadPriceGrid(const QString& clothesNo)
+{
+    try {
+        prices_.Load(clothesNo);
+    } catch (const db::Error& e) {
+        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    }
+    showPrices();
+}
+
+void TfrmBas_Clothes::showPrices()
+{
+    const QSignalBlocker block(grdPrice);
+    grdPrice->setRowCount(int(prices_.Rows.size()));
+    const bool editing = QBaseInfo.Editing();
+    for (int r = 0; r < grdPrice->rowCount(); ++r) {
+        const TClothesPriceRow& p = prices_.Rows[size_t(r)];
+        auto text = [&](int col, const QString& t) {
+            auto* item = new QTableWidgetItem(t);
+            if (col == ColService || !editing)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (col == ColService)
+                item->setBackground(QColor(0xA6, 0xCA, 0xF0));
+            grdPrice->setItem(r, col, item);
+        };
+        auto check = [&](int col, bool on) {
+            auto* item = new QTableWidgetItem;
+            item->setFlags(editing ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable) : Qt::ItemIsEnabled);
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            grdPrice->setItem(r, col, item);
+        };
+        text(ColService, p.sServiceName);
+        text(ColPrice, money(p.cPrice));
+        check(ColDiscount, p.bDiscount);
+        text(ColSpec, money(p.cSpecPrice));
+        check(ColFlag, p.bPriceFlag);
+        text(ColBottom, money(p.cButtonPrice));
+        text(ColTop, money(p.cTopPrice));
+    }
+}
+
+void TfrmBas_Clothes::readPrices()
+{
+    for (int r = 0; r < grdPrice->rowCount() && r < int(prices_.Rows.size()); ++r) {
+        TClothesPriceRow& p = prices_.Rows[size_t(r)];
+        auto num = [&](int col) { return grdPrice->item(r, col) ? grdPrice->item(r, col)->text().toDouble() : 0.0; };
+        auto on = [&](int col) { return grdPrice->item(r, col) && grdPrice->item(r, col)->checkState() == Qt::Checked; };
+        p.cPrice = num(ColPrice);
+        p.bDiscount = on(ColDiscount);
+        p.cSpecPrice = num(ColSpec);
+        p.bPriceFlag = on(ColFlag);
+        p.cButtonPrice = num(ColBottom);
+        p.cTopPrice = num(ColTop);
+    }
+}
+
+bool TfrmBas_Clothes::SavePrices()
+{
+    readPrices();
+    return prices_.Save(QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString());
+}
+
+void TfrmBas_Clothes::QBaseInfoAfterInsert()
+{
+    TfrmBaseInfoBase::QBaseInfoAfterInsert();
+    QString first;
+    try {
+        first = db::Connection::readText(
+            dmDatabase->adoCnn.scalar(QStringLiteral("Select sTypeNo from tBas_Clothestype order by sTypeNo")));
+    } catch (const db::Error&) {
+        // No type offered: the required check names the missing type.
+    }
+    if (!first.isEmpty())
+        QBaseInfo.AssignField(QStringLiteral("sClothesType"), first);
+    rbFront->setChecked(true);
+    LoadPriceGrid(QString());
+}
+
+bool TfrmBas_Clothes::QBaseInfoBeforePost()
+{
+    if (!TfrmBaseInfoBase::QBaseInfoBeforePost())
+        return false;
+    if (!SavePrices()) {
+        ui::showMessage(QStringLiteral("保存价格失败！"), this);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmBas_Clothes::QBaseInfoBeforeDelete()
+{
+    if (!TfrmBaseInfoBase::QBaseInfoBeforeDelete())
+        return false;
+    counter::TtBas_ClothesPrice prices(dmDatabase->adoCnn);
+    return prices.DeleteRecords(db::Where(QStringLiteral(" where sClothesNo=:sClothesNo"),
+                                          {{"sClothesNo", QBaseInfo.FieldValue(QStringLiteral("sClothesNo"))}}));
+}
+
+void TfrmBas_Clothes::QBaseInfoAfterScroll()
+{
+    TfrmBaseInfoBase::QBaseInfoAfterScroll();
+    if (!QBaseInfo.Editing())
+        LoadPriceGrid(QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString());
+}
+
+void TfrmBas_Clothes::dsBaseInfoStateChange()
+{
+    TfrmBaseInfoBase::dsBaseInfoStateChange();
+    if (!imgIcon)
+        return;
+    const QByteArray icon = QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray();
+    QPixmap pic;
+    if (!icon.isEmpty())
+        pic.loadFromData(icon);
+    imgIcon->setPixmap(pic);
+    const bool editing = QBaseInfo.Editing();
+    if (grdPrice && (grdPrice->rowCount() > 0) &&
+        bool(grdPrice->item(0, ColPrice)->flags() & Qt::ItemIsEditable) != editing)
+        showPrices();
+}
+
+void TfrmBas_Clothes::acModifyExecute()
+{
+    TfrmBaseInfoBase::acModifyExecute();
+    rbFront->setChecked(true);
+}
+
+void TfrmBas_Clothes::acSaveExecute()
+{
+    const bool inserting = QBaseInfo.State() == TDataState::Insert;
+    TfrmBaseInfoBase::acSaveExecute();
+    if (QBaseInfo.Editing())
+        return;
+    const QString no = QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString();
+    const QString name = QBaseInfo.FieldValue(QStringLiteral("sClothesName")).toString();
+    if (inserting) {
+        QTreeWidgetItem* parent = nullptr;
+        const QString type = QBaseInfo.FieldValue(QStringLiteral("sClothesType")).toString();
+        for (int i = 0; i < tvClothesType->topLevelItemCount() && !parent; ++i)
+            if (tvClothesType->topLevelItem(i)->data(0, NodeKeyRole).toString() == type)
+                parent = tvClothesType->topLevelItem(i);
+        auto* node = parent ? new QTreeWidgetItem(parent, {name}) : new QTreeWidgetItem(tvClothesType, {name});
+        node->setData(0, NodeKindRole, GarmentNode);
+        node->setData(0, NodeKeyRole, no);
+        return;
+    }
+    for (QTreeWidgetItemIterator it(tvClothesType); *it; ++it)
+        if ((*it)->data(0, NodeKindRole).toInt() == GarmentNode && (*it)->data(0, NodeKeyRole).toString() == no)
+            (*it)->setText(0, name);
+}
+
+void TfrmBas_Clothes::acDeleteExecute()
+{
+    const QString no = QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString();
+    const int before = QBaseInfo.RecordCount();
+    TfrmBaseInfoBase::acDeleteExecute();
+    if (QBaseInfo.RecordCount() == before || no.isEmpty())
+        return;
+    for (QTreeWidgetItemIterator it(tvClothesType); *it; ++it)
+        if ((*it)->data(0, NodeKindRole).toInt() == GarmentNode && (*it)->data(0, NodeKeyRole).toString() == no) {
+            delete *it;
+            break;
+        }
+}
+
+void TfrmBas_Clothes::acCancelExecute()
+{
+    TfrmBaseInfoBase::acCancelExecute();
+    if (!QBaseInfo.Editing())
+        LoadPriceGrid(QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString());
+}
+
+void TfrmBas_Clothes::acFindExecute()
+{
+    QBaseInfo.Close();
+    QBaseInfo.SetSQL(QStringLiteral("Select * from tBas_Clothes order by sClothesNo "));
+    try {
+        QBaseInfo.Open();
+    } catch (const db::Error& e) {
+        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    }
+    LoadPriceGrid(QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString());
+}
+
+void TfrmBas_Clothes::LoadIconFile(const QString& fileName)
+{
+    const QImage image(fileName);
+    if (image.width() != 32 || image.height() != 32) {
+        ui::showMessage(QStringLiteral("图标规格不对"), this);
+        imgIcon->clear();
+        return;
+    }
+    imgIcon->setPixmap(QPixmap::fromImage(image));
+    if (!QBaseInfo.Editing())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
+}
+
+db::Params TfrmBas_Clothes::areaParams() const
+{
+    db::Params p;
+    for (int i = 0; i < 26; ++i)
+        p.push_back({areaField(i), areaBoxes[size_t(i)]->text()});
+    return p;
+}
+
+namespace {
+QString areaUpdate()
+{
+    QStringList sets;
+    for (int i = 0; i < 26; ++i)
+        sets << QStringLiteral("%1=:%1").arg(areaField(i));
+    return QStringLiteral("update tBas_Clothes set ") + sets.join(QLatin1Char(','));
+}
+} // namespace
+
+void TfrmBas_Clothes::CopyAreasToAll()
+{
+    if (QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString().isEmpty()) {
+        ui::showMessage(QStringLiteral("请选择参照衣物"), this);
+        return;
+    }
+    db::Connection& c = dmDatabase->adoCnn;
+    try {
+        db::Transaction t(c);
+        c.exec(areaUpdate(), areaParams());
+        t.commit();
+        ui::showMessage(QStringLiteral("更新成功"), this);
+    } catch (const db::Error& e) {
+        ui::messageBox(QStringLiteral("数据信息"), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    }
+    BuildTypeTree();
+}
+
+void TfrmBas_Clothes::CopyAreasToOthers()
+{
+    const QString no = QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString();
+    if (no.isEmpty()) {
+        ui::showMessage(QStringLiteral("请选择要同步的记录"), this);
+        return;
+    }
+    db::Params p = areaParams();
+    p.push_back({QStringLiteral("sClothesNo"), no});
+    try {
+        dmDatabase->adoCnn.exec(areaUpdate() + QStringLiteral(" where sClothesNo<>:sClothesNo"), p);
+    } catch (const db::Error& e) {
+        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+        return;
+    }
+    ui::showMessage(QStringLiteral("同步成功"), this);
+    const int row = QBaseInfo.RecNo();
+    try {
+        QBaseInfo.Open();
+        QBaseInfo.MoveTo(row);
+    } catch (const db::Error& e) {
+        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    }
+}

@@ -1,0 +1,272 @@
+#include "counter/backoffice/uGroupRight.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uRights.h"
+#include "counter/tables/uSystFunction.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using counter::TtGroupRightRec;
+
+bool& TGroupRightModel::flag(TtGroupRightRec& r, int right)
+{
+    bool* flags[RightCount] = {&r.fRun,     &r.fInsert, &r.fEdit,   &r.fDelete, &r.fPrint,
+                               &r.fConfirm, &r.fCancel, &r.fFinish, &r.fStart};
+    return *flags[right];
+}
+
+void TGroupRightModel::LoadGroup(int groupId)
+{
+    group_ = groupId;
+    rights_.clear();
+    counter::TtGroupRight rows(conn_);
+    rows.LoadRecords(db::Where(QStringLiteral(" where fGroupID=:g"), {{"g", groupId}}));
+    for (int i = 0; i < rows.Count(); ++i)
+        rights_[rows.Record(i).fFunctionID] = rows.Record(i);
+    Changed = false;
+}
+
+void TGroupRightModel::LoadModule(int moduleId)
+{
+    Functions.clear();
+    counter::TtFunction functions(conn_);
+    functions.LoadRecords(db::Where(QStringLiteral(" where fModuleID=:m"), {{"m", moduleId}}));
+    for (int i = 0; i < functions.Count(); ++i) {
+        counter::TtFunctionRec& f = functions.Record(i);
+        Function fn;
+        fn.fID = f.fID;
+        fn.fName = f.fName;
+        const bool applies[RightCount] = {f.fRun,     f.fInsert, f.fEdit,   f.fDelete, f.fPrint,
+                                          f.fConfirm, f.fCancel, f.fFinish, f.fStart};
+        std::copy(std::begin(applies), std::end(applies), fn.applies.begin());
+        Functions.push_back(fn);
+    }
+}
+
+QChar TGroupRightModel::Cell(int row, int right) const
+{
+    const Function& f = Functions.at(size_t(row));
+    if (!f.applies[size_t(right)])
+        return QLatin1Char(' ');
+    const auto it = rights_.find(f.fID);
+    if (it == rights_.end())
+        return QLatin1Char('-');
+    TtGroupRightRec r = it->second;
+    return flag(r, right) ? QLatin1Char('+') : QLatin1Char('-');
+}
+
+TtGroupRightRec& TGroupRightModel::rowOf(int functionId)
+{
+    auto it = rights_.find(functionId);
+    if (it == rights_.end()) {
+        TtGroupRightRec r;
+        r.fGroupID = group_;
+        r.fFunctionID = functionId;
+        it = rights_.emplace(functionId, r).first;
+    }
+    return it->second;
+}
+
+void TGroupRightModel::Toggle(int row, int right)
+{
+    const Function& f = Functions.at(size_t(row));
+    if (!f.applies[size_t(right)])
+        return;
+    TtGroupRightRec& r = rowOf(f.fID);
+    if (flag(r, right)) {
+        flag(r, right) = false;
+        if (right == 0)
+            for (int k = 0; k < RightCount; ++k)
+                flag(r, k) = false;
+    } else {
+        flag(r, right) = true;
+        if (f.applies[0])
+            r.fRun = true;
+    }
+    Changed = true;
+}
+
+void TGroupRightModel::CheckAll()
+{
+    for (const Function& f : Functions) {
+        TtGroupRightRec& r = rowOf(f.fID);
+        for (int k = 0; k < RightCount; ++k)
+            if (f.applies[size_t(k)])
+                flag(r, k) = true;
+    }
+    Changed = true;
+}
+
+void TGroupRightModel::UncheckAll()
+{
+    rights_.clear();
+    Changed = true;
+}
+
+bool TGroupRightModel::Save()
+{
+    counter::TtGroupRight rows(conn_);
+    try {
+        db::Transaction t(conn_);
+        if (!rows.DeleteRecords(db::Where(QStringLiteral(" where fGroupID=:g"), {{"g", group_}})))
+            return false;
+        for (auto& [function, r] : rights_) {
+            bool any = false;
+            for (int k = 0; k < RightCount; ++k)
+                any = any || flag(r, k);
+            if (any && !rows.InsertRecord(r))
+                return false;
+        }
+        if (!t.commit())
+            return false;
+    } catch (const db::Error&) {
+        return false;
+    }
+    LoadGroup(group_);
+    return true;
+}
+
+// ---- the form ----
+
+TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBase(owner, functionId, titleText), Model(dmDatabase->adoCnn)
+{
+    setObjectName(QStringLiteral("frmGroupRight"));
+    setWindowTitle(titleText);
+    canRun_ = HasRight(dmDatabase->OperatorRoleID, functionId);
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    auto* btnAll = new QPushButton(QStringLiteral("全选"), this);
+    auto* btnNone = new QPushButton(QStringLiteral("清除"), this);
+    auto* btnSave = new QPushButton(QStringLiteral("保存"), this);
+    auto* btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    for (QPushButton* b : {btnAll, btnNone, btnSave, btnCancel, btnClose})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    btnAll->setEnabled(canRun_);
+    btnNone->setEnabled(canRun_);
+    layout->addLayout(buttons);
+    auto* body = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    lstGroups = new QListWidget(this);
+    lstModules = new QListWidget(this);
+    left->addWidget(lstGroups);
+    left->addWidget(lstModules);
+    body->addLayout(left);
+    grdRights = new QTableWidget(0, 1 + TGroupRightModel::RightCount, this);
+    grdRights->setHorizontalHeaderLabels({QStringLiteral("功能"), QStringLiteral("运行权"), QStringLiteral("新增"),
+                                          QStringLiteral("编辑"), QStringLiteral("删除"), QStringLiteral("打印"),
+                                          QStringLiteral("审核"), QStringLiteral("作废"), QStringLiteral("完成"),
+                                          QStringLiteral("开始")});
+    grdRights->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdRights->verticalHeader()->hide();
+    body->addWidget(grdRights, 1);
+    layout->addLayout(body, 1);
+
+    dmDatabase->adoCnn.select(QStringLiteral("Select * from tGroup"), {}, [&](const QSqlQuery& q) {
+        groups_.push_back(db::Connection::readInt(q.value(QStringLiteral("fID"))));
+        lstGroups->addItem(db::Connection::readText(q.value(QStringLiteral("fCode"))) + QLatin1Char(' ') +
+                           db::Connection::readText(q.value(QStringLiteral("fName"))));
+    });
+    dmDatabase->adoCnn.select(QStringLiteral("select * from tModule"), {}, [&](const QSqlQuery& q) {
+        modules_.push_back(db::Connection::readInt(q.value(QStringLiteral("fID"))));
+        lstModules->addItem(db::Connection::readText(q.value(QStringLiteral("fName"))));
+    });
+    connect(lstGroups, &QListWidget::currentRowChanged, this, [this] { selectGroup(); });
+    connect(lstModules, &QListWidget::currentRowChanged, this, [this] { selectModule(); });
+    connect(grdRights, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        if (!canRun_ || col == 0)
+            return;
+        Model.Toggle(row, col - 1);
+        ShowRights();
+    });
+    connect(btnAll, &QPushButton::clicked, this, [this] {
+        Model.CheckAll();
+        ShowRights();
+    });
+    connect(btnNone, &QPushButton::clicked, this, [this] {
+        Model.UncheckAll();
+        ShowRights();
+    });
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        if (!Model.Save())
+            ui::messageBox(ui::applicationTitle(), QStringLiteral("存盘失败！"), ui::Buttons::Ok, ui::Icon::Critical,
+                           this);
+        ShowRights();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (ui::messageBox(ui::applicationTitle(), QStringLiteral("您确定要取消修改吗?"), ui::Buttons::OkCancel,
+                           ui::Icon::Warning, this) != ui::Answer::Ok)
+            return;
+        Model.Cancel();
+        ShowRights();
+    });
+    connect(btnClose, &QPushButton::clicked, this, &TfrmGroupRight::reject);
+    if (!groups_.empty())
+        lstGroups->setCurrentRow(0);
+    if (!modules_.empty())
+        lstModules->setCurrentRow(0);
+    resize(820, 520);
+}
+
+void TfrmGroupRight::selectGroup()
+{
+    const int row = lstGroups->currentRow();
+    if (row < 0)
+        return;
+    Model.LoadGroup(groups_[size_t(row)]);
+    ShowRights();
+}
+
+void TfrmGroupRight::selectModule()
+{
+    const int row = lstModules->currentRow();
+    if (row < 0)
+        return;
+    Model.LoadModule(modules_[size_t(row)]);
+    ShowRights();
+}
+
+void TfrmGroupRight::ShowRights()
+{
+    grdRights->setRowCount(int(Model.Functions.size()));
+    for (int r = 0; r < grdRights->rowCount(); ++r) {
+        grdRights->setItem(r, 0, new QTableWidgetItem(Model.Functions[size_t(r)].fName));
+        for (int k = 0; k < TGroupRightModel::RightCount; ++k)
+            grdRights->setItem(r, k + 1, new QTableWidgetItem(QString(Model.Cell(r, k)).trimmed()));
+    }
+    // Moving to another group or module waits until the changes are saved or cancelled.
+    lstGroups->setEnabled(!Model.Changed);
+    lstModules->setEnabled(!Model.Changed);
+}
+
+bool TfrmGroupRight::askSave()
+{
+    if (!Model.Changed)
+        return true;
+    switch (ui::messageBox(ui::applicationTitle(), QStringLiteral("是否保存当前的修改？"), ui::Buttons::YesNoCancel,
+                           ui::Icon::Warning, this)) {
+    case ui::Answer::Yes:
+        if (Model.Save())
+            return true;
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("存盘失败！"), ui::Buttons::Ok, ui::Icon::Critical, this);
+        return false;
+    case ui::Answer::No: return true;
+    default: return false;
+    }
+}
+
+void TfrmGroupRight::reject()
+{
+    if (askSave())
+        TfrmBase::reject();
+}

@@ -1,0 +1,118 @@
+#include "counter/backoffice/uTableForm.h"
+
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+
+TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titleText, const TTableFormDesc& desc)
+    : TfrmBaseInfoBase(owner, functionId, titleText), desc_(desc)
+{
+    setObjectName(desc.objectName);
+    setWindowTitle(titleText);
+    QBaseInfo.SetTable(desc.table);
+    QBaseInfo.SetSQL(desc.sql);
+    AddGrid(desc.grid);
+    QFormLayout* panel = AddPanel();
+    panel_ = panel;
+    std::vector<QWidget*> enterOrder;
+    for (const TTableFormBox& b : desc.boxes) {
+        QWidget* w = nullptr;
+        switch (b.kind) {
+        case TTableFormBox::Edit:
+            w = BindEdit(new QLineEdit(this), b.field);
+            break;
+        case TTableFormBox::Memo:
+            w = BindMemo(new QPlainTextEdit(this), b.field);
+            break;
+        case TTableFormBox::Check:
+            w = BindCheck(new QCheckBox(this), b.field);
+            break;
+        case TTableFormBox::Lookup: {
+            auto* box = new QComboBox(this);
+            const tables::Column* column = desc.table.find(b.field);
+            const bool numeric = column && column->type == tables::ColType::Integer;
+            if (!b.items.empty()) {
+                for (const auto& [text, value] : b.items)
+                    box->addItem(text, value);
+                w = BindCombo(box, b.field);
+                break;
+            }
+            box->addItem(QString(), QVariant());
+            // A lookup that cannot be read leaves the box with its empty entry;
+            // the form still edits the other columns.
+            try {
+                QBaseInfo.Connection().select(b.lookupSql, {}, [&](const QSqlQuery& q) {
+                    const QVariant v = q.value(b.lookupValue);
+                    box->addItem(db::Connection::readText(q.value(b.lookupText)),
+                                 numeric ? QVariant(db::Connection::readInt(v)) : QVariant(db::Connection::readText(v)));
+                });
+            } catch (const db::Error& e) {
+                ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+            }
+            w = BindCombo(box, b.field);
+            break;
+        }
+        }
+        w->setObjectName(b.field);
+        panel->addRow(b.caption, w);
+        boxes_.push_back(w);
+        if (b.enterStep)
+            enterOrder.push_back(w);
+    }
+    for (const auto& [field, message] : desc.required)
+        AddRequired(field, message);
+    if (!desc.keyField.isEmpty())
+        SetKeyCheck(desc.keyField, desc.keySql, desc.duplicateMessage);
+    SetEnterOrder(enterOrder, desc.lastEnterSaves);
+    acFind->setVisible(desc.showFind);
+    FormCreate();
+    resize(640, 420);
+}
+
+QWidget* TfrmTableForm::Box(const QString& field) const
+{
+    for (QWidget* w : boxes_)
+        if (w->objectName() == field)
+            return w;
+    return nullptr;
+}
+
+void TfrmTableForm::QBaseInfoAfterInsert()
+{
+    TfrmBaseInfoBase::QBaseInfoAfterInsert();
+    for (const auto& [field, value] : desc_.newRow)
+        QBaseInfo.AssignField(field, value);
+    if (desc_.newRowFrom) {
+        try {
+            desc_.newRowFrom(QBaseInfo);
+        } catch (const db::Error& e) {
+            ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+        }
+    }
+}
+
+void TfrmTableForm::acSaveExecute()
+{
+    TfrmBaseInfoBase::acSaveExecute();
+    if (!QBaseInfo.Editing())
+        focusFirst();
+}
+
+void TfrmTableForm::showEvent(QShowEvent* e)
+{
+    TfrmBaseInfoBase::showEvent(e);
+    focusFirst();
+}
+
+void TfrmTableForm::focusFirst()
+{
+    if (!boxes_.empty())
+        boxes_.front()->setFocus();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A base-data form that is only a table editor: one description gives its
+// table, query, grid, boxes in Enter order, required columns, key check and
+// the defaults of a new row, and TfrmTableForm builds the form from it on
+// the base maintenance form.
+
+#include "counter/core/uBaseInfoBase.h"
+#include "counter/tables/TableSchema.h"
+
+#include <QVariant>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct TTableFormBox {
+    enum Kind { Edit, Check, Lookup, Memo };
+    QString caption;
+    QString field;
+    Kind kind = Edit;
+    // Lookup: the rows offered, and the column shown and the column stored.
+    QString lookupSql;
+    QString lookupText;
+    QString lookupValue;
+    std::vector<std::pair<QString, QVariant>> items; // a fixed list in place of lookupSql
+    bool enterStep = true; // false: Enter passes it by
+};
+
+struct TTableFormDesc {
+    QString objectName;
+    tables::TableSchema table; // the table class's description: the columns written
+    QString sql;               // the main query
+    std::vector<TGridColumn> grid;
+    std::vector<TTableFormBox> boxes;                    // in Enter order
+    std::vector<std::pair<QString, QString>> required;   // field, message, in order of checking
+    QString keyField, keySql, duplicateMessage;          // the key check (empty: none)
+    std::vector<std::pair<QString, QVariant>> newRow;    // defaults of a new row
+    bool showFind = false;
+    bool lastEnterSaves = true;
+    // Values of a new row that are read from the database (next numbers).
+    std::function<void(TInfoDataSet&)> newRowFrom = nullptr;
+};
+
+class QFormLayout;
+class QWidget;
+
+class TfrmTableForm : public TfrmBaseInfoBase {
+    Q_OBJECT
+public:
+    TfrmTableForm(QWidget* owner, int functionId, const QString& titleText, const TTableFormDesc& desc);
+
+    // The box of a field, or nullptr.
+    QWidget* Box(const QString& field) const;
+
+protected:
+    void QBaseInfoAfterInsert() override;
+    void acSaveExecute() override;
+    void showEvent(QShowEvent* e) override;
+    void focusFirst();
+    QFormLayout* Panel() const { return panel_; }
+    const std::vector<QWidget*>& Boxes() const { return boxes_; }
+
+private:
+    QFormLayout* panel_ = nullptr;
+    const TTableFormDesc& desc_;
+    std::vector<QWidget*> boxes_;
+};
