@@ -32,9 +32,8 @@ const char* const kCreate[] = {
     "sClothesName varchar(50), nQty integer, cPrice numeric(19,4), cTruePrice numeric(19,4), "
     "dtTake timestamp, sServiceNo varchar(10), nUpLoad integer)",
 };
-const char* const kInsertMast =
-    "insert into tBenchMast(sDocNo,sCardNo,sCstName,dtYmd,nQty,cTotal,cPaid,sOperator) "
-    "values(:sDocNo,:sCardNo,:sCstName,:dtYmd,:nQty,:cTotal,:cPaid,:sOperator)";
+const char* const kInsertMast = "insert into tBenchMast(sDocNo,sCardNo,sCstName,dtYmd,nQty,cTotal,cPaid,sOperator) "
+                                "values(:sDocNo,:sCardNo,:sCstName,:dtYmd,:nQty,:cTotal,:cPaid,:sOperator)";
 const char* const kInsertDetl =
     "insert into tBenchDetl(sDocNo,sSeqNo,sClothesNo,sClothesName,nQty,cPrice,cTruePrice,dtTake,sServiceNo,nUpLoad) "
     "values(:sDocNo,:sSeqNo,:sClothesNo,:sClothesName,:nQty,:cPrice,:cTruePrice,:dtTake,:sServiceNo,:nUpLoad)";
@@ -72,8 +71,8 @@ Order makeOrder(long n)
     const std::string doc = "A" + std::to_string(n);
     o.mast = {doc, "C0001", "张三", kWhen, std::to_string(kRows), "256.5000", "256.5000", "001"};
     for (int i = 0; i < kRows; ++i)
-        o.rows.push_back({doc, doc + "-" + std::to_string(i), "0101", "西装上衣", "1", "25.5000", "25.6500", kWhen,
-                          "01", "0"});
+        o.rows.push_back(
+            {doc, doc + "-" + std::to_string(i), "0101", "西装上衣", "1", "25.5000", "25.6500", kWhen, "01", "0"});
     return o;
 }
 
@@ -81,17 +80,25 @@ void throughLayer(db::Connection& c, long n)
 {
     const Order o = makeOrder(n);
     db::Transaction tx(c);
-    c.exec(QString::fromLatin1(kInsertMast),
-           {{"sDocNo", QString::fromStdString(o.mast[0])}, {"sCardNo", QString::fromStdString(o.mast[1])},
-            {"sCstName", QString::fromStdString(o.mast[2])},
-            {"dtYmd", QDateTime(QDate(2026, 12, 16), QTime(10, 30))}, {"nQty", kRows},
-            {"cTotal", QStringLiteral("256.5000")}, {"cPaid", QStringLiteral("256.5000")}, {"sOperator", "001"}});
+    c.exec(QString::fromLatin1(kInsertMast), {{"sDocNo", QString::fromStdString(o.mast[0])},
+                                              {"sCardNo", QString::fromStdString(o.mast[1])},
+                                              {"sCstName", QString::fromStdString(o.mast[2])},
+                                              {"dtYmd", QDateTime(QDate(2026, 12, 16), QTime(10, 30))},
+                                              {"nQty", kRows},
+                                              {"cTotal", QStringLiteral("256.5000")},
+                                              {"cPaid", QStringLiteral("256.5000")},
+                                              {"sOperator", "001"}});
     const QString detl = QString::fromLatin1(kInsertDetl);
     for (const auto& r : o.rows)
-        c.exec(detl, {{"sDocNo", QString::fromStdString(r[0])}, {"sSeqNo", QString::fromStdString(r[1])},
-                      {"sClothesNo", QString::fromStdString(r[2])}, {"sClothesName", QString::fromStdString(r[3])},
-                      {"nQty", 1}, {"cPrice", QStringLiteral("25.5000")}, {"cTruePrice", QStringLiteral("25.6500")},
-                      {"dtTake", QDateTime(QDate(2026, 12, 16), QTime(10, 30))}, {"sServiceNo", "01"},
+        c.exec(detl, {{"sDocNo", QString::fromStdString(r[0])},
+                      {"sSeqNo", QString::fromStdString(r[1])},
+                      {"sClothesNo", QString::fromStdString(r[2])},
+                      {"sClothesName", QString::fromStdString(r[3])},
+                      {"nQty", 1},
+                      {"cPrice", QStringLiteral("25.5000")},
+                      {"cTruePrice", QStringLiteral("25.6500")},
+                      {"dtTake", QDateTime(QDate(2026, 12, 16), QTime(10, 30))},
+                      {"sServiceNo", "01"},
                       {"nUpLoad", 0}});
     if (!tx.commit())
         throw db::Error(QStringLiteral("commit failed"));
@@ -169,11 +176,16 @@ bool serverSettings(db::ConnectionSettings& s, std::string& dsn)
     for (const QString& part : QString::fromStdString(dsn).split(u' ', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(u'=');
         const QString key = part.left(eq), value = part.mid(eq + 1);
-        if (key == u"host") s.host = value;
-        else if (key == u"port") s.port = value.toInt();
-        else if (key == u"dbname") s.database = value;
-        else if (key == u"user") s.user = value;
-        else if (key == u"password") s.password = value;
+        if (key == u"host")
+            s.host = value;
+        else if (key == u"port")
+            s.port = value.toInt();
+        else if (key == u"dbname")
+            s.database = value;
+        else if (key == u"user")
+            s.user = value;
+        else if (key == u"password")
+            s.password = value;
     }
     return true;
 }
@@ -289,8 +301,7 @@ int main(int argc, char** argv)
         const auto layer = reporter.times.find(std::string("BM_OrderLayer") + engine);
         const auto bare = reporter.times.find(std::string("BM_OrderBare") + engine);
         if (layer != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-            std::printf("order of %d rows, %s: layer / bare = %.2f\n", kRows + 1, engine,
-                        layer->second / bare->second);
+            std::printf("order of %d rows, %s: layer / bare = %.2f\n", kRows + 1, engine, layer->second / bare->second);
     }
     benchmark::Shutdown();
     return 0;

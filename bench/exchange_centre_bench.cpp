@@ -80,8 +80,8 @@ void ExchangeClass(benchmark::State& state)
         for (int i = 0; i < kRows; ++i) {
             const auto r = journalRow(shopNo, batch, i);
             centre.beginTransaction();
-            const bool found = server ? journal.RecordExistsRemote(journal.KeyOf(r), centre)
-                                      : journal.RecordExists(journal.KeyOf(r));
+            const bool found =
+                server ? journal.RecordExistsRemote(journal.KeyOf(r), centre) : journal.RecordExists(journal.KeyOf(r));
             const bool ok = found ? false : (server ? journal.InsertRecordRemote(r, centre) : journal.InsertRecord(r));
             if (!ok || !centre.commitTransaction())
                 throw std::runtime_error("row not sent");
@@ -96,7 +96,9 @@ void BareLibpq(benchmark::State& state)
     Centre& c = Centre::get();
     const db::ConnectionSettings s = c.settings(server);
     QString info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                       .arg(s.host).arg(s.port).arg(s.database, s.user, s.password);
+                       .arg(s.host)
+                       .arg(s.port)
+                       .arg(s.database, s.user, s.password);
     if (!s.sslMode.isEmpty())
         info += QStringLiteral(" sslmode=%1 sslrootcert=%2").arg(s.sslMode, s.sslRootCert);
     PGconn* pg = PQconnectdb(info.toUtf8().constData());
@@ -125,13 +127,21 @@ void BareLibpq(benchmark::State& state)
         const int batch = ++c.batch;
         for (int i = 0; i < kRows; ++i) {
             const auto r = journalRow(shopNo, batch, i);
-            const QByteArray v[16] = {r.sCardNo.toUtf8(), QByteArray::number(r.nCardType),
-                                      QByteArray::number(r.cCashPay), QByteArray::number(r.nInputType),
-                                      QByteArray::number(r.cFreeCost), r.sDocNo.toUtf8(),
-                                      r.dtYmd.toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(), r.sEmployee.toUtf8(),
-                                      QByteArray::number(r.nFlag), QByteArray::number(r.cLeftAmt),
-                                      r.sExchID.toUtf8(), r.sNewShopNo.toUtf8(), r.sShopNo.toUtf8(),
-                                      QByteArray::number(r.nPos), QByteArray::number(r.nUpLoad),
+            const QByteArray v[16] = {r.sCardNo.toUtf8(),
+                                      QByteArray::number(r.nCardType),
+                                      QByteArray::number(r.cCashPay),
+                                      QByteArray::number(r.nInputType),
+                                      QByteArray::number(r.cFreeCost),
+                                      r.sDocNo.toUtf8(),
+                                      r.dtYmd.toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(),
+                                      r.sEmployee.toUtf8(),
+                                      QByteArray::number(r.nFlag),
+                                      QByteArray::number(r.cLeftAmt),
+                                      r.sExchID.toUtf8(),
+                                      r.sNewShopNo.toUtf8(),
+                                      r.sShopNo.toUtf8(),
+                                      QByteArray::number(r.nPos),
+                                      QByteArray::number(r.nUpLoad),
                                       QByteArray::number(r.cCardAmt)};
             const char* values[16];
             for (int k = 0; k < 16; ++k)

@@ -35,20 +35,22 @@ constexpr int kHistory = 1000000;
 void fillHistory(db::Connection& c)
 {
     const bool pg = c.engine() == db::Engine::PostgreSQL;
-    const QString numbers = pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(kHistory)
-                               : QStringLiteral("n");
-    const QString with = pg ? QString()
-                            : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ")
-                                  .arg(kHistory);
+    const QString numbers = pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(kHistory) : QStringLiteral("n");
+    const QString with =
+        pg ? QString()
+           : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(kHistory);
     db::Transaction tx(c);
-    c.exec(with + QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sClothesNo,sClothesName,nTakeFlag,nHangFlag,"
-                                 "nHookNo,nUpLoad) select 'H'||(i/10),'H'||i,'0101','衬衫',1,1,-1,1 from ") +
+    c.exec(with +
+           QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sClothesNo,sClothesName,nTakeFlag,nHangFlag,"
+                          "nHookNo,nUpLoad) select 'H'||(i/10),'H'||i,'0101','衬衫',1,1,-1,1 from ") +
            numbers);
-    c.exec(with + QStringLiteral("insert into tSal_RecDetl(sDocNo,sSeqNo,sClothesNo,sClothesName,nClothesQty,"
-                                 "sServiceNo,cServicePrice) select 'H'||(i/10),'H'||i,'0101','衬衫',1,'01',15 from ") +
+    c.exec(with +
+           QStringLiteral("insert into tSal_RecDetl(sDocNo,sSeqNo,sClothesNo,sClothesName,nClothesQty,"
+                          "sServiceNo,cServicePrice) select 'H'||(i/10),'H'||i,'0101','衬衫',1,'01',15 from ") +
            numbers);
-    c.exec(with + QStringLiteral("insert into tSal_RecMast(sDocNo,nClothesQty,nPayFlag,nIsClose,cCash) "
-                                 "select 'H'||i,10,1,1,150 from ") +
+    c.exec(with +
+           QStringLiteral("insert into tSal_RecMast(sDocNo,nClothesQty,nPayFlag,nIsClose,cCash) "
+                          "select 'H'||i,10,1,1,150 from ") +
            numbers + QStringLiteral(" where i % 10 = 0"));
     if (!tx.commit())
         throw std::runtime_error("cannot write the history");
@@ -307,8 +309,8 @@ void BM_BareTransaction_PostgreSQL(benchmark::State& state)
         for (size_t i = 0; i < ptrs.size(); ++i)
             if (ptrs[i])
                 ptrs[i] = values[i].constData();
-        PGresult* r = PQexecPrepared(pg, p.name.toUtf8().constData(), int(ptrs.size()), ptrs.data(), nullptr,
-                                     nullptr, 0);
+        PGresult* r =
+            PQexecPrepared(pg, p.name.toUtf8().constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
         const ExecStatusType st = PQresultStatus(r);
         PQclear(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)

@@ -49,7 +49,7 @@ using db::Engine;
 // The fixed "now" of the generated shop: open orders fall due around it.
 const QDateTime kNow(QDate(2025, 6, 10), QTime(10, 0));
 const QString kShop = QStringLiteral("0001");
-constexpr int kProbes = 16;         // members looked up in turn
+constexpr int kProbes = 16; // members looked up in turn
 constexpr int kCustomersPerDay = 900;
 constexpr int kJournalPerDay = 1000;
 constexpr int kGarmentsPerOrder = 4;
@@ -69,7 +69,8 @@ struct Gen {
     QString series(qint64 n) const
     {
         return e == Engine::SQLite
-                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i+1 from s where i < %1) ").arg(n)
+                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i+1 from s where i < %1) ")
+                         .arg(n)
                    : QString();
     }
     QString from(qint64 n) const
@@ -85,29 +86,33 @@ struct Gen {
     // "yymmdd" of 2015-01-01 plus a number of days.
     QString dayCode(const QString& days) const
     {
-        return e == Engine::SQLite ? QStringLiteral("substr(strftime('%Y%m%d', '2015-01-01', '+' || (%1) || ' days'), 3)").arg(days)
-                                   : QStringLiteral("to_char(date '2015-01-01' + (%1)::int, 'YYMMDD')").arg(days);
+        return e == Engine::SQLite
+                   ? QStringLiteral("substr(strftime('%Y%m%d', '2015-01-01', '+' || (%1) || ' days'), 3)").arg(days)
+                   : QStringLiteral("to_char(date '2015-01-01' + (%1)::int, 'YYMMDD')").arg(days);
     }
     // A date-time in the stored form: base plus a number of minutes.
     QString moment(const char* base, const QString& minutes) const
     {
         return e == Engine::SQLite
-                   ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S.000', '%1', '+' || (%2) || ' minutes')").arg(base, minutes)
+                   ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S.000', '%1', '+' || (%2) || ' minutes')")
+                         .arg(base, minutes)
                    : QStringLiteral("(timestamp '%1' + (%2) * interval '1 minute')").arg(base, minutes);
     }
 };
 
 QString nameOf(const QString& i)
 {
-    return QStringLiteral("substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗', cast((%1) % 20 + 1 as integer), 1) || "
-                          "substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', cast(((%1) / 20) % 26 + 1 as integer), 1) || "
-                          "substr('华文建国志海红玉春金', cast(((%1) / 520) % 10 + 1 as integer), 1)")
+    return QStringLiteral(
+               "substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗', cast((%1) % 20 + 1 as integer), 1) || "
+               "substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', cast(((%1) / 20) % 26 + 1 as integer), 1) || "
+               "substr('华文建国志海红玉春金', cast(((%1) / 520) % 10 + 1 as integer), 1)")
         .arg(i);
 }
 
 QString telOf(const Gen& g, const QString& i)
 {
-    return QStringLiteral("'1' || (3 + (%1) % 7) || ").arg(i) + g.pad(QStringLiteral("((%1) * 48271) % 1000000000").arg(i), 9);
+    return QStringLiteral("'1' || (3 + (%1) % 7) || ").arg(i) +
+           g.pad(QStringLiteral("((%1) * 48271) % 1000000000").arg(i), 9);
 }
 
 QString cardNoOf(const Gen& g, const QString& i) { return QStringLiteral("'M' || ") + g.pad(i, 7); }
@@ -124,12 +129,13 @@ void generate(db::Connection& c, qint64 n)
     const qint64 orders = n / kGarmentsPerOrder;
     const QString i = QStringLiteral("i");
     c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(1,'金卡'),(2,'银卡'),(3,'普通卡')"));
-    c.exec(g.series(n) +
-           QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,dtBirthDay,sAddress,sTel1,dtRegDate,nUpLoad,nSmsMk) "
-                          "select %1, %2, i % 2, %3, '深圳市福田区' || i || '号', %4, %5, 1, 0")
-               .arg(customerNoOf(g, i), nameOf(i), g.moment("2000-01-01", QStringLiteral("((i * 7919) % 366) * 1440")),
-                    telOf(g, i), g.moment("2015-01-01", QStringLiteral("i * 3"))) +
-           g.from(n));
+    c.exec(
+        g.series(n) +
+        QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,dtBirthDay,sAddress,sTel1,dtRegDate,nUpLoad,nSmsMk) "
+                       "select %1, %2, i % 2, %3, '深圳市福田区' || i || '号', %4, %5, 1, 0")
+            .arg(customerNoOf(g, i), nameOf(i), g.moment("2000-01-01", QStringLiteral("((i * 7919) % 366) * 1440")),
+                 telOf(g, i), g.moment("2015-01-01", QStringLiteral("i * 3"))) +
+        g.from(n));
     c.exec(g.series(n) +
            QStringLiteral("insert into tCst_Card(sCardNo,nCardType,cCardCost,cInputCash,cFreeCost,nICCard,sCstNo,"
                           "sCstName,sTel,sShopNo,dtRegDate,nValid,nUpLoad,nValue) "
@@ -151,9 +157,10 @@ void generate(db::Connection& c, qint64 n)
                     g.moment("2019-01-04", QStringLiteral("i * 3"))) +
            g.from(orders));
     c.exec(g.series(n) +
-           QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sClothesName,nHangFlag,nTakeFlag) "
-                          "select 'D' || %1, 'T' || %2, substr('西装衬衫大衣裤子裙子毛衣', cast((i % 6) * 2 + 1 as integer), 2), "
-                          "case when (i - 1) / %3 >= %4 and i % 3 <> 0 then 0 else 1 end, 0")
+           QStringLiteral(
+               "insert into tSal_Clothes(sDocNo,sSeqNo,sClothesName,nHangFlag,nTakeFlag) "
+               "select 'D' || %1, 'T' || %2, substr('西装衬衫大衣裤子裙子毛衣', cast((i % 6) * 2 + 1 as integer), 2), "
+               "case when (i - 1) / %3 >= %4 and i % 3 <> 0 then 0 else 1 end, 0")
                .arg(g.pad(QStringLiteral("(i - 1) / %1 + 1").arg(kGarmentsPerOrder), 8), g.pad(i, 9))
                .arg(kGarmentsPerOrder)
                .arg(orders - kOpenOrders) +
@@ -355,11 +362,16 @@ db::ConnectionSettings pgSettings()
     for (const QString& part : pgDsn().split(u' ', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(u'=');
         const QString key = part.left(eq), value = part.mid(eq + 1);
-        if (key == u"host") s.host = value;
-        else if (key == u"port") s.port = value.toInt();
-        else if (key == u"dbname") s.database = value;
-        else if (key == u"user") s.user = value;
-        else if (key == u"password") s.password = value;
+        if (key == u"host")
+            s.host = value;
+        else if (key == u"port")
+            s.port = value.toInt();
+        else if (key == u"dbname")
+            s.database = value;
+        else if (key == u"user")
+            s.user = value;
+        else if (key == u"password")
+            s.password = value;
     }
     return s;
 }
@@ -408,11 +420,13 @@ public:
         journal_ = std::make_unique<counter::TtCst_CardExchange>(*conn_);
         for (int k = 0; k < kProbes; ++k) {
             const qint64 i = 1 + (n_ * (k * 61 + 7)) / (kProbes * 61 + 11);
-            const QString tel = conn_->scalar(QStringLiteral("select sTel from tCst_Card where sCardNo = :n"),
-                                              {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
+            const QString tel = conn_
+                                    ->scalar(QStringLiteral("select sTel from tCst_Card where sCardNo = :n"),
+                                             {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
                                     .toString();
-            const QString name = conn_->scalar(QStringLiteral("select sCstName from tCst_Card where sCardNo = :n"),
-                                               {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
+            const QString name = conn_
+                                     ->scalar(QStringLiteral("select sCstName from tCst_Card where sCardNo = :n"),
+                                              {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
                                      .toString();
             probes_.push_back({tel, tel.right(4), name});
         }
@@ -445,8 +459,14 @@ public:
     counter::TtCst_CardExchange& journal() { return *journal_; }
     const Probe& probe(int k) const { return probes_[static_cast<size_t>(k % kProbes)]; }
     // A day that has numbers already, and the last day the journal reaches.
-    QDateTime customerDay() const { return QDateTime(QDate(2015, 1, 1).addDays(n_ / kCustomersPerDay / 2), QTime(9, 0)); }
-    QDateTime journalDay() const { return QDateTime(QDate(2015, 1, 1).addDays((n_ - 1) / kJournalPerDay), QTime(9, 0)); }
+    QDateTime customerDay() const
+    {
+        return QDateTime(QDate(2015, 1, 1).addDays(n_ / kCustomersPerDay / 2), QTime(9, 0));
+    }
+    QDateTime journalDay() const
+    {
+        return QDateTime(QDate(2015, 1, 1).addDays((n_ - 1) / kJournalPerDay), QTime(9, 0));
+    }
 
 private:
     bool ready()
@@ -463,8 +483,9 @@ private:
         db::Connection a;
         if (!a.open(pgSettings()))
             die("cannot reach TEST_PG_DSN: " + a.lastError().toStdString());
-        return a.scalar(QStringLiteral("select 1 from information_schema.schemata where schema_name = :s"),
-                        {{"s", schema_}})
+        return a
+            .scalar(QStringLiteral("select 1 from information_schema.schemata where schema_name = :s"),
+                    {{"s", schema_}})
             .isValid();
     }
     void admin(const QString& sql)
@@ -527,14 +548,14 @@ Shop& shop(Engine e, qint64 n)
 // ---------------------------------------------------------------------------
 // The figures, each through the system's code and bare.
 
-const QString kBirthdaySql = QStringLiteral(
-    "select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
-    " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
-    " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
-    " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
-const QString kDueSelect = QStringLiteral(
-    "Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
-    " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
+const QString kBirthdaySql =
+    QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
+                   " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
+                   " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
+                   " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+const QString kDueSelect =
+    QStringLiteral("Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
+                   " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
 const QDate kBirthdayToday(2025, 12, 20); // the range runs over the turn of the year
 constexpr int kDueHours = 8;
 
@@ -546,7 +567,8 @@ QString cardSearchSql(db::Connection& c, const QStringList& columns, const QStri
     if (wholeRecord)
         return counter::TtCst_Card::Definition().schema.selectText() + QStringLiteral(" where ") + w.text +
                QStringLiteral(" order by sCardNo") + c.dialect().limit(1);
-    return QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text + QStringLiteral(" order by sCardNo");
+    return QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text +
+           QStringLiteral(" order by sCardNo");
 }
 
 enum class Figure { Tel, LastFour, Name, MainSearch, Birthdays, Due, CustomerNo, ExchID };
@@ -592,9 +614,7 @@ void runOurs(benchmark::State& state, Figure f, Shop& s)
         case Figure::LastFour: rows += s.card().FindByTel(p.lastFour, r); break;
         case Figure::Name: rows += s.card().FindByName(p.name, r); break;
         case Figure::MainSearch: rows += FindMembers(c, p.tel).size(); break;
-        case Figure::Birthdays:
-            rows += LoadBirthdays(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).size();
-            break;
+        case Figure::Birthdays: rows += LoadBirthdays(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).size(); break;
         case Figure::Due: rows += LoadDueGarments(c, kNow, kDueHours).size(); break;
         case Figure::CustomerNo: benchmark::DoNotOptimize(s.customers().NextCustomerNo(kShop, s.customerDay())); break;
         case Figure::ExchID: benchmark::DoNotOptimize(s.journal().NextExchID(kShop, s.journalDay())); break;
@@ -638,8 +658,9 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
             break;
         }
         case Figure::MainSearch: {
-            const QString sql = cardSearchSql(
-                c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel, params, false);
+            const QString sql =
+                cardSearchSql(c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel,
+                              params, false);
             rows += b.run(sql, params);
             break;
         }
@@ -651,8 +672,9 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
             rows += b.run(kDueSelect + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 and dtPlanDate<:dtNow "
                                                       "order by dtPlanDate"),
                           {{"dtNow", kNow}});
-            rows += b.run(kDueSelect + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 "
-                                                      " and dtPlanDate<=:dtEnd and dtPlanDate>=:dtStart order by dtPlanDate"),
+            rows += b.run(kDueSelect +
+                              QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 "
+                                             " and dtPlanDate<=:dtEnd and dtPlanDate>=:dtStart order by dtPlanDate"),
                           {{"dtEnd", kNow.addSecs(3600LL * kDueHours)}, {"dtStart", kNow}});
             break;
         case Figure::CustomerNo:
@@ -680,10 +702,7 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
 struct Key {
     std::string figure, engine;
     qint64 size;
-    bool operator<(const Key& o) const
-    {
-        return std::tie(engine, size, figure) < std::tie(o.engine, o.size, o.figure);
-    }
+    bool operator<(const Key& o) const { return std::tie(engine, size, figure) < std::tie(o.engine, o.size, o.figure); }
 };
 
 struct Medians {
@@ -718,8 +737,8 @@ public:
 
 void printRatios()
 {
-    std::printf("\n%-16s %-10s %8s %10s %10s %7s %8s %s\n", "figure", "engine", "members", "ours ms", "bare ms", "ratio",
-                "goal ms", "");
+    std::printf("\n%-16s %-10s %8s %10s %10s %7s %8s %s\n", "figure", "engine", "members", "ours ms", "bare ms",
+                "ratio", "goal ms", "");
     for (const auto& [k, m] : results) {
         double goal = 0;
         for (const auto& [f, info] : kFigures)

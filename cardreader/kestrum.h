@@ -65,8 +65,7 @@ KESTRUM_API int rf_transfer(int icdev, int block);
 KESTRUM_API int rf_HL_authentication(int icdev, int requestMode, unsigned int serial, int mode, int sector);
 KESTRUM_API int rf_HL_read(int icdev, int mode, int block, unsigned int serial, unsigned char* data,
                            unsigned int* serialOut);
-KESTRUM_API int rf_HL_readhex(int icdev, int mode, int block, unsigned int serial, char* text,
-                              unsigned int* serialOut);
+KESTRUM_API int rf_HL_readhex(int icdev, int mode, int block, unsigned int serial, char* text, unsigned int* serialOut);
 KESTRUM_API int rf_HL_write(int icdev, int mode, int block, unsigned int* serial, const unsigned char* data);
 KESTRUM_API int rf_HL_writehex(int icdev, int mode, int block, unsigned int* serial, const char* text);
 KESTRUM_API int rf_HL_initval(int icdev, int mode, int sector, int value, unsigned int* serial);
@@ -85,8 +84,7 @@ KESTRUM_API int rf_verifyDevKey(int icdev, const unsigned char* key);
 KESTRUM_API int rf_changeDevKey(int icdev, const unsigned char* key);
 KESTRUM_API int rf_readDevData(int icdev, int address, int length, unsigned char* data);
 KESTRUM_API int rf_writeDevData(int icdev, int address, int length, const unsigned char* data);
-KESTRUM_API int rf_verifydevice(int icdev, const unsigned char* first, const unsigned char* second,
-                                unsigned char* out);
+KESTRUM_API int rf_verifydevice(int icdev, const unsigned char* first, const unsigned char* second, unsigned char* out);
 
 /* Accepted for callers written against the same interface; they do nothing
    and return 0. */
@@ -152,8 +150,8 @@ KESTRUM_API int ks_getBlock(int sector, int index);
 KESTRUM_API void ks_strHexToChar(const char* text, int length, unsigned char* bytes);
 KESTRUM_API int ks_charToStrHex(const unsigned char* bytes, int count, char* text);
 KESTRUM_API void ks_getDLLInfo(double* version, double* date);
-KESTRUM_API int pelvar_accessCard(int n, const char* key, int operation, int recordType, double* value1,
-                                  double* value2, double* value3, double* value4, double* value5, double* value6,
-                                  double* serial, double* unused, double* serialOrSector, const char* newKey);
+KESTRUM_API int pelvar_accessCard(int n, const char* key, int operation, int recordType, double* value1, double* value2,
+                                  double* value3, double* value4, double* value5, double* value6, double* serial,
+                                  double* unused, double* serialOrSector, const char* newKey);
 
 #endif

@@ -32,8 +32,8 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("create-demo"), QStringLiteral("create the demo shop when the folder has none")});
     args.process(app);
 
-    const QString folder =
-        args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder")) : QApplication::applicationDirPath();
+    const QString folder = args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder"))
+                                                                : QApplication::applicationDirPath();
     RegisterCounterForms();
     // The card readers; their libraries load when a card operation needs them.
     counter::TCardReaders cardReaders(folder, [] { return dmDatabase ? dmDatabase->nICMk : 0; });

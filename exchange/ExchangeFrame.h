@@ -44,10 +44,10 @@ tables::Column centreOnly(const char* name, const char* defaultValue);
 
 template <class Rec>
 struct ExchangeDef {
-    tables::TableSchema schema;      // the centre's table; primaryKey = the centre key
-    std::vector<Field<Rec>> fields;  // the record's fields, parallel to the first schema columns
-    QStringList key;                 // existence test's columns, in argument order
-    QStringList markKey;             // SetUploaded's columns (upload family)
+    tables::TableSchema schema;     // the centre's table; primaryKey = the centre key
+    std::vector<Field<Rec>> fields; // the record's fields, parallel to the first schema columns
+    QStringList key;                // existence test's columns, in argument order
+    QStringList markKey;            // SetUploaded's columns (upload family)
     ExchangeTexts texts;
 
     ExchangeDef(QString table, std::vector<Field<Rec>> f, QStringList centreKey, QStringList mark = {},
@@ -100,8 +100,8 @@ public:
         const QStringList& key = Def().key;
         const QVariantList values = valuesOf(r, key);
         for (qsizetype i = 0; i < key.size(); ++i) {
-            w.text += (i == 0 ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key[i] +
-                      QStringLiteral("=:w_") + key[i];
+            w.text += (i == 0 ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key[i] + QStringLiteral("=:w_") +
+                      key[i];
             w.params.push_back({QStringLiteral("w_") + key[i], values[i]});
         }
         return w;

@@ -6,14 +6,13 @@ using R = TtBas_ClothesTypeRec;
 
 const ExchangeDef<R>& TtBas_ClothesType::Definition()
 {
-    static const ExchangeDef<R> def(
-        "tBas_ClothesType",
-        {
-            col("sTypeNo", &R::sTypeNo),
-            col("sTypeName", &R::sTypeName),
-            col("sStkNo", &R::sStkNo),
-        },
-        {"sTypeNo"});
+    static const ExchangeDef<R> def("tBas_ClothesType",
+                                    {
+                                        col("sTypeNo", &R::sTypeNo),
+                                        col("sTypeName", &R::sTypeName),
+                                        col("sStkNo", &R::sStkNo),
+                                    },
+                                    {"sTypeNo"});
     return def;
 }
 

@@ -6,14 +6,13 @@ using R = TtCst_CardRateRec;
 
 const ExchangeDef<R>& TtCst_CardRate::Definition()
 {
-    static const ExchangeDef<R> def(
-        "tCst_CardRate",
-        {
-            col("nCardType", &R::nCardType),
-            col("sServiceNo", &R::sServiceNo),
-            col("fRate", &R::fRate),
-        },
-        {"nCardType", "sServiceNo"});
+    static const ExchangeDef<R> def("tCst_CardRate",
+                                    {
+                                        col("nCardType", &R::nCardType),
+                                        col("sServiceNo", &R::sServiceNo),
+                                        col("fRate", &R::fRate),
+                                    },
+                                    {"nCardType", "sServiceNo"});
     return def;
 }
 

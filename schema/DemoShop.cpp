@@ -29,23 +29,72 @@ struct FunctionDef {
 
 // The rights catalogue of the demo installation: every function the program checks.
 const FunctionDef kFunctions[] = {
-    {1001, "代码设置"},     {1002, "衣物类别设置"}, {1003, "衣物设置"},     {1004, "服务设置"},
-    {1005, "服务价格"},     {1006, "附加服务"},     {1007, "折扣设置"},     {1008, "存放设置"},
-    {1009, "卡类型设置"},   {1010, "券类型设置"},   {1011, "卡折扣设置"},   {1012, "会员类型设置"},
-    {2001, "收衣"},         {2002, "送洗"},         {2003, "上挂"},         {2004, "取衣"},
-    {2005, "收银员交班"},   {2006, "衣物转移"},     {2007, "衣物盘点"},     {2008, "每日提醒"},
-    {2009, "钱箱"},         {2010, "返洗"},         {2011, "撤单"},         {2012, "退赔"},
-    {2013, "挂失"},         {2014, "折让金额"},     {2015, "单件打折"},     {3001, "发卡"},
-    {3002, "黑名单"},       {3003, "补卡"},         {3004, "退卡"},         {3005, "客户档案"},
-    {3006, "会员卡查询"},   {3007, "对账单"},       {3008, "积分兑换"},     {3010, "修改充值金额"},
-    {3011, "直接扣款"},     {3012, "清卡"},         {3014, "手持机导入"},   {3016, "修改充值赠送金额"},
-    {3017, "充值"},         {3018, "强制修改卡密码"}, {4001, "营业汇总"},   {4002, "结账单查询"},
-    {4003, "单据查询"},     {4004, "衣物存放查询"}, {4005, "衣物查询"},     {4006, "会员报表"},
-    {4007, "衣物报表"},     {5001, "系统设置"},     {5002, "企业信息"},     {5003, "连锁设置"},
-    {5004, "用户组设置"},   {5005, "权限设置"},     {5006, "操作员设置"},   {5007, "数据备份"},
-    {5008, "数据恢复"},     {5009, "数据清空"},     {5010, "直接修改附加服务价格"}, {5011, "上传下载"},
-    {5012, "电脑时间校验"}, {5013, "读卡器设置"},   {6001, "洗衣工设置"},   {6002, "工序设置"},
-    {6003, "洗衣操作"},     {6004, "洗衣工业绩"},
+    {1001, "代码设置"},
+    {1002, "衣物类别设置"},
+    {1003, "衣物设置"},
+    {1004, "服务设置"},
+    {1005, "服务价格"},
+    {1006, "附加服务"},
+    {1007, "折扣设置"},
+    {1008, "存放设置"},
+    {1009, "卡类型设置"},
+    {1010, "券类型设置"},
+    {1011, "卡折扣设置"},
+    {1012, "会员类型设置"},
+    {2001, "收衣"},
+    {2002, "送洗"},
+    {2003, "上挂"},
+    {2004, "取衣"},
+    {2005, "收银员交班"},
+    {2006, "衣物转移"},
+    {2007, "衣物盘点"},
+    {2008, "每日提醒"},
+    {2009, "钱箱"},
+    {2010, "返洗"},
+    {2011, "撤单"},
+    {2012, "退赔"},
+    {2013, "挂失"},
+    {2014, "折让金额"},
+    {2015, "单件打折"},
+    {3001, "发卡"},
+    {3002, "黑名单"},
+    {3003, "补卡"},
+    {3004, "退卡"},
+    {3005, "客户档案"},
+    {3006, "会员卡查询"},
+    {3007, "对账单"},
+    {3008, "积分兑换"},
+    {3010, "修改充值金额"},
+    {3011, "直接扣款"},
+    {3012, "清卡"},
+    {3014, "手持机导入"},
+    {3016, "修改充值赠送金额"},
+    {3017, "充值"},
+    {3018, "强制修改卡密码"},
+    {4001, "营业汇总"},
+    {4002, "结账单查询"},
+    {4003, "单据查询"},
+    {4004, "衣物存放查询"},
+    {4005, "衣物查询"},
+    {4006, "会员报表"},
+    {4007, "衣物报表"},
+    {5001, "系统设置"},
+    {5002, "企业信息"},
+    {5003, "连锁设置"},
+    {5004, "用户组设置"},
+    {5005, "权限设置"},
+    {5006, "操作员设置"},
+    {5007, "数据备份"},
+    {5008, "数据恢复"},
+    {5009, "数据清空"},
+    {5010, "直接修改附加服务价格"},
+    {5011, "上传下载"},
+    {5012, "电脑时间校验"},
+    {5013, "读卡器设置"},
+    {6001, "洗衣工设置"},
+    {6002, "工序设置"},
+    {6003, "洗衣操作"},
+    {6004, "洗衣工业绩"},
 };
 
 const char* const kModules[] = {"基础资料", "业务管理", "会员管理", "统计查询", "系统维护", "洗衣管理"};
@@ -80,7 +129,6 @@ bool fillRights(db::Connection& c)
     }
     return ok;
 }
-
 
 // Base data for receiving: garment types and kinds, services with their
 // express levels, prices, extras (insured washing among them) and the code
@@ -135,9 +183,16 @@ bool fillDemoBaseData(db::Connection& c)
     for (const ServiceDef& sv : services)
         c.exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName,fSpeed0,fSpeed1,fSpeed2,fSpeed3,"
                               "nDays0,nDays1,nDays2,nDays3) values(:no,:name,:s0,:s1,:s2,:s3,:d0,:d1,:d2,:d3)"),
-               {{"no", QString::fromLatin1(sv.no)}, {"name", QString::fromUtf8(sv.name)},
-                {"s0", sv.speed[0]}, {"s1", sv.speed[1]}, {"s2", sv.speed[2]}, {"s3", sv.speed[3]},
-                {"d0", sv.hours[0]}, {"d1", sv.hours[1]}, {"d2", sv.hours[2]}, {"d3", sv.hours[3]}});
+               {{"no", QString::fromLatin1(sv.no)},
+                {"name", QString::fromUtf8(sv.name)},
+                {"s0", sv.speed[0]},
+                {"s1", sv.speed[1]},
+                {"s2", sv.speed[2]},
+                {"s3", sv.speed[3]},
+                {"d0", sv.hours[0]},
+                {"d1", sv.hours[1]},
+                {"d2", sv.hours[2]},
+                {"d3", sv.hours[3]}});
 
     // Kind, type, unit, and its price per service (0: not offered), the
     // special price of the first service and whether the clerk may change it.
@@ -174,10 +229,15 @@ bool fillDemoBaseData(db::Connection& c)
     for (const KindDef& k : kinds) {
         c.exec(QStringLiteral("insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName,Area1f,Area2f,"
                               "Area3f,Area1b,Area2b) values(:no,:name,:type,:unit,:f1,:f2,:f3,:b1,:b2)"),
-               {{"no", QString::fromLatin1(k.no)}, {"name", QString::fromUtf8(k.name)},
-                {"type", QString::fromLatin1(k.type)}, {"unit", QString::fromUtf8(k.unit)},
-                {"f1", QStringLiteral("领口")}, {"f2", QStringLiteral("前襟")}, {"f3", QStringLiteral("袖口")},
-                {"b1", QStringLiteral("后背")}, {"b2", QStringLiteral("下摆")}});
+               {{"no", QString::fromLatin1(k.no)},
+                {"name", QString::fromUtf8(k.name)},
+                {"type", QString::fromLatin1(k.type)},
+                {"unit", QString::fromUtf8(k.unit)},
+                {"f1", QStringLiteral("领口")},
+                {"f2", QStringLiteral("前襟")},
+                {"f3", QStringLiteral("袖口")},
+                {"b1", QStringLiteral("后背")},
+                {"b2", QStringLiteral("下摆")}});
         bool first = true;
         for (int i = 0; i < 3; ++i) {
             if (k.prices[i] <= 0)
@@ -279,8 +339,7 @@ bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool
     io.nICMk = 1; // magnetic cards: works without a reader
 
     return counter::TtSys_GeneralSet(c).InsertRecord(general) && counter::TtSys_PrintSet(c).InsertRecord(print) &&
-           counter::TtSys_DocSet(c).InsertRecord(doc) && counter::TtSys_IOSet(c).InsertRecord(io) &&
-           fillRights(c);
+           counter::TtSys_DocSet(c).InsertRecord(doc) && counter::TtSys_IOSet(c).InsertRecord(io) && fillRights(c);
 }
 
 // A few members with cards, one of them with a birthday this week, so the
@@ -288,8 +347,10 @@ bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool
 // year 2000.
 void fillDemoMembers(db::Connection& c)
 {
-    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(1,:a)"), {{"a", QStringLiteral("普通卡")}});
-    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(2,:a)"), {{"a", QStringLiteral("金卡")}});
+    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(1,:a)"),
+           {{"a", QStringLiteral("普通卡")}});
+    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(2,:a)"),
+           {{"a", QStringLiteral("金卡")}});
     const QDate today = QDate::currentDate();
     const QDate soon = today; // shows under "今天生日的会员" on the day the demo is made
     struct MemberDef {
@@ -312,15 +373,24 @@ void fillDemoMembers(db::Connection& c)
         const QString customer = QStringLiteral("0001%1").arg(++n, 9, 10, QLatin1Char('0'));
         c.exec(QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,sTel1,dtBirthDay,sAddress,dtRegDate) "
                               "values(:no,:name,0,:tel,:birthday,:address,:reg)"),
-               {{"no", customer}, {"name", QString::fromUtf8(m.name)}, {"tel", QString::fromLatin1(m.tel)},
-                {"birthday", QDateTime(m.birthday, QTime(0, 0))}, {"address", QStringLiteral("中山路%1号").arg(n * 10)},
+               {{"no", customer},
+                {"name", QString::fromUtf8(m.name)},
+                {"tel", QString::fromLatin1(m.tel)},
+                {"birthday", QDateTime(m.birthday, QTime(0, 0))},
+                {"address", QStringLiteral("中山路%1号").arg(n * 10)},
                 {"reg", QDateTime(today, QTime(0, 0))}});
         c.exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid,cInputCash,"
                               "cFreeCost,nValue,nICCard,dtRegDate,sShopNo) "
                               "values(:card,:type,:no,:name,:tel,1,:cash,:free,:points,0,:reg,:shop)"),
-               {{"card", QString::fromLatin1(m.card)}, {"type", m.type}, {"no", customer},
-                {"name", QString::fromUtf8(m.name)}, {"tel", QString::fromLatin1(m.tel)}, {"cash", m.cash},
-                {"free", m.free}, {"points", m.points}, {"reg", QDateTime(today, QTime(0, 0))},
+               {{"card", QString::fromLatin1(m.card)},
+                {"type", m.type},
+                {"no", customer},
+                {"name", QString::fromUtf8(m.name)},
+                {"tel", QString::fromLatin1(m.tel)},
+                {"cash", m.cash},
+                {"free", m.free},
+                {"points", m.points},
+                {"reg", QDateTime(today, QTime(0, 0))},
                 {"shop", QString::fromLatin1(kDemoShopNo)}});
     }
 }

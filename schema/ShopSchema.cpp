@@ -43,15 +43,14 @@
 
 namespace schema {
 
-using tables::Column;
 using tables::ColType;
+using tables::Column;
 using tables::TableSchema;
 
 namespace {
 
 // A table described by its column names alone; the type follows the prefix.
-TableSchema plainTable(const char* name, std::initializer_list<std::pair<const char*, int>> cols,
-                       QStringList key = {})
+TableSchema plainTable(const char* name, std::initializer_list<std::pair<const char*, int>> cols, QStringList key = {})
 {
     TableSchema t;
     t.table = QString::fromLatin1(name);
@@ -74,9 +73,15 @@ std::vector<TableSchema> shopTables()
     // Tables read by the data module whose classes live elsewhere.
     t.push_back(counter::TtBas_Store::Definition().schema);
     t.push_back(counter::TtBas_HangPoint::Definition().schema);
-    t.push_back(plainTable("tBas_Corporation",
-                           {{"sComName", 100}, {"sShortName", 50}, {"sShopNo", 10}, {"sPrincipal", 20},
-                            {"sPostCode", 10}, {"sAddress", 200}, {"sTel", 20}, {"sFax", 20}, {"sEmail", 50}}));
+    t.push_back(plainTable("tBas_Corporation", {{"sComName", 100},
+                                                {"sShortName", 50},
+                                                {"sShopNo", 10},
+                                                {"sPrincipal", 20},
+                                                {"sPostCode", 10},
+                                                {"sAddress", 200},
+                                                {"sTel", 20},
+                                                {"sFax", 20},
+                                                {"sEmail", 50}}));
     // Voucher types and member types, kept by the back office.
     t.push_back(plainTable("tBas_TicketType", {{"nTypeNo", 0}, {"sTypeName", 50}, {"cBaseMoney", 0}, {"cFreeCost", 0}},
                            {"nTypeNo"}));
@@ -84,8 +89,15 @@ std::vector<TableSchema> shopTables()
     // Tables the data module's lookups, password checks and clock check read.
     // Password columns hold salted hashes, so they have no width.
     t.push_back(plainTable("tCenter_Washer",
-                           {{"sEmployeeID", 10}, {"sEmployeeName", 40}, {"nSex", 0}, {"sIDCard", 20},
-                            {"sAddress", 200}, {"sPostCode", 10}, {"sTel", 20}, {"nDisplay", 0}, {"nRoleID", 0},
+                           {{"sEmployeeID", 10},
+                            {"sEmployeeName", 40},
+                            {"nSex", 0},
+                            {"sIDCard", 20},
+                            {"sAddress", 200},
+                            {"sPostCode", 10},
+                            {"sTel", 20},
+                            {"nDisplay", 0},
+                            {"nRoleID", 0},
                             {"sPsw", 0}},
                            {"sEmployeeID"}));
     t.push_back(counter::TtSal_Clothes::Definition().schema);

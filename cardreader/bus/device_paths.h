@@ -12,9 +12,9 @@ inline constexpr const char* kPortFolderVariable = "KESTRUM_PORT_DIR";
 inline constexpr const char* kDefaultPortFolder = "/etc/kestrum/ports";
 
 struct DeviceRoots {
-  std::string sys = "/sys";
-  std::string dev = "/dev";
-  std::string ports;  // empty: the library setting (portFolder())
+    std::string sys = "/sys";
+    std::string dev = "/dev";
+    std::string ports; // empty: the library setting (portFolder())
 };
 
 // The folder of COM<n> links: $KESTRUM_PORT_DIR, else /etc/kestrum/ports.
@@ -28,4 +28,4 @@ std::string portDevicePath(int n);
 // The folder of links that roots names, or the library setting.
 std::string portFolderOf(const DeviceRoots& roots);
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

@@ -18,4 +18,4 @@ long readWithTimeout(int fd, std::uint8_t* data, std::size_t max, int timeoutMs)
 // Closes the descriptor (never retried: Linux frees it even on EINTR).
 void closeFd(int fd);
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

@@ -18,4 +18,4 @@ inline constexpr std::uint16_t kReaderProductId = 0x2007;
 // <dev>. nullptr when there is none or none opens.
 std::unique_ptr<Port> openHidReader(const DeviceRoots& roots);
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

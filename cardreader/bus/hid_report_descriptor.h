@@ -10,10 +10,10 @@
 namespace kestrum::bus {
 
 struct HidReportLayout {
-  // The longest input and output report, counting the report-ID byte (also
-  // when reports are unnumbered); 0 when the device has no such report.
-  HidReportLengths lengths;
-  bool numbered = false;  // the descriptor declares report IDs
+    // The longest input and output report, counting the report-ID byte (also
+    // when reports are unnumbered); 0 when the device has no such report.
+    HidReportLengths lengths;
+    bool numbered = false; // the descriptor declares report IDs
 };
 
 // False when the descriptor is truncated or malformed.
@@ -25,4 +25,4 @@ bool parseHidReportDescriptor(const std::uint8_t* descriptor, std::size_t length
 std::size_t normaliseInputReport(bool numbered, const std::uint8_t* report, std::size_t length, std::uint8_t* out,
                                  std::size_t max);
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

@@ -10,10 +10,11 @@ namespace kestrum::bus {
 
 SystemPortOpener::SystemPortOpener(DeviceRoots roots) : roots_(std::move(roots)) {}
 
-std::unique_ptr<Port> SystemPortOpener::openSerial(int n) {
-  return openSerialPort(portDevicePath(n, portFolderOf(roots_)));
+std::unique_ptr<Port> SystemPortOpener::openSerial(int n)
+{
+    return openSerialPort(portDevicePath(n, portFolderOf(roots_)));
 }
 
 std::unique_ptr<Port> SystemPortOpener::openHidReader() { return bus::openHidReader(roots_); }
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

@@ -16,4 +16,4 @@ inline constexpr unsigned kSerialBaud = 57600;
 // Returns nullptr when the device does not open or a setting cannot be applied.
 std::unique_ptr<Port> openSerialPort(const std::string& path);
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

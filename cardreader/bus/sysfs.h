@@ -16,4 +16,4 @@ bool readTextFile(const std::string& path, std::string& text);
 
 bool pathExists(const std::string& path);
 
-}  // namespace kestrum::bus
+} // namespace kestrum::bus

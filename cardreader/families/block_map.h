@@ -26,4 +26,4 @@ int sectorOfBlock(int block);
 // whose successor is a multiple of four.
 int nextSpreadBlock(int block, bool first);
 
-}  // namespace kestrum
+} // namespace kestrum

@@ -18,108 +18,137 @@ namespace {
 constexpr std::uint8_t kCmdIdentity = 0xA1;
 
 struct OpenSeam {
-  bus::PortOpener* opener = nullptr;
-  const bus::DeviceRoots* roots = nullptr;
+    bus::PortOpener* opener = nullptr;
+    const bus::DeviceRoots* roots = nullptr;
 };
 
-OpenSeam& seam() {
-  static OpenSeam s;
-  return s;
+OpenSeam& seam()
+{
+    static OpenSeam s;
+    return s;
 }
 
-bus::PortOpener& opener() {
-  static bus::SystemPortOpener system;
-  return seam().opener != nullptr ? *seam().opener : system;
+bus::PortOpener& opener()
+{
+    static bus::SystemPortOpener system;
+    return seam().opener != nullptr ? *seam().opener : system;
 }
 
-const bus::DeviceRoots& roots() {
-  static const bus::DeviceRoots system;
-  return seam().roots != nullptr ? *seam().roots : system;
+const bus::DeviceRoots& roots()
+{
+    static const bus::DeviceRoots system;
+    return seam().roots != nullptr ? *seam().roots : system;
 }
 
-ResponseData dataOf(const std::uint8_t* area) {
-  // The exchange has checked that the announced data fit what was held.
-  return ResponseData{area + kResponseDataOffset, area[4]};
+ResponseData dataOf(const std::uint8_t* area)
+{
+    // The exchange has checked that the announced data fit what was held.
+    return ResponseData{area + kResponseDataOffset, area[4]};
 }
 
 // Port number 0 stands for the HID reader wherever a port is opened.
-std::unique_ptr<bus::Port> openNumbered(int comPort, bool& hid) {
-  hid = comPort <= 0;
-  if (comPort < -1) return nullptr;
-  return hid ? opener().openHidReader() : opener().openSerial(comPort);
+std::unique_ptr<bus::Port> openNumbered(int comPort, bool& hid)
+{
+    hid = comPort <= 0;
+    if (comPort < -1)
+        return nullptr;
+    return hid ? opener().openHidReader() : opener().openSerial(comPort);
 }
 
 // Adopts the port as a shared handle and confirms it with the identity
 // command; closes it again when the reader does not answer.
-int tryShared(int comPort) {
-  bool hid = false;
-  std::unique_ptr<bus::Port> port = openNumbered(comPort, hid);
-  if (port == nullptr) return 0;
-  const int handle = adoptSharedPort(std::move(port), hid);
-  if (handle <= 0) return 0;
-  if (sharedCommand(handle, kCmdIdentity) == kExchangeOk) return handle;
-  closeSharedHandle(handle);
-  return 0;
+int tryShared(int comPort)
+{
+    bool hid = false;
+    std::unique_ptr<bus::Port> port = openNumbered(comPort, hid);
+    if (port == nullptr)
+        return 0;
+    const int handle = adoptSharedPort(std::move(port), hid);
+    if (handle <= 0)
+        return 0;
+    if (sharedCommand(handle, kCmdIdentity) == kExchangeOk)
+        return handle;
+    closeSharedHandle(handle);
+    return 0;
 }
 
-bool tryContext(int n, int comPort) {
-  bool hid = false;
-  std::unique_ptr<bus::Port> port = openNumbered(comPort, hid);
-  if (port == nullptr) return false;
-  openReaderContext(n, std::move(port), hid);
-  if (contextCommand(n, kCmdIdentity) == kExchangeOk) return true;
-  closeReaderContext(n);
-  return false;
+bool tryContext(int n, int comPort)
+{
+    bool hid = false;
+    std::unique_ptr<bus::Port> port = openNumbered(comPort, hid);
+    if (port == nullptr)
+        return false;
+    openReaderContext(n, std::move(port), hid);
+    if (contextCommand(n, kCmdIdentity) == kExchangeOk)
+        return true;
+    closeReaderContext(n);
+    return false;
 }
 
-}  // namespace
+} // namespace
 
-int sharedCommand(int handle, std::uint8_t command, const std::uint8_t* payload, std::size_t length) {
-  selectSharedHandle(handle);
-  if (!setSharedRequest(command, payload, length)) return kRequestNotWritten;
-  return sharedExchange();
+int sharedCommand(int handle, std::uint8_t command, const std::uint8_t* payload, std::size_t length)
+{
+    selectSharedHandle(handle);
+    if (!setSharedRequest(command, payload, length))
+        return kRequestNotWritten;
+    return sharedExchange();
 }
 
 ResponseData sharedResponse() { return dataOf(sharedPortState().response); }
 
-int contextCommand(int n, std::uint8_t command, const std::uint8_t* payload, std::size_t length) {
-  if (!setContextRequest(n, command, payload, length)) return kRequestNotWritten;
-  return contextExchange(n);
+int contextCommand(int n, std::uint8_t command, const std::uint8_t* payload, std::size_t length)
+{
+    if (!setContextRequest(n, command, payload, length))
+        return kRequestNotWritten;
+    return contextExchange(n);
 }
 
-ResponseData contextResponse(int n) {
-  ReaderContext* c = readerContext(n);
-  if (c == nullptr) return {};
-  return dataOf(c->response);
+ResponseData contextResponse(int n)
+{
+    ReaderContext* c = readerContext(n);
+    if (c == nullptr)
+        return {};
+    return dataOf(c->response);
 }
 
-int openSharedReader(int port) {
-  // Port p is COM (p + 1); the HID reader is -1 (and, as everywhere, COM0).
-  if (port != INT_MAX) {
-    if (int handle = tryShared(port == -1 ? -1 : port + 1); handle > 0) return handle;
-  }
-  ReaderList& list = readerList();
-  discoverReaders(roots(), opener(), list);
-  if (list.count <= 0) return -1;
-  for (int i = list.count - 1; i >= 0; --i)
-    if (int handle = tryShared(list.entries[i]); handle > 0) return handle;
-  return -3;
+int openSharedReader(int port)
+{
+    // Port p is COM (p + 1); the HID reader is -1 (and, as everywhere, COM0).
+    if (port != INT_MAX) {
+        if (int handle = tryShared(port == -1 ? -1 : port + 1); handle > 0)
+            return handle;
+    }
+    ReaderList& list = readerList();
+    discoverReaders(roots(), opener(), list);
+    if (list.count <= 0)
+        return -1;
+    for (int i = list.count - 1; i >= 0; --i)
+        if (int handle = tryShared(list.entries[i]); handle > 0)
+            return handle;
+    return -3;
 }
 
-int openContextReader(int n) {
-  if (readerContext(n) == nullptr) return -1;
-  if (tryContext(n, n)) return kExchangeOk;
-  ReaderList& list = readerList();
-  discoverReaders(roots(), opener(), list);
-  if (list.count <= 0) return -2;
-  for (int i = list.count - 1; i >= 0; --i)
-    if (tryContext(n, list.entries[i])) return kExchangeOk;
-  return -4;
+int openContextReader(int n)
+{
+    if (readerContext(n) == nullptr)
+        return -1;
+    if (tryContext(n, n))
+        return kExchangeOk;
+    ReaderList& list = readerList();
+    discoverReaders(roots(), opener(), list);
+    if (list.count <= 0)
+        return -2;
+    for (int i = list.count - 1; i >= 0; --i)
+        if (tryContext(n, list.entries[i]))
+            return kExchangeOk;
+    return -4;
 }
 
-void setReaderOpenerForTests(bus::PortOpener* opener, const bus::DeviceRoots* roots) {
-  seam().opener = opener;
-  seam().roots = roots;
+void setReaderOpenerForTests(bus::PortOpener* opener, const bus::DeviceRoots* roots)
+{
+    seam().opener = opener;
+    seam().roots = roots;
 }
 
-}  // namespace kestrum
+} // namespace kestrum

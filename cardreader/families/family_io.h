@@ -12,13 +12,13 @@ namespace kestrum {
 namespace bus {
 class PortOpener;
 struct DeviceRoots;
-}  // namespace bus
+} // namespace bus
 
 // Response data of a command: data byte k is bytes[k]; length is the data
 // length the reader announced.
 struct ResponseData {
-  const std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
 };
 
 // Makes handle current, sends one command and waits for its response:
@@ -33,34 +33,38 @@ ResponseData contextResponse(int n);
 // A command that must bring back at least `need` data bytes: an answer with
 // fewer counts as malformed.
 inline int sharedQuery(int handle, std::uint8_t command, const std::uint8_t* payload, std::size_t length,
-                       std::size_t need) {
-  const int r = sharedCommand(handle, command, payload, length);
-  return r == kExchangeOk && sharedResponse().length < need ? kMalformedResponse : r;
+                       std::size_t need)
+{
+    const int r = sharedCommand(handle, command, payload, length);
+    return r == kExchangeOk && sharedResponse().length < need ? kMalformedResponse : r;
 }
 
-inline int contextQuery(int n, std::uint8_t command, const std::uint8_t* payload, std::size_t length,
-                        std::size_t need) {
-  const int r = contextCommand(n, command, payload, length);
-  return r == kExchangeOk && contextResponse(n).length < need ? kMalformedResponse : r;
+inline int contextQuery(int n, std::uint8_t command, const std::uint8_t* payload, std::size_t length, std::size_t need)
+{
+    const int r = contextCommand(n, command, payload, length);
+    return r == kExchangeOk && contextResponse(n).length < need ? kMalformedResponse : r;
 }
 
 // A shared command whose answer carries nothing: 0 when it succeeded, else
 // the exchange result code.
-inline int plainCommand(int handle, std::uint8_t command, const std::uint8_t* payload = nullptr,
-                        std::size_t length = 0) {
-  const int r = sharedCommand(handle, command, payload, length);
-  return r == kExchangeOk ? 0 : r;
+inline int plainCommand(int handle, std::uint8_t command, const std::uint8_t* payload = nullptr, std::size_t length = 0)
+{
+    const int r = sharedCommand(handle, command, payload, length);
+    return r == kExchangeOk ? 0 : r;
 }
 
 // Reader or card memory of `limit` bytes, checked before anything is sent:
 // length first, then range.
-inline constexpr int kLengthZero = -1;  // length of zero or less
-inline constexpr int kOutOfRange = -2;  // address or address + length beyond the memory
+inline constexpr int kLengthZero = -1; // length of zero or less
+inline constexpr int kOutOfRange = -2; // address or address + length beyond the memory
 
-inline int checkRange(int address, int length, int limit) {
-  if (length <= 0) return kLengthZero;
-  if (address < 0 || address > limit || length > limit - address) return kOutOfRange;
-  return 0;
+inline int checkRange(int address, int length, int limit)
+{
+    if (length <= 0)
+        return kLengthZero;
+    if (address < 0 || address > limit || length > limit - address)
+        return kOutOfRange;
+    return 0;
 }
 
 // Opens a reader for the contact and Mifare families: port -1 is the HID
@@ -78,4 +82,4 @@ int openContextReader(int n);
 // returns to the system's.
 void setReaderOpenerForTests(bus::PortOpener* opener, const bus::DeviceRoots* roots);
 
-}  // namespace kestrum
+} // namespace kestrum

@@ -15,4 +15,4 @@ std::size_t hexToBytes(const char* text, std::size_t length, std::uint8_t* out);
 // Writes 2 * count upper-case characters.
 void bytesToHex(const std::uint8_t* bytes, std::size_t count, char* out);
 
-}  // namespace kestrum
+} // namespace kestrum

@@ -5,10 +5,10 @@
 
 namespace kestrum {
 
-inline constexpr int kMifareOutOfRange = -2;     // block, sector, length or access mode refused
-inline constexpr int kMifareNoKeySlot = -155;    // key mode (or sector) without a key slot
-inline constexpr int kMifareBadSerial = -227;    // anticollision without four serial bytes
-inline constexpr int kMifareWriteDiffers = 9;    // block read back differs
+inline constexpr int kMifareOutOfRange = -2;  // block, sector, length or access mode refused
+inline constexpr int kMifareNoKeySlot = -155; // key mode (or sector) without a key slot
+inline constexpr int kMifareBadSerial = -227; // anticollision without four serial bytes
+inline constexpr int kMifareWriteDiffers = 9; // block read back differs
 
 // The family's result for an exchange result code.
 int mifareResult(int exchangeCode);
@@ -19,4 +19,4 @@ int mifareResult(int exchangeCode);
 bool buildSectorTrailer(const std::uint8_t* keyA, const int modes[4], const std::uint8_t* keyB,
                         std::uint8_t trailer[16]);
 
-}  // namespace kestrum
+} // namespace kestrum

@@ -15,8 +15,8 @@ inline constexpr int kMaxReaderEntries = 256;
 inline constexpr int kHidReaderEntry = -1;
 
 struct ReaderList {
-  int entries[kMaxReaderEntries] = {};  // COM n, or -1 for the HID reader
-  int count = 0;
+    int entries[kMaxReaderEntries] = {}; // COM n, or -1 for the HID reader
+    int count = 0;
 };
 
 // Rebuilds list from empty: serial entries in ascending port number, then one
@@ -30,4 +30,4 @@ int discoverReaders(const bus::DeviceRoots& roots, bus::PortOpener& opener, Read
 // The process's reader list, which the open operations rebuild and read.
 ReaderList& readerList();
 
-}  // namespace kestrum
+} // namespace kestrum

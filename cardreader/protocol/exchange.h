@@ -8,22 +8,22 @@
 
 namespace kestrum {
 
-inline constexpr std::size_t kAreaSize = 150;    // request and response areas
-inline constexpr std::size_t kBufferSize = 120;  // send and receive buffers
-inline constexpr int kReadRounds = 500;          // read rounds of every operation
+inline constexpr std::size_t kAreaSize = 150;   // request and response areas
+inline constexpr std::size_t kBufferSize = 120; // send and receive buffers
+inline constexpr int kReadRounds = 500;         // read rounds of every operation
 inline constexpr int kWriteTimeoutMs = 1000;
-inline constexpr int kPauseMs = 5;               // between writing and reading
+inline constexpr int kPauseMs = 5; // between writing and reading
 
 struct ExchangeSetup {
-  bus::Port* port = nullptr;  // nothing open: the request cannot be written
-  bool hid = false;           // HID report framing, else serial
-  std::uint8_t* request = nullptr;   // kAreaSize: header and payload; the check byte is added
-  std::uint8_t* response = nullptr;  // kAreaSize: the received frame lands here
-  std::uint8_t* send = nullptr;      // kBufferSize
-  std::uint8_t* receive = nullptr;   // kBufferSize
-  bus::HidReportLengths* hidLengths = nullptr;  // updated from the device at each HID exchange
-  std::size_t frameLimit = kBufferSize;  // most frame bytes sent or checked
-  int rounds = kReadRounds;
+    bus::Port* port = nullptr;                   // nothing open: the request cannot be written
+    bool hid = false;                            // HID report framing, else serial
+    std::uint8_t* request = nullptr;             // kAreaSize: header and payload; the check byte is added
+    std::uint8_t* response = nullptr;            // kAreaSize: the received frame lands here
+    std::uint8_t* send = nullptr;                // kBufferSize
+    std::uint8_t* receive = nullptr;             // kBufferSize
+    bus::HidReportLengths* hidLengths = nullptr; // updated from the device at each HID exchange
+    std::size_t frameLimit = kBufferSize;        // most frame bytes sent or checked
+    int rounds = kReadRounds;
 };
 
 // Sends the request, waits for the response and checks it: 1 or a negative
@@ -37,4 +37,4 @@ int exchange(const ExchangeSetup& setup);
 int receiveResponse(bus::Port& port, bool hid, const bus::HidReportLengths& lengths, std::uint8_t* receive,
                     std::size_t frameLimit, int rounds, std::size_t& held);
 
-}  // namespace kestrum
+} // namespace kestrum

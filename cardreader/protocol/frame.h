@@ -14,7 +14,7 @@ namespace kestrum {
 inline constexpr std::uint8_t kRequestStart = 0x7D;
 inline constexpr std::uint8_t kResponseStart = 0xD7;
 inline constexpr std::uint8_t kStatusSuccess = 0xE1;
-inline constexpr std::size_t kFrameOverhead = 6;  // frame bytes besides payload or data
+inline constexpr std::size_t kFrameOverhead = 6; // frame bytes besides payload or data
 inline constexpr std::size_t kResponseDataOffset = 5;
 
 std::uint8_t checkByte(const std::uint8_t* bytes, std::size_t count);
@@ -30,4 +30,4 @@ bool setRequest(std::uint8_t* area, std::size_t capacity, std::uint8_t device, s
 // data than was held.
 int checkResponse(const std::uint8_t* frame, std::size_t held);
 
-}  // namespace kestrum
+} // namespace kestrum

@@ -18,46 +18,46 @@
 namespace kestrum {
 
 inline constexpr int kReaderContextCount = 256;
-inline constexpr std::size_t kContextFrameLimit = 23;  // 17 payload or data bytes
+inline constexpr std::size_t kContextFrameLimit = 23; // 17 payload or data bytes
 inline constexpr std::size_t kKeySectors = 40;
-inline constexpr std::size_t kKeySlots = 6;   // key A modes 0-2, key B modes 4-6
+inline constexpr std::size_t kKeySlots = 6; // key A modes 0-2, key B modes 4-6
 inline constexpr std::size_t kKeyLength = 6;
 inline constexpr std::size_t kMaxSharedHandles = 64;
 
 struct SharedPortState {
-  int currentHandle = 0;  // 0: none
-  bool hid = false;       // the reader opened last is a HID device
-  bus::HidReportLengths hidLengths;
-  std::uint8_t request[kAreaSize] = {};
-  std::uint8_t response[kAreaSize] = {};
-  std::uint8_t send[kBufferSize] = {};
-  std::uint8_t receive[kBufferSize] = {};
-  std::uint8_t byteOrder = 0;  // card-number byte order of the Mifare family
-  std::uint8_t keys[kKeySectors][kKeySlots][kKeyLength];
+    int currentHandle = 0; // 0: none
+    bool hid = false;      // the reader opened last is a HID device
+    bus::HidReportLengths hidLengths;
+    std::uint8_t request[kAreaSize] = {};
+    std::uint8_t response[kAreaSize] = {};
+    std::uint8_t send[kBufferSize] = {};
+    std::uint8_t receive[kBufferSize] = {};
+    std::uint8_t byteOrder = 0; // card-number byte order of the Mifare family
+    std::uint8_t keys[kKeySectors][kKeySlots][kKeyLength];
 
-  struct Handle {
-    int id = 0;  // 0: slot free
-    std::unique_ptr<bus::Port> port;
-  };
-  Handle handles[kMaxSharedHandles];
-  int lastHandle = 0;
+    struct Handle {
+        int id = 0; // 0: slot free
+        std::unique_ptr<bus::Port> port;
+    };
+    Handle handles[kMaxSharedHandles];
+    int lastHandle = 0;
 
-  SharedPortState();
+    SharedPortState();
 };
 
 struct ReaderContext {
-  std::unique_ptr<bus::Port> port;  // none while closed
-  bool open = false;                // a serial port was opened on it
-  bool hid = false;
-  bus::HidReportLengths hidLengths;
-  std::uint8_t deviceNumber = 0;  // frame byte 1 of its requests
-  std::uint8_t byteOrder = 0;     // card-number byte order
-  std::uint8_t request[kAreaSize] = {};
-  std::uint8_t response[kAreaSize] = {};
-  std::uint8_t staging[kAreaSize] = {};  // the request as sent (first 23 bytes)
-  std::uint8_t raw[kAreaSize] = {};      // the response as received
-  std::uint8_t send[kBufferSize] = {};
-  std::uint8_t receive[kBufferSize] = {};
+    std::unique_ptr<bus::Port> port; // none while closed
+    bool open = false;               // a serial port was opened on it
+    bool hid = false;
+    bus::HidReportLengths hidLengths;
+    std::uint8_t deviceNumber = 0; // frame byte 1 of its requests
+    std::uint8_t byteOrder = 0;    // card-number byte order
+    std::uint8_t request[kAreaSize] = {};
+    std::uint8_t response[kAreaSize] = {};
+    std::uint8_t staging[kAreaSize] = {}; // the request as sent (first 23 bytes)
+    std::uint8_t raw[kAreaSize] = {};     // the response as received
+    std::uint8_t send[kBufferSize] = {};
+    std::uint8_t receive[kBufferSize] = {};
 };
 
 // --- shared port state --------------------------------------------------
@@ -102,4 +102,4 @@ bool setContextRequest(int n, std::uint8_t command, const std::uint8_t* payload,
 // Exchanges the context's request; -100 for a number outside 0 to 255.
 int contextExchange(int n, int rounds = kReadRounds);
 
-}  // namespace kestrum
+} // namespace kestrum

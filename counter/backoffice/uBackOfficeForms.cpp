@@ -150,8 +150,8 @@ const TTableFormDesc& shopInfoForm()
         f.grid = {{S("店号"), QStringLiteral("sShopNo"), 60}, {S("店名"), QStringLiteral("sShopName"), 140}};
         TTableFormBox wash = edit("洗涤单位", "nWashMk", false);
         wash.kind = TTableFormBox::Check;
-        f.boxes = {edit("店号", "sShopNo"), edit("店名", "sShopName"), edit("联系人", "sContact"),
-                   edit("联系电话", "sTel"),  edit("地址", "sAddress"),  wash};
+        f.boxes = {edit("店号", "sShopNo"),  edit("店名", "sShopName"), edit("联系人", "sContact"),
+                   edit("联系电话", "sTel"), edit("地址", "sAddress"),  wash};
         f.required = {{QStringLiteral("sShopNo"), S("店号不能为空，请重新输入！")},
                       {QStringLiteral("sShopName"), S("店名不能为空，请重新输入！")}};
         f.keyField = QStringLiteral("sShopNo");
@@ -186,8 +186,8 @@ const TTableFormDesc& cardTypeForm()
             if (c.name == QLatin1String("nDateType"))
                 c.flags &= ~unsigned(tables::Hidden);
         f.sql = QStringLiteral("Select * from tCst_CardType order by nTypeNo");
-        f.grid = {{S("编号"), QStringLiteral("nTypeNo"), 50},       {S("名称"), QStringLiteral("sTypeName"), 100},
-                  {S("前缀"), QStringLiteral("sPrefix"), 50},       {S("工本费"), QStringLiteral("cCost"), 60},
+        f.grid = {{S("编号"), QStringLiteral("nTypeNo"), 50},        {S("名称"), QStringLiteral("sTypeName"), 100},
+                  {S("前缀"), QStringLiteral("sPrefix"), 50},        {S("工本费"), QStringLiteral("cCost"), 60},
                   {S("充值金额"), QStringLiteral("cInputCash"), 70}, {S("赠送金额"), QStringLiteral("cFreeCost"), 70}};
         f.boxes = {edit("卡编号", "nTypeNo"),
                    edit("卡名称", "sTypeName"),
@@ -207,8 +207,9 @@ const TTableFormDesc& cardTypeForm()
         f.keyField = QStringLiteral("nTypeNo");
         f.keySql = QStringLiteral("Select * from tCst_CardType where nTypeNo=:nTypeNo");
         f.duplicateMessage = S("类型编号重复，请重新输入");
-        f.newRow = {{QStringLiteral("nUnit"), 0},   {QStringLiteral("nNewCard"), 0},   {QStringLiteral("nModifyAmt"), 0},
-                    {QStringLiteral("nHanged"), 0}, {QStringLiteral("nShopShare"), 0}, {QStringLiteral("nDateType"), 0},
+        f.newRow = {{QStringLiteral("nUnit"), 0},      {QStringLiteral("nNewCard"), 0},
+                    {QStringLiteral("nModifyAmt"), 0}, {QStringLiteral("nHanged"), 0},
+                    {QStringLiteral("nShopShare"), 0}, {QStringLiteral("nDateType"), 0},
                     {QStringLiteral("nType"), 0}};
         f.lastEnterSaves = false;
         return f;
@@ -229,11 +230,13 @@ const TTableFormDesc& clothesPriceForm()
         f.sql = QStringLiteral("Select p.*, c.sClothesName, s.sServiceName from tBas_ClothesPrice p "
                                "left join tBas_Clothes c on p.sClothesNo=c.sClothesNo "
                                "left join tBas_Service s on p.sServiceNo=s.sServiceNo");
-        f.grid = {{S("衣物名称"), QStringLiteral("sClothesName"), 90}, {S("服务"), QStringLiteral("sServiceName"), 70},
-                  {S("单价"), QStringLiteral("cPrice"), 60},           {S("特价"), QStringLiteral("cSpecPrice"), 60},
-                  {S("可打折"), QStringLiteral("nDiscountMk"), 50},    {S("可调否"), QStringLiteral("nPriceFlag"), 50},
-                  {S("最低价格"), QStringLiteral("cBottomPrice"), 60}, {S("最高价格"), QStringLiteral("cTopPrice"), 60}};
-        TTableFormBox garment = lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
+        f.grid = {
+            {S("衣物名称"), QStringLiteral("sClothesName"), 90}, {S("服务"), QStringLiteral("sServiceName"), 70},
+            {S("单价"), QStringLiteral("cPrice"), 60},           {S("特价"), QStringLiteral("cSpecPrice"), 60},
+            {S("可打折"), QStringLiteral("nDiscountMk"), 50},    {S("可调否"), QStringLiteral("nPriceFlag"), 50},
+            {S("最低价格"), QStringLiteral("cBottomPrice"), 60}, {S("最高价格"), QStringLiteral("cTopPrice"), 60}};
+        TTableFormBox garment =
+            lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
         TTableFormBox service =
             lookup("服务", "sServiceNo", "Select * from tBas_Service", "sServiceName", "sServiceNo");
         garment.enterStep = service.enterStep = true;
@@ -241,12 +244,20 @@ const TTableFormDesc& clothesPriceForm()
         discount.kind = TTableFormBox::Check;
         TTableFormBox adjust = edit("价格可调否", "nPriceFlag", false);
         adjust.kind = TTableFormBox::Check;
-        f.boxes = {garment, service, edit("单价", "cPrice"), edit("特价", "cSpecPrice"),
-                   edit("最低价格", "cBottomPrice"), edit("最高价格", "cTopPrice"), discount, adjust};
+        f.boxes = {garment,
+                   service,
+                   edit("单价", "cPrice"),
+                   edit("特价", "cSpecPrice"),
+                   edit("最低价格", "cBottomPrice"),
+                   edit("最高价格", "cTopPrice"),
+                   discount,
+                   adjust};
         f.required = {{QStringLiteral("sClothesNo"), S("衣物不能为空，请重新输入！")},
                       {QStringLiteral("sServiceNo"), S("服务不能为空，请重新输入！")}};
-        f.newRow = {{QStringLiteral("nDiscountMk"), 0}, {QStringLiteral("nPriceFlag"), 0},
-                    {QStringLiteral("nDefault"), 0},    {QStringLiteral("cExaPrice"), 0},
+        f.newRow = {{QStringLiteral("nDiscountMk"), 0},
+                    {QStringLiteral("nPriceFlag"), 0},
+                    {QStringLiteral("nDefault"), 0},
+                    {QStringLiteral("cExaPrice"), 0},
                     {QStringLiteral("fSpecRate"), 100}};
         f.showFind = true;
         return f;

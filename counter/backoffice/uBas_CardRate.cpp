@@ -104,7 +104,8 @@ bool TfrmBas_CardRate::UpdateRates()
     bool ok = false;
     const double rate = edtRate->text().trimmed().toDouble(&ok);
     if (!ok) {
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("折扣输入错误"), ui::Buttons::Ok, ui::Icon::Critical, this);
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("折扣输入错误"), ui::Buttons::Ok, ui::Icon::Critical,
+                       this);
         edtRate->setFocus();
         edtRate->selectAll();
         return false;

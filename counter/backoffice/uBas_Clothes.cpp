@@ -33,8 +33,8 @@ constexpr int NodeKindRole = Qt::UserRole, NodeKeyRole = Qt::UserRole + 1;
 constexpr int TypeNode = 0, GarmentNode = 1;
 
 // Where each area box sits on the garment picture, the same on both pages.
-constexpr int kAreaPos[13][2] = {{83, 30},  {3, 62},   {165, 62}, {51, 78},  {111, 78}, {51, 110}, {113, 110},
-                                 {2, 142},  {171, 142}, {43, 178}, {123, 178}, {11, 222}, {155, 222}};
+constexpr int kAreaPos[13][2] = {{83, 30}, {3, 62},    {165, 62}, {51, 78},   {111, 78}, {51, 110}, {113, 110},
+                                 {2, 142}, {171, 142}, {43, 178}, {123, 178}, {11, 222}, {155, 222}};
 
 QString areaField(int i) { return QStringLiteral("Area%1%2").arg(i % 13 + 1).arg(i < 13 ? 'f' : 'b'); }
 
@@ -104,8 +104,8 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     iconRow->addWidget(load);
     panel->addRow(QStringLiteral("衣物图标"), iconRow);
     connect(load, &QPushButton::clicked, this, [this] {
-        const QString file = ui::dialogs().openFileName(this, QStringLiteral("选择图片"), QString(),
-                                                        QStringLiteral("图片文件(*.bmp)"));
+        const QString file =
+            ui::dialogs().openFileName(this, QStringLiteral("选择图片"), QString(), QStringLiteral("图片文件(*.bmp)"));
         if (!file.isEmpty())
             LoadIconFile(file);
     });
@@ -247,7 +247,9 @@ void TfrmBas_Clothes::readPrices()
     for (int r = 0; r < grdPrice->rowCount() && r < int(prices_.Rows.size()); ++r) {
         TClothesPriceRow& p = prices_.Rows[size_t(r)];
         auto num = [&](int col) { return grdPrice->item(r, col) ? grdPrice->item(r, col)->text().toDouble() : 0.0; };
-        auto on = [&](int col) { return grdPrice->item(r, col) && grdPrice->item(r, col)->checkState() == Qt::Checked; };
+        auto on = [&](int col) {
+            return grdPrice->item(r, col) && grdPrice->item(r, col)->checkState() == Qt::Checked;
+        };
         p.cPrice = num(ColPrice);
         p.bDiscount = on(ColDiscount);
         p.cSpecPrice = num(ColSpec);

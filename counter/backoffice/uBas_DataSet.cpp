@@ -17,9 +17,9 @@ const QString kUnits = QStringLiteral("计量单位");
 
 const QStringList& TfrmBas_DataSet::ListNames()
 {
-    static const QStringList names = {
-        QStringLiteral("品牌"),     QStringLiteral("计量单位"), QStringLiteral("颜色"), QStringLiteral("瑕疵"),
-        QStringLiteral("洗后效果"), QStringLiteral("注意事项"), QStringLiteral("附件"), QStringLiteral("客户要求")};
+    static const QStringList names = {QStringLiteral("品牌"), QStringLiteral("计量单位"), QStringLiteral("颜色"),
+                                      QStringLiteral("瑕疵"), QStringLiteral("洗后效果"), QStringLiteral("注意事项"),
+                                      QStringLiteral("附件"), QStringLiteral("客户要求")};
     return names;
 }
 
@@ -38,7 +38,8 @@ TfrmBas_DataSet::TfrmBas_DataSet(QWidget* owner, int functionId, const QString& 
     lvType->addItems(ListNames());
     lvType->setMaximumWidth(110);
     BodyLayout->addWidget(lvType);
-    AddGrid({{QStringLiteral("编号"), QStringLiteral("nID"), 50}, {QStringLiteral("名称"), QStringLiteral("sName"), 140}});
+    AddGrid(
+        {{QStringLiteral("编号"), QStringLiteral("nID"), 50}, {QStringLiteral("名称"), QStringLiteral("sName"), 140}});
     QFormLayout* panel = AddPanel();
     lblType_ = new QLabel(list_, this);
     panel->addRow(QStringLiteral("代码类型"), lblType_);

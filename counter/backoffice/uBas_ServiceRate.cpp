@@ -27,7 +27,8 @@ TfrmBas_ServiceRate::TfrmBas_ServiceRate(QWidget* owner, int functionId, const Q
     lstNames->setObjectName(QStringLiteral("grdNames"));
     lstNames->setMaximumWidth(120);
     BodyLayout->addWidget(lstNames);
-    AddGrid({{QStringLiteral("服务"), QStringLiteral("sServiceName"), 90}, {QStringLiteral("折扣%"), QStringLiteral("fRate"), 60}});
+    AddGrid({{QStringLiteral("服务"), QStringLiteral("sServiceName"), 90},
+             {QStringLiteral("折扣%"), QStringLiteral("fRate"), 60}});
     QFormLayout* panel = AddPanel();
     edtName = BindEdit(new QLineEdit(this), QStringLiteral("sDiscountName"));
     cbService = new QComboBox(this);
@@ -121,7 +122,8 @@ bool TfrmBas_ServiceRate::QBaseInfoValidate(const QString& field, const QVariant
         return true;
     try {
         const QVariant found = dmDatabase->adoCnn.scalar(
-            QStringLiteral("select 1 from tBas_ServiceRate where sDiscountName=:sDiscountName and sServiceNo=:sServiceNo"),
+            QStringLiteral(
+                "select 1 from tBas_ServiceRate where sDiscountName=:sDiscountName and sServiceNo=:sServiceNo"),
             {{"sDiscountName", QBaseInfo.FieldValue(QStringLiteral("sDiscountName"))}, {"sServiceNo", value}});
         if (found.isValid()) {
             ui::showMessage(QStringLiteral("服务编号重复，请重新输入"), this);

@@ -6,10 +6,7 @@
 #include <QApplication>
 #include <QtGlobal>
 
-QStringList& TStringTable::NewRow()
-{
-    return m_rows.emplace_back();
-}
+QStringList& TStringTable::NewRow() { return m_rows.emplace_back(); }
 
 int TStringTable::AddRow(const QStringList& row)
 {
@@ -17,20 +14,11 @@ int TStringTable::AddRow(const QStringList& row)
     return int(m_rows.size()) - 1;
 }
 
-QStringList& TStringTable::GetRow(int i)
-{
-    return m_rows.at(std::size_t(i));
-}
+QStringList& TStringTable::GetRow(int i) { return m_rows.at(std::size_t(i)); }
 
-const QStringList& TStringTable::GetRow(int i) const
-{
-    return m_rows.at(std::size_t(i));
-}
+const QStringList& TStringTable::GetRow(int i) const { return m_rows.at(std::size_t(i)); }
 
-int TStringTable::Count() const
-{
-    return int(m_rows.size());
-}
+int TStringTable::Count() const { return int(m_rows.size()); }
 
 void TStringTable::WriteTo(spreadsheet::Workbook& book, int rowsPerSheet) const
 {

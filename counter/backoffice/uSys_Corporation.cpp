@@ -13,9 +13,10 @@
 
 const QStringList& TfrmSys_Corporation::Fields()
 {
-    static const QStringList f = {QStringLiteral("sShopNo"),    QStringLiteral("sShortName"), QStringLiteral("sComName"),
-                                  QStringLiteral("sPrincipal"), QStringLiteral("sTel"),       QStringLiteral("sFax"),
-                                  QStringLiteral("sEmail"),     QStringLiteral("sAddress")};
+    static const QStringList f = {QStringLiteral("sShopNo"),  QStringLiteral("sShortName"),
+                                  QStringLiteral("sComName"), QStringLiteral("sPrincipal"),
+                                  QStringLiteral("sTel"),     QStringLiteral("sFax"),
+                                  QStringLiteral("sEmail"),   QStringLiteral("sAddress")};
     return f;
 }
 

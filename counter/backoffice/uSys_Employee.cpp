@@ -35,9 +35,14 @@ const TTableFormDesc& TfrmSys_Employee::Description()
         group.lookupSql = QStringLiteral("Select * from tGroup");
         group.lookupText = QStringLiteral("fName");
         group.lookupValue = QStringLiteral("fID");
-        f.boxes = {box(QStringLiteral("工号"), "sEmployeeID"), box(QStringLiteral("姓名"), "sEmployeeName"), sex,
-                   box(QStringLiteral("身份证号"), "sIDCard"), box(QStringLiteral("地址"), "sAddress"),
-                   box(QStringLiteral("邮编"), "sPostCode"), box(QStringLiteral("电话"), "sTel"), group};
+        f.boxes = {box(QStringLiteral("工号"), "sEmployeeID"),
+                   box(QStringLiteral("姓名"), "sEmployeeName"),
+                   sex,
+                   box(QStringLiteral("身份证号"), "sIDCard"),
+                   box(QStringLiteral("地址"), "sAddress"),
+                   box(QStringLiteral("邮编"), "sPostCode"),
+                   box(QStringLiteral("电话"), "sTel"),
+                   group};
         f.required = {{QStringLiteral("sEmployeeID"), QStringLiteral("编号不能为空，请重新输入！")},
                       {QStringLiteral("sEmployeeName"), QStringLiteral("名称不能为空，请重新输入！")}};
         f.keyField = QStringLiteral("sEmployeeID");

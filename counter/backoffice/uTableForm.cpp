@@ -25,15 +25,9 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
     for (const TTableFormBox& b : desc.boxes) {
         QWidget* w = nullptr;
         switch (b.kind) {
-        case TTableFormBox::Edit:
-            w = BindEdit(new QLineEdit(this), b.field);
-            break;
-        case TTableFormBox::Memo:
-            w = BindMemo(new QPlainTextEdit(this), b.field);
-            break;
-        case TTableFormBox::Check:
-            w = BindCheck(new QCheckBox(this), b.field);
-            break;
+        case TTableFormBox::Edit: w = BindEdit(new QLineEdit(this), b.field); break;
+        case TTableFormBox::Memo: w = BindMemo(new QPlainTextEdit(this), b.field); break;
+        case TTableFormBox::Check: w = BindCheck(new QCheckBox(this), b.field); break;
         case TTableFormBox::Lookup: {
             auto* box = new QComboBox(this);
             const tables::Column* column = desc.table.find(b.field);
@@ -51,7 +45,8 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
                 QBaseInfo.Connection().select(b.lookupSql, {}, [&](const QSqlQuery& q) {
                     const QVariant v = q.value(b.lookupValue);
                     box->addItem(db::Connection::readText(q.value(b.lookupText)),
-                                 numeric ? QVariant(db::Connection::readInt(v)) : QVariant(db::Connection::readText(v)));
+                                 numeric ? QVariant(db::Connection::readInt(v))
+                                         : QVariant(db::Connection::readText(v)));
                 });
             } catch (const db::Error& e) {
                 ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);

@@ -22,7 +22,7 @@ struct TTableFormBox {
     QString lookupText;
     QString lookupValue;
     std::vector<std::pair<QString, QVariant>> items; // a fixed list in place of lookupSql
-    bool enterStep = true; // false: Enter passes it by
+    bool enterStep = true;                           // false: Enter passes it by
 };
 
 struct TTableFormDesc {
@@ -30,10 +30,10 @@ struct TTableFormDesc {
     tables::TableSchema table; // the table class's description: the columns written
     QString sql;               // the main query
     std::vector<TGridColumn> grid;
-    std::vector<TTableFormBox> boxes;                    // in Enter order
-    std::vector<std::pair<QString, QString>> required;   // field, message, in order of checking
-    QString keyField, keySql, duplicateMessage;          // the key check (empty: none)
-    std::vector<std::pair<QString, QVariant>> newRow;    // defaults of a new row
+    std::vector<TTableFormBox> boxes;                  // in Enter order
+    std::vector<std::pair<QString, QString>> required; // field, message, in order of checking
+    QString keyField, keySql, duplicateMessage;        // the key check (empty: none)
+    std::vector<std::pair<QString, QVariant>> newRow;  // defaults of a new row
     bool showFind = false;
     bool lastEnterSaves = true;
     // Values of a new row that are read from the database (next numbers).

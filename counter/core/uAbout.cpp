@@ -15,8 +15,9 @@ const char* const kSection = "About";
 }
 
 TfrmAbout::TfrmAbout(QWidget* owner, const QString& programFolder)
-    : TfrmBase(owner, 0, QStringLiteral("关于")),
-      folder_(!programFolder.isEmpty() ? programFolder : dmDatabase ? dmDatabase->ProgramFolder() : QString())
+    : TfrmBase(owner, 0, QStringLiteral("关于")), folder_(!programFolder.isEmpty() ? programFolder
+                                                          : dmDatabase             ? dmDatabase->ProgramFolder()
+                                                                                   : QString())
 {
     if (!folder_.isEmpty() && !folder_.endsWith(u'/'))
         folder_ += u'/';

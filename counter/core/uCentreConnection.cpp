@@ -22,8 +22,8 @@ void SplitDataSource(const QString& source, QString& host, int& port)
     host = s.isEmpty() ? QStringLiteral("localhost") : s;
 }
 
-db::ConnectionSettings ServerDatabaseSettings(const QString& dataSource, const QString& user,
-                                              const QString& password, const QString& database)
+db::ConnectionSettings ServerDatabaseSettings(const QString& dataSource, const QString& user, const QString& password,
+                                              const QString& database)
 {
     db::ConnectionSettings s;
     s.engine = db::Engine::PostgreSQL;
@@ -63,9 +63,9 @@ db::ConnectionSettings ServerSettings(const QString& host, int port, const TInst
 
 void ReqDataTrans(db::Connection& server, const QString& shopNo)
 {
-    server.scalar(QStringLiteral("select ReqDataTrans(:sRequest, :sReply)"),
-                  {{QStringLiteral("sRequest"), QStringLiteral("店号") + shopNo},
-                   {QStringLiteral("sReply"), QString()}});
+    server.scalar(
+        QStringLiteral("select ReqDataTrans(:sRequest, :sReply)"),
+        {{QStringLiteral("sRequest"), QStringLiteral("店号") + shopNo}, {QStringLiteral("sReply"), QString()}});
 }
 
 QString ShownError(QString text, const QString& password)

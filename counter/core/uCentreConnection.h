@@ -15,8 +15,8 @@ namespace centre {
 // "host", "host,port" or "host:port" of a Data Source key; 5432 when no port.
 void SplitDataSource(const QString& source, QString& host, int& port);
 // A server database by its Data Source, login and name.
-db::ConnectionSettings ServerDatabaseSettings(const QString& dataSource, const QString& user,
-                                              const QString& password, const QString& database);
+db::ConnectionSettings ServerDatabaseSettings(const QString& dataSource, const QString& user, const QString& password,
+                                              const QString& database);
 // The centre database reached directly: the server's own port unless SQLPort
 // names another (1433 and 0 name none); verified TLS when the installation
 // names the centre's root certificate.

@@ -52,7 +52,8 @@ void TfrmCheckPsw::acOKExecute()
 {
     const QString typed = edtPsw->text();
     bool ok = false;
-    if (!RunShowingDbError([&] { ok = dmDatabase && dmDatabase->CheckOperatorPassword(dmDatabase->OperatorID, typed); }))
+    if (!RunShowingDbError(
+            [&] { ok = dmDatabase && dmDatabase->CheckOperatorPassword(dmDatabase->OperatorID, typed); }))
         return;
     if (!ok) {
         ui::showMessage(QStringLiteral("密码错误"), this);

@@ -202,7 +202,8 @@ void TdmDatabase::LoadPrintSettings()
 
 void TdmDatabase::LoadCorporation()
 {
-    for (QString* s : {&sComName, &CompanyShortName, &ShopNo, &sPrincipal, &sPostCode, &sAddress, &sTel, &sFax, &sEmail})
+    for (QString* s :
+         {&sComName, &CompanyShortName, &ShopNo, &sPrincipal, &sPostCode, &sAddress, &sTel, &sFax, &sEmail})
         s->clear();
     adoCnn.select(QStringLiteral("Select sComName,sShortName,sShopNo,sPrincipal,sPostCode,sAddress,sTel,sFax,sEmail "
                                  "from tBas_Corporation"),
@@ -210,8 +211,9 @@ void TdmDatabase::LoadCorporation()
                       if (!first)
                           return;
                       first = false;
-                      QString* fields[] = {&sComName, &CompanyShortName, &ShopNo, &sPrincipal, &sPostCode,
-                                           &sAddress, &sTel, &sFax, &sEmail};
+                      QString* fields[] = {&sComName,  &CompanyShortName, &ShopNo, &sPrincipal,
+                                           &sPostCode, &sAddress,         &sTel,   &sFax,
+                                           &sEmail};
                       for (int i = 0; i < 9; ++i)
                           *fields[i] = db::Connection::readText(q.value(i));
                   });
@@ -268,8 +270,7 @@ void TdmDatabase::LoadCardDevices(int& numberEntryOn, int& contactReaderOn, int&
             M1Port = r.nPort;
             M1Machine = r.nMacType;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -293,8 +294,8 @@ bool TdmDatabase::openCenter(bool centreDatabase)
     adoCenter.close();
     db::ConnectionSettings s = adoCnn.settings(); // a second connection to the shop
     if (centreDatabase)
-        s = centre::DirectSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword,
-                                   rec.CenterDatabaseName, rec.SQLPort, *Install);
+        s = centre::DirectSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName,
+                                   rec.SQLPort, *Install);
     if (!adoCenter.open(s)) {
         ui::showMessage(QStringLiteral("数据库连接失败"));
         return false;

@@ -24,8 +24,8 @@ class TtCst_Card;
 
 // Globals of the data module's unit: one value for the whole program.
 extern bool IsSuperUser;
-extern int ActiveDatabaseType;   // 0 the shop file, any other value the server database
-extern int CenterConnectType;    // 0 through the application server, otherwise direct
+extern int ActiveDatabaseType; // 0 the shop file, any other value the server database
+extern int CenterConnectType;  // 0 through the application server, otherwise direct
 extern QString DrawerPort;
 extern QString PosPrinterName;
 extern int PosPrinterIndex;
@@ -50,8 +50,8 @@ public:
 
     const QString& ProgramFolder() const { return folder_; }
 
-    db::Connection adoCnn;    // the shop connection
-    db::Connection adoCenter; // the centre, or a second connection to the shop
+    db::Connection adoCnn;            // the shop connection
+    db::Connection adoCenter;         // the centre, or a second connection to the shop
     db::Connection SocketConnection1; // the centre's application server
 
     // Shared objects, in the order they are made.
@@ -59,7 +59,7 @@ public:
     std::unique_ptr<TConfig> Config;
     std::unique_ptr<counter::TtCardUse> CardUse;
     std::unique_ptr<TCardCfg> CardCfg;
-    std::unique_ptr<counter::TtCst_Card> Card;   // arrives with the member card rows
+    std::unique_ptr<counter::TtCst_Card> Card; // arrives with the member card rows
     std::unique_ptr<TInstallSettings> Install;
 
     // Login fields.
@@ -173,15 +173,15 @@ public:
     bool CheckCardPassword(const QString& cardNo, const QString& password);
 
     // Single-value lookups; each gives its default when there is no row.
-    QString GetOperatorName(const QString& employeeId);       // empty
-    QString GetWasherName(const QString& employeeId);         // empty
-    QString GetCardTypeName(int typeNo);                      // empty
-    int GetCardDateType(int typeNo);                          // 0
-    class Currency GetExchangeBalance(const QString& docNo);  // 0
+    QString GetOperatorName(const QString& employeeId);               // empty
+    QString GetWasherName(const QString& employeeId);                 // empty
+    QString GetCardTypeName(int typeNo);                              // empty
+    int GetCardDateType(int typeNo);                                  // 0
+    class Currency GetExchangeBalance(const QString& docNo);          // 0
     int GetGarmentHookNo(const QString& docNo, const QString& seqNo); // -1
-    bool IsGarmentUntaken(const QString& seqNo);              // false
+    bool IsGarmentUntaken(const QString& seqNo);                      // false
     // Read fresh on every call.
-    int ReadDisType();                                        // 0
+    int ReadDisType(); // 0
     // True when tSys_GeneralSet.nHang is 1; on without a settings row, as the
     // cached nHang.
     bool IsHangStepOn();

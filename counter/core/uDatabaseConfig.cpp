@@ -47,8 +47,8 @@ db::ConnectionSettings serverSettings(const QString& server, const QString& data
 } // namespace
 
 TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* parent)
-    : TfrmBase(parent, 0, QStringLiteral("数据库配置")), folder_(programFolder), config_(std::make_unique<TConfig>(programFolder)),
-      connection_(std::make_unique<db::Connection>())
+    : TfrmBase(parent, 0, QStringLiteral("数据库配置")), folder_(programFolder),
+      config_(std::make_unique<TConfig>(programFolder)), connection_(std::make_unique<db::Connection>())
 {
     setWindowTitle(QStringLiteral("数据库配置"));
     resize(480, 320);
@@ -72,7 +72,8 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
     edtPsw = new QLineEdit;
     edtPsw->setEchoMode(QLineEdit::Password);
     edtDatabaseName = new QLineEdit;
-    serverForm->addRow(new QLabel(QStringLiteral("PostgreSQL 数据库服务器：服务器填写“主机:端口”，例如 localhost:5432")));
+    serverForm->addRow(
+        new QLabel(QStringLiteral("PostgreSQL 数据库服务器：服务器填写“主机:端口”，例如 localhost:5432")));
     serverForm->addRow(QStringLiteral("服务器"), edtServer);
     serverForm->addRow(QStringLiteral("用户名"), edtUser);
     serverForm->addRow(QStringLiteral("密码"), edtPsw);
@@ -138,8 +139,8 @@ void TfrmDatabaseConfig::showServerPage(bool server)
     pages->setCurrentIndex(server ? 1 : 0);
 }
 
-bool TfrmDatabaseConfig::OpenServerConnection(const QString& server, const QString& database,
-                                              const QString& password, const QString& user)
+bool TfrmDatabaseConfig::OpenServerConnection(const QString& server, const QString& database, const QString& password,
+                                              const QString& user)
 {
     connection_->close();
     if (!connection_->open(serverSettings(server, database, password, user))) {

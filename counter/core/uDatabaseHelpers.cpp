@@ -79,11 +79,10 @@ QByteArray scrambleKey(const QString& key)
 void kickDrawer(const QString& programFolder)
 {
     // The device of a port name can be set in poscfg.ini [Ports] (LPT1=/dev/usb/lp1).
-    const QString configured =
-        programFolder.isEmpty()
-            ? QString()
-            : TIniFile(programFolder + QStringLiteral("poscfg.ini")).ReadString(QStringLiteral("Ports"), DrawerPort,
-                                                                                 QString());
+    const QString configured = programFolder.isEmpty()
+                                   ? QString()
+                                   : TIniFile(programFolder + QStringLiteral("poscfg.ini"))
+                                         .ReadString(QStringLiteral("Ports"), DrawerPort, QString());
     const drawer::Result r = drawer::kick(DrawerPort, configured);
     if (!r.ok)
         ui::messageBox(ui::applicationTitle(),
@@ -164,8 +163,8 @@ void ExportGridToExcel(const QString& title, QTableView& grid)
 
 void TdmDatabase::SaveGridAsXls(const QString& defaultFileName, QTableView& grid)
 {
-    QString fileName = ui::dialogs().saveFileName(grid.window(), QString(), defaultFileName,
-                                                  QStringLiteral("Excel (*.xlsx)"));
+    QString fileName =
+        ui::dialogs().saveFileName(grid.window(), QString(), defaultFileName, QStringLiteral("Excel (*.xlsx)"));
     if (fileName.isEmpty())
         return;
     if (!fileName.endsWith(QLatin1String("xlsx"), Qt::CaseInsensitive))
@@ -228,28 +227,24 @@ bool TdmDatabase::CheckCardPassword(const QString& cardNo, const QString& passwo
 
 QString TdmDatabase::GetOperatorName(const QString& employeeId)
 {
-    return db::Connection::readText(adoCnn.scalar(
-        QStringLiteral("Select sEmployeeName from tSys_Operator where sEmployeeID=:sEmployeeID"),
-        {{"sEmployeeID", employeeId}}));
+    return db::Connection::readText(
+        adoCnn.scalar(QStringLiteral("Select sEmployeeName from tSys_Operator where sEmployeeID=:sEmployeeID"),
+                      {{"sEmployeeID", employeeId}}));
 }
 
 QString TdmDatabase::GetWasherName(const QString& employeeId)
 {
-    return db::Connection::readText(adoCnn.scalar(
-        QStringLiteral("Select sEmployeeName from tCenter_Washer where sEmployeeID=:sEmployeeID"),
-        {{"sEmployeeID", employeeId}}));
+    return db::Connection::readText(
+        adoCnn.scalar(QStringLiteral("Select sEmployeeName from tCenter_Washer where sEmployeeID=:sEmployeeID"),
+                      {{"sEmployeeID", employeeId}}));
 }
 
-QString TdmDatabase::GetCardTypeName(int typeNo)
-{
-    return counter::TtCst_CardType(adoCnn).GetTypeName(typeNo);
-}
+QString TdmDatabase::GetCardTypeName(int typeNo) { return counter::TtCst_CardType(adoCnn).GetTypeName(typeNo); }
 
 int TdmDatabase::GetCardDateType(int typeNo)
 {
-    return db::Connection::readInt(
-        adoCnn.scalar(QStringLiteral("select nDateType from tCst_CardType where nTypeNo=:nTypeNo"),
-                      {{"nTypeNo", typeNo}}));
+    return db::Connection::readInt(adoCnn.scalar(
+        QStringLiteral("select nDateType from tCst_CardType where nTypeNo=:nTypeNo"), {{"nTypeNo", typeNo}}));
 }
 
 Currency TdmDatabase::GetExchangeBalance(const QString& docNo)
@@ -373,8 +368,8 @@ QString TdmDatabase::UnscrambleText(const QString& scrambled, const QString& key
 bool TdmDatabase::CheckClock()
 {
     const QDate today = Clock::today();
-    const QVariant v = adoCnn.scalar(QStringLiteral("select dtYmd from tSal_MoneyBox where nPosNo=:nPosNo"),
-                                     {{"nPosNo", PosNo}});
+    const QVariant v =
+        adoCnn.scalar(QStringLiteral("select dtYmd from tSal_MoneyBox where nPosNo=:nPosNo"), {{"nPosNo", PosNo}});
     // Only the dates count; a stored day that is not set counts as long ago.
     const QDate stored = v.isValid() ? db::Connection::readDateTime(v).date() : today;
     if (stored >= today) {

@@ -39,10 +39,7 @@ TInfoActionStates InfoActionStates(const TFormRights& rights, bool editing, bool
     return s;
 }
 
-void TParamQuery::SetParam(const QString& name, const QVariant& value)
-{
-    db::SetParam(Params, name, value);
-}
+void TParamQuery::SetParam(const QString& name, const QVariant& value) { db::SetParam(Params, name, value); }
 
 namespace {
 
@@ -115,9 +112,9 @@ struct TfrmInfoBase::Private {
     QTableView* grid = nullptr;
     InfoGridModel* model = nullptr;
     QFormLayout* panel = nullptr;
-    bool showing = false;   // controls are being filled from the row
+    bool showing = false; // controls are being filled from the row
     bool committing = false;
-    bool syncing = false;   // the grid follows the current row
+    bool syncing = false; // the grid follows the current row
 };
 
 namespace {
@@ -138,8 +135,7 @@ QAction* makeAction(QWidget* owner, const QString& name, const QString& caption,
 // Enter moves along the controls of a maintenance form.
 class EnterFilter final : public QObject {
 public:
-    EnterFilter(QObject* parent, std::function<bool(QWidget*)> onEnter)
-        : QObject(parent), onEnter_(std::move(onEnter))
+    EnterFilter(QObject* parent, std::function<bool(QWidget*)> onEnter) : QObject(parent), onEnter_(std::move(onEnter))
     {
     }
     bool eventFilter(QObject* o, QEvent* e) override
@@ -164,8 +160,8 @@ TfrmInfoBase::TfrmInfoBase(QWidget* owner, int functionId, const QString& titleT
     setObjectName(QStringLiteral("frmInfoBase"));
     setWindowTitle(QStringLiteral("资料维护基类"));
 
-    acNew = makeAction(this, "acNew", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
-                       QStyle::SP_FileIcon);
+    acNew =
+        makeAction(this, "acNew", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_Insert), QStyle::SP_FileIcon);
     acModify = makeAction(this, "acModify", QStringLiteral("编辑"), QKeySequence(Qt::CTRL | Qt::Key_E),
                           QStyle::SP_FileDialogDetailedView);
     acDelete = makeAction(this, "acDelete", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
@@ -556,8 +552,8 @@ void TfrmInfoBase::acDeleteExecute()
         return;
     const TWriteResult r = QBaseInfo.Delete();
     if (r.outcome == TWriteResult::Failed)
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("删除失败!") + GetDbErrorText(r.error, r.code), ui::Buttons::Ok,
-                       ui::Icon::Critical, this);
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("删除失败!") + GetDbErrorText(r.error, r.code),
+                       ui::Buttons::Ok, ui::Icon::Critical, this);
 }
 
 bool TfrmInfoBase::Save()
@@ -568,8 +564,8 @@ bool TfrmInfoBase::Save()
         return false;
     const TWriteResult r = QBaseInfo.Post();
     if (r.outcome == TWriteResult::Failed)
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("保存失败") + GetDbErrorText(r.error, r.code), ui::Buttons::Ok,
-                       ui::Icon::Critical, this);
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("保存失败") + GetDbErrorText(r.error, r.code),
+                       ui::Buttons::Ok, ui::Icon::Critical, this);
     return !QBaseInfo.Editing();
 }
 

@@ -19,10 +19,7 @@ void TInfoDataSet::SetSQL(const QString& text, db::Params params)
     params_ = std::move(params);
 }
 
-void TInfoDataSet::SetParam(const QString& name, const QVariant& value)
-{
-    db::SetParam(params_, name, value);
-}
+void TInfoDataSet::SetParam(const QString& name, const QVariant& value) { db::SetParam(params_, name, value); }
 
 int TInfoDataSet::fieldIndex(const QString& field) const
 {
@@ -244,9 +241,7 @@ bool TInfoDataSet::convert(int index, const QVariant& in, QVariant& out) const
         out = dt;
         return true;
     }
-    case ColType::Blob:
-        out = in.toByteArray();
-        return true;
+    case ColType::Blob: out = in.toByteArray(); return true;
     }
     out = in;
     return true;
@@ -365,8 +360,7 @@ void TInfoDataSet::insertRow()
     }
     if (names.isEmpty())
         throw db::Error(QStringLiteral("没有要保存的数据"));
-    conn_.exec(QStringLiteral("insert into %1(%2) values(%3)")
-                   .arg(table_.table, names.join(u','), values.join(u',')),
+    conn_.exec(QStringLiteral("insert into %1(%2) values(%3)").arg(table_.table, names.join(u','), values.join(u',')),
                params);
 }
 

@@ -128,8 +128,8 @@ private:
     QStringList names_;
     std::vector<int> column_; // per field: index into table_.columns, or -1
     std::vector<Row> rows_;
-    Row buffer_;              // the row being inserted or edited
+    Row buffer_; // the row being inserted or edited
     int cur_ = -1;
-    int beforeInsert_ = -1;   // the current row before an append
+    int beforeInsert_ = -1; // the current row before an append
     TDataState state_ = TDataState::Inactive;
 };

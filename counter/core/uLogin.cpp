@@ -246,9 +246,12 @@ void TfrmLogin::sbLoginClick()
     }
 
     bool clockAccepted = false;
-    if (!TfrmBase::RunShowingDbError(this, [&] {
-            clockAccepted = dm_.CheckClock() || IsSuperUser || HasRight(dm_.OperatorRoleID, FunctionNo::ClockOverride);
-        }) || !clockAccepted)
+    if (!TfrmBase::RunShowingDbError(this,
+                                     [&] {
+                                         clockAccepted = dm_.CheckClock() || IsSuperUser ||
+                                                         HasRight(dm_.OperatorRoleID, FunctionNo::ClockOverride);
+                                     }) ||
+        !clockAccepted)
         return;
 
     SeedRightsCatalogue();

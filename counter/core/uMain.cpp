@@ -44,23 +44,57 @@ struct ActionDef {
 
 // Every action of the window with its caption, in menu order.
 const ActionDef kActions[] = {
-    {"acRecClothes", "收衣"},        {"acSend", "送洗"},           {"acHang", "上挂"},
-    {"acTakeClothes", "取衣"},       {"acClose", "收银员交班"},    {"acDownloadData", "上传下载"},
-    {"acMove", "衣物转移"},          {"acCheck", "衣物盘点"},      {"acAlarm", "每日提醒"},
-    {"acNewCards", "发卡"},          {"acCardInput", "充值"},      {"acHanged", "黑名单管理"},
-    {"acReturnCard", "退卡"},        {"acValueProc", "积分兑换"},  {"acCardCost", "直接扣款"},
-    {"acDataImport", "手持机导入"},  {"acM1Download", "M1卡手持机导入"}, {"acChgCardPsw", "修改卡密码"},
-    {"acCustomer", "客户档案"},      {"acWasher", "洗衣工设置"},   {"acWorkFlowSet", "工序设置"},
-    {"acWorkFlowIn", "洗衣操作"},    {"acEmpStat", "洗衣工业绩"},  {"acExchanggStat", "营业汇总"},
-    {"acCloseQuery", "结账单查询"},  {"acDocQuery", "单据查询"},   {"acHangQuery", "衣物存放查询"},
-    {"acClothesQuery", "衣物查询"},  {"acCardReport", "会员报表"}, {"acSaleReport", "衣物报表"},
-    {"acDataset", "代码设置"},       {"acClothesType", "衣物类别"}, {"acService", "服务设置"},
-    {"acClothes", "衣物设置"},       {"acServicePlus", "附加服务"}, {"acRate", "折扣设置"},
-    {"acStore", "存放设置"},         {"acCardType", "卡类型"},     {"acTicketType", "券类型"},
-    {"acCardRate", "卡折扣设置"},    {"acSysSet", "系统设置"},     {"acCorporation", "企业信息"},
-    {"acShopInfo", "连锁设置"},      {"acGroup", "用户组设置"},    {"acRight", "权限设置"},
-    {"acEmployee", "操作员设置"},    {"acSmsSet", "短信设置"},     {"acCardSet", "读卡器设置"},
-    {"acClearData", "数据清空"},     {"acBakeUp", "数据备份"},     {"acRestore", "数据恢复"},
+    {"acRecClothes", "收衣"},
+    {"acSend", "送洗"},
+    {"acHang", "上挂"},
+    {"acTakeClothes", "取衣"},
+    {"acClose", "收银员交班"},
+    {"acDownloadData", "上传下载"},
+    {"acMove", "衣物转移"},
+    {"acCheck", "衣物盘点"},
+    {"acAlarm", "每日提醒"},
+    {"acNewCards", "发卡"},
+    {"acCardInput", "充值"},
+    {"acHanged", "黑名单管理"},
+    {"acReturnCard", "退卡"},
+    {"acValueProc", "积分兑换"},
+    {"acCardCost", "直接扣款"},
+    {"acDataImport", "手持机导入"},
+    {"acM1Download", "M1卡手持机导入"},
+    {"acChgCardPsw", "修改卡密码"},
+    {"acCustomer", "客户档案"},
+    {"acWasher", "洗衣工设置"},
+    {"acWorkFlowSet", "工序设置"},
+    {"acWorkFlowIn", "洗衣操作"},
+    {"acEmpStat", "洗衣工业绩"},
+    {"acExchanggStat", "营业汇总"},
+    {"acCloseQuery", "结账单查询"},
+    {"acDocQuery", "单据查询"},
+    {"acHangQuery", "衣物存放查询"},
+    {"acClothesQuery", "衣物查询"},
+    {"acCardReport", "会员报表"},
+    {"acSaleReport", "衣物报表"},
+    {"acDataset", "代码设置"},
+    {"acClothesType", "衣物类别"},
+    {"acService", "服务设置"},
+    {"acClothes", "衣物设置"},
+    {"acServicePlus", "附加服务"},
+    {"acRate", "折扣设置"},
+    {"acStore", "存放设置"},
+    {"acCardType", "卡类型"},
+    {"acTicketType", "券类型"},
+    {"acCardRate", "卡折扣设置"},
+    {"acSysSet", "系统设置"},
+    {"acCorporation", "企业信息"},
+    {"acShopInfo", "连锁设置"},
+    {"acGroup", "用户组设置"},
+    {"acRight", "权限设置"},
+    {"acEmployee", "操作员设置"},
+    {"acSmsSet", "短信设置"},
+    {"acCardSet", "读卡器设置"},
+    {"acClearData", "数据清空"},
+    {"acBakeUp", "数据备份"},
+    {"acRestore", "数据恢复"},
 };
 
 struct MenuDef {
@@ -85,13 +119,13 @@ const std::vector<MenuDef>& menus()
          {"acDataset", "acClothesType", "acService", "acClothes", "acServicePlus", "acRate", "acStore", "-",
           "acCardType", "acTicketType", "acCardRate"}},
         {"系统维护",
-         {"acSysSet", "acCorporation", "acShopInfo", "-", "acGroup", "acRight", "acEmployee", "acSmsSet",
-          "acCardSet", "-", "acClearData", "acBakeUp", "acRestore", "about"}},
+         {"acSysSet", "acCorporation", "acShopInfo", "-", "acGroup", "acRight", "acEmployee", "acSmsSet", "acCardSet",
+          "-", "acClearData", "acBakeUp", "acRestore", "about"}},
     };
     return m;
 }
 
-const char* const kMemberCaptions[] = {"卡号：", "姓名：", "卡类型：", "电话：", "底金：", "赠送金额：",
+const char* const kMemberCaptions[] = {"卡号：",   "姓名：", "卡类型：", "电话：", "底金：", "赠送金额：",
                                        "有效期：", "生日：", "车牌号：", "地址：", "积分："};
 
 QStandardItemModel* makeList(QObject* parent, const QStringList& headers)
@@ -380,8 +414,7 @@ void TfrmMain::updateClock() { panel3->setText(mainwindow::ClockPanelText(Clock:
 void TfrmMain::btnMemberQueryClick()
 {
     std::vector<std::pair<QString, QString>> found;
-    const bool read =
-        TfrmBase::RunShowingDbError(this, [&] { found = FindMembers(dm_.adoCnn, edtCardNo->text()); });
+    const bool read = TfrmBase::RunShowingDbError(this, [&] { found = FindMembers(dm_.adoCnn, edtCardNo->text()); });
     if (!read)
         return;
     if (found.empty()) {
@@ -404,13 +437,15 @@ void TfrmMain::ShowMember(const QString& cardNo)
     bool customerFound = false;
     QString typeName;
     bool cardFound = false;
-    if (!TfrmBase::RunShowingDbError(this, [&] {
-            cardFound = dm_.Card->GetRecord(cardNo, card);
-            if (!cardFound)
-                return;
-            typeName = dm_.GetCardTypeName(card.nCardType);
-            customerFound = dm_.Card->Customers->GetRecord(card.sCstNo, customer);
-        }) || !cardFound)
+    if (!TfrmBase::RunShowingDbError(this,
+                                     [&] {
+                                         cardFound = dm_.Card->GetRecord(cardNo, card);
+                                         if (!cardFound)
+                                             return;
+                                         typeName = dm_.GetCardTypeName(card.nCardType);
+                                         customerFound = dm_.Card->Customers->GetRecord(card.sCstNo, customer);
+                                     }) ||
+        !cardFound)
         return;
     auto set = [this](const char* caption, const QString& text) {
         memberLabels[QString::fromUtf8(caption)]->setText(text);
@@ -421,8 +456,8 @@ void TfrmMain::ShowMember(const QString& cardNo)
     set("积分：", QString::number(card.nValue));
     set("底金：", QString::number(card.cInputCash, 'f', 2));
     set("赠送金额：", QString::number(card.cFreeCost, 'f', 2));
-    set("有效期：", card.dtValidity.isValid() ? card.dtValidity.toString(QStringLiteral("yyyy-MM-dd"))
-                                              : QStringLiteral("无限期"));
+    set("有效期：",
+        card.dtValidity.isValid() ? card.dtValidity.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("无限期"));
     set("车牌号：", card.sIDCard);
     set("电话：", card.sTel);
     if (customerFound) {
@@ -461,9 +496,9 @@ void TfrmMain::btnDueQueryClick()
     dueList->removeRows(0, dueList->rowCount());
     TfrmBase::RunShowingDbError(this, [&] {
         for (const DueRow& r : LoadDueGarments(dm_.adoCnn, Clock::now(), hours))
-            appendRow(dueList, {r.sDocNo, r.sSeqNo, r.sClothesName,
-                                r.dtYmd.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
-                                r.dtPlanDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")), r.sType});
+            appendRow(dueList,
+                      {r.sDocNo, r.sSeqNo, r.sClothesName, r.dtYmd.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                       r.dtPlanDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")), r.sType});
     });
 }
 

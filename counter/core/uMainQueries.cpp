@@ -9,11 +9,12 @@
 
 std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text)
 {
-    const db::Where w = tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema,
-                                             {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")},
-                                             text);
+    const db::Where w =
+        tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema,
+                             {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, text);
     std::vector<std::pair<QString, QString>> found;
-    c.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text + QStringLiteral(" order by sCardNo"),
+    c.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text +
+                 QStringLiteral(" order by sCardNo"),
              w.params, [&](const QSqlQuery& q) {
                  found.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
              });
@@ -23,16 +24,15 @@ std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QS
 std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges)
 {
     // The columns the list shows; a long list costs a conversion for every value read.
-    static const QString sql = QStringLiteral(
-        "select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
-        " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
-        " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
-        " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+    static const QString sql =
+        QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
+                       " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
+                       " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
+                       " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
     std::vector<BirthdayRow> rows;
     for (const auto& [start, end] : ranges) {
         // The end day counts whole, whatever time of day a birthday was stored with.
-        c.select(sql,
-                 {{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}},
+        c.select(sql, {{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}},
                  [&](const QSqlQuery& q) {
                      BirthdayRow r;
                      r.sCstName = db::Connection::readText(q.value(0));
@@ -49,9 +49,9 @@ std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std:
 
 std::vector<DueRow> LoadDueGarments(db::Connection& c, const QDateTime& now, int hours)
 {
-    static const QString select = QStringLiteral(
-        "Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
-        " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
+    static const QString select =
+        QStringLiteral("Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
+                       " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
     std::vector<DueRow> rows;
     auto add = [&](const QString& type) {
         return [&rows, type](const QSqlQuery& q) {

@@ -21,9 +21,9 @@ bool HasRight(db::Connection& c, int roleId, int functionId)
 {
     if (IsSuperUser)
         return true;
-    const QVariant run = c.scalar(
-        QStringLiteral("Select fRun from vUserRight where fUserID=:fUserID and fFunctionID=:fFunctionID"),
-        {{"fUserID", roleId}, {"fFunctionID", functionId}});
+    const QVariant run =
+        c.scalar(QStringLiteral("Select fRun from vUserRight where fUserID=:fUserID and fFunctionID=:fFunctionID"),
+                 {{"fUserID", roleId}, {"fFunctionID", functionId}});
     return run.isValid() && db::Connection::readInt(run) != 0;
 }
 

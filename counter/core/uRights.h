@@ -26,8 +26,8 @@ constexpr int CardIssue = 3001, Blacklist = 3002, CardReissue = 3003, CardReturn
               CardQuery = 3006, CardStatement = 3007, PointsRedemption = 3008, ChangeTopUpAmount = 3010,
               DirectDeduction = 3011, ClearCard = 3012, HandheldImport = 3014, ChangeTopUpGift = 3016, TopUp = 3017,
               ForceCardPassword = 3018;
-constexpr int BusinessSummary = 4001, ClosingQuery = 4002, OrderQuery = 4003, StorageQuery = 4004,
-              GarmentQuery = 4005, MemberReports = 4006, GarmentReports = 4007;
+constexpr int BusinessSummary = 4001, ClosingQuery = 4002, OrderQuery = 4003, StorageQuery = 4004, GarmentQuery = 4005,
+              MemberReports = 4006, GarmentReports = 4007;
 constexpr int SystemSettings = 5001, CompanyData = 5002, ChainShops = 5003, UserGroups = 5004, Rights = 5005,
               Operators = 5006, Backup = 5007, Restore = 5008, DataClearing = 5009, EditExtraPrice = 5010,
               CentreExchange = 5011, ClockOverride = 5012, CardReaderSettings = 5013;

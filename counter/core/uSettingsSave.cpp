@@ -32,8 +32,8 @@ bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QStr
         counter::TtSys_DocSet doc(c);
         counter::TtSys_DocSetRec docRow = s.doc;
         // Keep the counters that other counters advanced meanwhile.
-        c.select(QStringLiteral("select nSuffixStart,nRefundStart from tSys_DocSet") + c.dialect().lockForUpdate(),
-                 {}, [&](const QSqlQuery& q) {
+        c.select(QStringLiteral("select nSuffixStart,nRefundStart from tSys_DocSet") + c.dialect().lockForUpdate(), {},
+                 [&](const QSqlQuery& q) {
                      docRow.nSuffixStart = std::max(docRow.nSuffixStart, db::Connection::readInt(q.value(0)));
                      docRow.nRefundStart = std::max(docRow.nRefundStart, db::Connection::readInt(q.value(1)));
                  });

@@ -93,8 +93,8 @@ int RunCounter(const QString& folder, bool createDemo)
     QString error;
     if (createDemo && !CreateDemoShop(folder, &error)) {
         std::fprintf(stderr, "Cannot create the demo shop: %s\n", error.toLocal8Bit().constData());
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("无法创建示范店数据库：") + error,
-                       ui::Buttons::Ok, ui::Icon::Critical);
+        ui::messageBox(ui::applicationTitle(), QStringLiteral("无法创建示范店数据库：") + error, ui::Buttons::Ok,
+                       ui::Icon::Critical);
         return 1;
     }
     // A demo folder made before the demo printed gets its printers too.

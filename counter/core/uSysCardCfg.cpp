@@ -9,8 +9,7 @@ const QString kCard = QStringLiteral("card");
 
 } // namespace
 
-TCardCfg::TCardCfg(const QString& folder)
-    : folder_(folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/')
+TCardCfg::TCardCfg(const QString& folder) : folder_(folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/')
 {
 }
 

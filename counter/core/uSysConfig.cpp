@@ -41,8 +41,8 @@ QString readTextKey(const QString& folder, const TIniDocument& ini, const Key& k
         return stored;
     QString plain;
     if (!secret::Unprotect(folder, stored, &plain))
-        qWarning("%s [%s] %s cannot be decrypted with this installation's key",
-                 qPrintable(inikeys::fileName(k.file)), k.section, k.name);
+        qWarning("%s [%s] %s cannot be decrypted with this installation's key", qPrintable(inikeys::fileName(k.file)),
+                 k.section, k.name);
     return plain;
 }
 

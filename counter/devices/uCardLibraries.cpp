@@ -38,8 +38,8 @@ QString libraryFile(const QString& folder, const char* key, const QString& fallb
 // Resolves every name into the table of function pointers (laid out in the
 // order of the names). False with `missing` naming what failed.
 template <typename Api>
-bool resolve(void* handle, const char* const* names, std::size_t count, Api& api, const QString& what,
-             QString& missing, void* fallback = nullptr)
+bool resolve(void* handle, const char* const* names, std::size_t count, Api& api, const QString& what, QString& missing,
+             void* fallback = nullptr)
 {
     static_assert(sizeof(Api) % sizeof(void*) == 0);
     auto* table = reinterpret_cast<void**>(&api);
@@ -56,19 +56,18 @@ bool resolve(void* handle, const char* const* names, std::size_t count, Api& api
     return true;
 }
 
-const char* const kKestrumNames[] = {"ic_init",    "ic_exit",     "get_status",  "dv_beep",
-                                     "asc_hex",    "chk_4442",    "csc_4442",    "srd_4442",
-                                     "swr_4442",   "chk_4428",    "csc_4428",    "srd_4428",
-                                     "swr_4428",   "ks_openPort", "ks_closePort", "ks_loadKey",
-                                     "ks_readBlock", "ks_writeBlock", "ks_beep", "ks_getCardNo_DWORD",
-                                     "ks_strHexToChar", "chk_24c64", "srd_24c64", "swr_24c64"};
+const char* const kKestrumNames[] = {
+    "ic_init",      "ic_exit",    "get_status",   "dv_beep",       "asc_hex",  "chk_4442",           "csc_4442",
+    "srd_4442",     "swr_4442",   "chk_4428",     "csc_4428",      "srd_4428", "swr_4428",           "ks_openPort",
+    "ks_closePort", "ks_loadKey", "ks_readBlock", "ks_writeBlock", "ks_beep",  "ks_getCardNo_DWORD", "ks_strHexToChar",
+    "chk_24c64",    "srd_24c64",  "swr_24c64"};
 static_assert(sizeof(kKestrumNames) / sizeof(*kKestrumNames) * sizeof(void*) == sizeof(KestrumApi));
 
 const char* const kWd1012Names[] = {"OpenPort_2", "ClosePort", "GetCardNo_Cardinal", "LoadPassword",
                                     "Read",       "Write",     "StrHexToChar"};
 static_assert(sizeof(kWd1012Names) / sizeof(*kWd1012Names) * sizeof(void*) == sizeof(Wd1012Api));
 
-const char* const kUsbrfNames[] = {"Open_USB", "Close_USB", "rf_get_status", "rf_card",  "rf_authentication",
+const char* const kUsbrfNames[] = {"Open_USB", "Close_USB", "rf_get_status", "rf_card", "rf_authentication",
                                    "rf_read",  "rf_write",  "rf_halt",       "rf_beep", "rf_load_key_hex"};
 static_assert(sizeof(kUsbrfNames) / sizeof(*kUsbrfNames) * sizeof(void*) == sizeof(UsbrfApi));
 

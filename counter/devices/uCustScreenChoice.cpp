@@ -30,12 +30,14 @@ void ShowAmountOnChosenDisplay(DisplayChoice choice, Meaning meaning, const QStr
     if (choice.displayMk != 1)
         return;
     if (choice.standard == 1) {
-        const int lamp = meaning == Meaning::Total ? escq::kTotal
-                         : meaning == Meaning::Received ? escq::kReceived : escq::kChange;
+        const int lamp = meaning == Meaning::Total      ? escq::kTotal
+                         : meaning == Meaning::Received ? escq::kReceived
+                                                        : escq::kChange;
         escq::CustScreen().ShowValue(lamp, amount);
     } else {
-        const char lamp = meaning == Meaning::Total ? escs::kTotal
-                          : meaning == Meaning::Received ? escs::kReceived : escs::kChange;
+        const char lamp = meaning == Meaning::Total      ? escs::kTotal
+                          : meaning == Meaning::Received ? escs::kReceived
+                                                         : escs::kChange;
         escs::CustScreen().ShowValue(lamp, amount);
     }
 }

@@ -14,10 +14,7 @@ std::unique_ptr<TCustScreen> instance;
 
 TCustScreen::TCustScreen() : TDisplay(1, 2400) { OpenPort(); }
 
-bool TCustScreen::ShowValue(char meaning, const QString& amount)
-{
-    return SendStatus(meaning) && SendAmount(amount);
-}
+bool TCustScreen::ShowValue(char meaning, const QString& amount) { return SendStatus(meaning) && SendAmount(amount); }
 
 bool TCustScreen::SendStatus(char meaning)
 {
@@ -27,10 +24,7 @@ bool TCustScreen::SendStatus(char meaning)
     return Line().Send(QByteArray(command, sizeof command), QStringLiteral("客户显示屏:显示状态失败！"));
 }
 
-bool TCustScreen::SendAmount(const QString& amount)
-{
-    return IsOpen() && SendAmountText(amount);
-}
+bool TCustScreen::SendAmount(const QString& amount) { return IsOpen() && SendAmountText(amount); }
 
 void TCustScreen::ClearScreen()
 {

@@ -34,9 +34,9 @@ public:
     bool HasPhoto(int frame) const { return frame >= 0 && frame < MaxPhotos && hasPhoto_[size_t(frame)]; }
     QImage Photo(int frame) const;
 
-    QPushButton* btnStart = nullptr;  // "开始拍照"
-    QPushButton* btnAdd = nullptr;    // "添加照片"
-    QPushButton* btnSave = nullptr;   // "保存照片"
+    QPushButton* btnStart = nullptr; // "开始拍照"
+    QPushButton* btnAdd = nullptr;   // "添加照片"
+    QPushButton* btnSave = nullptr;  // "保存照片"
     QWidget* pnlPreview = nullptr;
     std::array<QLabel*, MaxPhotos> imgPhoto{};
 

@@ -44,9 +44,8 @@ std::vector<TextLine> layout(const TLabelPrint& label, int x, int top, int& barc
         const char* face;
         int size;
     } rows[] = {
-        {&label.Name, x, 0, "黑体", 28},         {&label.TagNo, 2, 0, "宋体", 52},
-        {&label.Count, x, 32, "宋体", 32},       {&label.Service, x, 32, "宋体", 28},
-        {&label.TakeDate, x, 42, "宋体", 26},
+        {&label.Name, x, 0, "黑体", 28},     {&label.TagNo, 2, 0, "宋体", 52},     {&label.Count, x, 32, "宋体", 32},
+        {&label.Service, x, 32, "宋体", 28}, {&label.TakeDate, x, 42, "宋体", 26},
     };
     for (const auto& r : rows) {
         if (r.text->isEmpty())
@@ -110,8 +109,8 @@ int TLabelPrints::PrintLabel(const TLabelPrint& label)
         length = std::max(length, l.y + l.size + 8);
     if (ComType == 3) {
         auto printer = printers::newPagePrinter(DriverName, QStringLiteral("label-%1").arg(label.TagNo), kLabelDpi);
-        printer->setPageSize(QPageSize(QSizeF(kAreaWidth * 25.4 / kLabelDpi, length * 25.4 / kLabelDpi),
-                                       QPageSize::Millimeter));
+        printer->setPageSize(
+            QPageSize(QSizeF(kAreaWidth * 25.4 / kLabelDpi, length * 25.4 / kLabelDpi), QPageSize::Millimeter));
         printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         QPainter p;
         if (!p.begin(printer.get())) {

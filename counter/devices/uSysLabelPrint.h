@@ -12,12 +12,12 @@ inline constexpr int kLabelFailed = 1001;
 
 class TLabelPrint {
 public:
-    QString Barcode;    // the tag number, or empty for no barcode
-    QString TakeDate;   // "取衣时间:" + the pickup date
-    QString Service;    // "洗衣工艺:" + the service
-    QString Count;      // "件数:" + count [+ " 挂" + hook number]
-    QString TagNo;      // the garment's tag number
-    QString Name;       // "衣服名称:" + the garment's name
+    QString Barcode;  // the tag number, or empty for no barcode
+    QString TakeDate; // "取衣时间:" + the pickup date
+    QString Service;  // "洗衣工艺:" + the service
+    QString Count;    // "件数:" + count [+ " 挂" + hook number]
+    QString TagNo;    // the garment's tag number
+    QString Name;     // "衣服名称:" + the garment's name
     int Filled = 0;
 };
 
@@ -28,14 +28,14 @@ public:
     TLabelPrints(const TLabelPrints&) = delete;
     TLabelPrints& operator=(const TLabelPrints&) = delete;
 
-    int ComType = 0;         // 0 parallel, 1 serial, 2 USB, 3 a printer queue
-    int ComPort = 0;         // serial port number, 0 is COM1
+    int ComType = 0; // 0 parallel, 1 serial, 2 USB, 3 a printer queue
+    int ComPort = 0; // serial port number, 0 is COM1
     int Baud = 9600;
-    int Address = 888;       // parallel port: 888 (LPT1) or 632 (LPT2)
+    int Address = 888; // parallel port: 888 (LPT1) or 632 (LPT2)
     bool Opened = false;
-    int X = 20, Y = 30;      // dots
-    int PaperLength = 260;   // dots
-    QString DriverName;      // the printer queue of kind 3
+    int X = 20, Y = 30;    // dots
+    int PaperLength = 260; // dots
+    QString DriverName;    // the printer queue of kind 3
     // Devices set for port names (poscfg.ini [Ports]); empty: the defaults.
     QString ConfiguredDevice;
     // Why the last failing operation failed.

@@ -126,8 +126,7 @@ void TfrmServerTest::BitBtn1Click()
         adoCnn_->close();
         if (!adoCnn_->open(centre::DirectSettings(edtServer->text(), edtUser->text(), password, edtDatabase->text(),
                                                   port, *dm_.Install))) {
-            ui::showMessage(QStringLiteral("中心数据库连接失败\n") +
-                                centre::ShownError(adoCnn_->lastError(), password),
+            ui::showMessage(QStringLiteral("中心数据库连接失败\n") + centre::ShownError(adoCnn_->lastError(), password),
                             this);
             return;
         }

@@ -102,10 +102,7 @@ int TCardLayout::HeaderAddress(int field) const
     return StartAddress + std::accumulate(Header.begin(), Header.begin() + field, 0);
 }
 
-int TCardLayout::RecordOffset(int field) const
-{
-    return std::accumulate(Record.begin(), Record.begin() + field, 0);
-}
+int TCardLayout::RecordOffset(int field) const { return std::accumulate(Record.begin(), Record.begin() + field, 0); }
 
 int TCardLayout::RecordsAddress() const { return HeaderAddress(static_cast<int>(Header.size())); }
 

@@ -31,7 +31,7 @@ struct TCardLayout {
 
     int HeaderAddress(int field) const;
     int RecordOffset(int field) const;
-    int RecordsAddress() const; // first record
+    int RecordsAddress() const;                                                          // first record
     int RecordAddress(int n) const { return RecordsAddress() + RecordLength * (n - 1); } // n from 1
 };
 
@@ -63,7 +63,7 @@ struct TTerminalRecord {
     std::uint32_t nSeq = 0;
     QChar cKind;
     QString sCardNo;
-    QString sTime;      // yyyyMMddhhmm
+    QString sTime; // yyyyMMddhhmm
     QString sAmount;
     QString sPrincipal; // after the transaction
     QString sBonus;     // after the transaction

@@ -95,11 +95,10 @@ bool dateField(const QString& raw, QDateTime& out, const QStringList& formats)
 
 bool textDate(const QByteArray& b, int at, int width, QDateTime& out)
 {
-    static const QStringList formats = {QStringLiteral("yyyy-MM-dd hh:mm"), QStringLiteral("yyyy-MM-dd hh:mm:ss"),
-                                        QStringLiteral("yyyy-MM-dd"),       QStringLiteral("yyyy/MM/dd hh:mm:ss"),
-                                        QStringLiteral("yyyy/MM/dd hh:mm"), QStringLiteral("yyyy/MM/dd"),
-                                        QStringLiteral("yyyy-M-d h:mm:ss"), QStringLiteral("yyyy-M-d h:mm"),
-                                        QStringLiteral("yyyy-M-d")};
+    static const QStringList formats = {
+        QStringLiteral("yyyy-MM-dd hh:mm"),    QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd"),
+        QStringLiteral("yyyy/MM/dd hh:mm:ss"), QStringLiteral("yyyy/MM/dd hh:mm"),    QStringLiteral("yyyy/MM/dd"),
+        QStringLiteral("yyyy-M-d h:mm:ss"),    QStringLiteral("yyyy-M-d h:mm"),       QStringLiteral("yyyy-M-d")};
     return dateField(QString::fromLatin1(field(b, at, width)), out, formats);
 }
 

@@ -19,7 +19,10 @@ constexpr int kLayoutAddress = 32;
 constexpr std::uint8_t kSle4442 = 0;
 constexpr std::uint8_t kSle4428 = 1;
 
-void say(const QString& text) { ui::messageBox(QStringLiteral("数据信息"), text, ui::Buttons::Ok, ui::Icon::None, nullptr); }
+void say(const QString& text)
+{
+    ui::messageBox(QStringLiteral("数据信息"), text, ui::Buttons::Ok, ui::Icon::None, nullptr);
+}
 void say(const char* text) { say(QString::fromUtf8(text)); }
 
 // ---- contact chips -------------------------------------------------------
@@ -75,8 +78,8 @@ bool writeImage(const KestrumApi& k, int h, std::uint8_t chip, const QByteArray&
         return false;
     if (image.at(0) == '\xFF')
         return true;
-    return chipWrite(k, h, chip, kLayoutAddress, image.left(1)) &&
-           chipRead(k, h, chip, kLayoutAddress, back, 1) && back == image.left(1);
+    return chipWrite(k, h, chip, kLayoutAddress, image.left(1)) && chipRead(k, h, chip, kLayoutAddress, back, 1) &&
+           back == image.left(1);
 }
 
 } // namespace
@@ -565,9 +568,7 @@ std::unique_ptr<TCardReaders::Session> TCardReaders::session(TtCst_Card& card, i
         if (const auto* api = libs_->Kestrum(missing))
             return std::make_unique<KestrumSession>(*api, card.M1Key);
         break;
-    default:
-        say(QStringLiteral("读卡器类型错误：%1").arg(machine));
-        return nullptr;
+    default: say(QStringLiteral("读卡器类型错误：%1").arg(machine)); return nullptr;
     }
     say(missing);
     return nullptr;

@@ -117,7 +117,8 @@ void TfrmDownloadData::btnStartClick()
         while (!stop_) {
             const QByteArray chunk = port->read(kReadSize, std::chrono::milliseconds(50));
             if (!chunk.isEmpty())
-                QMetaObject::invokeMethod(this, [this, chunk] { received(chunk); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, chunk] { received(chunk); }, Qt::QueuedConnection);
         }
     });
     active_ = true;
@@ -184,12 +185,14 @@ void TfrmDownloadData::parse()
         QStringList numbers;
         for (int n : t.rejectedLines)
             numbers << QString::number(n);
-        ui::showMessage(QStringLiteral("有%1条记录无法识别（第%2行）").arg(t.rejectedLines.size()).arg(numbers.join(QStringLiteral("、"))),
+        ui::showMessage(QStringLiteral("有%1条记录无法识别（第%2行）")
+                            .arg(t.rejectedLines.size())
+                            .arg(numbers.join(QStringLiteral("、"))),
                         this);
     }
     if (t.count != static_cast<int>(t.records.size()) || !t.rejectedLines.empty()) {
-        if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("数据记录数不对一致,是否重新下载"), ui::Buttons::YesNo,
-                           ui::Icon::Warning, this) == ui::Answer::Yes) {
+        if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("数据记录数不对一致,是否重新下载"),
+                           ui::Buttons::YesNo, ui::Icon::Warning, this) == ui::Answer::Yes) {
             lbInfo->setText(QStringLiteral("重新下载"));
             send(handheld::kResend);
             lines_.clear();
@@ -278,7 +281,8 @@ void TfrmDownloadData::writeLog()
     QDir folder(dmDatabase->ProgramFolder());
     if (!folder.mkpath(QStringLiteral("SGLog")))
         return;
-    const QString file = folder.filePath(QStringLiteral("SGLog/Log%1.log").arg(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"))));
+    const QString file =
+        folder.filePath(QStringLiteral("SGLog/Log%1.log").arg(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"))));
     QByteArray text;
     QFile f(file);
     if (f.exists() && f.open(QIODevice::ReadOnly)) {

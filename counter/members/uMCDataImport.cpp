@@ -41,8 +41,7 @@ std::vector<TMCOperator> operatorsOf(TtSys_Employee& e)
 } // namespace
 
 TfrmMCDataImport::TfrmMCDataImport(QWidget* owner, int functionId, const QString& titleText)
-    : TfrmBase(owner, functionId, titleText),
-      import_(std::make_unique<TMCImport>(dmDatabase->adoCnn)),
+    : TfrmBase(owner, functionId, titleText), import_(std::make_unique<TMCImport>(dmDatabase->adoCnn)),
       employees_(std::make_unique<TtSys_Employee>(dmDatabase->adoCnn))
 {
     setObjectName(QStringLiteral("frmMCDataImport"));
@@ -193,13 +192,12 @@ void TfrmMCDataImport::btnImportClick()
         ui::showMessage(QStringLiteral("请选择操作人"), this);
         return;
     }
-    const auto result = import_->Import(dmDatabase->nICCom, dmDatabase->nICRate, operatorId, Clock::now(),
-                                        [this](const std::vector<TMCImport::TBalanceChange>& changes) {
-                                            return ui::messageBox(QStringLiteral("询问"),
-                                                                  TMCImport::BalanceChangeText(changes),
-                                                                  ui::Buttons::YesNo, ui::Icon::Warning,
-                                                                  this) == ui::Answer::Yes;
-                                        });
+    const auto result =
+        import_->Import(dmDatabase->nICCom, dmDatabase->nICRate, operatorId, Clock::now(),
+                        [this](const std::vector<TMCImport::TBalanceChange>& changes) {
+                            return ui::messageBox(QStringLiteral("询问"), TMCImport::BalanceChangeText(changes),
+                                                  ui::Buttons::YesNo, ui::Icon::Warning, this) == ui::Answer::Yes;
+                        });
     if (result == TMCImport::ImportResult::Done)
         lvData->clear();
 }
@@ -223,8 +221,8 @@ void TfrmMCDataImport::btnAddClick()
     if (ui::execModal(dialog) != QDialog::Accepted)
         return;
     import_->Exchanges.Records.push_back(std::make_unique<TtCst_CardExchangeRec>(row));
-    addLine(import_->Exchanges.Count() - 1, QString(), TMCImport::FlagText(row.nFlag),
-            row.dtYmd.toString(kMinute), false);
+    addLine(import_->Exchanges.Count() - 1, QString(), TMCImport::FlagText(row.nFlag), row.dtYmd.toString(kMinute),
+            false);
 }
 
 void TfrmMCDataImport::btnModifyClick()

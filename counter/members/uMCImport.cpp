@@ -62,8 +62,8 @@ bool TMCImport::MakeRow(const QByteArray& record, const QString& operatorId, TtC
     double amount = 0, principal = 0, bonus = 0;
     bool counterOk = false;
     const int counter = t.sCounter.toInt(&counterOk);
-    if (t.sTime.size() != 12 || !moment.isValid() || !toMoney(t.sAmount, amount) ||
-        !toMoney(t.sPrincipal, principal) || !toMoney(t.sBonus, bonus) || !counterOk)
+    if (t.sTime.size() != 12 || !moment.isValid() || !toMoney(t.sAmount, amount) || !toMoney(t.sPrincipal, principal) ||
+        !toMoney(t.sBonus, bonus) || !counterOk)
         return false;
     bool ok1 = false, ok2 = false;
     const Currency principalAfter = Currency::fromDouble(principal, &ok1);

@@ -13,9 +13,8 @@
 
 namespace counter {
 
-TfrmMCModify::TfrmMCModify(QWidget* owner, bool addMode, TtCst_CardExchangeRec& row,
-                           std::vector<TMCOperator> operators, const QString& currentOperatorName,
-                           const QString& shopNo, int posNo, const QDateTime& now)
+TfrmMCModify::TfrmMCModify(QWidget* owner, bool addMode, TtCst_CardExchangeRec& row, std::vector<TMCOperator> operators,
+                           const QString& currentOperatorName, const QString& shopNo, int posNo, const QDateTime& now)
     : QDialog(owner), addMode_(addMode), row_(row), operators_(std::move(operators)), shopNo_(shopNo), posNo_(posNo)
 {
     setObjectName(QStringLiteral("frmMCModify"));
@@ -118,7 +117,8 @@ void TfrmMCModify::btnOkClick()
         edtPayMoney->selectAll();
         return;
     }
-    QDateTime collected = QDateTime::fromString(edtCollectionTime->text().trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    QDateTime collected =
+        QDateTime::fromString(edtCollectionTime->text().trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
     if (!collected.isValid())
         collected = QDateTime::fromString(edtCollectionTime->text().trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!collected.isValid()) {

@@ -52,11 +52,8 @@ QString TPrint::PrintAll()
             job.barcode39(gbk::fromUnicode(line->sText), kBarcodeX);
             job.feedLine();
             break;
-        case 2:
-            job.printImage(kLogoX);
-            break;
-        default:
-            break;
+        case 2: job.printImage(kLogoX); break;
+        default: break;
         }
     }
     for (int i = 0; i < kEndFeeds; ++i)

@@ -123,7 +123,8 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         page.Pieces(WrapText(remarks58(d, g, s, !wide), 30));
         extras(page, extrasOf(in, i));
     }
-    page.Line(QStringLiteral("交易总额:") + Money(m.cTotalCost) + QStringLiteral("(附加费") + Money(m.cPlusCost) + u')');
+    page.Line(QStringLiteral("交易总额:") + Money(m.cTotalCost) + QStringLiteral("(附加费") + Money(m.cPlusCost) +
+              u')');
     page.Rule();
     if (m.nPayFlag == 0) {
         page.SetSize(big);
@@ -244,8 +245,9 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
                   QStringLiteral("应收金额:") + Money(m.cTotalAmt) + u'元');
         page.Line(QStringLiteral("付款方式:(未付款) "));
     } else if (m.nPayFlag == 1) {
-        page.Line((m.cFavAmt > 0 ? QStringLiteral("优惠金额: ") + Money(m.cFavAmt) + QStringLiteral("元 ") : QString()) +
-                  QStringLiteral("应收金额:") + Money(m.cTotalAmt) + u'元');
+        page.Line(
+            (m.cFavAmt > 0 ? QStringLiteral("优惠金额: ") + Money(m.cFavAmt) + QStringLiteral("元 ") : QString()) +
+            QStringLiteral("应收金额:") + Money(m.cTotalAmt) + u'元');
         auto amount = [&page](const QString& label, double v) {
             if (v > 0)
                 page.Line(label + Money(v) + u'元');
@@ -301,7 +303,10 @@ void BuildReceipt88(TReceiptPage& page, const TReceiptInputs& in, const TReceipt
 {
     build5888(page, in, s, true);
 }
-void BuildReceiptTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSettings& s) { buildTp75(page, in, s); }
+void BuildReceiptTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSettings& s)
+{
+    buildTp75(page, in, s);
+}
 
 QString PrintReceipt58(const TReceiptInputs& in, const TReceiptSettings& s)
 {

@@ -89,8 +89,9 @@ bool LoadReceiptInputs(db::Connection& cnn, const QString& docNo, TReceiptInputs
         garment.sClothesName = d->sClothesName;
         clothes.GetRecord(d->sSeqNo, garment);
         out.Clothes.push_back(garment);
-        extras.LoadRecords(db::Where(QStringLiteral(" where s1.sDocNo=:sDocNo and s1.sSeqNo=:sSeqNo order by s1.sPlusNo"),
-                                     {{"sDocNo", docNo}, {"sSeqNo", d->sSeqNo}}));
+        extras.LoadRecords(
+            db::Where(QStringLiteral(" where s1.sDocNo=:sDocNo and s1.sSeqNo=:sSeqNo order by s1.sPlusNo"),
+                      {{"sDocNo", docNo}, {"sSeqNo", d->sSeqNo}}));
         std::vector<TReceiptExtra> list;
         for (const auto& e : extras.Records)
             list.push_back(TReceiptExtra::From(*e));

@@ -51,9 +51,7 @@ QString TReceiptPage::Print(const QString& queue, const QString& jobName) const
             const QFont font = fontOf(op.size, op.bold);
             const QFontMetrics fm(font);
             switch (op.kind) {
-            case Op::Code:
-                draw(op, font, 0, 0);
-                break;
+            case Op::Code: draw(op, font, 0, 0); break;
             case Op::TitleText:
                 draw(op, font, pageWidth / 2 - fm.horizontalAdvance(op.text) / 2, kTitleTop);
                 y = kTitleTop + fm.height();

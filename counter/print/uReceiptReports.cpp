@@ -143,10 +143,7 @@ counter::TtSal_ClothesRec garmentOf(const TReceiptInputs& in, size_t i)
     return i < in.Clothes.size() ? in.Clothes[i] : counter::TtSal_ClothesRec{};
 }
 
-QString queueOf(const QString& name, int index)
-{
-    return index != -1 || printers::isPdfQueue(name) ? name : QString();
-}
+QString queueOf(const QString& name, int index) { return index != -1 || printers::isPdfQueue(name) ? name : QString(); }
 
 } // namespace
 
@@ -180,16 +177,20 @@ Template BuiltInReceiptA4()
         const char* field;
         const char* format;
     };
-    const Col cols[] = {{0, 25, "服务", "sService", ""},     {25, 35, "衣物名称", "sClothesName", ""},
-                        {60, 20, "颜色", "sColor", ""},       {80, 15, "数量", "fQty", ""},
-                        {95, 20, "保值费", "cValuePrice", "0.00"}, {115, 20, "价格", "cPrice", "0.00"},
+    const Col cols[] = {{0, 25, "服务", "sService", ""},
+                        {25, 35, "衣物名称", "sClothesName", ""},
+                        {60, 20, "颜色", "sColor", ""},
+                        {80, 15, "数量", "fQty", ""},
+                        {95, 20, "保值费", "cValuePrice", "0.00"},
+                        {115, 20, "价格", "cPrice", "0.00"},
                         {135, 68, "备注", "sRemarks", ""}};
     std::vector<Element> header, detail;
     for (const Col& c : cols) {
         header.push_back(shape("box", c.x, 0, c.w, 6));
         header.push_back(label(c.x + 1, 0, c.w - 2, 6, QString::fromUtf8(c.caption), 9, "center"));
         detail.push_back(shape("box", c.x, 0, c.w, 6));
-        detail.push_back(field(c.x + 1, 0, c.w - 2, 6, D, QString::fromLatin1(c.field), 9, QString::fromLatin1(c.format)));
+        detail.push_back(
+            field(c.x + 1, 0, c.w - 2, 6, D, QString::fromLatin1(c.field), 9, QString::fromLatin1(c.format)));
     }
     t.bands.push_back(band("header", 6, header));
     t.bands.push_back(band("detail", 6, detail, D));
@@ -299,23 +300,23 @@ Template BuiltInReceiptCustom()
 reports::DataSet EmptyReceiptData()
 {
     reports::DataSet d;
-    d[M].fields = QStringList{"sBillName", "sShopName", "sCstName",  "sDocNo",   "sTel",       "sAddress",
-                              "sCardNo",   "nClothesQty", "nPayFlag", "dtPlanDate", "cPlusCost", "cCash",
-                              "cFavAmt",   "cTicketCost", "cCardPay", "cKeepCost", "cCredit",    "cPDAPay",
-                              "cTotalAmt", "cTotalCost", "cLeftAmt", "sHandNo",   "sShopAddress", "sShopTel",
-                              "dtDate",    "sHello",     "sTakeDis", "sAd1",      "sAd2",       "sAd3",
-                              "sLogo1",    "sLogo2",     "sLogo3",   "sOperator", "cNeedPay",   "sPayType",
-                              "sPlusName", "RecId"};
-    d[D].fields = QStringList{"nSeqNo",  "sDocNo",      "sSeqNo",       "sClothesName", "sColor",     "sService",
-                              "fQty",    "cPrice",      "cValuePrice",  "sRemarks",     "sAdjunctName", "sPlusName",
-                              "sTakekTime", "nHookNo",  "sStkName",     "sBrandName",   "sSpeedName", "sFlawName",
-                              "cValue",  "sCustomerRequest", "RecId"};
+    d[M].fields = QStringList{
+        "sBillName", "sShopName",  "sCstName",  "sDocNo",     "sTel",      "sAddress",    "sCardNo",      "nClothesQty",
+        "nPayFlag",  "dtPlanDate", "cPlusCost", "cCash",      "cFavAmt",   "cTicketCost", "cCardPay",     "cKeepCost",
+        "cCredit",   "cPDAPay",    "cTotalAmt", "cTotalCost", "cLeftAmt",  "sHandNo",     "sShopAddress", "sShopTel",
+        "dtDate",    "sHello",     "sTakeDis",  "sAd1",       "sAd2",      "sAd3",        "sLogo1",       "sLogo2",
+        "sLogo3",    "sOperator",  "cNeedPay",  "sPayType",   "sPlusName", "RecId"};
+    d[D].fields =
+        QStringList{"nSeqNo",   "sDocNo",      "sSeqNo",     "sClothesName", "sColor",    "sService",         "fQty",
+                    "cPrice",   "cValuePrice", "sRemarks",   "sAdjunctName", "sPlusName", "sTakekTime",       "nHookNo",
+                    "sStkName", "sBrandName",  "sSpeedName", "sFlawName",    "cValue",    "sCustomerRequest", "RecId"};
     d[P].fields = QStringList{"sPayMent", "RecId"};
     d[F].fields = QStringList{"sLogo", "RecId"};
     return d;
 }
 
-TReceiptReports::TReceiptReports() : Report1(BuiltInReceiptA4()), Report2(BuiltInReceiptCustom()), Data(EmptyReceiptData())
+TReceiptReports::TReceiptReports()
+    : Report1(BuiltInReceiptA4()), Report2(BuiltInReceiptCustom()), Data(EmptyReceiptData())
 {
 }
 
@@ -379,8 +380,9 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
     Data[M].Append(mast);
 
     auto pay = [this](const QString& line) { Data[P].Append({{"sPayMent", line}}); };
-    const QString due = (m.cFavAmt > 0 ? QStringLiteral("优惠金额: ") + money(m.cFavAmt) + QStringLiteral("元 ") : QString()) +
-                        QStringLiteral("应收金额:") + money(m.cTotalAmt) + u'元';
+    const QString due =
+        (m.cFavAmt > 0 ? QStringLiteral("优惠金额: ") + money(m.cFavAmt) + QStringLiteral("元 ") : QString()) +
+        QStringLiteral("应收金额:") + money(m.cTotalAmt) + u'元';
     pay(due);
     if (m.nPayFlag == 0) {
         pay(QStringLiteral("付款方式:(未付款)"));
@@ -442,8 +444,8 @@ double TReceiptReports::CustomPaperHeight() const
         return it == Data.end() ? 0.0 : double(it->second.rows.size());
     };
     const double inches = Report2.BandHeight(QStringLiteral("title")) / kInch + 0.1667 * rows(D) +
-                          Report2.BandHeight(QStringLiteral("summary")) / kInch + 0.2604 * rows(P) +
-                          0.1771 * rows(F) + 0.75;
+                          Report2.BandHeight(QStringLiteral("summary")) / kInch + 0.2604 * rows(P) + 0.1771 * rows(F) +
+                          0.75;
     return std::round(inches * 100) / 100;
 }
 

@@ -64,10 +64,10 @@ TReceiptInputs previewOrder()
     return in;
 }
 
-const QStringList kColumns = {QStringLiteral("类型"), QStringLiteral("X"),    QStringLiteral("Y"),
-                              QStringLiteral("宽"),   QStringLiteral("高"),   QStringLiteral("文字"),
+const QStringList kColumns = {QStringLiteral("类型"),   QStringLiteral("X"),    QStringLiteral("Y"),
+                              QStringLiteral("宽"),     QStringLiteral("高"),   QStringLiteral("文字"),
                               QStringLiteral("数据源"), QStringLiteral("字段"), QStringLiteral("格式"),
-                              QStringLiteral("字号"), QStringLiteral("粗体"), QStringLiteral("对齐"),
+                              QStringLiteral("字号"),   QStringLiteral("粗体"), QStringLiteral("对齐"),
                               QStringLiteral("虚线")};
 
 } // namespace
@@ -147,8 +147,8 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
 
     lstBands = new QListWidget(this);
     cbBandKind = new QComboBox(this);
-    cbBandKind->addItems({QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("detail"),
-                          QStringLiteral("summary")});
+    cbBandKind->addItems(
+        {QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("detail"), QStringLiteral("summary")});
     cbBandPipeline = new QComboBox(this);
     cbBandPipeline->addItem(QString());
     edtBandHeight = new QDoubleSpinBox(this);
@@ -374,7 +374,8 @@ void TfrmReportDesigner::readBand()
     b->pipeline = cbBandPipeline->currentText();
     b->height = edtBandHeight->value();
     filling_ = true;
-    lstBands->currentItem()->setText(QStringLiteral("%1 %2 (%3 mm)").arg(b->kind, b->pipeline).arg(b->height, 0, 'f', 1));
+    lstBands->currentItem()->setText(
+        QStringLiteral("%1 %2 (%3 mm)").arg(b->kind, b->pipeline).arg(b->height, 0, 'f', 1));
     filling_ = false;
     refreshPreview();
 }

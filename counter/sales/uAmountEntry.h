@@ -25,7 +25,7 @@ public:
 
 protected:
     struct TFrame {
-        QString name;  // the dialog's object name
+        QString name; // the dialog's object name
         QString title;
         QString infoName;    // the information line's object name
         QString infoCaption; // the caption left of that line; empty: the line spans the row

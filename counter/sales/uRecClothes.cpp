@@ -325,8 +325,8 @@ void TfrmRecClothes::buildWindow()
     grdRecDetl->setColumnWidth(colPrice, 96);
     grdRecDetl->setColumnWidth(colRate, 52);
     grdRecDetl->setColumnWidth(colQty, 52);
-    grdRecDetl->setItemDelegateForColumn(
-        colPrice, new PriceCellDelegate(this, [this](int row) { btnPriceClick(row); }));
+    grdRecDetl->setItemDelegateForColumn(colPrice,
+                                         new PriceCellDelegate(this, [this](int row) { btnPriceClick(row); }));
     grdRecDetl->setMinimumWidth(480);
     rightLayout->addWidget(grdRecDetl, 3);
 
@@ -585,8 +585,8 @@ void TfrmRecClothes::ShowGarmentPage(int page)
                 flagged = p->nPriceFlag;
                 break;
             }
-        const QString caption =
-            price > 0 ? kind.sClothesName + QLatin1Char('\n') + money2(price) + QStringLiteral("元") : kind.sClothesName;
+        const QString caption = price > 0 ? kind.sClothesName + QLatin1Char('\n') + money2(price) + QStringLiteral("元")
+                                          : kind.sClothesName;
         auto* item = new QListWidgetItem(caption);
         const int image = allKinds_->IndexOfClothesNo(kind.sClothesNo) + 1;
         if (image >= 0 && size_t(image) < icons_->icons.size())
@@ -1051,12 +1051,30 @@ void TfrmRecClothes::openPicker(int which)
     }
 }
 
-void TfrmRecClothes::btnColorClick() { guarded([&] { openPicker(pkColor); }); }
-void TfrmRecClothes::btnBrandClick() { guarded([&] { openPicker(pkBrand); }); }
-void TfrmRecClothes::btnFlawClick() { guarded([&] { openPicker(pkFlaw); }); }
-void TfrmRecClothes::btnEffectClick() { guarded([&] { openPicker(pkEffect); }); }
-void TfrmRecClothes::btnAdjunctClick() { guarded([&] { openPicker(pkAdjunct); }); }
-void TfrmRecClothes::btnRequestClick() { guarded([&] { openPicker(pkRequest); }); }
+void TfrmRecClothes::btnColorClick()
+{
+    guarded([&] { openPicker(pkColor); });
+}
+void TfrmRecClothes::btnBrandClick()
+{
+    guarded([&] { openPicker(pkBrand); });
+}
+void TfrmRecClothes::btnFlawClick()
+{
+    guarded([&] { openPicker(pkFlaw); });
+}
+void TfrmRecClothes::btnEffectClick()
+{
+    guarded([&] { openPicker(pkEffect); });
+}
+void TfrmRecClothes::btnAdjunctClick()
+{
+    guarded([&] { openPicker(pkAdjunct); });
+}
+void TfrmRecClothes::btnRequestClick()
+{
+    guarded([&] { openPicker(pkRequest); });
+}
 
 void TfrmRecClothes::storeBox(QLineEdit* box)
 {
@@ -1093,10 +1111,7 @@ void TfrmRecClothes::btnDeleteClick()
     UpdateTotals();
 }
 
-bool TfrmRecClothes::mayDropOrder()
-{
-    return order_->Count() == 0 || ui::ask(QStringLiteral("放弃当前收衣单?"), this);
-}
+bool TfrmRecClothes::mayDropOrder() { return order_->Count() == 0 || ui::ask(QStringLiteral("放弃当前收衣单?"), this); }
 
 void TfrmRecClothes::reject()
 {

@@ -47,8 +47,7 @@ class TtSys_DocSet;
 // and saves in place, new-order mode), is shown modally through the dialog
 // seam, and returns its saved-order flag (above 0 once the order was saved).
 // Without an opener "结账" opens nothing and the order stays.
-using TRecPaymentOpener =
-    std::function<int(QWidget* owner, const counter::TtSal_RecMastRec& header, TRecOrder& order)>;
+using TRecPaymentOpener = std::function<int(QWidget* owner, const counter::TtSal_RecMastRec& header, TRecOrder& order)>;
 void SetRecPaymentOpener(TRecPaymentOpener opener);
 
 class TfrmRecClothes : public TfrmBase {
@@ -63,7 +62,17 @@ public:
     static constexpr int TypesPerPage = 4;
 
     // The grid's columns.
-    enum GridColumn { colSeqNo, colClothesName, colUnitName, colPrice, colRate, colQty, colAmt, colPriceFlag, colCount };
+    enum GridColumn {
+        colSeqNo,
+        colClothesName,
+        colUnitName,
+        colPrice,
+        colRate,
+        colQty,
+        colAmt,
+        colPriceFlag,
+        colCount
+    };
 
     TRecOrder& Order() { return *order_; }
     const counter::TtSal_RecMastRec& Header() const { return *header_; }
@@ -199,14 +208,14 @@ private:
     QString docNo_;
     int guard_ = 1;
     bool shown_ = false;
-    bool fillingGrid_ = false;     // the program itself writes grid cells
+    bool fillingGrid_ = false;      // the program itself writes grid cells
     bool quantityEditable_ = false; // right 2015: the clerk may type quantities
     bool numberingOk_ = true;       // order and tag numbers can be made
     QStringList deviceMessages_;    // device messages shown in this window
 
     std::unique_ptr<counter::TtBas_ClothesType> types_;
-    std::unique_ptr<counter::TtBas_Clothes> kinds_;    // the current filter
-    std::unique_ptr<counter::TtBas_Clothes> allKinds_; // every kind, for the icons
+    std::unique_ptr<counter::TtBas_Clothes> kinds_;          // the current filter
+    std::unique_ptr<counter::TtBas_Clothes> allKinds_;       // every kind, for the icons
     std::unique_ptr<counter::TtBas_ClothesPrice> prices_;    // the kind in hand
     std::unique_ptr<counter::TtBas_ClothesPrice> allPrices_; // every price row
     std::unique_ptr<counter::TtBas_Service> services_;

@@ -62,8 +62,8 @@ void TRecOrder::Clear()
     keys_.clear();
 }
 
-int TRecOrder::SplitByQuantity(int index, double typedQuantity, const TagSource& tags,
-                               const ExtrasSource& newExtras, const QDateTime& now)
+int TRecOrder::SplitByQuantity(int index, double typedQuantity, const TagSource& tags, const ExtrasSource& newExtras,
+                               const QDateTime& now)
 {
     if (index < 0 || index >= Count())
         return 0;
@@ -88,7 +88,4 @@ Currency TRecOrder::SumGarmentAmount() const { return recpricing::SumGarmentAmou
 
 Currency TRecOrder::SumExtraCost() const { return recpricing::SumExtraCost(*lines_); }
 
-QString TRecOrder::TotalsText() const
-{
-    return recpricing::TotalsText(Count(), SumGarmentAmount(), SumExtraCost());
-}
+QString TRecOrder::TotalsText() const { return recpricing::TotalsText(Count(), SumGarmentAmount(), SumExtraCost()); }

@@ -42,8 +42,7 @@ double HurryPrice(double servicePrice, double speedRatePercent);
 counter::TtSal_RecDetlRec NewLine(const counter::TtBas_ClothesRec& kind, const counter::TtBas_ClothesPriceRec& row,
                                   const QString& seqNo, const QString& firstSpeedName);
 // A new garment of the kind under the tag number.
-counter::TtSal_ClothesRec NewGarment(const counter::TtBas_ClothesRec& kind, const QString& seqNo,
-                                     const QDateTime& now);
+counter::TtSal_ClothesRec NewGarment(const counter::TtBas_ClothesRec& kind, const QString& seqNo, const QDateTime& now);
 
 // Express level `index` chosen, with the service's hours and price rate for it.
 void ApplySpeedLevel(counter::TtSal_RecDetlRec& line, int index, const QString& name, int hours,

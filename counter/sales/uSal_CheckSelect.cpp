@@ -55,8 +55,9 @@ void TfrmSal_CheckSelect::FormShow()
     counter::TtBas_Dataset* items = List();
     if (!items)
         return;
-    if (!TfrmBase::RunShowingDbError(
-            this, [&] { items->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", Kind().list}}}); })) {
+    if (!TfrmBase::RunShowingDbError(this, [&] {
+            items->LoadRecords({QStringLiteral(" where sType=:list"), {{"list", Kind().list}}});
+        })) {
         items->ClearRecords();
         return;
     }

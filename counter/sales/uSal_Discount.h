@@ -26,8 +26,8 @@ public:
     QListWidget* lbDiscount = nullptr;
     QTableWidget* grdRates = nullptr; // "服务项目", "折扣%"
     QWidget* pnlApprover = nullptr;
-    QComboBox* cbApprover = nullptr;  // "批准人"
-    QLineEdit* edtPsw = nullptr;      // "密  码"
+    QComboBox* cbApprover = nullptr; // "批准人"
+    QLineEdit* edtPsw = nullptr;     // "密  码"
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -4,8 +4,8 @@
 #include "counter/sales/uSal_PickerTexts.h"
 
 TfrmSal_EffectSelect::TfrmSal_EffectSelect(QWidget* owner)
-    : TfrmSal_CheckSelect({QStringLiteral("洗后效果"), pickers::EffectList(), &TConfig::ReadEffect, &TConfig::WriteEffect},
-                          owner)
+    : TfrmSal_CheckSelect(
+          {QStringLiteral("洗后效果"), pickers::EffectList(), &TConfig::ReadEffect, &TConfig::WriteEffect}, owner)
 {
     setObjectName(QStringLiteral("frmSal_EffectSelect"));
 }

@@ -28,17 +28,25 @@ namespace {
 // Where the areas lie on the garment, as fractions of the picture's width and
 // height: collar, shoulders, chest, sleeves, cuffs, waist and hem.
 constexpr std::array<QPointF, pickers::AreaCount> kAreaPlaces{{
-    {0.50, 0.09}, {0.32, 0.17}, {0.68, 0.17}, {0.38, 0.33}, {0.62, 0.33}, {0.15, 0.33}, {0.85, 0.33},
-    {0.09, 0.53}, {0.91, 0.53}, {0.38, 0.58}, {0.62, 0.58}, {0.38, 0.82}, {0.62, 0.82},
+    {0.50, 0.09},
+    {0.32, 0.17},
+    {0.68, 0.17},
+    {0.38, 0.33},
+    {0.62, 0.33},
+    {0.15, 0.33},
+    {0.85, 0.33},
+    {0.09, 0.53},
+    {0.91, 0.53},
+    {0.38, 0.58},
+    {0.62, 0.58},
+    {0.38, 0.82},
+    {0.62, 0.82},
 }};
 
 // A picture of a garment's front or back with the area buttons on it.
 class TGarmentPicture : public QWidget {
 public:
-    TGarmentPicture(bool front, QWidget* parent) : QWidget(parent), front_(front)
-    {
-        setMinimumSize(340, 360);
-    }
+    TGarmentPicture(bool front, QWidget* parent) : QWidget(parent), front_(front) { setMinimumSize(340, 360); }
     void AddButton(QPushButton* b, int area)
     {
         b->setParent(this);

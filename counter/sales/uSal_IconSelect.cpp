@@ -78,8 +78,8 @@ void TfrmSal_IconSelect::LoadItems()
     std::vector<QByteArray> icons;
     const bool read = TfrmBase::RunShowingDbError(this, [&] {
         items.LoadRecords({QStringLiteral(" where sType=:list order by nID"), list});
-        dmDatabase->adoCnn.select(QStringLiteral("Select bIcon from tBas_DataSet where sType=:list order by nID"),
-                                  list, [&](const QSqlQuery& q) { icons.push_back(q.value(0).toByteArray()); });
+        dmDatabase->adoCnn.select(QStringLiteral("Select bIcon from tBas_DataSet where sType=:list order by nID"), list,
+                                  [&](const QSqlQuery& q) { icons.push_back(q.value(0).toByteArray()); });
     });
     if (!read) {
         items.ClearRecords();

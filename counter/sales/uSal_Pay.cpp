@@ -47,10 +47,7 @@ TfrmSal_Pay::TfrmSal_Pay(QWidget* owner, TdmDatabase& dm, Mode mode, TPayOrder o
     guarded([&] { openTill(); });
 }
 
-TfrmSal_Pay::~TfrmSal_Pay()
-{
-    custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard});
-}
+TfrmSal_Pay::~TfrmSal_Pay() { custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard}); }
 
 void TfrmSal_Pay::buildWindow()
 {
@@ -69,8 +66,8 @@ void TfrmSal_Pay::buildWindow()
     edtPda = field(true);
     auto* amounts = new QGridLayout;
     const std::pair<const char*, QLineEdit*> rows[] = {{"折让(F3)", edtAllowance}, {"券支付(F4)", edtTicket},
-                                                       {"卡支付(F5)", edtCard},     {"现金支付(F6)", edtCash},
-                                                       {"银行卡(F7)", edtBank},     {"手持机支付(F8)", edtPda}};
+                                                       {"卡支付(F5)", edtCard},    {"现金支付(F6)", edtCash},
+                                                       {"银行卡(F7)", edtBank},    {"手持机支付(F8)", edtPda}};
     int r = 0;
     for (const auto& [caption, box] : rows) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -113,8 +110,8 @@ void TfrmSal_Pay::buildWindow()
     dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpTime = new QTimeEdit(this);
     cbCopies = new QComboBox(this);
-    cbCopies->addItems({QStringLiteral("不打印"), QStringLiteral("打印一份"), QStringLiteral("打印二份"),
-                        QStringLiteral("打印三份")});
+    cbCopies->addItems(
+        {QStringLiteral("不打印"), QStringLiteral("打印一份"), QStringLiteral("打印二份"), QStringLiteral("打印三份")});
     auto button = [&](const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setAutoDefault(false);
@@ -188,7 +185,12 @@ void TfrmSal_Pay::buildWindow()
         {Qt::Key_F2, [this] { btnPayClick(); }},
         {Qt::Key_F3, [this] { edtAllowance->setFocus(); }},
         {Qt::Key_F4, [this] { edtTicket->setFocus(); }},
-        {Qt::Key_F5, [this] { typed_ = true; applyField(edtCard); edtCard->setFocus(); }},
+        {Qt::Key_F5,
+         [this] {
+             typed_ = true;
+             applyField(edtCard);
+             edtCard->setFocus();
+         }},
         {Qt::Key_F6, [this] { edtCash->setFocus(); }},
         {Qt::Key_F7, [this] { edtBank->setFocus(); }},
         {Qt::Key_F9, [this] { btnDiscountClick(); }},
@@ -202,10 +204,9 @@ void TfrmSal_Pay::buildWindow()
 paycalc::TOrderTotals TfrmSal_Pay::totals()
 {
     counter::TtBas_ClothesPrice prices(dm_.adoCnn);
-    return paycalc::OrderTotals(std::as_const(saver_->order).LinePointers(), dm_.nRatioType,
-                                [&](const counter::TtSal_RecDetlRec& l) {
-                                    return prices.GetPrice(l.sClothesNo, l.sServiceNo);
-                                });
+    return paycalc::OrderTotals(
+        std::as_const(saver_->order).LinePointers(), dm_.nRatioType,
+        [&](const counter::TtSal_RecDetlRec& l) { return prices.GetPrice(l.sClothesNo, l.sServiceNo); });
 }
 
 Currency TfrmSal_Pay::resetBase(const paycalc::TOrderTotals& t) const
@@ -264,8 +265,8 @@ void TfrmSal_Pay::openTill()
 
 void TfrmSal_Pay::display(int meaning, const Currency& amount)
 {
-    custscreen::ShowAmountOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard},
-                                          static_cast<custscreen::Meaning>(meaning), amount.toString(2));
+    custscreen::ShowAmountOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard}, static_cast<custscreen::Meaning>(meaning),
+                                          amount.toString(2));
 }
 
 void TfrmSal_Pay::showField(QLineEdit* box, const Currency& amount) { box->setText(amount.toString(2)); }
@@ -350,7 +351,8 @@ void TfrmSal_Pay::applyField(QLineEdit* box)
         } else {
             const TTill::Kind kind = box == edtTicket ? TTill::Voucher
                                      : box == edtCash ? TTill::Cash
-                                     : box == edtBank ? TTill::BankCard : TTill::Handheld;
+                                     : box == edtBank ? TTill::BankCard
+                                                      : TTill::Handheld;
             till_.Apply(kind, typed);
             if (kind != TTill::Cash)
                 showField(box, till_.Amount(kind));
@@ -367,13 +369,14 @@ void TfrmSal_Pay::applyCardRates()
     const counter::TtCst_CardRec& card = saver_->card;
     counter::TtCst_CardRate rates(dm_.adoCnn);
     std::vector<counter::TtSal_RecDetlRec*> lines = saver_->order.LinePointers();
-    paycalc::ApplyCardRates(lines,
-                            [&](const QString& service) {
-                                paycalc::TCardRate r;
-                                r.rate = rates.GetRate(card.nCardType, service, r.dateRule);
-                                return r;
-                            },
-                            card.dtValidity, Clock::today());
+    paycalc::ApplyCardRates(
+        lines,
+        [&](const QString& service) {
+            paycalc::TCardRate r;
+            r.rate = rates.GetRate(card.nCardType, service, r.dateRule);
+            return r;
+        },
+        card.dtValidity, Clock::today());
     totals_ = totals();
     till_.Rebase(resetBase(totals_), true);
     for (QLineEdit* e : {edtTicket, edtCard, edtCash, edtBank})
@@ -494,9 +497,9 @@ bool TfrmSal_Pay::readCard(bool quiet)
         edtCard->setFocus();
     }
     if (mode_ == NewOrder) {
-        const QVariant open = dm_.adoCnn.scalar(
-            QStringLiteral("select 1 from tSal_RecMast where sCardNo = :sCardNo and nIsClose = 0 "),
-            {{"sCardNo", card.sCardNo}});
+        const QVariant open =
+            dm_.adoCnn.scalar(QStringLiteral("select 1 from tSal_RecMast where sCardNo = :sCardNo and nIsClose = 0 "),
+                              {{"sCardNo", card.sCardNo}});
         if (open.isValid())
             ui::showMessage(QStringLiteral("您还有未取走的衣物"), this);
     }
@@ -534,7 +537,8 @@ void TfrmSal_Pay::lookUpCard(QLineEdit* box)
         found = cards.FindByTel(text, r);
     if (!found) {
         ui::showMessage(box == edtCardNo ? QStringLiteral("该卡号不存在")
-                        : box == edtName ? QStringLiteral("该姓名不存在") : QStringLiteral("该电话不存在"),
+                        : box == edtName ? QStringLiteral("该姓名不存在")
+                                         : QStringLiteral("该电话不存在"),
                         this);
         return;
     }
@@ -725,9 +729,8 @@ void TfrmSal_Pay::btnNoPayClick()
 
 void TfrmSal_Pay::reject()
 {
-    if (PaymentDone == 0 &&
-        ui::messageBox(QStringLiteral("询问"), QStringLiteral("还未完成支付，是否退出"), ui::Buttons::YesNo,
-                       ui::Icon::Question, this) != ui::Answer::Yes)
+    if (PaymentDone == 0 && ui::messageBox(QStringLiteral("询问"), QStringLiteral("还未完成支付，是否退出"),
+                                           ui::Buttons::YesNo, ui::Icon::Question, this) != ui::Answer::Yes)
         return;
     TfrmBase::reject();
 }

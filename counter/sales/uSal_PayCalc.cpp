@@ -121,10 +121,14 @@ int HeaderPayType(Currency cash, Currency card, Currency voucher, Currency handh
     const Currency zero;
     int type = -1;
     int kinds = 0;
-    if (cash > zero) type = 2, ++kinds;
-    if (card > zero) type = 1, ++kinds;
-    if (voucher > zero) type = 0, ++kinds;
-    if (handheld > zero) type = 3, ++kinds;
+    if (cash > zero)
+        type = 2, ++kinds;
+    if (card > zero)
+        type = 1, ++kinds;
+    if (voucher > zero)
+        type = 0, ++kinds;
+    if (handheld > zero)
+        type = 3, ++kinds;
     return kinds > 1 ? 1 : type;
 }
 

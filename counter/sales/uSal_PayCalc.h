@@ -56,8 +56,8 @@ struct TCardRate {
     int dateRule = 0;
 };
 using CardRateOf = std::function<TCardRate(const QString& serviceNo)>;
-void ApplyCardRates(std::vector<counter::TtSal_RecDetlRec*>& lines, const CardRateOf& rateOf,
-                    const QDateTime& validity, const QDate& today);
+void ApplyCardRates(std::vector<counter::TtSal_RecDetlRec*>& lines, const CardRateOf& rateOf, const QDateTime& validity,
+                    const QDate& today);
 // A named discount: lines whose service has a rate in it take that rate as grade rate.
 void ApplyNamedDiscount(std::vector<counter::TtSal_RecDetlRec*>& lines, const std::map<QString, double>& rates);
 

@@ -66,17 +66,13 @@ std::vector<TtSal_RecDetlRec*> TPayOrder::LinePointers()
 }
 
 TSalPaySave::TSalPaySave(TdmDatabase& dm)
-    : dm_(dm),
-      recMast_(std::make_unique<TtSal_RecMast>(dm.adoCnn)),
-      cards_(std::make_unique<TtCst_Card>(dm.adoCnn)),
-      stores_(std::make_unique<TtBas_Store>(dm.adoCnn)),
-      hooks_(std::make_unique<TtBas_HangPoint>(dm.adoCnn))
+    : dm_(dm), recMast_(std::make_unique<TtSal_RecMast>(dm.adoCnn)), cards_(std::make_unique<TtCst_Card>(dm.adoCnn)),
+      stores_(std::make_unique<TtBas_Store>(dm.adoCnn)), hooks_(std::make_unique<TtBas_HangPoint>(dm.adoCnn))
 {
     cards_->SetShop(dm.ShopNo, dm.PosNo);
 }
 
 TSalPaySave::~TSalPaySave() = default;
-
 
 void TSalPaySave::fail(const QString& text) { throw Failure{text}; }
 
@@ -373,15 +369,15 @@ void TSalPaySave::writeCardRow(bool pickup)
     if (!pickup)
         card.nValid = 1;
     if (dm_.cCostValue > 0) {
-        const double base = pickup ? order.header.cCash
-                                   : order.header.cCash + order.header.cCardPay + order.header.cCredit.toDouble();
+        const double base =
+            pickup ? order.header.cCash : order.header.cCash + order.header.cCardPay + order.header.cCredit.toDouble();
         card.nValue += static_cast<int>(std::trunc(base / dm_.cCostValue + 1e-9));
     }
     card.nExchCount += 1;
-    const bool written = cards_->RecordExists(card.sCardNo)
-                             ? cards_->UpdateRecord(card, {QStringLiteral(" where sCardNo=:keyCardNo"),
-                                                           {{"keyCardNo", card.sCardNo}}})
-                             : cards_->InsertRecord(card);
+    const bool written =
+        cards_->RecordExists(card.sCardNo)
+            ? cards_->UpdateRecord(card, {QStringLiteral(" where sCardNo=:keyCardNo"), {{"keyCardNo", card.sCardNo}}})
+            : cards_->InsertRecord(card);
     if (!written)
         fail(QStringLiteral("更新卡失败"));
     if (!card.sCstNo.isEmpty()) {
@@ -600,9 +596,8 @@ bool TSalPaySave::loadStore(TtBas_StoreRec& store, const QString& clothesType)
     store = stores_->Record(i >= 0 ? i : 0);
     dm_.adoCnn.select(QStringLiteral("select nLastHook from tBas_Store where sStkNo=:sStkNo") +
                           dm_.adoCnn.dialect().lockForUpdate(),
-                      {{"sStkNo", store.sStkNo}}, [&](const QSqlQuery& q) {
-                          store.nLastHook = db::Connection::readInt(tables::rowValue(q, 0));
-                      });
+                      {{"sStkNo", store.sStkNo}},
+                      [&](const QSqlQuery& q) { store.nLastHook = db::Connection::readInt(tables::rowValue(q, 0)); });
     return true;
 }
 
@@ -684,8 +679,7 @@ bool TSalPaySave::HangGarment(TtSal_ClothesRec& garment)
 int TSalPaySave::TakeHook(const QString& docNo, TtBas_StoreRec& store, TtBas_HangPointRec& hook)
 {
     if (!hooks_->FindDocHook(store.sStkNo, docNo, hook)) {
-        if (!hooks_->NextFreeHook(store.sStkNo, store.nLastHook, hook) &&
-            !hooks_->NextFreeHook(store.sStkNo, 0, hook))
+        if (!hooks_->NextFreeHook(store.sStkNo, store.nLastHook, hook) && !hooks_->NextFreeHook(store.sStkNo, 0, hook))
             return -1;
         hook.sDocNo = docNo;
     }

@@ -61,11 +61,11 @@ public:
     // saved order (numbers, tags, hooks, the header's amounts) in it.
     TPayOrder order;
     TPayAmounts amounts;
-    counter::TtCst_CardRec card;     // an empty sCardNo: no card
+    counter::TtCst_CardRec card; // an empty sCardNo: no card
     counter::TtCst_CustomerRec customer;
-    bool cardVerified = false;       // read from a reader or with its password
-    QString typedName, typedTel;     // the window's name and telephone fields
-    QDateTime planDate;              // the window's planned pickup moment
+    bool cardVerified = false;   // read from a reader or with its password
+    QString typedName, typedTel; // the window's name and telephone fields
+    QDateTime planDate;          // the window's planned pickup moment
 
     bool SaveNewOrder();
     bool SavePickupPayment();

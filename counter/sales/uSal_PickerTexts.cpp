@@ -11,8 +11,7 @@ QString EffectList() { return QStringLiteral("洗后效果"); }
 QString AdjunctList() { return QStringLiteral("附件"); }
 QString RequestList() { return QStringLiteral("客户要求"); }
 
-EntryNumberResult LookupEntryNumber(const QString& text, bool emptyIsError,
-                                    const std::function<int(int id)>& indexOf)
+EntryNumberResult LookupEntryNumber(const QString& text, bool emptyIsError, const std::function<int(int id)>& indexOf)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -67,9 +66,9 @@ TAreaCaptions AreaCaptions(const counter::TtBas_ClothesRec* kind)
     if (!kind)
         kind = &unnamed;
     TAreaCaptions c;
-    c.front = {kind->Area1f, kind->Area2f, kind->Area3f, kind->Area4f,  kind->Area5f,  kind->Area6f, kind->Area7f,
+    c.front = {kind->Area1f, kind->Area2f, kind->Area3f,  kind->Area4f,  kind->Area5f,  kind->Area6f, kind->Area7f,
                kind->Area8f, kind->Area9f, kind->Area10f, kind->Area11f, kind->Area12f, kind->Area13f};
-    c.back = {kind->Area1b, kind->Area2b, kind->Area3b, kind->Area4b,  kind->Area5b,  kind->Area6b, kind->Area7b,
+    c.back = {kind->Area1b, kind->Area2b, kind->Area3b,  kind->Area4b,  kind->Area5b,  kind->Area6b, kind->Area7b,
               kind->Area8b, kind->Area9b, kind->Area10b, kind->Area11b, kind->Area12b, kind->Area13b};
     // An area the kind leaves unnamed keeps its number: a blank button would
     // put a lone blank into the text and lose the place of the flaw.

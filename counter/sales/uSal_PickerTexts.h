@@ -42,8 +42,7 @@ struct EntryNumberResult {
 // indexOf gives the position of the entry with that number in the picker's
 // list, -1 when the list has none. An empty box is Empty unless emptyIsError,
 // in which case it counts as no integer.
-EntryNumberResult LookupEntryNumber(const QString& text, bool emptyIsError,
-                                    const std::function<int(int id)>& indexOf);
+EntryNumberResult LookupEntryNumber(const QString& text, bool emptyIsError, const std::function<int(int id)>& indexOf);
 // The message of a refusal; empty for Empty and Found.
 QString EntryNumberMessage(EntryNumberStatus status);
 

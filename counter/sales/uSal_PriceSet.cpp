@@ -11,8 +11,7 @@ TfrmSal_PriceSet::TfrmSal_PriceSet(QWidget* owner)
                        QStringLiteral("价格范围"), QStringLiteral("edtPrice"), QStringLiteral("0.00"),
                        QStringLiteral("请输入价格")},
                       owner),
-      lblRange(InfoLine()),
-      edtPrice(AmountEdit())
+      lblRange(InfoLine()), edtPrice(AmountEdit())
 {
 }
 

@@ -17,7 +17,7 @@ public:
     Currency cPrice;
     int nOKFlag = 0;
 
-    QLabel* lblRange = nullptr;   // bottom "至" top
+    QLabel* lblRange = nullptr;    // bottom "至" top
     QLineEdit* edtPrice = nullptr; // "请输入价格"
 
 public slots:

@@ -29,7 +29,7 @@ struct TOrderPrintJob {
     const std::vector<counter::TtSal_RecDetlRec>* lines = nullptr;
     const std::vector<counter::TtSal_ClothesRec>* garments = nullptr;
     const std::vector<std::vector<counter::TtSal_ServicePlusRec>>* extras = nullptr; // per line
-    const counter::TtCst_CardRec* card = nullptr; // nullptr without a card
+    const counter::TtCst_CardRec* card = nullptr;                                    // nullptr without a card
 };
 
 // Prints the job; returns the error text, empty on success.

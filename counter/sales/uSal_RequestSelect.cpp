@@ -4,8 +4,8 @@
 #include "counter/sales/uSal_PickerTexts.h"
 
 TfrmSal_RequestSelect::TfrmSal_RequestSelect(QWidget* owner)
-    : TfrmSal_CheckSelect({QStringLiteral("客户要求"), pickers::RequestList(), &TConfig::ReadRequest, &TConfig::WriteRequest},
-                          owner)
+    : TfrmSal_CheckSelect(
+          {QStringLiteral("客户要求"), pickers::RequestList(), &TConfig::ReadRequest, &TConfig::WriteRequest}, owner)
 {
     setObjectName(QStringLiteral("frmSal_RequestSelect"));
 }

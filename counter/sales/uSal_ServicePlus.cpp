@@ -39,8 +39,8 @@ TfrmSal_ServicePlus::TfrmSal_ServicePlus(QWidget* owner) : QDialog(owner)
     lvPlus = new QTreeWidget(this);
     lvPlus->setObjectName(QStringLiteral("lvPlus"));
     lvPlus->setColumnCount(ColCount);
-    lvPlus->setHeaderLabels({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("单价(元)"),
-                             QStringLiteral("数量")});
+    lvPlus->setHeaderLabels(
+        {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("单价(元)"), QStringLiteral("数量")});
     lvPlus->setRootIsDecorated(false);
     lvPlus->setSelectionMode(QAbstractItemView::SingleSelection);
     lvPlus->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -212,14 +212,9 @@ void TfrmSal_ServicePlus::edtPriceEdited(const QString& text)
     if (edtPrice->isReadOnly() || !ServicePlus || row < 0 || row >= ServicePlus->Count())
         return;
     switch (extras::ApplyPriceText(ServicePlus->Record(row), text)) {
-    case extras::PriceEdit::Ignored:
-        return;
-    case extras::PriceEdit::Negative:
-        ui::showMessage(QStringLiteral("价格不能小于0"), this);
-        return;
-    case extras::PriceEdit::TooHigh:
-        ui::showMessage(extras::TooHighPriceText(), this);
-        return;
+    case extras::PriceEdit::Ignored: return;
+    case extras::PriceEdit::Negative: ui::showMessage(QStringLiteral("价格不能小于0"), this); return;
+    case extras::PriceEdit::TooHigh: ui::showMessage(extras::TooHighPriceText(), this); return;
     case extras::PriceEdit::Taken:
         ShowRow(row);
         ShowTotal();

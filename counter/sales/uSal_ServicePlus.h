@@ -26,12 +26,12 @@ public:
     // Out: the extras' total, set by "确定"; 0 otherwise.
     Currency cTotal;
 
-    QLineEdit* edtNo = nullptr;     // "请输入编号"
-    QTreeWidget* lvPlus = nullptr;  // 编号, 名称, 单价(元), 数量
-    QLabel* lblTotal = nullptr;     // the amount after "小计"
-    QLineEdit* edtPrice = nullptr;  // "单价": editable with right 5010 only
-    QLabel* lblValue = nullptr;     // "保值价值"
-    QLineEdit* edtValue = nullptr;  // the declared value, shown for insured washing only
+    QLineEdit* edtNo = nullptr;      // "请输入编号"
+    QTreeWidget* lvPlus = nullptr;   // 编号, 名称, 单价(元), 数量
+    QLabel* lblTotal = nullptr;      // the amount after "小计"
+    QLineEdit* edtPrice = nullptr;   // "单价": editable with right 5010 only
+    QLabel* lblValue = nullptr;      // "保值价值"
+    QLineEdit* edtValue = nullptr;   // the declared value, shown for insured washing only
     QPushButton* btnClear = nullptr; // "清零"
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;

@@ -7,11 +7,10 @@
 #include <QLineEdit>
 
 TfrmSal_ValueSet::TfrmSal_ValueSet(QWidget* owner)
-    : TfrmAmountEntry({QStringLiteral("frmSal_ValueSet"), QStringLiteral("保值洗"), QStringLiteral("lblRate"), QString(),
-                       QStringLiteral("edtValue"), QString(), QStringLiteral("衣物价值")},
+    : TfrmAmountEntry({QStringLiteral("frmSal_ValueSet"), QStringLiteral("保值洗"), QStringLiteral("lblRate"),
+                       QString(), QStringLiteral("edtValue"), QString(), QStringLiteral("衣物价值")},
                       owner),
-      lblRate(InfoLine()),
-      edtValue(AmountEdit())
+      lblRate(InfoLine()), edtValue(AmountEdit())
 {
 }
 

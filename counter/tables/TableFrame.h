@@ -34,21 +34,29 @@ db::Params joinParams(db::Params columns, const db::Params& where);
 template <class Rec>
 struct Field {
     Column column;
-    std::variant<QString Rec::*, int Rec::*, double Rec::*, Currency Rec::*, QDateTime Rec::*,
-                 QByteArray Rec::*, bool Rec::*>
+    std::variant<QString Rec::*, int Rec::*, double Rec::*, Currency Rec::*, QDateTime Rec::*, QByteArray Rec::*,
+                 bool Rec::*>
         member;
 };
 
 namespace detail {
-template <class T> constexpr ColType typeOf(const char* name)
+template <class T>
+constexpr ColType typeOf(const char* name)
 {
-    if constexpr (std::is_same_v<T, QString>) return ColType::Text;
-    else if constexpr (std::is_same_v<T, int>) return ColType::Integer;
-    else if constexpr (std::is_same_v<T, double>) return name[0] == 'c' ? ColType::Money : ColType::Float;
-    else if constexpr (std::is_same_v<T, Currency>) return ColType::Money;
-    else if constexpr (std::is_same_v<T, QDateTime>) return ColType::DateTime;
-    else if constexpr (std::is_same_v<T, QByteArray>) return ColType::Blob;
-    else return ColType::Boolean;
+    if constexpr (std::is_same_v<T, QString>)
+        return ColType::Text;
+    else if constexpr (std::is_same_v<T, int>)
+        return ColType::Integer;
+    else if constexpr (std::is_same_v<T, double>)
+        return name[0] == 'c' ? ColType::Money : ColType::Float;
+    else if constexpr (std::is_same_v<T, Currency>)
+        return ColType::Money;
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return ColType::DateTime;
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        return ColType::Blob;
+    else
+        return ColType::Boolean;
 }
 } // namespace detail
 
@@ -83,8 +91,8 @@ struct TableDef {
 
     // hidden: columns of the table that the record does not carry; they
     // follow the record's columns in the DDL and are never selected.
-    TableDef(QString table, QString from, std::vector<Field<Rec>> f, QStringList primaryKey,
-             QString key = {}, QString keyExpression = {}, std::vector<Column> hidden = {})
+    TableDef(QString table, QString from, std::vector<Field<Rec>> f, QStringList primaryKey, QString key = {},
+             QString keyExpression = {}, std::vector<Column> hidden = {})
         : fields(std::move(f)), keyColumn(std::move(key)), keyExpr(std::move(keyExpression))
     {
         schema.table = std::move(table);
@@ -143,12 +151,13 @@ public:
     {
         ClearRecords();
         const TableDef<Rec>& d = Def();
-        Connection.select(where.text.isEmpty() ? d.selectSql : d.selectSql + where.text, where.params, [&](const QSqlQuery& q) {
-            auto rec = std::make_unique<Rec>();
-            readRow(q, *rec);
-            CurrentRecord = rec.get();
-            Records.push_back(std::move(rec));
-        });
+        Connection.select(where.text.isEmpty() ? d.selectSql : d.selectSql + where.text, where.params,
+                          [&](const QSqlQuery& q) {
+                              auto rec = std::make_unique<Rec>();
+                              readRow(q, *rec);
+                              CurrentRecord = rec.get();
+                              Records.push_back(std::move(rec));
+                          });
     }
 
 protected:
@@ -161,9 +170,8 @@ protected:
 
     bool UpdateRecord(const Rec& r, const db::Where& where)
     {
-        return write([&] {
-            Connection.exec(Def().updateSql + where.text, joinParams(bindRecord(r, false), where.params));
-        });
+        return write(
+            [&] { Connection.exec(Def().updateSql + where.text, joinParams(bindRecord(r, false), where.params)); });
     }
 
     bool DeleteRecords(const db::Where& where = {})

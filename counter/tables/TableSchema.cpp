@@ -8,8 +8,7 @@ QString TableSchema::selectText() const
     for (const Column& c : columns)
         if (c.isSelected())
             items << c.selected();
-    return QStringLiteral("Select ") + items.join(u',') + QStringLiteral(" from ") +
-           (from.isEmpty() ? table : from);
+    return QStringLiteral("Select ") + items.join(u',') + QStringLiteral(" from ") + (from.isEmpty() ? table : from);
 }
 
 QString TableSchema::insertText(const QStringList& alsoWritten) const

@@ -16,23 +16,23 @@ enum class ColType { Text, Integer, Float, Money, DateTime, Blob, Boolean, AutoN
 
 enum ColFlag : unsigned {
     NoFlags = 0,
-    Joined = 1u << 0,           // selected through a join; not a column of the table
-    NotWritten = 1u << 1,       // selected, never inserted or updated (auto numbers)
-    UploadZero = 1u << 2,       // upload mark: insert and update always write 0
-    UploadZeroOnUpdate = 1u << 3, // upload mark: the update writes 0, the insert the record's value
+    Joined = 1u << 0,               // selected through a join; not a column of the table
+    NotWritten = 1u << 1,           // selected, never inserted or updated (auto numbers)
+    UploadZero = 1u << 2,           // upload mark: insert and update always write 0
+    UploadZeroOnUpdate = 1u << 3,   // upload mark: the update writes 0, the insert the record's value
     NotInsertedByDefault = 1u << 4, // left out of the insert so the column default applies
-    AutoNumbered = 1u << 5,     // numbered by the database; never written
-    Hidden = 1u << 6,           // a column the record does not carry (a password hash): in the
-                                // table, but never selected or written by the generic texts
+    AutoNumbered = 1u << 5,         // numbered by the database; never written
+    Hidden = 1u << 6,               // a column the record does not carry (a password hash): in the
+                                    // table, but never selected or written by the generic texts
 };
 
 struct Column {
-    QString name;          // column name as in the table
+    QString name; // column name as in the table
     ColType type = ColType::Text;
-    int length = 0;        // text width; 0 for unbounded text
+    int length = 0; // text width; 0 for unbounded text
     unsigned flags = NoFlags;
-    QString selectExpr;    // expression in the select list; empty: the name
-    QString defaultValue;  // SQL default in the DDL; empty: none
+    QString selectExpr;   // expression in the select list; empty: the name
+    QString defaultValue; // SQL default in the DDL; empty: none
 
     QString selected() const { return selectExpr.isEmpty() ? name : selectExpr; }
     bool isTableColumn() const { return !(flags & Joined); }
@@ -44,19 +44,19 @@ struct Column {
 };
 
 struct TableSchema {
-    QString table;                 // "tSal_RecDetl"
-    QString from;                  // from clause of the fixed select; empty: the table
-    std::vector<Column> columns;   // in select order
-    QStringList primaryKey;        // empty: none
-    QStringList indexes;           // extra index column lists, "sDocNo,sSeqNo"
-    QStringList searchColumns;     // text columns searched for "contains" (TextSearch.h)
+    QString table;               // "tSal_RecDetl"
+    QString from;                // from clause of the fixed select; empty: the table
+    std::vector<Column> columns; // in select order
+    QStringList primaryKey;      // empty: none
+    QStringList indexes;         // extra index column lists, "sDocNo,sSeqNo"
+    QStringList searchColumns;   // text columns searched for "contains" (TextSearch.h)
 
-    QString selectText() const;    // "Select a,b,c from t"
+    QString selectText() const; // "Select a,b,c from t"
     // "Insert into t(a,b) values(:a,:b)"; alsoWritten names hidden columns
     // that this insert fills as well.
     QString insertText(const QStringList& alsoWritten = {}) const;
-    QString updateText() const;    // "Update t Set a=:a,b=:b"
-    QString deleteText() const;    // "delete from t"
+    QString updateText() const; // "Update t Set a=:a,b=:b"
+    QString deleteText() const; // "delete from t"
     QStringList createStatements(const db::Dialect& d) const;
     // The "create index" statements of createStatements, by index name.
     std::vector<std::pair<QString, QString>> indexStatements() const;

@@ -87,8 +87,8 @@ QStringList searchTableStatements(const TableSchema& t)
         changed << QStringLiteral("old.%1 is not new.%1").arg(col);
     // "or replace": a row that REPLACE removed without its delete trigger may
     // have left its entry under the rowid the new row gets.
-    const QString insertNew =
-        QStringLiteral("insert or replace into %1(rowid,%2) values(new.rowid,%3);").arg(st, cols, prefixed("new.", t.searchColumns));
+    const QString insertNew = QStringLiteral("insert or replace into %1(rowid,%2) values(new.rowid,%3);")
+                                  .arg(st, cols, prefixed("new.", t.searchColumns));
     return {
         QStringLiteral("drop trigger if exists %1_ai").arg(st),
         QStringLiteral("drop trigger if exists %1_ad").arg(st),
@@ -129,7 +129,8 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
             w.params.push_back({name, text});
         } else {
             // ilike on the server ignores letter case as SQLite's like does.
-            terms << (sqlite ? QStringLiteral("%1 like :%2") : QStringLiteral("%1 ilike :%2")).arg(col, name) + d.likeEscape();
+            terms << (sqlite ? QStringLiteral("%1 like :%2") : QStringLiteral("%1 ilike :%2")).arg(col, name) +
+                         d.likeEscape();
             w.params.push_back({name, pattern});
         }
     }
@@ -138,7 +139,8 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         // The matching keys first, then the rows by key: a plan made once for
         // any text (a statement prepared once) would otherwise walk the whole
         // table in key order, looking for the first match of an ordered read.
-        w.text = QStringLiteral("%1.%2 = any(array(select %2 from %1 where %3))").arg(t.table, t.primaryKey.first(), w.text);
+        w.text =
+            QStringLiteral("%1.%2 = any(array(select %2 from %1 where %3))").arg(t.table, t.primaryKey.first(), w.text);
     }
     if (sqlite && indexed) {
         // The phrase narrows the search to the rows holding the text in any

@@ -26,8 +26,7 @@ int counterOf(const QString& value, const QString& prefix, int digits)
 
 // The highest counter among the values of column that are exactly prefix
 // followed by `digits` decimal digits; 0 when there is none.
-int highestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix,
-                      int digits)
+int highestDayCounter(db::Connection& c, const QString& table, const QString& column, const QString& prefix, int digits)
 {
     // Every value of the expected form lies between the day's lowest and
     // highest counter, so the column's index answers from that range alone.

@@ -8,13 +8,13 @@ using namespace tables;
 const TableDef<R>& TtBas_BarcodeSet::Definition()
 {
     static const TableDef<R> def("tBas_BarcodeSet", {},
-        {
-            col("nPosNo", &R::nPosNo),
-            col("nSeqNo", &R::nSeqNo),
-            col("nStartNo", &R::nStartNo),
-            col("nEndNo", &R::nEndNo),
-        },
-        {"nPosNo", "nSeqNo"});
+                                 {
+                                     col("nPosNo", &R::nPosNo),
+                                     col("nSeqNo", &R::nSeqNo),
+                                     col("nStartNo", &R::nStartNo),
+                                     col("nEndNo", &R::nEndNo),
+                                 },
+                                 {"nPosNo", "nSeqNo"});
     return def;
 }
 

@@ -18,9 +18,9 @@ public:
     explicit TtBas_BarcodeSet(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtBas_BarcodeSetRec>& Definition();
 
+    using TableFrame::DeleteRecords;
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
-    using TableFrame::DeleteRecords;
 
 protected:
     const tables::TableDef<TtBas_BarcodeSetRec>& Def() const override { return Definition(); }

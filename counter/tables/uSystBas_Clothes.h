@@ -6,15 +6,13 @@
 namespace counter {
 
 struct TtBas_ClothesRec {
-    QString sClothesNo;   // the key
+    QString sClothesNo; // the key
     QString sClothesName;
     QString sClothesType; // tBas_ClothesType.sTypeNo
     QString sUnitName;    // a unit of measure of the code lists
     QByteArray bIcon;     // in memory only: left empty here (receiving reads the picture itself)
-    QString Area1f, Area2f, Area3f, Area4f, Area5f, Area6f, Area7f, Area8f, Area9f, Area10f, Area11f, Area12f,
-        Area13f;
-    QString Area1b, Area2b, Area3b, Area4b, Area5b, Area6b, Area7b, Area8b, Area9b, Area10b, Area11b, Area12b,
-        Area13b;
+    QString Area1f, Area2f, Area3f, Area4f, Area5f, Area6f, Area7f, Area8f, Area9f, Area10f, Area11f, Area12f, Area13f;
+    QString Area1b, Area2b, Area3b, Area4b, Area5b, Area6b, Area7b, Area8b, Area9b, Area10b, Area11b, Area12b, Area13b;
 };
 
 class TtBas_Clothes : public tables::TableFrame<TtBas_ClothesRec> {

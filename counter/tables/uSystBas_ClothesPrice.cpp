@@ -38,8 +38,7 @@ int TtBas_ClothesPrice::IndexOfPrice(const QString& clothesNo, const QString& se
 
 bool TtBas_ClothesPrice::GetRecord(const QString& clothesNo, const QString& serviceNo, R& r)
 {
-    return ReadFirst(Def().selectSql +
-                         QStringLiteral(" where p.sClothesNo=:sClothesNo and p.sServiceNo=:sServiceNo"),
+    return ReadFirst(Def().selectSql + QStringLiteral(" where p.sClothesNo=:sClothesNo and p.sServiceNo=:sServiceNo"),
                      {{"sClothesNo", clothesNo}, {"sServiceNo", serviceNo}}, r);
 }
 

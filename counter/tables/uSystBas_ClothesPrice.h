@@ -7,7 +7,7 @@ namespace counter {
 
 struct TtBas_ClothesPriceRec {
     QString sClothesNo;
-    QString sClothesName; // joined from tBas_Clothes
+    QString sClothesName;     // joined from tBas_Clothes
     bool nDiscountMk = false; // the line may be discounted
     QString sServiceNo;
     QString sServiceName; // joined from tBas_Service
@@ -25,8 +25,8 @@ public:
     explicit TtBas_ClothesPrice(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtBas_ClothesPriceRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
     // Position of the line of both keys in the loaded list, -1 when absent.
     int IndexOfPrice(const QString& clothesNo, const QString& serviceNo);

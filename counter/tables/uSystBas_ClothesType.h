@@ -8,7 +8,7 @@ namespace counter {
 struct TtBas_ClothesTypeRec {
     QString sTypeNo; // the key
     QString sTypeName;
-    QString sStkNo;  // tBas_Store.sStkNo
+    QString sStkNo; // tBas_Store.sStkNo
 };
 
 class TtBas_ClothesType : public tables::TableFrame<TtBas_ClothesTypeRec> {

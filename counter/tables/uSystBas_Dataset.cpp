@@ -27,9 +27,9 @@ int TtBas_Dataset::IndexOfItem(const QString& list, int id)
 
 bool TtBas_Dataset::IsPieceUnit(const QString& unitName)
 {
-    const QVariant v = Connection.scalar(
-        QStringLiteral("select nFlag from tBas_Dataset where sType=:sType and sName=:sName"),
-        {{"sType", QStringLiteral("计量单位")}, {"sName", unitName}});
+    const QVariant v =
+        Connection.scalar(QStringLiteral("select nFlag from tBas_Dataset where sType=:sType and sName=:sName"),
+                          {{"sType", QStringLiteral("计量单位")}, {"sName", unitName}});
     return !v.isValid() || db::Connection::readInt(v) == 0;
 }
 

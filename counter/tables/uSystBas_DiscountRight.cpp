@@ -10,8 +10,7 @@ using namespace tables;
 const TableDef<R>& TtBas_DiscountRight::Definition()
 {
     // A plain load lists the granted rights with their role names.
-    static const TableDef<R> def("tBas_DiscountRight",
-                                 "tBas_DiscountRight d left join tGroup g on d.nRoleID=g.fID",
+    static const TableDef<R> def("tBas_DiscountRight", "tBas_DiscountRight d left join tGroup g on d.nRoleID=g.fID",
                                  {
                                      col("sDiscountName", &R::sDiscountName, NoFlags, "d.sDiscountName", 20),
                                      col("nRoleID", &R::nRoleID, NoFlags, "d.nRoleID"),
@@ -43,8 +42,9 @@ void TtBas_DiscountRight::LoadRoleRights(const QString& discountName)
 bool TtBas_DiscountRight::InsertRecord(const QString& discountName, int roleId)
 {
     return write([&] {
-        Connection.exec(QStringLiteral("Insert into tBas_DiscountRight(sDiscountName,nRoleID) values(:sDiscountName,:nRoleID)"),
-                        {{"sDiscountName", discountName}, {"nRoleID", roleId}});
+        Connection.exec(
+            QStringLiteral("Insert into tBas_DiscountRight(sDiscountName,nRoleID) values(:sDiscountName,:nRoleID)"),
+            {{"sDiscountName", discountName}, {"nRoleID", roleId}});
     });
 }
 

@@ -8,14 +8,14 @@ using namespace tables;
 const TableDef<R>& TtBas_HangPoint::Definition()
 {
     static const TableDef<R> def("tBas_HangPoint", {},
-        {
-            col("sStkNo", &R::sStkNo, NoFlags, nullptr, 10),
-            col("nHookNo", &R::nHookNo),
-            col("nQty", &R::nQty),
-            col("nHangFlag", &R::nHangFlag),
-            col("sDocNo", &R::sDocNo, NoFlags, nullptr, 20),
-        },
-        {"sStkNo", "nHookNo"});
+                                 {
+                                     col("sStkNo", &R::sStkNo, NoFlags, nullptr, 10),
+                                     col("nHookNo", &R::nHookNo),
+                                     col("nQty", &R::nQty),
+                                     col("nHangFlag", &R::nHangFlag),
+                                     col("sDocNo", &R::sDocNo, NoFlags, nullptr, 20),
+                                 },
+                                 {"sStkNo", "nHookNo"});
     return def;
 }
 

@@ -12,7 +12,7 @@ struct TtBas_HangPointRec {
     int nQty = 0;
     int nHangFlag = 1; // 1 usable, 0 full
     QString sDocNo;
-    int nChanged = 0;  // in memory: 1 when the caller must write the hook back
+    int nChanged = 0; // in memory: 1 when the caller must write the hook back
 };
 
 class TtBas_HangPoint : public tables::TableFrame<TtBas_HangPointRec> {
@@ -20,9 +20,9 @@ public:
     explicit TtBas_HangPoint(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtBas_HangPointRec>& Definition();
 
+    using TableFrame::DeleteRecords;
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
-    using TableFrame::DeleteRecords;
 
     int IndexOfHook(const QString& code, int hookNo);
     // A usable hook of the place that already holds the order.

@@ -29,9 +29,9 @@ int TtBas_Service::GetDays(const QString& serviceNo, int level)
     if (level < 0 || level > 3)
         return 24;
     // The column name comes from the level number alone, never from input text.
-    const QVariant v = Connection.scalar(
-        QStringLiteral("select nDays%1 from tBas_Service where sServiceNo=:sServiceNo").arg(level),
-        {{"sServiceNo", serviceNo}});
+    const QVariant v =
+        Connection.scalar(QStringLiteral("select nDays%1 from tBas_Service where sServiceNo=:sServiceNo").arg(level),
+                          {{"sServiceNo", serviceNo}});
     return v.isValid() ? db::Connection::readInt(v) : 24;
 }
 
@@ -39,9 +39,9 @@ double TtBas_Service::GetSpeedRate(const QString& serviceNo, int level)
 {
     if (level < 0 || level > 3)
         return 100;
-    const QVariant v = Connection.scalar(
-        QStringLiteral("select fSpeed%1 from tBas_Service where sServiceNo=:sServiceNo").arg(level),
-        {{"sServiceNo", serviceNo}});
+    const QVariant v =
+        Connection.scalar(QStringLiteral("select fSpeed%1 from tBas_Service where sServiceNo=:sServiceNo").arg(level),
+                          {{"sServiceNo", serviceNo}});
     return v.isValid() ? db::Connection::readDouble(v) : 100;
 }
 

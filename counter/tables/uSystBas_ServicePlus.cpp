@@ -10,12 +10,12 @@ QString InsuredWashingName() { return QStringLiteral("保值洗"); }
 const TableDef<R>& TtBas_ServicePlus::Definition()
 {
     static const TableDef<R> def("tBas_ServicePlus", {},
-        {
-            col("sPlusNo", &R::sPlusNo, NoFlags, nullptr, 10),
-            col("sPlusName", &R::sPlusName, NoFlags, nullptr, 50),
-            col("cPrice", &R::cPrice),
-        },
-        {"sPlusNo"});
+                                 {
+                                     col("sPlusNo", &R::sPlusNo, NoFlags, nullptr, 10),
+                                     col("sPlusName", &R::sPlusName, NoFlags, nullptr, 50),
+                                     col("cPrice", &R::cPrice),
+                                 },
+                                 {"sPlusNo"});
     return def;
 }
 

@@ -8,21 +8,21 @@ using namespace tables;
 const TableDef<R>& TtBas_Store::Definition()
 {
     static const TableDef<R> def("tBas_Store", {},
-        {
-            col("sStkNo", &R::sStkNo, NoFlags, nullptr, 10),
-            col("sStkName", &R::sStkName, NoFlags, nullptr, 50),
-            col("nStartPoint", &R::nStartPoint),
-            col("nEndPoint", &R::nEndPoint),
-            col("nCanHangQty", &R::nCanHangQty),
-            col("nAutoBelt", &R::nAutoBelt),
-            col("nWaitLong", &R::nWaitLong),
-            col("nPointQty", &R::nPointQty),
-            col("nBeltFlag", &R::nBeltFlag),
-            col("nCom", &R::nCom),
-            col("nLastHook", &R::nLastHook),
-            col("nType", &R::nType),
-        },
-        {"sStkNo"});
+                                 {
+                                     col("sStkNo", &R::sStkNo, NoFlags, nullptr, 10),
+                                     col("sStkName", &R::sStkName, NoFlags, nullptr, 50),
+                                     col("nStartPoint", &R::nStartPoint),
+                                     col("nEndPoint", &R::nEndPoint),
+                                     col("nCanHangQty", &R::nCanHangQty),
+                                     col("nAutoBelt", &R::nAutoBelt),
+                                     col("nWaitLong", &R::nWaitLong),
+                                     col("nPointQty", &R::nPointQty),
+                                     col("nBeltFlag", &R::nBeltFlag),
+                                     col("nCom", &R::nCom),
+                                     col("nLastHook", &R::nLastHook),
+                                     col("nType", &R::nType),
+                                 },
+                                 {"sStkNo"});
     return def;
 }
 

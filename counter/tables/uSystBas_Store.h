@@ -15,10 +15,10 @@ struct TtBas_StoreRec {
     int nWaitLong = 0;
     int nPointQty = 0;
     bool nBeltFlag = false;
-    int nCom = 0;        // conveyor port, 0 is COM1
-    int nLastHook = 0;   // last hook given out; the free-hook search continues after it
+    int nCom = 0;      // conveyor port, 0 is COM1
+    int nLastHook = 0; // last hook given out; the free-hook search continues after it
     int nType = 0;
-    int nChanged = 0;    // in memory: 1 when the hanging form must write the row back
+    int nChanged = 0; // in memory: 1 when the hanging form must write the row back
 };
 
 class TtBas_Store : public tables::TableFrame<TtBas_StoreRec> {
@@ -26,9 +26,9 @@ public:
     explicit TtBas_Store(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtBas_StoreRec>& Definition();
 
+    using TableFrame::GetRecord; // by sStkNo
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
-    using TableFrame::GetRecord; // by sStkNo
 
     int IndexOfStkNo(const QString& code);
     bool SetLastHook(const QString& code, int hookNo);

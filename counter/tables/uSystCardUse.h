@@ -21,8 +21,8 @@ public:
     explicit TtCardUse(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtCardUseRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
 protected:
     const tables::TableDef<TtCardUseRec>& Def() const override { return Definition(); }

@@ -145,14 +145,16 @@ bool TtCst_Card::SetCardValid(const QString& cardNo, int state)
 
 QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
 {
-    return db::Connection::readText(Connection.scalar(
-        QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"), {{"sCstNo", customerNo}}));
+    return db::Connection::readText(
+        Connection.scalar(QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"),
+                          {{"sCstNo", customerNo}}));
 }
 
 bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)
 {
     const db::Where w = ContainsText(Connection.dialect(), Def().schema, {column}, text);
-    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where ") + w.text + QStringLiteral(" order by sCardNo"),
+    return ReadFirst(Def().schema.selectText() + QStringLiteral(" where ") + w.text +
+                         QStringLiteral(" order by sCardNo"),
                      w.params, r);
 }
 
@@ -176,8 +178,9 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
 
     if (layoutN) {
         // The old layout names the card type: use it, or make it.
-        const QVariant type = Connection.scalar(
-            QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"), {{"sTypeName", r.sCardTypeName}});
+        const QVariant type =
+            Connection.scalar(QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"),
+                              {{"sTypeName", r.sCardTypeName}});
         if (type.isValid()) {
             r.nCardType = db::Connection::readInt(type);
         } else {

@@ -19,30 +19,30 @@ class TtCst_CardExchange;
 class TtCst_Card;
 
 struct TtCst_CardRec {
-    int nRecState = 1;      // 1 text layout or table row, 3 old 'N' layout, 4 old '^'/'n' layout
-    QString sCardNo;        // the key
+    int nRecState = 1; // 1 text layout or table row, 3 old 'N' layout, 4 old '^'/'n' layout
+    QString sCardNo;   // the key
     int nCardType = 0;
-    QString sCardTypeName;  // in memory: only the old 'N' layout names its type
+    QString sCardTypeName; // in memory: only the old 'N' layout names its type
     double cCardCost = 0;
-    double cInputCash = 0;  // principal balance
-    double cFreeCost = 0;   // bonus balance
-    QDateTime dtValidity;   // not set: no limit
-    int nICCard = 0;        // 0 magnetic, 1 contact chip, 2 Mifare
+    double cInputCash = 0; // principal balance
+    double cFreeCost = 0;  // bonus balance
+    QDateTime dtValidity;  // not set: no limit
+    int nICCard = 0;       // 0 magnetic, 1 contact chip, 2 Mifare
     QString sCstNo;
     QString sCstName;
     QString sTel;
     QString sIDCard;
-    QString sShopNo;        // the issuing shop
+    QString sShopNo; // the issuing shop
     QDateTime dtRegDate;
-    int nValid = 1;         // 1 normal, 0 reported lost, -1 returned
+    int nValid = 1; // 1 normal, 0 reported lost, -1 returned
     int nUpLoad = 0;
     double cSumCost = 0;
     double cSumInput = 0;
     int nExchCount = 0;
     double cCashValue = 0;
     double cInputValue = 0;
-    int nValue = 0;         // points
-    QByteArray bCompact;    // in memory: the 160-byte Mifare image
+    int nValue = 0;      // points
+    QByteArray bCompact; // in memory: the 160-byte Mifare image
 };
 
 // Reading and writing member cards and garment tags on the readers. The
@@ -97,8 +97,8 @@ public:
     bool InsertRecord(const TtCst_CardRec& r, const QString& password = {});
     bool UpdateRecord(const TtCst_CardRec& r, const db::Where& where);
     using TableFrame::DeleteRecords;
-    using TableFrame::RecordExists; // by sCardNo
     using TableFrame::GetRecord;    // by sCardNo; no row: the record is left as it was
+    using TableFrame::RecordExists; // by sCardNo
 
     // Stores a new card password as a salted hash.
     bool UpdatePassword(const QString& cardNo, const QString& password);

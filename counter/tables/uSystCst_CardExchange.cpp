@@ -50,8 +50,9 @@ bool TtCst_CardExchange::InsertRecord(R& r)
 bool TtCst_CardExchange::RecordExists(const QString& cardNo, int flag, const QDateTime& moment)
 {
     return Connection
-        .scalar(QStringLiteral("select 1 from tCst_CardExchange where sCardNo=:sCardNo and dtYmd=:dtYmd and nFlag=:nFlag "),
-                {{"sCardNo", cardNo}, {"dtYmd", moment}, {"nFlag", flag}})
+        .scalar(
+            QStringLiteral("select 1 from tCst_CardExchange where sCardNo=:sCardNo and dtYmd=:dtYmd and nFlag=:nFlag "),
+            {{"sCardNo", cardNo}, {"dtYmd", moment}, {"nFlag", flag}})
         .isValid();
 }
 
@@ -69,4 +70,3 @@ int TtCst_CardExchange::GetCardType(const QString& cardNo)
 }
 
 } // namespace counter
-

@@ -9,26 +9,26 @@ namespace counter {
 struct TtCst_CardExchangeRec {
     QString sCardNo;
     int nCardType = 0;
-    double cCashPay = 0;   // principal part; negative for a card return
+    double cCashPay = 0; // principal part; negative for a card return
     int nInputType = 0;
-    double cFreeCost = 0;  // bonus part
+    double cFreeCost = 0; // bonus part
     QString sDocNo;
     QDateTime dtYmd;
     QString sEmployee;
-    int nFlag = 0;         // kind of movement (0 issue, 1 top-up, 2 spending, ... 99 old-card import)
-    double cLeftAmt = 0;   // balance after the movement
-    QString sExchID;       // journal number (NextExchID)
-    QString sNewShopNo;    // the card's own shop
-    QString sShopNo;       // the shop of the movement
+    int nFlag = 0;       // kind of movement (0 issue, 1 top-up, 2 spending, ... 99 old-card import)
+    double cLeftAmt = 0; // balance after the movement
+    QString sExchID;     // journal number (NextExchID)
+    QString sNewShopNo;  // the card's own shop
+    QString sShopNo;     // the shop of the movement
     int nPos = 0;
     int nUpLoad = 0;
     Currency cCardAmt;
-    Currency cCash;        // issue and top-up only
-    Currency cCredit;      // issue and top-up only
+    Currency cCash;   // issue and top-up only
+    Currency cCredit; // issue and top-up only
     // In memory only, filled by the handheld import.
-    Currency cCashAfter;   // principal after the movement
-    Currency cFreeAfter;   // bonus after the movement
-    int nTermCount = 0;    // the terminal's transaction counter
+    Currency cCashAfter; // principal after the movement
+    Currency cFreeAfter; // bonus after the movement
+    int nTermCount = 0;  // the terminal's transaction counter
 };
 
 class TtCst_CardExchange : public tables::TableFrame<TtCst_CardExchangeRec> {

@@ -26,8 +26,8 @@ const TableDef<R>& TtCst_CardHanged::Definition()
 
 int TtCst_CardHanged::GetHangType(const QString& cardNo)
 {
-    const QVariant v =
-        Connection.scalar(QStringLiteral("select nType from tCst_CardHanged where sCardNo=:sCardNo"), {{"sCardNo", cardNo}});
+    const QVariant v = Connection.scalar(QStringLiteral("select nType from tCst_CardHanged where sCardNo=:sCardNo"),
+                                         {{"sCardNo", cardNo}});
     return v.isValid() ? db::Connection::readInt(v) : -1;
 }
 

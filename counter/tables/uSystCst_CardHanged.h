@@ -7,11 +7,11 @@ namespace counter {
 
 struct TtCst_CardHangedRec {
     QString sCardNo;
-    QString sShopNo;  // the shop that wrote the row
+    QString sShopNo; // the shop that wrote the row
     QDateTime dtYmd;
     QString sRemarks;
     int nUpLoad = 0;
-    int nType = 0;    // 0 reported lost, 1 returned
+    int nType = 0; // 0 reported lost, 1 returned
 };
 
 class TtCst_CardHanged : public tables::TableFrame<TtCst_CardHangedRec> {
@@ -19,8 +19,8 @@ public:
     explicit TtCst_CardHanged(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtCst_CardHangedRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
     using TableFrame::RecordExists; // by sCardNo: the card is lost or returned
 
     // 0 lost, 1 returned, -1 when the card has no row.

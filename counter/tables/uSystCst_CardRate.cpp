@@ -35,9 +35,10 @@ void TtCst_CardRate::LoadRates(int cardType, bool all)
     QString sql;
     db::Params params;
     if (all) {
-        sql = QStringLiteral("Select s.sServiceNo,s.sServiceName,r.nCardType,t.sTypeName,r.fRate from (tBas_Service s "
-                             "inner join tCst_CardRate r on s.sServiceNo=r.sServiceNo) left join tCst_CardType t on "
-                             "r.nCardType=t.nTypeNo where r.fRate<100 and r.fRate<>0 order by r.nCardType,s.sServiceNo");
+        sql =
+            QStringLiteral("Select s.sServiceNo,s.sServiceName,r.nCardType,t.sTypeName,r.fRate from (tBas_Service s "
+                           "inner join tCst_CardRate r on s.sServiceNo=r.sServiceNo) left join tCst_CardType t on "
+                           "r.nCardType=t.nTypeNo where r.fRate<100 and r.fRate<>0 order by r.nCardType,s.sServiceNo");
     } else {
         sql = QStringLiteral("Select s.sServiceNo,s.sServiceName,r.nCardType,t.sTypeName,r.fRate from (tBas_Service s "
                              "left join (select nCardType,sServiceNo,fRate from tCst_CardRate where "

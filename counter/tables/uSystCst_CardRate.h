@@ -11,7 +11,7 @@ namespace counter {
 
 struct TtCst_CardRateRec {
     int nCardType = 0;
-    QString sTypeName;    // joined from tCst_CardType
+    QString sTypeName; // joined from tCst_CardType
     QString sServiceNo;
     QString sServiceName; // joined from tBas_Service
     double fRate = 100;

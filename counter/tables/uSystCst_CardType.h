@@ -6,19 +6,19 @@
 namespace counter {
 
 struct TtCst_CardTypeRec {
-    int nTypeNo = 0;        // the key
+    int nTypeNo = 0; // the key
     QString sTypeName;
-    QString sPrefix;        // card number prefix
-    int nDayLong = 0;       // validity length in nUnit
-    int nUnit = 0;          // 0 unlimited, 1 day, 2 week, 3 month, 4 year
-    double cCost = 0;       // card fee
-    double cInputCash = 0;  // opening amount
-    double cFreeCost = 0;   // bonus with the opening amount
-    int nNewCard = 0;       // 0 a clerk may issue this type, 1 may not
-    int nModifyAmt = 0;     // 0 the top-up amount may be changed, 1 may not
-    int nHanged = 0;        // 0 may be reported lost, 1 may not
-    int nShopShare = 0;     // 0 everywhere, 1 chain shops, 2 franchise shops
-    int nType = 0;          // medium: 0 magnetic, 1 contact chip, 2 Mifare
+    QString sPrefix;       // card number prefix
+    int nDayLong = 0;      // validity length in nUnit
+    int nUnit = 0;         // 0 unlimited, 1 day, 2 week, 3 month, 4 year
+    double cCost = 0;      // card fee
+    double cInputCash = 0; // opening amount
+    double cFreeCost = 0;  // bonus with the opening amount
+    int nNewCard = 0;      // 0 a clerk may issue this type, 1 may not
+    int nModifyAmt = 0;    // 0 the top-up amount may be changed, 1 may not
+    int nHanged = 0;       // 0 may be reported lost, 1 may not
+    int nShopShare = 0;    // 0 everywhere, 1 chain shops, 2 franchise shops
+    int nType = 0;         // medium: 0 magnetic, 1 contact chip, 2 Mifare
 };
 
 class TtCst_CardType : public tables::TableFrame<TtCst_CardTypeRec> {
@@ -26,8 +26,8 @@ public:
     explicit TtCst_CardType(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtCst_CardTypeRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::GetRecord; // by nTypeNo
+    using TableFrame::InsertRecord;
 
     // Position of the type in the loaded list, -1 when absent.
     int IndexOfTypeNo(int typeNo);

@@ -8,7 +8,7 @@ namespace counter {
 struct TtCst_CstValueProcRec {
     QString sCstNo;
     QString sCardNo;
-    int nProcType = 0;    // 0 cash, 1 voucher, 2 stored value, 3 card upgrade, 5 other
+    int nProcType = 0; // 0 cash, 1 voucher, 2 stored value, 3 card upgrade, 5 other
     QDateTime dtYmd;
     double cCstValue = 0; // points used
     double cAmt = 0;      // value given
@@ -16,7 +16,7 @@ struct TtCst_CstValueProcRec {
     QString sEmployeeNo;
     int nPos = 0;
     QString sRemarks;
-    int nCID = 0;         // numbered by the database; never written
+    int nCID = 0; // numbered by the database; never written
     int nUpLoad = 0;
     QString sShopNo;
 };

@@ -7,11 +7,11 @@
 namespace counter {
 
 struct TtCst_CustomerRec {
-    QString sNo;        // customer number, the key (NextCustomerNo)
+    QString sNo; // customer number, the key (NextCustomerNo)
     QString sName;
-    int nSex = 0;       // 0 female, 1 male
+    int nSex = 0; // 0 female, 1 male
     QDateTime dtBirthDay;
-    QString sIDCard;    // shown as the car plate number
+    QString sIDCard; // shown as the car plate number
     QString sAddress;
     QString sPostCode;
     QString sTel1;
@@ -30,11 +30,11 @@ public:
     explicit TtCst_Customer(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtCst_CustomerRec>& Definition();
 
-    using TableFrame::InsertRecord;   // nUpLoad is the record's value
-    using TableFrame::UpdateRecord;   // all 16 columns, sNo included
     using TableFrame::DeleteRecords;
-    using TableFrame::RecordExists;   // by sNo
-    using TableFrame::GetRecord;      // by sNo
+    using TableFrame::GetRecord;    // by sNo
+    using TableFrame::InsertRecord; // nUpLoad is the record's value
+    using TableFrame::RecordExists; // by sNo
+    using TableFrame::UpdateRecord; // all 16 columns, sNo included
 
     // The next free customer number of the day: shopNo + "yymmdd" + a
     // three-digit counter one above the day's highest; after 999 the first

@@ -6,14 +6,14 @@
 namespace counter {
 
 struct TtCst_IssueCardRec {
-    QString sCardNo1;   // the old card
-    QString sCardNo2;   // the new card
+    QString sCardNo1; // the old card
+    QString sCardNo2; // the new card
     int nCardType = 0;
     double cCashPay = 0; // fee taken for the re-issue
     QDateTime dtYmd;
     QString sEmployeeID;
     int nPosNo = 0;
-    int nID = 0;        // row number (NextIndexNo)
+    int nID = 0; // row number (NextIndexNo)
 };
 
 class TtCst_IssueCard : public tables::TableFrame<TtCst_IssueCardRec> {
@@ -22,8 +22,8 @@ public:
     static const tables::TableDef<TtCst_IssueCardRec>& Definition();
 
     // The insert leaves nUpLoad out: its default 0 marks the row as not sent.
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
     using TableFrame::RecordExists; // by the old card: it has been replaced already
 
     // Largest nID plus one (1 on an empty table); locks the table inside a

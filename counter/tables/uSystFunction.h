@@ -7,8 +7,8 @@
 namespace counter {
 
 struct TtFunctionRec : TRightFlags {
-    int fID = 0;        // function number
-    int fModuleID = 0;  // the area: first digit of the number
+    int fID = 0;       // function number
+    int fModuleID = 0; // the area: first digit of the number
     QString fActionName;
     QString fName;
 };

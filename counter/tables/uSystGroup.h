@@ -7,8 +7,8 @@
 namespace counter {
 
 struct TtGroupRec {
-    int fID = 0;      // group id
-    QString fCode;    // group number, unique
+    int fID = 0;   // group id
+    QString fCode; // group number, unique
     QString fName;
     QString fNotes;
 };
@@ -18,8 +18,8 @@ public:
     explicit TtGroup(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtGroupRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
 protected:
     const tables::TableDef<TtGroupRec>& Def() const override { return Definition(); }

@@ -16,8 +16,8 @@ public:
     explicit TtGroupRight(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtGroupRightRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
     // The statement that creates vUserRight: the rights of every existing
     // group on every catalogued function, written once for both engines.

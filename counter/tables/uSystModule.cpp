@@ -8,11 +8,11 @@ using namespace tables;
 const TableDef<R>& TtModule::Definition()
 {
     static const TableDef<R> def("tModule", {},
-        {
-            col("fID", &R::fID),
-            col("fName", &R::fName, NoFlags, nullptr, 50),
-        },
-        {"fID"});
+                                 {
+                                     col("fID", &R::fID),
+                                     col("fName", &R::fName, NoFlags, nullptr, 50),
+                                 },
+                                 {"fID"});
     return def;
 }
 

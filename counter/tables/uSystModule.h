@@ -15,8 +15,8 @@ public:
     explicit TtModule(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtModuleRec>& Definition();
 
-    using TableFrame::RecordExists;
     using TableFrame::InsertRecord;
+    using TableFrame::RecordExists;
 
 protected:
     const tables::TableDef<TtModuleRec>& Def() const override { return Definition(); }

@@ -24,51 +24,50 @@ const TableDef<R>& TtSal_Clothes::Definition()
 {
     // A garment without its order line, service or header is not listed.
     static const TableDef<R> def = [] {
-        TableDef<R> d(
-            "tSal_Clothes", garmentFrom("inner"),
-            {
-                col("sDocNo", &R::sDocNo, NoFlags, "c.sDocNo", 20),
-                col("sSeqNo", &R::sSeqNo, NoFlags, "c.sSeqNo", 30),
-                col("sClothesType", &R::sClothesType, NoFlags, "c.sClothesType", 10),
-                col("sClothesNo", &R::sClothesNo, NoFlags, "c.sClothesNo", 20), // as wide as tBas_Clothes
-                col("sClothesName", &R::sClothesName, NoFlags, "c.sClothesName", 50),
-                col("sColorName", &R::sColorName, NoFlags, "c.sColorName", 50),
-                // The picker texts grow with every choice: unbounded, so a long one never fails a save.
-                col("sFlawName", &R::sFlawName),
-                col("sCustomerRequest", &R::sCustomerRequest),
-                col("sBrandName", &R::sBrandName, NoFlags, nullptr, 50),
-                col("sAdjunctName", &R::sAdjunctName),
-                col("dtTakeDate", &R::dtTakeDate),
-                col("dtHangDate", &R::dtHangDate),
-                col("dtSendDate", &R::dtSendDate),
-                col("nTakeFlag", &R::nTakeFlag),
-                col("nHangFlag", &R::nHangFlag),
-                col("nSendFlag", &R::nSendFlag),
-                col("sEffName", &R::sEffName),
-                col("nRecFlag", &R::nRecFlag),
-                col("sStkNo", &R::sStkNo, NoFlags, "c.sStkNo", 10),
-                col("sStkName", &R::sStkName, Joined, "s.sStkName"),
-                col("nHookNo", &R::nHookNo),
-                col("nUpLoad", &R::nUpLoad, UploadZeroOnUpdate, "c.nUpLoad", 0, "0"),
-                col("nFlowSts", &R::nFlowSts),
-                col("dtFlowTime", &R::dtFlowTime),
-                col("sWashShopNo", &R::sWashShopNo, NoFlags, nullptr, 10),
-                col("sBarcode", &R::sBarcode, NoFlags, nullptr, 100),
-                col("sServiceNo", &R::sServiceNo, Joined, "d.sServiceNo"),
-                col("sServiceName", &R::sServiceName, Joined, "s2.sServiceName"),
-                col("nFreeFlag", &R::nFreeFlag, Joined, "d.nFreeFlag"),
-                col("cTruePrice", &R::cTruePrice, Joined, "d.cTruePrice"),
-                col("sCardNo", &R::sCardNo, Joined, "m.sCardNo"),
-                col("sAddress", &R::sAddress, Joined, "m.sAddress"),
-                col("sTel", &R::sTel, Joined, "m.sTel"),
-                col("sCstName", &R::sCstName, Joined, "m.sCstName"),
-                col("sGradeName", &R::sGradeName, Joined, "d.sGradeName"),
-                col("sSpeedName", &R::sSpeedName, Joined, "d.sSpeedName"),
-                col("nClothesQty", &R::nClothesQty, Joined, "d.nClothesQty"),
-            },
-            // A typed tag number may come back on a later order once its garment
-            // was handed out, so the tag number alone keys no row.
-            {"sDocNo", "sSeqNo"}, "sSeqNo", "c.sSeqNo");
+        TableDef<R> d("tSal_Clothes", garmentFrom("inner"),
+                      {
+                          col("sDocNo", &R::sDocNo, NoFlags, "c.sDocNo", 20),
+                          col("sSeqNo", &R::sSeqNo, NoFlags, "c.sSeqNo", 30),
+                          col("sClothesType", &R::sClothesType, NoFlags, "c.sClothesType", 10),
+                          col("sClothesNo", &R::sClothesNo, NoFlags, "c.sClothesNo", 20), // as wide as tBas_Clothes
+                          col("sClothesName", &R::sClothesName, NoFlags, "c.sClothesName", 50),
+                          col("sColorName", &R::sColorName, NoFlags, "c.sColorName", 50),
+                          // The picker texts grow with every choice: unbounded, so a long one never fails a save.
+                          col("sFlawName", &R::sFlawName),
+                          col("sCustomerRequest", &R::sCustomerRequest),
+                          col("sBrandName", &R::sBrandName, NoFlags, nullptr, 50),
+                          col("sAdjunctName", &R::sAdjunctName),
+                          col("dtTakeDate", &R::dtTakeDate),
+                          col("dtHangDate", &R::dtHangDate),
+                          col("dtSendDate", &R::dtSendDate),
+                          col("nTakeFlag", &R::nTakeFlag),
+                          col("nHangFlag", &R::nHangFlag),
+                          col("nSendFlag", &R::nSendFlag),
+                          col("sEffName", &R::sEffName),
+                          col("nRecFlag", &R::nRecFlag),
+                          col("sStkNo", &R::sStkNo, NoFlags, "c.sStkNo", 10),
+                          col("sStkName", &R::sStkName, Joined, "s.sStkName"),
+                          col("nHookNo", &R::nHookNo),
+                          col("nUpLoad", &R::nUpLoad, UploadZeroOnUpdate, "c.nUpLoad", 0, "0"),
+                          col("nFlowSts", &R::nFlowSts),
+                          col("dtFlowTime", &R::dtFlowTime),
+                          col("sWashShopNo", &R::sWashShopNo, NoFlags, nullptr, 10),
+                          col("sBarcode", &R::sBarcode, NoFlags, nullptr, 100),
+                          col("sServiceNo", &R::sServiceNo, Joined, "d.sServiceNo"),
+                          col("sServiceName", &R::sServiceName, Joined, "s2.sServiceName"),
+                          col("nFreeFlag", &R::nFreeFlag, Joined, "d.nFreeFlag"),
+                          col("cTruePrice", &R::cTruePrice, Joined, "d.cTruePrice"),
+                          col("sCardNo", &R::sCardNo, Joined, "m.sCardNo"),
+                          col("sAddress", &R::sAddress, Joined, "m.sAddress"),
+                          col("sTel", &R::sTel, Joined, "m.sTel"),
+                          col("sCstName", &R::sCstName, Joined, "m.sCstName"),
+                          col("sGradeName", &R::sGradeName, Joined, "d.sGradeName"),
+                          col("sSpeedName", &R::sSpeedName, Joined, "d.sSpeedName"),
+                          col("nClothesQty", &R::nClothesQty, Joined, "d.nClothesQty"),
+                      },
+                      // A typed tag number may come back on a later order once its garment
+                      // was handed out, so the tag number alone keys no row.
+                      {"sDocNo", "sSeqNo"}, "sSeqNo", "c.sSeqNo");
         d.schema.indexes << QStringLiteral("sSeqNo"); // garments are looked up by tag number
         return d;
     }();

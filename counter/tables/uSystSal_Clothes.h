@@ -59,9 +59,9 @@ public:
     explicit TtSal_Clothes(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtSal_ClothesRec>& Definition();
 
-    using TableFrame::InsertRecord;  // nUpLoad from the record
-    using TableFrame::UpdateRecord;  // nUpLoad written 0
-    using TableFrame::RecordExists;  // by tag number
+    using TableFrame::InsertRecord; // nUpLoad from the record
+    using TableFrame::RecordExists; // by tag number
+    using TableFrame::UpdateRecord; // nUpLoad written 0
 
     // The garment whose order line has this tag number, with every join a left
     // join. Fills the table's columns and the order line's service, re-wash

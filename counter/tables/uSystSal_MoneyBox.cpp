@@ -10,17 +10,17 @@ using namespace tables;
 const TableDef<R>& TtSal_MoneyBox::Definition()
 {
     static const TableDef<R> def("tSal_MoneyBox", {},
-        {
-            col("nPosNo", &R::nPosNo),
-            col("cBakAmt", &R::cBakAmt),
-            col("cCash", &R::cCash),
-            col("cTicket", &R::cTicket),
-            col("dtStartDate", &R::dtStartDate),
-            col("EmployeeNo", &R::EmployeeNo, NoFlags, nullptr, 10),
-            col("dtYmd", &R::dtYmd),
-            col("nSts", &R::nSts),
-        },
-        {"nPosNo"});
+                                 {
+                                     col("nPosNo", &R::nPosNo),
+                                     col("cBakAmt", &R::cBakAmt),
+                                     col("cCash", &R::cCash),
+                                     col("cTicket", &R::cTicket),
+                                     col("dtStartDate", &R::dtStartDate),
+                                     col("EmployeeNo", &R::EmployeeNo, NoFlags, nullptr, 10),
+                                     col("dtYmd", &R::dtYmd),
+                                     col("nSts", &R::nSts),
+                                 },
+                                 {"nPosNo"});
     return def;
 }
 

@@ -13,7 +13,7 @@ struct TtSal_MoneyBoxRec {
     Currency cTicket; // vouchers taken since the last shift close
     QDateTime dtStartDate;
     QString EmployeeNo;
-    QDateTime dtYmd;  // last business day (whole day)
+    QDateTime dtYmd; // last business day (whole day)
     int nSts = 0;
 };
 
@@ -23,8 +23,8 @@ public:
     static const tables::TableDef<TtSal_MoneyBoxRec>& Definition();
 
     using TableFrame::InsertRecord;
-    using TableFrame::UpdateRecord;
     using TableFrame::RecordExists; // by nPosNo
+    using TableFrame::UpdateRecord;
 
     // The POS's row. The record is first set to nPosNo -1 and zero amounts,
     // which it keeps (with false) when the POS has no row.

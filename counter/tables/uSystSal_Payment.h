@@ -10,10 +10,10 @@ enum PaymentKind { PayVoucher = 0, PayMemberCard = 1, PayCash = 2, PayBankCard =
 
 struct TtSal_PaymentRec {
     QString sDocNo;
-    int nIndexNo = 0;  // from 1 within the order
+    int nIndexNo = 0; // from 1 within the order
     int nPosNo = 0;
-    int nPayType = 0;  // PaymentKind
-    QString sCardNo;   // member card payments only
+    int nPayType = 0; // PaymentKind
+    QString sCardNo;  // member card payments only
     int nInputType = -1;
     double cAmt = 0;
     QString sEmployeeID;

@@ -60,8 +60,8 @@ inline constexpr int kMaxDocNoLength = 20;
 
 // The order number for one counter value, or why none can be made.
 struct DocNoResult {
-    QString docNo;  // empty when none can be made
-    QString error;  // the message for the clerk; empty on success
+    QString docNo; // empty when none can be made
+    QString error; // the message for the clerk; empty on success
     bool ok() const { return error.isEmpty(); }
 };
 

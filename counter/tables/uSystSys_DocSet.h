@@ -25,8 +25,8 @@ public:
     explicit TtSys_DocSet(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtSys_DocSetRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
 protected:
     const tables::TableDef<TtSys_DocSetRec>& Def() const override { return Definition(); }

@@ -25,8 +25,8 @@ public:
     explicit TtSys_GeneralSet(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtSys_GeneralSetRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
 protected:
     const tables::TableDef<TtSys_GeneralSetRec>& Def() const override { return Definition(); }

@@ -23,8 +23,8 @@ public:
     explicit TtSys_IOSet(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtSys_IOSetRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
 protected:
     const tables::TableDef<TtSys_IOSetRec>& Def() const override { return Definition(); }

@@ -39,8 +39,8 @@ public:
     explicit TtSys_PrintSet(db::Connection& c) : TableFrame(c) {}
     static const tables::TableDef<TtSys_PrintSetRec>& Definition();
 
-    using TableFrame::InsertRecord;
     using TableFrame::DeleteRecords;
+    using TableFrame::InsertRecord;
 
 protected:
     const tables::TableDef<TtSys_PrintSetRec>& Def() const override { return Definition(); }

@@ -18,11 +18,11 @@ public:
     GeneratedCameras(const GeneratedCameras&) = delete;
     GeneratedCameras& operator=(const GeneratedCameras&) = delete;
 
-    bool present = true;      // false: no camera attached
+    bool present = true; // false: no camera attached
     QSize size{320, 240};
-    int grabbed = 0;          // pictures handed out so far
-    int opened = 0;           // cameras opened
-    int closed = 0;           // open cameras closed
+    int grabbed = 0; // pictures handed out so far
+    int opened = 0;  // cameras opened
+    int closed = 0;  // open cameras closed
 
     // The n-th picture grab hands out (from 0): a colour of its own.
     QImage picture(int n) const;

@@ -33,8 +33,8 @@ const QString kLinkLost = QStringLiteral("数据库连接已断开");
 // keyword=value pairs, so a value is quoted for libpq and may hold no ';'.
 bool appendTlsOptions(const ConnectionSettings& s, QString& options)
 {
-    static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
-                                      QStringLiteral("prefer"), QStringLiteral("require"),
+    static const QStringList modes = {QStringLiteral("disable"),   QStringLiteral("allow"),
+                                      QStringLiteral("prefer"),    QStringLiteral("require"),
                                       QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     if (!s.sslMode.isEmpty()) {
         if (!modes.contains(s.sslMode))
@@ -265,8 +265,7 @@ Error::Error(const QString& text, const QString& nativeCode)
 }
 
 Connection::Connection()
-    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
-      cache_(std::make_unique<Cache>())
+    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))), cache_(std::make_unique<Cache>())
 {
 }
 
@@ -452,8 +451,7 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
             return QVariant(QMetaType(QMetaType::QString));
         return QDateTime(d, QTime(0, 0)).toString(QString::fromLatin1(kDateTimeFormat));
     }
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
     case QMetaType::LongLong:
     case QMetaType::Long:
     case QMetaType::ULongLong:
@@ -463,13 +461,13 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
         // larger value and hand it back wrapped.
         bool ok = false;
         const qlonglong i = v.toLongLong(&ok);
-        const bool unsignedTooLarge = v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max());
+        const bool unsignedTooLarge =
+            v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max());
         if (!ok || unsignedTooLarge || i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
             fail(QStringLiteral("数值超出范围: %1").arg(name));
         return int(i);
     }
-    default:
-        return v;
+    default: return v;
     }
 }
 
@@ -568,8 +566,7 @@ int Connection::exec(const QString& sql, const Params& params)
     return l.query().numRowsAffected();
 }
 
-void Connection::select(const QString& sql, const Params& params,
-                        const std::function<void(const QSqlQuery&)>& onRow)
+void Connection::select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow)
 {
     Lease l = run(sql, params);
     QSqlQuery& q = l.query();

@@ -37,15 +37,15 @@ private:
 
 struct ConnectionSettings {
     Engine engine = Engine::SQLite;
-    QString file;           // SQLite: full path of the database file
-    QString host;           // PostgreSQL
+    QString file; // SQLite: full path of the database file
+    QString host; // PostgreSQL
     int port = 5432;
     QString database;
     QString user;
     QString password;
-    QString searchPath;     // PostgreSQL: schema to work in (empty: the default)
-    QString sslMode;        // PostgreSQL: libpq's sslmode (empty: libpq's default)
-    QString sslRootCert;    // PostgreSQL: file of the certificates that sign the server's one
+    QString searchPath;             // PostgreSQL: schema to work in (empty: the default)
+    QString sslMode;                // PostgreSQL: libpq's sslmode (empty: libpq's default)
+    QString sslRootCert;            // PostgreSQL: file of the certificates that sign the server's one
     int busyTimeoutMs = 5000;       // SQLite: how long a write waits for another program's lock
     int statementTimeoutMs = 30000; // PostgreSQL: the longest a statement may run
 };
@@ -142,13 +142,13 @@ private:
     std::unique_ptr<Cache> cache_;
     StatementHook hook_;
     int prepared_ = 0;
-    bool opened_ = false;  // open() succeeded with settings_ at least once
-    bool lost_ = false;    // the server link broke; reopened outside a transaction
+    bool opened_ = false; // open() succeeded with settings_ at least once
+    bool lost_ = false;   // the server link broke; reopened outside a transaction
 
-    int depth_ = 0;        // open transaction levels, by hand and by guards
-    int guards_ = 0;       // live guards among them
-    bool failed_ = false;  // a statement or level failed: the outermost commit rolls back
-    bool broken_ = false;  // the open transaction went with a lost link
+    int depth_ = 0;          // open transaction levels, by hand and by guards
+    int guards_ = 0;         // live guards among them
+    bool failed_ = false;    // a statement or level failed: the outermost commit rolls back
+    bool broken_ = false;    // the open transaction went with a lost link
     quint64 generation_ = 0; // changes whenever the link is closed
 };
 

@@ -7,10 +7,7 @@ QString Dialect::beginTransaction() const
     return engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
-QString Dialect::lockForUpdate() const
-{
-    return engine_ == Engine::SQLite ? QString() : QStringLiteral(" for update");
-}
+QString Dialect::lockForUpdate() const { return engine_ == Engine::SQLite ? QString() : QStringLiteral(" for update"); }
 
 QString Dialect::lockTable(const QString& table) const
 {
@@ -19,10 +16,7 @@ QString Dialect::lockTable(const QString& table) const
 
 QString Dialect::limit(int n) const { return QStringLiteral(" limit %1").arg(n); }
 
-QString Dialect::likeEscape() const
-{
-    return engine_ == Engine::SQLite ? QStringLiteral(" escape '\\'") : QString();
-}
+QString Dialect::likeEscape() const { return engine_ == Engine::SQLite ? QStringLiteral(" escape '\\'") : QString(); }
 
 QString Dialect::monthOf(const QString& column) const
 {

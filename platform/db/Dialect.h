@@ -44,13 +44,13 @@ public:
     static QString escapeLike(const QString& text);
 
     // Column types for the DDL.
-    QString textType(int length) const;   // length 0: unbounded
+    QString textType(int length) const; // length 0: unbounded
     QString integerType() const { return "integer"; }
     QString moneyType() const { return "numeric(19,4)"; }
     QString floatType() const;
     QString dateTimeType() const { return "timestamp"; }
     QString blobType() const;
-    QString autoNumberType() const;       // an integer key that numbers itself
+    QString autoNumberType() const; // an integer key that numbers itself
 
 private:
     Engine engine_;

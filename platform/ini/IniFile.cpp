@@ -26,10 +26,7 @@ QString trimBlanks(QStringView s)
     return s.sliced(b, e - b).toString();
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString oneLine(QString value)
 {
@@ -84,9 +81,9 @@ void TIniDocument::SetBytes(const QByteArray& bytes)
             lines_.push_back(makeLine(bytes.sliced(start), {}));
             break;
         }
-        QByteArray eol = bytes[end] == '\n' ? QByteArray("\n")
+        QByteArray eol = bytes[end] == '\n'                        ? QByteArray("\n")
                          : (end + 1 < n && bytes[end + 1] == '\n') ? QByteArray("\r\n")
-                                                                  : QByteArray("\r");
+                                                                   : QByteArray("\r");
         lines_.push_back(makeLine(bytes.sliced(start, end - start), eol));
         start = end + eol.size();
     }
@@ -111,15 +108,24 @@ bool TIniDocument::Save(const QString& fileName, int mode, bool force)
         return false;
     if (mode >= 0) {
         QFileDevice::Permissions p;
-        if (mode & 0400) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-        if (mode & 0200) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-        if (mode & 0100) p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-        if (mode & 0040) p |= QFileDevice::ReadGroup;
-        if (mode & 0020) p |= QFileDevice::WriteGroup;
-        if (mode & 0010) p |= QFileDevice::ExeGroup;
-        if (mode & 0004) p |= QFileDevice::ReadOther;
-        if (mode & 0002) p |= QFileDevice::WriteOther;
-        if (mode & 0001) p |= QFileDevice::ExeOther;
+        if (mode & 0400)
+            p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+        if (mode & 0200)
+            p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+        if (mode & 0100)
+            p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        if (mode & 0040)
+            p |= QFileDevice::ReadGroup;
+        if (mode & 0020)
+            p |= QFileDevice::WriteGroup;
+        if (mode & 0010)
+            p |= QFileDevice::ExeGroup;
+        if (mode & 0004)
+            p |= QFileDevice::ReadOther;
+        if (mode & 0002)
+            p |= QFileDevice::WriteOther;
+        if (mode & 0001)
+            p |= QFileDevice::ExeOther;
         if (!file.setPermissions(p))
             return false;
     }
@@ -199,10 +205,7 @@ bool TIniDocument::SectionExists(const QString& section) const
     return false;
 }
 
-bool TIniDocument::ValueExists(const QString& section, const QString& key) const
-{
-    return findKey(section, key) >= 0;
-}
+bool TIniDocument::ValueExists(const QString& section, const QString& key) const { return findKey(section, key) >= 0; }
 
 QString TIniDocument::ReadString(const QString& section, const QString& key, const QString& def) const
 {

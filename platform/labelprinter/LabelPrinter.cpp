@@ -88,7 +88,8 @@ QString resolveDevice(const QString& port, const QString& configured)
 {
     if (!configured.trimmed().isEmpty())
         return configured.trimmed();
-    static const QRegularExpression usb(QStringLiteral("^USB([1-9][0-9]?)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression usb(QStringLiteral("^USB([1-9][0-9]?)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = usb.match(port.trimmed());
     if (m.hasMatch())
         return QStringLiteral("/dev/usb/lp%1").arg(m.captured(1).toInt() - 1);

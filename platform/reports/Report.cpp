@@ -110,8 +110,8 @@ void DrawCode128(QPainter& p, const QRectF& box, const QString& value)
 
 namespace {
 
-void drawElement(QPainter& p, const Element& e, const DataSet& data, const QString& bandPipeline, int row,
-                 double top, const Template& t, double dpi)
+void drawElement(QPainter& p, const Element& e, const DataSet& data, const QString& bandPipeline, int row, double top,
+                 const Template& t, double dpi)
 {
     const QRectF box(px(t.marginLeft + e.x, dpi), top + px(e.y, dpi), px(e.w, dpi), px(e.h, dpi));
     QPen pen(Qt::black, std::max(1.0, dpi / 150));

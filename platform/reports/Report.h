@@ -92,8 +92,7 @@ QString ElementText(const Element& e, const DataSet& data, const QString& bandPi
 
 // Draws the report page by page at dpi; newPage is called between pages and
 // must leave the painter ready on a fresh page. Returns the number of pages.
-int Render(const Template& t, const DataSet& data, QPainter& painter, double dpi,
-           const std::function<void()>& newPage);
+int Render(const Template& t, const DataSet& data, QPainter& painter, double dpi, const std::function<void()>& newPage);
 
 // Pages as pictures, for the preview.
 std::vector<QImage> RenderImages(const Template& t, const DataSet& data, double dpi);

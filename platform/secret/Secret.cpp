@@ -94,8 +94,7 @@ bool loadKey(const QString& folder, unsigned char* key, bool create)
     if (fd < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-              && st.st_size == off_t(crypto_secretbox_KEYBYTES);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(crypto_secretbox_KEYBYTES);
     // The key is for this account only.
     if (ok && (st.st_mode & 077) != 0)
         ok = ::fchmod(fd, 0600) == 0;
@@ -108,15 +107,9 @@ bool loadKey(const QString& folder, unsigned char* key, bool create)
 
 } // namespace
 
-QString KeyFilePath(const QString& folder)
-{
-    return QDir(folder).filePath(QString::fromLatin1(kKeyFileName));
-}
+QString KeyFilePath(const QString& folder) { return QDir(folder).filePath(QString::fromLatin1(kKeyFileName)); }
 
-bool IsProtected(QStringView text)
-{
-    return text.startsWith(QLatin1String(kProtectedPrefix));
-}
+bool IsProtected(QStringView text) { return text.startsWith(QLatin1String(kProtectedPrefix)); }
 
 bool Protect(const QString& folder, const QString& plain, QString* out)
 {
@@ -147,9 +140,9 @@ bool Unprotect(const QString& folder, const QString& stored, QString* plain)
         *plain = stored;
         return true;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QStringView(stored).sliced(qsizetype(qstrlen(kProtectedPrefix))).toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(QStringView(stored).sliced(qsizetype(qstrlen(kProtectedPrefix))).toLatin1(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
     const QByteArray& box = *decoded;
@@ -162,8 +155,7 @@ bool Unprotect(const QString& folder, const QString& stored, QString* plain)
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     SecureBytes message(box.size() - overhead);
     if (crypto_secretbox_open_easy(message.data(), nonce + crypto_secretbox_NONCEBYTES,
-                                   size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce, key.data())
-        != 0)
+                                   size_t(box.size()) - crypto_secretbox_NONCEBYTES, nonce, key.data()) != 0)
         return false;
     *plain = QString::fromUtf8(message.bytes);
     return true;
@@ -178,8 +170,8 @@ QString HashPassword(const QString& plain)
     const size_t mem = minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
     QByteArray pw = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    const int rc = crypto_pwhash_str_alg(out, pw.constData(), size_t(pw.size()), ops, mem,
-                                         crypto_pwhash_ALG_ARGON2ID13);
+    const int rc =
+        crypto_pwhash_str_alg(out, pw.constData(), size_t(pw.size()), ops, mem, crypto_pwhash_ALG_ARGON2ID13);
     sodium_memzero(pw.data(), size_t(pw.size()));
     if (rc != 0)
         return {};
@@ -197,14 +189,8 @@ bool VerifyPassword(const QString& hash, const QString& plain)
     return ok;
 }
 
-bool IsPasswordHash(QStringView text)
-{
-    return text.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX));
-}
+bool IsPasswordHash(QStringView text) { return text.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX)); }
 
-void SetMinimalHashCostForTests(bool minimal)
-{
-    minimalCost.store(minimal);
-}
+void SetMinimalHashCostForTests(bool minimal) { minimalCost.store(minimal); }
 
 } // namespace secret

@@ -34,8 +34,7 @@ public:
 
     int sheetCount() const override { return int(m_book.sheets.size()); }
 
-    void writeText(int sheet, int row, int column, const QString& text,
-                   const CellFormat& format) override
+    void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format) override
     {
         if (text.size() > MaxTextLength)
             return fail(QStringLiteral("text too long"));

@@ -35,7 +35,7 @@ class MemoryWorkbookFactory final : public WorkbookFactory {
 public:
     std::vector<MemoryBook> saved; // every successful save, in order
     int created = 0;
-    QString failSaveWith;          // when set, every save fails with this error
+    QString failSaveWith; // when set, every save fails with this error
 
     std::unique_ptr<Workbook> create() override;
 };

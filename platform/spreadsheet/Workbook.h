@@ -45,8 +45,7 @@ public:
     virtual int sheetCount() const = 0;
     // A text cell; a default format means the cell has no format of its own
     // and shows its row's format.
-    virtual void writeText(int sheet, int row, int column, const QString& text,
-                           const CellFormat& format = {}) = 0;
+    virtual void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format = {}) = 0;
     // The format of a whole row, shown by its empty cells and by the cells
     // written without a format of their own.
     virtual void setRowFormat(int sheet, int row, const CellFormat& format) = 0;

@@ -22,8 +22,7 @@ namespace {
 // there: a failed save never leaves a partial file behind.
 class XlsxWorkbook final : public Workbook {
 public:
-    XlsxWorkbook()
-        : m_scratch(QDir::temp().filePath(QStringLiteral("workbook-XXXXXX.xlsx")))
+    XlsxWorkbook() : m_scratch(QDir::temp().filePath(QStringLiteral("workbook-XXXXXX.xlsx")))
     {
         if (!m_scratch.open()) {
             fail(QStringLiteral("cannot create a scratch file: %1").arg(m_scratch.errorString()));
@@ -58,18 +57,20 @@ public:
 
     int sheetCount() const override { return int(m_sheets.size()); }
 
-    void writeText(int sheet, int row, int column, const QString& text,
-                   const CellFormat& format) override
+    void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format) override
     {
         lxw_worksheet* ws = worksheet(sheet);
         if (!ws)
             return;
         const QByteArray utf8 = text.toUtf8();
-        const lxw_error err = worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column),
-                                                     utf8.constData(), lxwFormat(format));
+        const lxw_error err =
+            worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(), lxwFormat(format));
         if (err != LXW_NO_ERROR)
             fail(QStringLiteral("sheet %1, row %2, column %3: %4")
-                     .arg(sheet + 1).arg(row + 1).arg(column + 1).arg(QString::fromUtf8(lxw_strerror(err))));
+                     .arg(sheet + 1)
+                     .arg(row + 1)
+                     .arg(column + 1)
+                     .arg(QString::fromUtf8(lxw_strerror(err))));
     }
 
     void setRowFormat(int sheet, int row, const CellFormat& format) override
@@ -80,7 +81,9 @@ public:
         const lxw_error err = worksheet_set_row(ws, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, lxwFormat(format));
         if (err != LXW_NO_ERROR)
             fail(QStringLiteral("sheet %1, row %2: %3")
-                     .arg(sheet + 1).arg(row + 1).arg(QString::fromUtf8(lxw_strerror(err))));
+                     .arg(sheet + 1)
+                     .arg(row + 1)
+                     .arg(QString::fromUtf8(lxw_strerror(err))));
     }
 
     void setPrintGridLines(int sheet, bool print) override

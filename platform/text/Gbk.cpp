@@ -10,10 +10,7 @@
 namespace gbk {
 namespace {
 
-const char* utf16Name()
-{
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-}
+const char* utf16Name() { return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE"; }
 
 // One iconv descriptor per direction and thread: a descriptor keeps state and
 // must not be shared between threads.
@@ -104,8 +101,8 @@ QByteArray fromUnicode(const QString& text)
         --outLeft;
         const char16_t unit = *reinterpret_cast<const char16_t*>(in);
         size_t skip = 2;
-        if (QChar::isHighSurrogate(unit) && inLeft >= 4
-            && QChar::isLowSurrogate(*reinterpret_cast<const char16_t*>(in + 2)))
+        if (QChar::isHighSurrogate(unit) && inLeft >= 4 &&
+            QChar::isLowSurrogate(*reinterpret_cast<const char16_t*>(in + 2)))
             skip = 4;
         in += skip;
         inLeft -= skip;
@@ -169,15 +166,9 @@ QString toUnicode(const char* data, qsizetype size)
     return result;
 }
 
-QString toUnicode(const QByteArray& bytes)
-{
-    return toUnicode(bytes.constData(), bytes.size());
-}
+QString toUnicode(const QByteArray& bytes) { return toUnicode(bytes.constData(), bytes.size()); }
 
-qsizetype byteLength(const QString& text)
-{
-    return fromUnicode(text).size();
-}
+qsizetype byteLength(const QString& text) { return fromUnicode(text).size(); }
 
 qsizetype safePrefixLength(const QByteArray& bytes, qsizetype maxBytes)
 {
@@ -200,10 +191,7 @@ QByteArray copyBytes(const QByteArray& bytes, qsizetype maxBytes)
     return bytes.left(safePrefixLength(bytes, maxBytes));
 }
 
-QByteArray copyBytes(const QString& text, qsizetype maxBytes)
-{
-    return copyBytes(fromUnicode(text), maxBytes);
-}
+QByteArray copyBytes(const QString& text, qsizetype maxBytes) { return copyBytes(fromUnicode(text), maxBytes); }
 
 QByteArray padRight(const QByteArray& bytes, qsizetype width, char fill)
 {
@@ -227,19 +215,10 @@ QByteArray padRight(const QString& text, qsizetype width, char fill)
     return padRight(fromUnicode(text), width, fill);
 }
 
-QByteArray padLeft(const QString& text, qsizetype width, char fill)
-{
-    return padLeft(fromUnicode(text), width, fill);
-}
+QByteArray padLeft(const QString& text, qsizetype width, char fill) { return padLeft(fromUnicode(text), width, fill); }
 
-QString fitRight(const QString& text, qsizetype width)
-{
-    return toUnicode(padRight(text, width));
-}
+QString fitRight(const QString& text, qsizetype width) { return toUnicode(padRight(text, width)); }
 
-QString fitLeft(const QString& text, qsizetype width)
-{
-    return toUnicode(padLeft(text, width));
-}
+QString fitLeft(const QString& text, qsizetype width) { return toUnicode(padLeft(text, width)); }
 
 } // namespace gbk

@@ -28,10 +28,7 @@ QDateTime Clock::now()
     return QDateTime::currentDateTime();
 }
 
-QDate Clock::today()
-{
-    return now().date();
-}
+QDate Clock::today() { return now().date(); }
 
 void Clock::setFixedNow(const QDateTime& moment)
 {

@@ -42,15 +42,9 @@ double toDayNumber(const QDateTime& value)
     return days >= 0 ? double(days) + frac : double(days) - frac;
 }
 
-QDateTime startOfDay(const QDate& date)
-{
-    return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
-}
+QDateTime startOfDay(const QDate& date) { return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime(); }
 
-QDateTime startOfDay(const QDateTime& value)
-{
-    return value.isValid() ? startOfDay(value.date()) : QDateTime();
-}
+QDateTime startOfDay(const QDateTime& value) { return value.isValid() ? startOfDay(value.date()) : QDateTime(); }
 
 int compareDates(const QDateTime& a, const QDateTime& b)
 {

@@ -47,8 +47,7 @@ QWidget* ownerFor(QWidget* parent, const QWidget* self = nullptr)
 
 class QtDialogs final : public DialogSeam {
 public:
-    Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
-                   Icon icon) override
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons, Icon icon) override
     {
         QMessageBox box(toQt(icon), caption, text, toQt(buttons), ownerFor(parent));
         switch (box.exec()) {
@@ -71,13 +70,11 @@ public:
             form.setParent(nullptr, form.windowFlags());
         return result;
     }
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                         const QString& filter) override
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
         return QFileDialog::getSaveFileName(ownerFor(parent), caption, folder, filter);
     }
-    QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
-                         const QString& filter) override
+    QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
         return QFileDialog::getOpenFileName(ownerFor(parent), caption, folder, filter);
     }

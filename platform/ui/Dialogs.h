@@ -17,8 +17,8 @@ enum class Answer { Ok, Cancel, Yes, No };
 class DialogSeam {
 public:
     virtual ~DialogSeam() = default;
-    virtual Answer message(QWidget* parent, const QString& caption, const QString& text,
-                           Buttons buttons, Icon icon) = 0;
+    virtual Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
+                           Icon icon) = 0;
     // Shows a modal form and returns its result code (QDialog::Accepted/Rejected).
     virtual int execModal(QDialog& form) = 0;
     // Save and open file dialogs; an empty text means the user cancelled.
@@ -38,8 +38,8 @@ QString applicationTitle();
 // Plain message box captioned with the application title, OK only.
 void showMessage(const QString& text, QWidget* parent = nullptr);
 // A box with a caption of its own.
-Answer messageBox(const QString& caption, const QString& text, Buttons buttons = Buttons::Ok,
-                  Icon icon = Icon::None, QWidget* parent = nullptr);
+Answer messageBox(const QString& caption, const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                  QWidget* parent = nullptr);
 // A yes/no question captioned "询问"; true for yes.
 bool ask(const QString& text, QWidget* parent = nullptr);
 int execModal(QDialog& form);

@@ -157,15 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XlsxSaveFailure,
     ::testing::Values(
         FailureCase{"FolderMissing", nothing, "missing/out.xlsx", noMore},
-        FailureCase{"TargetIsAFolder",
-                    [](const QString& folder) { ASSERT_TRUE(QDir(folder).mkdir("out.xlsx")); }, "out.xlsx",
-                    noMore},
+        FailureCase{"TargetIsAFolder", [](const QString& folder) { ASSERT_TRUE(QDir(folder).mkdir("out.xlsx")); },
+                    "out.xlsx", noMore},
         FailureCase{"TextLongerThanACellHolds", oldFile, "out.xlsx",
                     [](Workbook& b) { b.writeText(0, 1, 0, QString(Workbook::MaxTextLength + 1, 'x')); }},
         FailureCase{"RowOutsideTheSheet", oldFile, "out.xlsx",
                     [](Workbook& b) { b.writeText(0, Workbook::MaxRows, 0, "x"); }},
-        FailureCase{"SheetThatDoesNotExist", oldFile, "out.xlsx",
-                    [](Workbook& b) { b.setRowFormat(3, 0, {}); }}),
+        FailureCase{"SheetThatDoesNotExist", oldFile, "out.xlsx", [](Workbook& b) { b.setRowFormat(3, 0, {}); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XlsxFolder, ReadOnlyFolderOrFileRefusesTheSave)

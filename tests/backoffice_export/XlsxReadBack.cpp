@@ -14,15 +14,9 @@ QString Sheet::text(int row, int column) const
     return it == cells.end() ? QString() : it->second.text;
 }
 
-int Sheet::usedRows() const
-{
-    return cells.empty() ? 0 : cells.rbegin()->first.first + 1;
-}
+int Sheet::usedRows() const { return cells.empty() ? 0 : cells.rbegin()->first.first + 1; }
 
-bool unzipAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty();
-}
+bool unzipAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty(); }
 
 namespace {
 
@@ -36,7 +30,8 @@ std::optional<QByteArray> part(const QString& zip, const QString& entry, QString
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
     if (!unzip.waitForFinished(60000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0) {
-        *error = QStringLiteral("unzip %1 %2: %3").arg(zip, entry, QString::fromLocal8Bit(unzip.readAllStandardError()));
+        *error =
+            QStringLiteral("unzip %1 %2: %3").arg(zip, entry, QString::fromLocal8Bit(unzip.readAllStandardError()));
         return std::nullopt;
     }
     return unzip.readAllStandardOutput();
@@ -161,7 +156,8 @@ std::optional<Book> readXlsx(const QString& path, QString* error)
         return std::nullopt;
     // A workbook without text has no shared strings part.
     QString ignored;
-    const auto strings = sharedStrings(part(path, QStringLiteral("xl/sharedStrings.xml"), &ignored).value_or(QByteArray()));
+    const auto strings =
+        sharedStrings(part(path, QStringLiteral("xl/sharedStrings.xml"), &ignored).value_or(QByteArray()));
     const Styles st = styles(*stylesXml);
 
     std::map<QString, QString> targets; // relationship id -> part

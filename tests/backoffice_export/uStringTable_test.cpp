@@ -56,13 +56,13 @@ public:
 };
 
 // The read-back needs the unzip program: skipped without it, failed on CI.
-#define REQUIRE_UNZIP()                                                                        \
-    do {                                                                                       \
-        if (!readback::unzipAvailable()) {                                                     \
-            if (qEnvironmentVariableIsSet("CI"))                                               \
-                FAIL() << "the unzip program is needed to read workbooks back";                \
-            GTEST_SKIP() << "the unzip program is not installed; workbooks cannot be read back"; \
-        }                                                                                      \
+#define REQUIRE_UNZIP()                                                                                                \
+    do {                                                                                                               \
+        if (!readback::unzipAvailable()) {                                                                             \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                FAIL() << "the unzip program is needed to read workbooks back";                                        \
+            GTEST_SKIP() << "the unzip program is not installed; workbooks cannot be read back";                       \
+        }                                                                                                              \
     } while (false)
 
 QStringList entries(const QString& folder)
@@ -125,7 +125,9 @@ TEST_F(StringTableExport, WritesAnXlsxFileThatReadsBackRowByRow)
 {
     REQUIRE_UNZIP();
     TStringTable table;
-    table.NewRow() << "" << "" << "收衣查询";
+    table.NewRow() << ""
+                   << ""
+                   << "收衣查询";
     table.AddRow({"单号", "客户", "金额", "备注"});
     table.AddRow({"000123", "张三", "12.50", "袖口\n有污渍"});
     table.AddRow({"000124", "", "7"});
@@ -264,15 +266,13 @@ TEST_P(SheetSplit, RowsFillSheetsInOrder)
 
 // A sheet is left as soon as it is full, so a table that fills its last sheet
 // exactly ends on the next, empty sheet, which then carries the grid lines.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SheetSplit,
-    ::testing::Values(SplitCase{0, 2, {0, 0, 0}, 0},
-                      SplitCase{3, 2, {2, 1, 0}, 1},
-                      SplitCase{4, 2, {2, 2, 0}, 2},
-                      SplitCase{6, 2, {2, 2, 2, 0}, 3},
-                      SplitCase{9, 2, {2, 2, 2, 2, 1}, 4}),
-    [](const auto& info) {
-        return std::to_string(info.param.rows) + "RowsBy" + std::to_string(info.param.rowsPerSheet);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, SheetSplit,
+                         ::testing::Values(SplitCase{0, 2, {0, 0, 0}, 0}, SplitCase{3, 2, {2, 1, 0}, 1},
+                                           SplitCase{4, 2, {2, 2, 0}, 2}, SplitCase{6, 2, {2, 2, 2, 0}, 3},
+                                           SplitCase{9, 2, {2, 2, 2, 2, 1}, 4}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.rows) + "RowsBy" +
+                                    std::to_string(info.param.rowsPerSheet);
+                         });
 
 } // namespace

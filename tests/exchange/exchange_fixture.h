@@ -139,9 +139,8 @@ void insertShopRow(db::Connection& c, const ExchangeDef<Rec>& d, const Rec& r)
             continue;
         cols << f.column.name;
         params << QStringLiteral(":") + f.column.name;
-        values.push_back({f.column.name, std::visit([&](auto m) {
-                              return tables::TableFrame<Rec>::toVariant(r.*m);
-                          }, f.member)});
+        values.push_back(
+            {f.column.name, std::visit([&](auto m) { return tables::TableFrame<Rec>::toVariant(r.*m); }, f.member)});
     }
     c.exec(QStringLiteral("insert into %1(%2) values(%3)").arg(d.schema.table, cols.join(u','), params.join(u',')),
            values);

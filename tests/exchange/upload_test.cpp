@@ -57,7 +57,8 @@ protected:
     bool exists(C& obj, db::Connection& centreConn, Path path, const Rec& r)
     {
         if constexpr (std::is_same_v<C, TtCst_Card>) {
-            return (path == Path::Direct ? centreCount(obj, centreConn, r) : obj.GetExchCountRemote(r.sCardNo, centreConn)) != -1;
+            return (path == Path::Direct ? centreCount(obj, centreConn, r)
+                                         : obj.GetExchCountRemote(r.sCardNo, centreConn)) != -1;
         } else {
             if (path == Path::Server)
                 return obj.RecordExistsRemote(obj.KeyOf(r), centreConn);
@@ -121,10 +122,9 @@ protected:
 };
 
 using UploadClasses = ::testing::Types<TtCst_Card, TtCst_CardExchange, TtCst_ClearCard, TtCst_CstValueProc,
-                                       TtCst_Customer, TtCst_IssueCard, TtSal_CancelMast, TtSal_Clothes,
-                                       TtSal_Payment, TtSal_RecDetl, TtSal_RecMast, TtSal_Record,
-                                       TtSal_RefundDetl, TtSal_RefundMast, TtSal_ReWashMast, TtSal_ServicePlus,
-                                       TtSal_TicketSale>;
+                                       TtCst_Customer, TtCst_IssueCard, TtSal_CancelMast, TtSal_Clothes, TtSal_Payment,
+                                       TtSal_RecDetl, TtSal_RecMast, TtSal_Record, TtSal_RefundDetl, TtSal_RefundMast,
+                                       TtSal_ReWashMast, TtSal_ServicePlus, TtSal_TicketSale>;
 TYPED_TEST_SUITE(UploadTest, UploadClasses, ClassName);
 
 // Load the unsent row at the shop, send it to the centre (insert, then
@@ -143,7 +143,8 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             testsupport::ShopDb shop(engine);
             ensureShopTable(shop.conn(), d);
             db::Connection centreConn;
-            ASSERT_TRUE(centreConn.open(path == Path::Direct ? this->centre->direct(0) : this->centre->throughServer(0)))
+            ASSERT_TRUE(
+                centreConn.open(path == Path::Direct ? this->centre->direct(0) : this->centre->throughServer(0)))
                 << centreConn.lastError().toStdString();
 
             Rec local = filled(d, seed);

@@ -34,15 +34,24 @@ bool centreEnv(CentreEnv& out)
         if (eq < 0)
             continue;
         const QString key = part.left(eq), value = part.mid(eq + 1);
-        if (key == u"host") out.admin.host = value;
-        else if (key == u"port") out.admin.port = value.toInt();
-        else if (key == u"bouncer") out.bouncerPort = value.toInt();
-        else if (key == u"dbname") out.admin.database = value;
-        else if (key == u"user") out.admin.user = value;
-        else if (key == u"password") out.admin.password = value;
-        else if (key == u"rootcert") out.rootCert = value;
-        else if (key == u"shop1") readShop(value, out.shops[0]);
-        else if (key == u"shop2") readShop(value, out.shops[1]);
+        if (key == u"host")
+            out.admin.host = value;
+        else if (key == u"port")
+            out.admin.port = value.toInt();
+        else if (key == u"bouncer")
+            out.bouncerPort = value.toInt();
+        else if (key == u"dbname")
+            out.admin.database = value;
+        else if (key == u"user")
+            out.admin.user = value;
+        else if (key == u"password")
+            out.admin.password = value;
+        else if (key == u"rootcert")
+            out.rootCert = value;
+        else if (key == u"shop1")
+            readShop(value, out.shops[0]);
+        else if (key == u"shop2")
+            readShop(value, out.shops[1]);
     }
     return true;
 }

@@ -17,7 +17,7 @@ struct CentreShop {
 struct CentreEnv {
     db::ConnectionSettings admin; // the centre's superuser, straight to PostgreSQL
     int bouncerPort = 0;
-    QString rootCert;             // the run's certificate
+    QString rootCert; // the run's certificate
     CentreShop shops[2];
 };
 

@@ -49,8 +49,8 @@ inline void expectGolden(const QString& dir, const QString& name, const QByteArr
         return;
     }
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString()
-                                             << " (UPDATE_GOLDEN=1 writes it)";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly))
+        << "missing golden file " << path.toStdString() << " (UPDATE_GOLDEN=1 writes it)";
     const QByteArray expected = f.readAll();
     if (expected == actual)
         return;
@@ -62,8 +62,8 @@ inline void expectGolden(const QString& dir, const QString& name, const QByteArr
         const QString g = i < got.size() ? got[i] : QStringLiteral("<none>");
         if (w == g)
             continue;
-        diff += "line " + std::to_string(i + 1) + "\n  expected: " + w.toStdString() + "\n  actual:   " +
-                g.toStdString() + "\n";
+        diff += "line " + std::to_string(i + 1) + "\n  expected: " + w.toStdString() +
+                "\n  actual:   " + g.toStdString() + "\n";
         ++shown;
     }
     ADD_FAILURE() << name.toStdString() << " differs from its golden file (" << expected.size() << " bytes expected, "

@@ -62,8 +62,8 @@ public:
     static QByteArray record(const char* kind, const char* cardNo, const char* time, const char* principalPaid,
                              const char* bonusPaid, const char* principal, const char* bonus, int counter)
     {
-        return QByteArray("*HQ,") + kind + ",0," + cardNo + "," + time + "," + principalPaid + "," + bonusPaid +
-               "," + principal + "," + bonus + "," + QByteArray::number(counter) + ",0#";
+        return QByteArray("*HQ,") + kind + ",0," + cardNo + "," + time + "," + principalPaid + "," + bonusPaid + "," +
+               principal + "," + bonus + "," + QByteArray::number(counter) + ",0#";
     }
 
 private:

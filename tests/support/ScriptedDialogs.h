@@ -25,9 +25,9 @@ public:
     ~ScriptedDialogs() override;
 
     std::vector<ShownMessage> messages;
-    std::vector<QString> modalForms;          // class names of the forms shown
-    std::deque<ui::Answer> answers;            // next answers to questions; default Ok/Yes
-    std::deque<QString> fileNames;             // next answers of file dialogs; default empty
+    std::vector<QString> modalForms; // class names of the forms shown
+    std::deque<ui::Answer> answers;  // next answers to questions; default Ok/Yes
+    std::deque<QString> fileNames;   // next answers of file dialogs; default empty
     // Drives a modal form and returns its result; default: reject it.
     std::deque<std::function<int(QDialog&)>> modalHandlers;
 

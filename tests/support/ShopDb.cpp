@@ -25,11 +25,16 @@ bool postgresSettings(db::ConnectionSettings& out)
         if (eq < 0)
             continue;
         const QString key = part.left(eq), value = part.mid(eq + 1);
-        if (key == u"host") out.host = value;
-        else if (key == u"port") out.port = value.toInt();
-        else if (key == u"dbname") out.database = value;
-        else if (key == u"user") out.user = value;
-        else if (key == u"password") out.password = value;
+        if (key == u"host")
+            out.host = value;
+        else if (key == u"port")
+            out.port = value.toInt();
+        else if (key == u"dbname")
+            out.database = value;
+        else if (key == u"user")
+            out.user = value;
+        else if (key == u"password")
+            out.password = value;
     }
     return true;
 }

@@ -61,6 +61,6 @@ std::string engineName(const ::testing::TestParamInfo<db::Engine>& info);
 
 } // namespace testsupport
 
-#define RUN_ON_BOTH_ENGINES(Suite)                                                                              \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),  \
+#define RUN_ON_BOTH_ENGINES(Suite)                                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),            \
                              testsupport::engineName)

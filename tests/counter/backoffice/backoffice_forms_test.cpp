@@ -77,50 +77,98 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
     struct Case {
         const char* action;
         std::vector<std::pair<const char*, const char*>> typed; // field, text
-        const char* message; // expected refusal; nullptr: saved
-        const char* check;   // with :k, counts the saved row
+        const char* message;                                    // expected refusal; nullptr: saved
+        const char* check;                                      // with :k, counts the saved row
         const char* key;
     };
     const Case cases[] = {
-        {"acClothesType", {{"sTypeNo", "01"}, {"sTypeName", "上衣"}, {"sStkNo", "A"}}, nullptr,
-         "select count(*) from tBas_ClothesType where sTypeNo=:k and sStkNo='A'", "01"},
-        {"acClothesType", {{"sTypeNo", "02"}, {"sTypeName", "裤子"}}, nullptr,
-         "select count(*) from tBas_ClothesType where sTypeNo=:k and sStkNo is null", "02"},
-        {"acClothesType", {{"sTypeNo", "03"}}, "类别名称不能为空，请重新输入！",
-         "select count(*) from tBas_ClothesType where sTypeNo=:k", "03"},
-        {"acClothesType", {{"sTypeNo", "01"}, {"sTypeName", "重复"}}, "类别编号重复，请重新输入",
-         "select count(*) from tBas_ClothesType where sTypeName=:k", "重复"},
-        {"acService", {{"sServiceNo", "S1"}, {"sServiceName", "干洗"}, {"nDays1", "12"}, {"fSpeed1", "150"}}, nullptr,
-         "select count(*) from tBas_Service where sServiceNo=:k and nDays1=12 and fSpeed1=150", "S1"},
-        {"acService", {{"sServiceNo", "S1"}, {"sServiceName", "重名"}}, "服务编号重复，请重新输入",
-         "select count(*) from tBas_Service where sServiceName=:k", "重名"},
-        {"acService", {{"sServiceName", "水洗"}}, "服务编号不能为空，请重新输入！",
-         "select count(*) from tBas_Service where sServiceName=:k", "水洗"},
-        {"acServicePlus", {{"sPlusNo", "P1"}, {"sPlusName", "去渍"}, {"cPrice", "5.5"}}, nullptr,
-         "select count(*) from tBas_ServicePlus where sPlusNo=:k and cPrice=5.5", "P1"},
-        {"acCardType", {{"nTypeNo", "3"}, {"sTypeName", "金卡"}, {"cCost", "10"}}, nullptr,
+        {"acClothesType",
+         {{"sTypeNo", "01"}, {"sTypeName", "上衣"}, {"sStkNo", "A"}},
+         nullptr,
+         "select count(*) from tBas_ClothesType where sTypeNo=:k and sStkNo='A'",
+         "01"},
+        {"acClothesType",
+         {{"sTypeNo", "02"}, {"sTypeName", "裤子"}},
+         nullptr,
+         "select count(*) from tBas_ClothesType where sTypeNo=:k and sStkNo is null",
+         "02"},
+        {"acClothesType",
+         {{"sTypeNo", "03"}},
+         "类别名称不能为空，请重新输入！",
+         "select count(*) from tBas_ClothesType where sTypeNo=:k",
+         "03"},
+        {"acClothesType",
+         {{"sTypeNo", "01"}, {"sTypeName", "重复"}},
+         "类别编号重复，请重新输入",
+         "select count(*) from tBas_ClothesType where sTypeName=:k",
+         "重复"},
+        {"acService",
+         {{"sServiceNo", "S1"}, {"sServiceName", "干洗"}, {"nDays1", "12"}, {"fSpeed1", "150"}},
+         nullptr,
+         "select count(*) from tBas_Service where sServiceNo=:k and nDays1=12 and fSpeed1=150",
+         "S1"},
+        {"acService",
+         {{"sServiceNo", "S1"}, {"sServiceName", "重名"}},
+         "服务编号重复，请重新输入",
+         "select count(*) from tBas_Service where sServiceName=:k",
+         "重名"},
+        {"acService",
+         {{"sServiceName", "水洗"}},
+         "服务编号不能为空，请重新输入！",
+         "select count(*) from tBas_Service where sServiceName=:k",
+         "水洗"},
+        {"acServicePlus",
+         {{"sPlusNo", "P1"}, {"sPlusName", "去渍"}, {"cPrice", "5.5"}},
+         nullptr,
+         "select count(*) from tBas_ServicePlus where sPlusNo=:k and cPrice=5.5",
+         "P1"},
+        {"acCardType",
+         {{"nTypeNo", "3"}, {"sTypeName", "金卡"}, {"cCost", "10"}},
+         nullptr,
          "select count(*) from tCst_CardType where sTypeName=:k and nTypeNo=3 and nUnit=0 and nNewCard=0 and "
          "nModifyAmt=0 and nHanged=0 and nShopShare=0",
          "金卡"},
-        {"acCardType", {{"nTypeNo", "x"}, {"sTypeName", "银卡"}}, "卡类型不能为空，请重新输入！",
-         "select count(*) from tCst_CardType where sTypeName=:k", "银卡"},
-        {"acClothesPrice", {{"sClothesNo", "G1"}, {"sServiceNo", "S1"}, {"cPrice", "15"}}, nullptr,
+        {"acCardType",
+         {{"nTypeNo", "x"}, {"sTypeName", "银卡"}},
+         "卡类型不能为空，请重新输入！",
+         "select count(*) from tCst_CardType where sTypeName=:k",
+         "银卡"},
+        {"acClothesPrice",
+         {{"sClothesNo", "G1"}, {"sServiceNo", "S1"}, {"cPrice", "15"}},
+         nullptr,
          "select count(*) from tBas_ClothesPrice where sClothesNo=:k and sServiceNo='S1' and cPrice=15 and "
          "cExaPrice=0 and fSpecRate=100 and nDefault=0",
          "G1"},
-        {"acClothesPrice", {{"sServiceNo", "S1"}, {"cPrice", "9"}}, "衣物不能为空，请重新输入！",
-         "select count(*) from tBas_ClothesPrice where cPrice=9", "-"},
-        {"acTicketType", {{"nTypeNo", "1"}, {"sTypeName", "百元券"}, {"cBaseMoney", "90"}, {"cFreeCost", "100"}},
-         nullptr, "select count(*) from tBas_TicketType where sTypeName=:k and cBaseMoney=90 and cFreeCost=100",
+        {"acClothesPrice",
+         {{"sServiceNo", "S1"}, {"cPrice", "9"}},
+         "衣物不能为空，请重新输入！",
+         "select count(*) from tBas_ClothesPrice where cPrice=9",
+         "-"},
+        {"acTicketType",
+         {{"nTypeNo", "1"}, {"sTypeName", "百元券"}, {"cBaseMoney", "90"}, {"cFreeCost", "100"}},
+         nullptr,
+         "select count(*) from tBas_TicketType where sTypeName=:k and cBaseMoney=90 and cFreeCost=100",
          "百元券"},
-        {"acCustomerType", {{"sTypeName", "普通"}}, "编号不能为空，请重新输入！",
-         "select count(*) from tCst_CustomerType where sTypeName=:k", "普通"},
-        {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "总店"}}, nullptr,
-         "select count(*) from tBas_ShopInfo where sShopNo=:k and nWashMk=0", "01"},
-        {"acShopInfo", {{"sShopNo", "01"}, {"sShopName", "重店"}}, "店号重复，请重新输入",
-         "select count(*) from tBas_ShopInfo where sShopName=:k", "重店"},
-        {"acServicePlus", {{"sPlusNo", "P2"}}, "名称不能为空，请重新输入！",
-         "select count(*) from tBas_ServicePlus where sPlusNo=:k", "P2"},
+        {"acCustomerType",
+         {{"sTypeName", "普通"}},
+         "编号不能为空，请重新输入！",
+         "select count(*) from tCst_CustomerType where sTypeName=:k",
+         "普通"},
+        {"acShopInfo",
+         {{"sShopNo", "01"}, {"sShopName", "总店"}},
+         nullptr,
+         "select count(*) from tBas_ShopInfo where sShopNo=:k and nWashMk=0",
+         "01"},
+        {"acShopInfo",
+         {{"sShopNo", "01"}, {"sShopName", "重店"}},
+         "店号重复，请重新输入",
+         "select count(*) from tBas_ShopInfo where sShopName=:k",
+         "重店"},
+        {"acServicePlus",
+         {{"sPlusNo", "P2"}},
+         "名称不能为空，请重新输入！",
+         "select count(*) from tBas_ServicePlus where sPlusNo=:k",
+         "P2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action + std::string(" ") + c.key);
@@ -163,8 +211,8 @@ TEST_P(BackOfficeTest, CodeListNumbersAreUniqueWithinTheirListOnly)
     };
     const Case cases[] = {
         {"品牌", "1", "甲牌", true},
-        {"颜色", "1", "红", true},    // the same number in another list
-        {"颜色", "1", "蓝", false},   // refused in its own list
+        {"颜色", "1", "红", true},  // the same number in another list
+        {"颜色", "1", "蓝", false}, // refused in its own list
         {"计量单位", "1", "件", true},
     };
     for (const Case& c : cases) {
@@ -208,7 +256,8 @@ class OperatorFormTest : public BackOfficeTest {
 protected:
     QString hashOf(const char* id)
     {
-        return db().scalar(QStringLiteral("select sPsw from tSys_Operator where sEmployeeID=:i"), {{"i", id}})
+        return db()
+            .scalar(QStringLiteral("select sPsw from tSys_Operator where sEmployeeID=:i"), {{"i", id}})
             .toString();
     }
     static void typeText(QLineEdit* e, const char* text) { e->setText(QString::fromLatin1(text)); }
@@ -279,8 +328,8 @@ TEST_P(OperatorFormTest, NewGroupsTakeTheNextId)
         type(frm->Box(QStringLiteral("fCode")), QStringLiteral("G%1").arg(id));
         type(frm->Box(QStringLiteral("fName")), QStringLiteral("组"));
         frm->acSave->trigger();
-        EXPECT_EQ(count(QStringLiteral("select fID from tGroup where fCode=:c"), {{"c", QStringLiteral("G%1").arg(id)}}),
-                  id);
+        EXPECT_EQ(
+            count(QStringLiteral("select fID from tGroup where fCode=:c"), {{"c", QStringLiteral("G%1").arg(id)}}), id);
     }
 }
 

@@ -212,8 +212,7 @@ protected:
         dmDatabase = dm.get(); // the password dialog asks the program's data module
         savedPort = DrawerPort;
         DrawerPort = QStringLiteral("LPT2");
-        TIniFile(shop().folder() + QStringLiteral("/poscfg.ini"))
-            .WriteString("Ports", "LPT2", "/dev/usb/lp7");
+        TIniFile(shop().folder() + QStringLiteral("/poscfg.ini")).WriteString("Ports", "LPT2", "/dev/usb/lp7");
     }
     void TearDown() override
     {

@@ -102,8 +102,7 @@ TEST(Scrambler, EmptyTextAndMalformedInput)
     const QString empty = TdmDatabase::ScrambleText(QString(), QStringLiteral("QK"));
     EXPECT_EQ(empty, QStringLiteral("6B"));
     for (const char* bad : {"6B", "", "6BF", "6BZZ", "6B+1", "6B 1"})
-        EXPECT_THROW(TdmDatabase::UnscrambleText(QString::fromLatin1(bad), QStringLiteral("QK")),
-                     std::invalid_argument)
+        EXPECT_THROW(TdmDatabase::UnscrambleText(QString::fromLatin1(bad), QStringLiteral("QK")), std::invalid_argument)
             << bad;
     EXPECT_THROW(TdmDatabase::ScrambleText(QStringLiteral("a"), QString()), std::invalid_argument);
 }

@@ -40,12 +40,11 @@ TEST_P(RightsTest, HasRightReadsRunFlagOfTheRoleAndFunction)
         bool expected;
     };
     const Case cases[] = {
-        {1, 1001, true},   // fRun set
-        {1, 1002, false},  // other flags set, fRun not
-        {1, 2004, false},  // no row for this role
-        {2, 2004, true},
-        {9, 2004, false},  // group missing from tGroup
-        {-1, 1001, false}, // typed name not in the operator list
+        {1, 1001, true},                     // fRun set
+        {1, 1002, false},                    // other flags set, fRun not
+        {1, 2004, false},                    // no row for this role
+        {2, 2004, true},   {9, 2004, false}, // group missing from tGroup
+        {-1, 1001, false},                   // typed name not in the operator list
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasRight(db(), c.role, c.function), c.expected) << c.role << "/" << c.function;
@@ -143,10 +142,7 @@ TEST_P(RightsTest, FailingRightsQueryShowsTheErrorAndOpensNothing)
     EXPECT_NE(dialogs.messages[0].text, QStringLiteral("你没权限"));
 }
 
-int count(db::Connection& c, const QString& sql)
-{
-    return db::Connection::readInt(c.scalar(sql));
-}
+int count(db::Connection& c, const QString& sql) { return db::Connection::readInt(c.scalar(sql)); }
 
 TEST_P(RightsTest, SeedingAddsTheMissingCatalogueRowsOnce)
 {

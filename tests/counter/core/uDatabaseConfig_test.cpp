@@ -108,10 +108,7 @@ TEST_F(DatabaseConfigTest, DatabaseNamesThatCannotReachSqlOrPaths)
 
 class ServerConfigTest : public DatabaseConfigTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::requirePostgresSettings(pg);
-    }
+    void SetUp() override { testsupport::requirePostgresSettings(pg); }
     void fill(TfrmDatabaseConfig& dlg, const QString& database)
     {
         dlg.rb2->click();

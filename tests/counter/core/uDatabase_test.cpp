@@ -96,9 +96,9 @@ TEST_P(DataModuleTest, CardDevicesOfThisShopAndPos)
     dm->ShopNo = QStringLiteral("0001");
     addCardUse(0, 0, 0, 0, 1);
     addCardUse(1, 3, 1, 9600, 1);
-    addCardUse(1, 5, 0, 19200, 0);          // later row of the same kind wins, even switched off
+    addCardUse(1, 5, 0, 19200, 0); // later row of the same kind wins, even switched off
     addCardUse(2, -1, 2, 0, 1);
-    addCardUse(2, 7, 1, 0, 1, 3);           // another POS
+    addCardUse(2, 7, 1, 0, 1, 3);            // another POS
     addCardUse(1, 6, 1, 4800, 1, 2, "0002"); // another shop
     int numberEntry = -1, contact = -1, mifare = -1;
     dm->LoadCardDevices(numberEntry, contact, mifare);

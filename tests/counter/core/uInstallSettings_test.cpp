@@ -123,9 +123,9 @@ TEST_F(InstallSettingsTest, CentreRolePasswordProtectedAndTlsAlwaysOn)
         bool accepted;
         const char* used;
     };
-    for (Case c : {Case{"", true, "verify-full"}, Case{"require", true, "require"},
-                   Case{"verify-ca", true, "verify-ca"}, Case{"disable", false, "verify-full"},
-                   Case{"prefer", false, "verify-full"}}) {
+    for (Case c :
+         {Case{"", true, "verify-full"}, Case{"require", true, "require"}, Case{"verify-ca", true, "verify-ca"},
+          Case{"disable", false, "verify-full"}, Case{"prefer", false, "verify-full"}}) {
         QByteArray text = "[Install]\nCentreUser=shopa\nCentrePassword=R0le-secret\n";
         if (*c.sslMode)
             text += QByteArray("CentreSslMode=") + c.sslMode + "\n";

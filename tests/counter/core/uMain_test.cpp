@@ -44,7 +44,8 @@ protected:
         db().exec("insert into tGroup(fID,fCode,fName) values(1,'01','管理员')");
         db().exec("insert into tModule(fID,fName) values(2,'业务管理')");
         for (int fn : {2001, 2004})
-            db().exec("insert into tFunction(fID,fModuleID,fActionName,fName,fRun) values(:f,2,'x','x',1)", {{"f", fn}});
+            db().exec("insert into tFunction(fID,fModuleID,fActionName,fName,fRun) values(:f,2,'x','x',1)",
+                      {{"f", fn}});
         db().exec("insert into tGroupRight(fGroupID,fFunctionID,fRun) values(1,2001,1)");
         forms::Register("acRecClothes", [this](QWidget* owner) {
             ProbeForm* f = nullptr;
@@ -74,8 +75,11 @@ protected:
     {
         const QString no = QStringLiteral("N") + QString::fromLatin1(card);
         db().exec("insert into tCst_Customer(sNo,sName,sTel1,dtBirthDay,sAddress) values(:n,:m,:t,:b,:a)",
-                  {{"n", no}, {"m", QString::fromUtf8(name)}, {"t", tel},
-                   {"b", QDateTime(QDate::fromString(birthday, "yyyy-MM-dd"), QTime())}, {"a", "中山路"}});
+                  {{"n", no},
+                   {"m", QString::fromUtf8(name)},
+                   {"t", tel},
+                   {"b", QDateTime(QDate::fromString(birthday, "yyyy-MM-dd"), QTime())},
+                   {"a", "中山路"}});
         db().exec("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid,cInputCash,cFreeCost,nValue,"
                   "sIDCard) values(:c,1,:n,:m,:t,:v,120.5,30,88,'京A1')",
                   {{"c", card}, {"n", no}, {"m", QString::fromUtf8(name)}, {"t", tel}, {"v", valid}});
@@ -158,8 +162,8 @@ TEST_P(MainWindowTest, LookupTakesWildcardsLiterallyAndIgnoresCase)
         const char* found; // card shown; empty: "该会员不存在"
     };
     const Case cases[] = {
-        {"50%", "C50%"},       {"0%", "C50%"},  {"%0", ""},        {"a%e", ""}, {"n_a", ""}, {"anna_lee", "C50%"},
-        {"ANNA", "C50%"},      {"9\\5", "C50%"}, {"\\", "C50%"}, {"_", "C50%"}, {"c0%", ""},
+        {"50%", "C50%"},  {"0%", "C50%"},   {"%0", ""},     {"a%e", ""},   {"n_a", ""}, {"anna_lee", "C50%"},
+        {"ANNA", "C50%"}, {"9\\5", "C50%"}, {"\\", "C50%"}, {"_", "C50%"}, {"c0%", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

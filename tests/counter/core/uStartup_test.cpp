@@ -42,10 +42,7 @@ QMessageBox* openBox(const QString& text)
     return box && box->text().contains(text) ? box : nullptr;
 }
 
-void press(QMessageBox* box, QMessageBox::StandardButton which)
-{
-    box->button(which)->click();
-}
+void press(QMessageBox* box, QMessageBox::StandardButton which) { box->button(which)->click(); }
 
 TfrmMain* mainWindow()
 {
@@ -164,14 +161,20 @@ TEST_F(ProgramLoop, BoxesClosingNeverEndTheProgramAndOnlyTheExitQuestionDoes)
          [] { press(openBox("该会员不存在"), QMessageBox::Ok); }},
         {"F1", mainIsActive, [] { mainWindow()->findChild<QAction*>("acOpenMoneyBox")->trigger(); }},
         {"password closed",
-         [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == u"frmCheckPsw"; },
+         [] {
+             return QApplication::activeModalWidget() &&
+                    QApplication::activeModalWidget()->objectName() == u"frmCheckPsw";
+         },
          [&] {
              passwordOverMain = QApplication::activeModalWidget()->parentWidget() == mainWindow();
              QApplication::activeModalWidget()->close();
          }},
         {"F1 again", mainIsActive, [] { mainWindow()->findChild<QAction*>("acOpenMoneyBox")->trigger(); }},
         {"password typed",
-         [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == u"frmCheckPsw"; },
+         [] {
+             return QApplication::activeModalWidget() &&
+                    QApplication::activeModalWidget()->objectName() == u"frmCheckPsw";
+         },
          [] {
              QWidget* d = QApplication::activeModalWidget();
              d->findChild<QLineEdit*>("edtPsw")->setText("pw2");

@@ -32,8 +32,8 @@ protected:
     }
     QString raw(const char* name, const char* section, const char* key) const
     {
-        return TIniFile(file(name)).ReadString(QString::fromLatin1(section), QString::fromLatin1(key),
-                                               QStringLiteral("<missing>"));
+        return TIniFile(file(name))
+            .ReadString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<missing>"));
     }
 };
 
@@ -82,48 +82,47 @@ TEST_F(ConfigTest, StoredZeroLabelSizesReadAsTheUsualSizes)
 
 // A poscfg.ini as an installation keeps it, in GBK, with keys that WriteAll
 // does not write.
-const char* const kPosCfg =
-    "; counter 1\r\n"
-    "[MSSERVER]\r\n"
-    "Data Source=SHOP\r\n"
-    "User ID=sa\r\n"
-    "Password=plain-pw\r\n"
-    "DatabaseName=wash\r\n"
-    "DatabaseType=1\r\n"
-    "Host=center.example\r\n"
-    "Port=8211\r\n"
-    "[CENTER]\r\n"
-    "Data Source=CENTRE\r\n"
-    "User ID=c\r\n"
-    "Password=centre-pw\r\n"
-    "DatabaseName=centre\r\n"
-    "SQLPort=1434\r\n"
-    "ConnectType=1\r\n"
-    "[Pos]\r\n"
-    "PosNo=2\r\n"
-    "Company=洗衣软件\r\n"
-    "URL=www.example.cn\r\n"
-    "Tel=010-1\r\n"
-    "Soft=洗衣店系统\r\n"
-    "Speed=9\r\n"
-    "Color=1\r\n"
-    "PswMk=1\r\n"
-    "Service=1\r\n"
-    "LPT=COM2\r\n"
-    "PosPrinter=收银\r\n"
-    "ReportPrinter=A4\r\n"
-    "SeqNoM1=1\r\n"
-    "\r\n"
-    "[Label]\r\n"
-    "IsPrintLabel=1\r\n"
-    "Title=标签\r\n"
-    "LabelPrintName=TSC\r\n"
-    "HookNo=1\r\n"
-    "LabelL=0\r\n"
-    "LabelH=0\r\n"
-    "LabelE=0\r\n"
-    "[Other]\r\n"
-    "Keep=me\r\n";
+const char* const kPosCfg = "; counter 1\r\n"
+                            "[MSSERVER]\r\n"
+                            "Data Source=SHOP\r\n"
+                            "User ID=sa\r\n"
+                            "Password=plain-pw\r\n"
+                            "DatabaseName=wash\r\n"
+                            "DatabaseType=1\r\n"
+                            "Host=center.example\r\n"
+                            "Port=8211\r\n"
+                            "[CENTER]\r\n"
+                            "Data Source=CENTRE\r\n"
+                            "User ID=c\r\n"
+                            "Password=centre-pw\r\n"
+                            "DatabaseName=centre\r\n"
+                            "SQLPort=1434\r\n"
+                            "ConnectType=1\r\n"
+                            "[Pos]\r\n"
+                            "PosNo=2\r\n"
+                            "Company=洗衣软件\r\n"
+                            "URL=www.example.cn\r\n"
+                            "Tel=010-1\r\n"
+                            "Soft=洗衣店系统\r\n"
+                            "Speed=9\r\n"
+                            "Color=1\r\n"
+                            "PswMk=1\r\n"
+                            "Service=1\r\n"
+                            "LPT=COM2\r\n"
+                            "PosPrinter=收银\r\n"
+                            "ReportPrinter=A4\r\n"
+                            "SeqNoM1=1\r\n"
+                            "\r\n"
+                            "[Label]\r\n"
+                            "IsPrintLabel=1\r\n"
+                            "Title=标签\r\n"
+                            "LabelPrintName=TSC\r\n"
+                            "HookNo=1\r\n"
+                            "LabelL=0\r\n"
+                            "LabelH=0\r\n"
+                            "LabelE=0\r\n"
+                            "[Other]\r\n"
+                            "Keep=me\r\n";
 
 TEST_F(ConfigTest, ReadAllFillsTheRecordAndLeavesSmsAndHookNoAlone)
 {

@@ -28,12 +28,11 @@ TEST_P(UpgradeSchemaTest, PreparedStatementsFollowTheNewSchema)
 
     // The script gives nQty a decimal type: a plan prepared for the old
     // result type must not be run again.
-    ASSERT_TRUE(RunUpgradeBatches(db(), {QStringLiteral(
-                                            "create table tT2 as select sKey, nQty from tT;"
-                                            "drop table tT;"
-                                            "create table tT (sKey varchar(10), nQty numeric(19,4));"
-                                            "insert into tT select sKey, nQty + 0.5 from tT2;"
-                                            "drop table tT2")}));
+    ASSERT_TRUE(RunUpgradeBatches(db(), {QStringLiteral("create table tT2 as select sKey, nQty from tT;"
+                                                        "drop table tT;"
+                                                        "create table tT (sKey varchar(10), nQty numeric(19,4));"
+                                                        "insert into tT select sKey, nQty + 0.5 from tT2;"
+                                                        "drop table tT2")}));
     EXPECT_DOUBLE_EQ(db::Connection::readDouble(db().scalar(read, {{"k", "A"}})), 5.5);
     ioSet.LoadRecords();
     ASSERT_EQ(ioSet.Count(), 1);

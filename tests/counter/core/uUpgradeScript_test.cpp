@@ -15,15 +15,11 @@ struct SplitCase {
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitTest, Batches)
-{
-    EXPECT_EQ(SplitUpgradeBatches(QString::fromUtf8(GetParam().script)), GetParam().batches);
-}
+TEST_P(SplitTest, Batches) { EXPECT_EQ(SplitUpgradeBatches(QString::fromUtf8(GetParam().script)), GetParam().batches); }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SplitTest,
-    ::testing::Values(SplitCase{"empty", "", {}},
-                      SplitCase{"no_go", "a\nb", {" a b"}},
+    ::testing::Values(SplitCase{"empty", "", {}}, SplitCase{"no_go", "a\nb", {" a b"}},
                       SplitCase{"upper_go", "a\nGO\nb", {" a", " b"}},
                       SplitCase{"lower_go_and_rest_ignored", "a\ngo -- x\nb\r\nGo", {" a", " b"}},
                       SplitCase{"any_go_line_ends_batch", "a\nGOOD\nb", {" a", " b"}},
@@ -50,25 +46,23 @@ TEST_P(StatementTest, Statements)
 INSTANTIATE_TEST_SUITE_P(
     Batches, StatementTest,
     ::testing::Values(
-        StatementCase{"quoted_semicolon", " insert into t values('a;b'); update t set x=1 ;",
+        StatementCase{"quoted_semicolon",
+                      " insert into t values('a;b'); update t set x=1 ;",
                       {"insert into t values('a;b')", "update t set x=1"}},
         StatementCase{"doubled_quote", "select 'it''s;'; select 2", {"select 'it''s;'", "select 2"}},
         StatementCase{"quote_in_comment", "select 1; -- it's; done\nselect 2", {"select 1", "select 2"}},
         StatementCase{"dollar_body",
                       "create function f() returns int as $$ begin return 1; end; $$ language plpgsql; select 3",
-                      {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql",
-                       "select 3"}},
-        StatementCase{"tagged_dollar_body", "do $x$ begin perform 1; end $x$; select $1",
+                      {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql", "select 3"}},
+        StatementCase{"tagged_dollar_body",
+                      "do $x$ begin perform 1; end $x$; select $1",
                       {"do $x$ begin perform 1; end $x$", "select $1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class UpgradeRunTest : public EngineTest {
 protected:
     bool withSchema() const override { return false; }
-    int rows()
-    {
-        return db::Connection::readInt(db().scalar("select count(*) from tU"));
-    }
+    int rows() { return db::Connection::readInt(db().scalar("select count(*) from tU")); }
 };
 
 TEST_P(UpgradeRunTest, FailingBatchLeavesNothingAndLaterBatchesRun)

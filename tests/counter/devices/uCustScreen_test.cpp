@@ -64,16 +64,38 @@ struct ValueCase {
 };
 
 const ValueCase kValues[] = {
-    {"price 12.50", escs::kPrice, escq::kPrice, "12.50", "1b7331" "1b514131322e35300d",
-     "1b51433030313030" "0d" "1b514131322e35300d"},
-    {"total 0.00", escs::kTotal, escq::kTotal, "0.00", "1b7332" "1b5141302e30300d",
-     "1b51433031303030" "0d" "1b5141302e30300d"},
-    {"received 100.00", escs::kReceived, escq::kReceived, "100.00", "1b7333" "1b51413130302e30300d",
-     "1b51433030303130" "0d" "1b51413130302e30300d"},
-    {"change 3.00", escs::kChange, escq::kChange, "3.00", "1b7334" "1b5141332e30300d",
-     "1b51433030303031" "0d" "1b5141332e30300d"},
-    {"settings test", escs::kPrice, escq::kPrice, "0000000000", "1b7331" "1b514130303030303030303030" "0d",
-     "1b51433030313030" "0d" "1b514130303030303030303030" "0d"},
+    {"price 12.50", escs::kPrice, escq::kPrice, "12.50",
+     "1b7331"
+     "1b514131322e35300d",
+     "1b51433030313030"
+     "0d"
+     "1b514131322e35300d"},
+    {"total 0.00", escs::kTotal, escq::kTotal, "0.00",
+     "1b7332"
+     "1b5141302e30300d",
+     "1b51433031303030"
+     "0d"
+     "1b5141302e30300d"},
+    {"received 100.00", escs::kReceived, escq::kReceived, "100.00",
+     "1b7333"
+     "1b51413130302e30300d",
+     "1b51433030303130"
+     "0d"
+     "1b51413130302e30300d"},
+    {"change 3.00", escs::kChange, escq::kChange, "3.00",
+     "1b7334"
+     "1b5141332e30300d",
+     "1b51433030303031"
+     "0d"
+     "1b5141332e30300d"},
+    {"settings test", escs::kPrice, escq::kPrice, "0000000000",
+     "1b7331"
+     "1b514130303030303030303030"
+     "0d",
+     "1b51433030313030"
+     "0d"
+     "1b514130303030303030303030"
+     "0d"},
 };
 
 using EscSDisplay = DisplayFixture;
@@ -165,7 +187,12 @@ TEST_F(EscSDisplay, SendFailuresAreReportedOnceAndStopTheValue)
          QStringLiteral("客户显示屏:显示状态失败！")},
         {"amount", [](escs::TCustScreen& s) { return s.SendAmount(QStringLiteral("5.00")); },
          QStringLiteral("客户显示屏:显示数字失败！")},
-        {"clear", [](escs::TCustScreen& s) { s.ClearScreen(); return false; }, QString()},
+        {"clear",
+         [](escs::TCustScreen& s) {
+             s.ClearScreen();
+             return false;
+         },
+         QString()},
     };
     for (const Case& c : cases) {
         testsupport::PseudoTerminal line;

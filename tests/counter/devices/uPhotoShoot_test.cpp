@@ -18,8 +18,8 @@ class PhotoShoot : public ::testing::Test {
 protected:
     QString photoFile(const QDateTime& t) const
     {
-        return QDir(program.path()).filePath(QStringLiteral("photo/") + t.toString(QStringLiteral("yyyyMMddhhmmss"))
-                                             + QStringLiteral(".bmp"));
+        return QDir(program.path())
+            .filePath(QStringLiteral("photo/") + t.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".bmp"));
     }
     // The picture as it comes back from a bitmap file.
     QImage asSaved(int n) const { return cameras.picture(n).convertToFormat(QImage::Format_RGB888); }

@@ -155,8 +155,9 @@ TEST_P(GarmentLabelsTest, OneLabelPerGarmentOnAPortOpenedOnce)
     EXPECT_EQ(pauses, (std::vector<int>{500, 500, 500, 500}));
     // No garment row: the hook number is -1 on the count line.
     labelprinter::TsplJob expected;
-    expected.bitmap(20, 30 + 218,
-                    labelprinter::textImage(QStringLiteral("件数:3 挂-1"), labelprinter::typefaceFor(QStringLiteral("宋体")), 32));
+    expected.bitmap(
+        20, 30 + 218,
+        labelprinter::textImage(QStringLiteral("件数:3 挂-1"), labelprinter::typefaceFor(QStringLiteral("宋体")), 32));
     EXPECT_TRUE(port.writes[0].contains(expected.bytes()));
     dm.reset(); // the data module closes the port
     EXPECT_EQ(port.closes, 1);

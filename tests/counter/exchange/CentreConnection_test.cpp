@@ -49,7 +49,8 @@ TEST_F(CentreModes, RollbackLeavesNothingAndCommitKeepsTheRow)
         SCOPED_TRACE(mode == 0 ? "through the server" : "direct");
         setMode(mode);
         auto dm = dataModule();
-        ASSERT_TRUE(dm->ConnectCenterDatabase()) << (dialogs().messages.empty() ? "" : dialogs().texts().back().toStdString());
+        ASSERT_TRUE(dm->ConnectCenterDatabase())
+            << (dialogs().messages.empty() ? "" : dialogs().texts().back().toStdString());
         CenterConnectType = mode;
         const QString rolledBack = QStringLiteral("R%1").arg(mode), kept = QStringLiteral("K%1").arg(mode);
 

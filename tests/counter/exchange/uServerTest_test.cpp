@@ -56,9 +56,9 @@ TEST_F(ServerTestDialog, TestBothModesAndWrongPasswordsShowTheErrorWithoutThem)
         const char* shown;
         bool ok;
     };
-    for (Case c : {Case{true, nullptr, "中心数据库连接成功", true},
-                   Case{true, "Wr0ng-Secret-42", "中心数据库连接失败", false},
-                   Case{false, nullptr, "中心服务器连接成功", true}}) {
+    for (Case c :
+         {Case{true, nullptr, "中心数据库连接成功", true}, Case{true, "Wr0ng-Secret-42", "中心数据库连接失败", false},
+          Case{false, nullptr, "中心服务器连接成功", true}}) {
         TfrmServerTest dlg(*dm);
         (c.direct ? dlg.rb2 : dlg.rb1)->click();
         if (c.typedPassword)

@@ -78,9 +78,8 @@ TEST(AT24C64Layout, BlacklistImageMatchesGoldenBytes)
 TEST(AT24C64Layout, RecordDecodesByTheOffsetTable)
 {
     std::vector<std::uint8_t> mem(8192, 0xFF);
-    testsupport::putTerminalImage(
-        mem, "10.00", "0", "3.5",
-        {{258, '2', "C0001", "202512160915", "-5.00", "95.00", "20.5", "12"}});
+    testsupport::putTerminalImage(mem, "10.00", "0", "3.5",
+                                  {{258, '2', "C0001", "202512160915", "-5.00", "95.00", "20.5", "12"}});
     QByteArray bytes = memory(mem, 148, 59);
     bytes[27 + 5] = '\0'; // control bytes around a field are trimmed too
     const TTerminalRecord r = DecodeRecord(bytes);
@@ -111,7 +110,8 @@ TEST_F(AT24C64Card, BlacklistWrittenAndTransactionsReadBack)
     EXPECT_EQ(card->memory[31], 0xFF);
     EXPECT_EQ(card->memory[2040], 0xFF);
 
-    testsupport::putTerminalImage(card->memory, "123.45", "50", "", {{1, '0', "D0001", "202512160915", "5.00", "95", "0", "3"}});
+    testsupport::putTerminalImage(card->memory, "123.45", "50", "",
+                                  {{1, '0', "D0001", "202512160915", "5.00", "95", "0", "3"}});
     QByteArray count;
     ASSERT_TRUE(ReadCardBlock(P, B, 132, count, 2));
     EXPECT_EQ(BytesToNumber(count), 1u);

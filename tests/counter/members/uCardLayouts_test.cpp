@@ -148,9 +148,9 @@ TEST(TextLayout, ValidityStatesNoLimitAndWideValues)
     EXPECT_EQ(back.sCardNo, QStringLiteral("12345678901"));
 
     // A number that does not fit its field is not written as a wrong one.
-    for (auto change : {+[](TtCst_CardRec& x) { x.cInputCash = 12345678.9; },
-                        +[](TtCst_CardRec& x) { x.nCardType = 123456; },
-                        +[](TtCst_CardRec& x) { x.nExchCount = 100000; }}) {
+    for (auto change :
+         {+[](TtCst_CardRec& x) { x.cInputCash = 12345678.9; }, +[](TtCst_CardRec& x) { x.nCardType = 123456; },
+          +[](TtCst_CardRec& x) { x.nExchCount = 100000; }}) {
         TtCst_CardRec wide = member();
         change(wide);
         EXPECT_FALSE(EncodeTextLayout(wide, image));
@@ -265,7 +265,11 @@ TEST_P(CompactFields, ReadBackAsStored)
 INSTANTIATE_TEST_SUITE_P(
     Table, CompactFields,
     testing::Values(
-        CompactRow{"CentsRoundedNotTruncated", [](TtCst_CardRec& r) { r.cInputCash = 0.29; r.cFreeCost = 1.005; },
+        CompactRow{"CentsRoundedNotTruncated",
+                   [](TtCst_CardRec& r) {
+                       r.cInputCash = 0.29;
+                       r.cFreeCost = 1.005;
+                   },
                    [](const TtCst_CardRec& r) {
                        EXPECT_DOUBLE_EQ(r.cInputCash, 0.29);
                        EXPECT_DOUBLE_EQ(r.cFreeCost, 1.01);
@@ -275,11 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TtCst_CardRec& r) { EXPECT_EQ(r.sCstName, QStringLiteral("欧阳明月清")); }},
         CompactRow{"EighteenCharacterId", [](TtCst_CardRec& r) { r.sIDCard = QStringLiteral("11010519491231002X"); },
                    [](const TtCst_CardRec& r) { EXPECT_EQ(r.sIDCard, QStringLiteral("11010519491231002X")); }},
-        CompactRow{"DatesToTheSecond",
-                   [](TtCst_CardRec& r) { r.dtRegDate = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)); },
-                   [](const TtCst_CardRec& r) {
-                       EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
-                   }},
+        CompactRow{
+            "DatesToTheSecond",
+            [](TtCst_CardRec& r) { r.dtRegDate = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)); },
+            [](const TtCst_CardRec& r) { EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58))); }},
         CompactRow{"NoLimit", [](TtCst_CardRec& r) { r.dtValidity = QDateTime(); },
                    [](const TtCst_CardRec& r) { EXPECT_FALSE(r.dtValidity.isValid()); }},
         CompactRow{"CustomerNumberReadAsThirteen",

@@ -137,7 +137,10 @@ protected:
         }
         return f.btnStart->isEnabled();
     }
-    int rows() { return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange"))); }
+    int rows()
+    {
+        return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange")));
+    }
     QStringList logs() { return QDir(shop().folder() + QStringLiteral("/SGLog")).entryList(QDir::Files); }
 
     static QByteArray text(const char* shop, int count, const std::vector<QByteArray>& records)
@@ -235,7 +238,8 @@ TEST_P(DownloadTest, RefusedDownloadsSaveNothingAndSendNoAcknowledgement)
         bool silent;
         const char* message;
     } cases[] = {
-        {"terminal of another shop", text("0099", 3, sameMinute()), false, "手持机的店号（0099）不是本店的店号，数据未保存"},
+        {"terminal of another shop", text("0099", 3, sameMinute()), false,
+         "手持机的店号（0099）不是本店的店号，数据未保存"},
         {"terminal that sends nothing", QByteArray(), true, "接收数据超时，请检查手持机后重新下载"},
     };
     for (const Case& c : cases) {

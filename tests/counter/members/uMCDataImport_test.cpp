@@ -73,10 +73,10 @@ protected:
     std::vector<TerminalRecord> records() const
     {
         return {
-            {1, '0', "C0001", "202512161001", "12.00", "88", "10", "7"},       // below the card's counter
-            {2, '2', "C0001", "202512161002", "50", "150.5", "10", "9"},       // top-up, sets the balances
-            {3, '1', "", "202512161003", "-5.00", "0", "0", "0"},              // cash: no card
-            {4, '3', "C0002", "202512161004", "2.5", "17.5", "0", "2"},        // other: a card payment
+            {1, '0', "C0001", "202512161001", "12.00", "88", "10", "7"}, // below the card's counter
+            {2, '2', "C0001", "202512161002", "50", "150.5", "10", "9"}, // top-up, sets the balances
+            {3, '1', "", "202512161003", "-5.00", "0", "0", "0"},        // cash: no card
+            {4, '3', "C0002", "202512161004", "2.5", "17.5", "0", "2"},  // other: a card payment
         };
     }
     std::shared_ptr<readersim::At24c64Card> terminalCard()
@@ -85,7 +85,10 @@ protected:
         testsupport::putTerminalImage(c->memory, "14.50", "50.00", "5.00", records());
         return c;
     }
-    int rows() { return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange"))); }
+    int rows()
+    {
+        return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange")));
+    }
 
     testsupport::FixedClock clock{kNow};
     MemoryCardRig rig;
@@ -168,9 +171,9 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
 {
     struct Case {
         const char* name;
-        int badReadAddress;     // a record read that fails, or -1
-        bool declined;          // the balance changes refused
-        bool journalMissing;    // the journal write fails inside the transaction
+        int badReadAddress;  // a record read that fails, or -1
+        bool declined;       // the balance changes refused
+        bool journalMissing; // the journal write fails inside the transaction
         const char* message;
     } cases[] = {
         {"read fails at record 3", 148 + 59 * 2 + 10, false, false, "读卡失败1！"},
@@ -184,31 +187,33 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
         auto mc = std::make_shared<readersim::At24c64Card>();
         testsupport::putTerminalImage(mc->memory, "14.50", "50.00", "5.00", records());
         const std::vector<std::uint8_t> before = mc->memory;
-        rig.sim.model().insertCard(c.badReadAddress >= 0 ? std::shared_ptr<readersim::CardModel>(
-                                                              std::make_shared<testsupport::FailingReadsCard>(mc, c.badReadAddress))
-                                                        : mc);
+        rig.sim.model().insertCard(c.badReadAddress >= 0
+                                       ? std::shared_ptr<readersim::CardModel>(
+                                             std::make_shared<testsupport::FailingReadsCard>(mc, c.badReadAddress))
+                                       : mc);
         TMCImport import(db());
         import.ShopNo = QStringLiteral("0001");
         import.PosNo = 1;
         const auto read = import.PreRead(P, B, QStringLiteral("001"), kNow);
         if (c.journalMissing)
             db().exec(QStringLiteral("alter table tCst_CardExchange rename to tCst_CardExchangeGone"));
-        import.Import(P, B, QStringLiteral("001"), kNow, [&](const auto&) { return !c.declined; });
-        if (c.journalMissing)
-            db().exec(QStringLiteral("alter table tCst_CardExchangeGone rename to tCst_CardExchange"));
-        if (c.badReadAddress >= 0) {
-            EXPECT_EQ(read, TMCImport::ReadResult::Failed);
-            EXPECT_EQ(import.Exchanges.Count(), 0);
-        }
-        if (c.message) {
-            EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
-        }
-        EXPECT_EQ(rows(), 0);
-        EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 100);
-        EXPECT_EQ(card(QStringLiteral("C0001")).nExchCount, 8);
-        EXPECT_EQ(mc->memory, before);
+        import.Import(P, B, QStringLiteral("001"), kNow, [&](const auto&) { return !c.declined;
+    });
+    if (c.journalMissing)
+        db().exec(QStringLiteral("alter table tCst_CardExchangeGone rename to tCst_CardExchange"));
+    if (c.badReadAddress >= 0) {
+        EXPECT_EQ(read, TMCImport::ReadResult::Failed);
+        EXPECT_EQ(import.Exchanges.Count(), 0);
     }
+    if (c.message) {
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
+    }
+    EXPECT_EQ(rows(), 0);
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 100);
+    EXPECT_EQ(card(QStringLiteral("C0001")).nExchCount, 8);
+    EXPECT_EQ(mc->memory, before);
 }
+} // namespace
 
 TEST_P(MCImportTest, CardsWithoutRecordsOrWithBadRecordsImportNothing)
 {
@@ -294,7 +299,7 @@ TEST_P(MCImportTest, RowDialogChecksItsInput)
 {
     struct Case {
         const char* name;
-        int kind;     // 0 会员卡, 1 现金
+        int kind; // 0 会员卡, 1 现金
         bool topUp;
         const char* cardNo;
         const char* amount;

@@ -44,18 +44,21 @@ TEST_F(PageReceiptTest, ThreeRollWidthsPrintTheirLayouts)
         double widthMm;
         QStringList lines; // in this order, each trimmed
     } cases[] = {
-        {0, 58,
+        {0,
+         58,
          {QStringLiteral("洁净洗衣"), QStringLiteral("交易单号:A0001"), QStringLiteral("件数:2件"),
           QStringLiteral("取衣时间:2026-03-08 17:00"), QStringLiteral("卡号:C100"), QStringLiteral("余额:120.00元"),
           QStringLiteral("羊毛大衣 黑色 普通 30.00"), QStringLiteral("附加服务3.00"), QStringLiteral("去渍"),
           QStringLiteral("交易总额:52.00(附加费7.00)"), QStringLiteral("现金支付: 38.00元"),
           QStringLiteral("找零: 8.00元"), QStringLiteral("打印时间:2026-03-05 09:30"), QStringLiteral("广告三"),
           QStringLiteral("顾客联")}},
-        {1, 88,
+        {1,
+         88,
          {QStringLiteral("洁净洗衣"), QStringLiteral("A0001-1 羊毛大衣 黑色 普通 30.00"),
-          QStringLiteral("挂(A架 12)品牌(雅戈尔)瑕疵(袖"), QStringLiteral("口磨损)保值价(200.00) 未取"), QStringLiteral("卡支付: 22.00元"),
-          QStringLiteral("顾客联")}},
-        {3, 75,
+          QStringLiteral("挂(A架 12)品牌(雅戈尔)瑕疵(袖"), QStringLiteral("口磨损)保值价(200.00) 未取"),
+          QStringLiteral("卡支付: 22.00元"), QStringLiteral("顾客联")}},
+        {3,
+         75,
          {QStringLiteral("衣物数量:3.00"), QStringLiteral("名称 服务 数量 价格 挂衣号"),
           QStringLiteral("羊毛大衣干洗 1 30.00 12/A架"), QStringLiteral("A衬衫长 水洗 2 11.00 -1/"),
           QStringLiteral("交易总额:52.00(附加费7.00)"), QStringLiteral("卡支付: 22.00元"), QStringLiteral("顾客联")}},
@@ -83,10 +86,10 @@ TEST_F(PageReceiptTest, EdgeCasesOfTheRollLayouts)
     TReceiptInputs in = receiptsamples::order();
     TReceiptSettings s = receiptsamples::settings();
     s.nBarcode = 0;
-    s.sAddress = QStringLiteral("一二三四五六七八九十");        // 20 bytes: on the prefix's line
+    s.sAddress = QStringLiteral("一二三四五六七八九十"); // 20 bytes: on the prefix's line
     QStringList got = print(0, in, s);
     EXPECT_TRUE(got.contains(QStringLiteral("本店地址:一二三四五六七八九十")));
-    s.sAddress += u'A';                                       // 21 bytes: the prefix stands alone
+    s.sAddress += u'A'; // 21 bytes: the prefix stands alone
     s.CopyNo = 3;
     got = print(0, in, s);
     EXPECT_TRUE(got.contains(QStringLiteral("本店地址:")));

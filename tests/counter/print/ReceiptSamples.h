@@ -98,8 +98,9 @@ inline TReceiptInputs order()
     g2.nHookNo = -1;
     in.Clothes = {g1, g2};
 
-    in.Extras = {{{QStringLiteral("保值洗"), Currency::fromInt(2), 1}},
-                 {{QStringLiteral("去渍"), Currency::fromInt(3), 1}, {QStringLiteral("熨烫"), Currency::fromInt(2), 0}}};
+    in.Extras = {
+        {{QStringLiteral("保值洗"), Currency::fromInt(2), 1}},
+        {{QStringLiteral("去渍"), Currency::fromInt(3), 1}, {QStringLiteral("熨烫"), Currency::fromInt(2), 0}}};
     return in;
 }
 

@@ -33,16 +33,15 @@ TEST(ReportSetting, DesignerPlacesAFieldAndSavesTheShopTemplate)
         designerSeen = true;
         EXPECT_FALSE(designer->lblPreview->pixmap().isNull());
         designer->lstBands->setCurrentRow(0);
-        const QList<QTreeWidgetItem*> hits = designer->tvFields->findItems(QStringLiteral("sCstName"),
-                                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> hits =
+            designer->tvFields->findItems(QStringLiteral("sCstName"), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(hits.isEmpty());
         designer->tvFields->setCurrentItem(hits.front());
         designer->btnAddField->click();
         const int row = designer->grdElements->rowCount() - 1;
         designer->grdElements->item(row, 2)->setText(QStringLiteral("70")); // y
         // SCREENSHOT_DIR set: the designer with its template, for a person to look at.
-        if (const QString shots = qEnvironmentVariable("SCREENSHOT_DIR"); !shots.isEmpty())
-        {
+        if (const QString shots = qEnvironmentVariable("SCREENSHOT_DIR"); !shots.isEmpty()) {
             designer->grab().save(QDir(shots).filePath(QStringLiteral("report_designer.png")));
             designer->lblPreview->pixmap().save(QDir(shots).filePath(QStringLiteral("report_preview.png")));
         }

@@ -93,8 +93,15 @@ protected:
     {
         db().exec("insert into tBas_Service(sServiceNo,sServiceName,fSpeed0,fSpeed1,fSpeed2,fSpeed3,nDays0,nDays1,"
                   "nDays2,nDays3) values(:no,:name,:s0,:s1,:s2,:s3,:d0,:d1,:d2,:d3)",
-                  {{"no", no}, {"name", QString::fromUtf8(name)}, {"s0", speed[0]}, {"s1", speed[1]},
-                   {"s2", speed[2]}, {"s3", speed[3]}, {"d0", hours[0]}, {"d1", hours[1]}, {"d2", hours[2]},
+                  {{"no", no},
+                   {"name", QString::fromUtf8(name)},
+                   {"s0", speed[0]},
+                   {"s1", speed[1]},
+                   {"s2", speed[2]},
+                   {"s3", speed[3]},
+                   {"d0", hours[0]},
+                   {"d1", hours[1]},
+                   {"d2", hours[2]},
                    {"d3", hours[3]}});
     }
     void addKind(const char* no, const char* name, const char* type, const char* unit)
@@ -326,8 +333,8 @@ TEST_P(RecClothesTest, TypedTagNumbersAreChecked)
     type("X200");
     EXPECT_FALSE(window().AddGarment("0102"));
     EXPECT_FALSE(window().AddGarment("0102")); // the dialog cancelled
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{QStringLiteral("该条码对应的衣物未取走"),
-                                                     QStringLiteral("该条码已被占用")}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<QString>{QStringLiteral("该条码对应的衣物未取走"), QStringLiteral("该条码已被占用")}));
     EXPECT_EQ(tags(), QStringList{"X200"});
 
     // Splitting asks for each tag and stops at the first cancel.
@@ -480,11 +487,8 @@ TEST_P(RecClothesTest, TypedQuantitiesAreBoundedAtOnce)
         const char* message;
     };
     const Case cases[] = {
-        {0, "10000", "数量不能大于100"},
-        {0, "999999", "数量不能大于100"},
-        {0, "abc", "数量输入错误"},
-        {1, "12345678901234", "数量不能大于1000"},
-        {1, "12345678901234567", "数量输入错误"},
+        {0, "10000", "数量不能大于100"},           {0, "999999", "数量不能大于100"},         {0, "abc", "数量输入错误"},
+        {1, "12345678901234", "数量不能大于1000"}, {1, "12345678901234567", "数量输入错误"},
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
@@ -735,8 +739,8 @@ TEST_P(RecClothesGui, FitsASmallScreenWithATaskbar)
         if (!w->isVisibleTo(&window()) || w->isWindow())
             continue;
         const QRect at(w->mapTo(&window(), QPoint(0, 0)), w->size());
-        EXPECT_TRUE(inside.contains(at)) << w->metaObject()->className() << " "
-                                         << w->objectName().toStdString() << " at " << at.x() << "," << at.y();
+        EXPECT_TRUE(inside.contains(at)) << w->metaObject()->className() << " " << w->objectName().toStdString()
+                                         << " at " << at.x() << "," << at.y();
         if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty()) {
             EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
         }

@@ -53,8 +53,8 @@ TEST(RecPricing, ExpressSurchargeNeverBelowZero)
     struct Case {
         double price, rate, hurry;
     };
-    for (const Case& c : {Case{20, 150, 10}, Case{20, 80, 0}, Case{20, 100, 0}, Case{33.33, 130, 9.999},
-                          Case{0.07, 300, 0.14}}) {
+    for (const Case& c :
+         {Case{20, 150, 10}, Case{20, 80, 0}, Case{20, 100, 0}, Case{33.33, 130, 9.999}, Case{0.07, 300, 0.14}}) {
         EXPECT_EQ(Currency::fromDouble(recpricing::HurryPrice(c.price, c.rate)), Currency::fromDouble(c.hurry))
             << c.price << " at " << c.rate;
     }
@@ -265,7 +265,9 @@ TEST(RecTagNumbers, ProvisionalNumbersNeverRepeatInAnOrder)
     const auto make = [](int k) { return QStringLiteral("AA-%1").arg(k + 1, 3, 10, QLatin1Char('0')); };
     EXPECT_EQ(tagnumbers::FreeTagNumber(2, make, order), QStringLiteral("AA-004"));
     EXPECT_EQ(tagnumbers::FreeTagNumber(0, make, order), QStringLiteral("AA-001"));
-    EXPECT_EQ(tagnumbers::FreeTagNumber(1, [](int) { return QString(); }, order), QString());
+    EXPECT_EQ(tagnumbers::FreeTagNumber(
+                  1, [](int) { return QString(); }, order),
+              QString());
 
     EXPECT_EQ(tagnumbers::TypedTagRefusal("X1", true, order), QStringLiteral("该条码对应的衣物未取走"));
     EXPECT_EQ(tagnumbers::TypedTagRefusal("AA-003", false, order), QStringLiteral("该条码已被占用"));
@@ -388,7 +390,8 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             return QStringLiteral("T-%1").arg(position + 1, 3, 10, QLatin1Char('0'));
         };
         const QDateTime now(QDate(2026, 3, 4), QTime(9, 30));
-        order.SplitByQuantity(0, c.quantity, tags, [&] { return extrasList(conn); }, now);
+        order.SplitByQuantity(
+            0, c.quantity, tags, [&] { return extrasList(conn); }, now);
 
         ASSERT_EQ(order.Count(), c.lines) << c.name;
         ASSERT_EQ(order.Clothes().Count(), c.lines);

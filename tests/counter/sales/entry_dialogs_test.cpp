@@ -38,8 +38,9 @@ TEST(PriceSet, RefusesPricesOutsideTheRangeAndStaysOpen)
         f.edtPrice->setText(QString::fromLatin1(text));
         f.btnOKClick();
     }
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{QStringLiteral("不能低于最低价格"),
-                                                     QStringLiteral("不能高于最高价格"), QStringLiteral("价格输入错误")}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<QString>{QStringLiteral("不能低于最低价格"), QStringLiteral("不能高于最高价格"),
+                                    QStringLiteral("价格输入错误")}));
     EXPECT_EQ(f.nOKFlag, 0);
     EXPECT_TRUE(f.isVisible());
 
@@ -75,7 +76,8 @@ TEST(ClothesNoInput, AsksForANumberUntilOneIsTyped)
         f.edtClothesNo->setText(QString::fromLatin1(text));
         f.btnOKClick();
     }
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{QStringLiteral("请输入衣服编号"), QStringLiteral("请输入衣服编号")}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<QString>{QStringLiteral("请输入衣服编号"), QStringLiteral("请输入衣服编号")}));
     EXPECT_TRUE(f.isVisible());
     f.edtClothesNo->setText(QStringLiteral(" A0105 "));
     f.btnOKClick();
@@ -94,7 +96,8 @@ TEST(ValueSet, TakesADeclaredValueOrSaysWhatIsWrong)
     f.btnOKClick();
     f.edtValue->setText(QStringLiteral("1千"));
     f.btnOKClick();
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{QStringLiteral("请输入衣物价值"), QStringLiteral("衣物价值输入错误")}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<QString>{QStringLiteral("请输入衣物价值"), QStringLiteral("衣物价值输入错误")}));
     EXPECT_EQ(f.edtValue->selectedText(), QStringLiteral("1千"));
     EXPECT_TRUE(f.isVisible());
     f.edtValue->setText(QStringLiteral("1000"));
@@ -118,8 +121,9 @@ protected:
             return;
         const char* rows[][3] = {{"01", "去渍", "5"}, {"02", "熨烫", "3"}, {"09", "保值洗", "2"}};
         for (const auto& r : rows)
-            db().exec(QStringLiteral("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values(:no,:name,:p)"),
-                      {{"no", QString::fromUtf8(r[0])}, {"name", QString::fromUtf8(r[1])}, {"p", money(r[2]).toDouble()}});
+            db().exec(
+                QStringLiteral("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values(:no,:name,:p)"),
+                {{"no", QString::fromUtf8(r[0])}, {"name", QString::fromUtf8(r[1])}, {"p", money(r[2]).toDouble()}});
         extras = std::make_unique<counter::TtBas_ServicePlus>(dm->adoCnn);
         extras->LoadRecords();
         ASSERT_EQ(extras->Count(), 3);

@@ -351,9 +351,7 @@ TEST_P(FlawPicker, GarmentKeepsItsPhotosUnlessTheCameraClosedWithOk)
 {
     rows.push_back({QString(), QStringLiteral("A-001"), bitmap(Qt::green), 1});
     const std::vector<TClothesPhotoRow> before = rows;
-    auto unchanged = [&] {
-        return rows.size() == before.size() && rows[0].Photo == before[0].Photo;
-    };
+    auto unchanged = [&] { return rows.size() == before.size() && rows[0].Photo == before[0].Photo; };
     {
         // Reopened to correct the text: the photos it shows are kept.
         TfrmSal_FlawSelect f;

@@ -56,7 +56,9 @@ TEST(SalesScreenshots, PickersAndEntryDialogs)
     db::Connection& c = shop.conn();
     auto entry = [&](const char* list, int id, const char* name, const QByteArray& icon = {}) {
         c.exec(QStringLiteral("insert into tBas_Dataset(sType,nID,sName,nFlag,bIcon) values(:t,:i,:n,0,:b)"),
-               {{"t", QString::fromUtf8(list)}, {"i", id}, {"n", QString::fromUtf8(name)},
+               {{"t", QString::fromUtf8(list)},
+                {"i", id},
+                {"n", QString::fromUtf8(name)},
                 {"b", icon.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(icon)}});
     };
     entry("颜色", 1, "红色", swatch(Qt::red));

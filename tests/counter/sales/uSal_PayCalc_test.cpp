@@ -75,7 +75,7 @@ TEST(PayCalc, OrderTotalsSumLinesExtrasAndUndiscounted)
     const TtSal_RecDetlRec b = line(15, 0, 1, 50, 100, 100, 0, 0, 0);
     const paycalc::TOrderTotals t = paycalc::OrderTotals({&a, &b}, 0, {});
     EXPECT_EQ(t.lineCount, 2);
-    EXPECT_EQ(t.lines, money("55"));        // 20 × 2 at 80 % + 15 at 100 %
+    EXPECT_EQ(t.lines, money("55")); // 20 × 2 at 80 % + 15 at 100 %
     EXPECT_EQ(t.extras, money("3"));
     EXPECT_EQ(t.undiscounted, money("68")); // 25 × 2 + 3 + 15
 }
@@ -88,9 +88,8 @@ TEST(PayCalc, RoundingRules)
         const char* adjustment;
     };
     const Case cases[] = {
-        {0, "12.34", "-0.34"}, {1, "12.50", "0.5"},   {1, "12.49", "-0.49"}, {2, "12.34", "-0.04"},
-        {3, "12.35", "0.05"},  {3, "12.34", "-0.04"}, {4, "12.34", "0"},     {9, "12.34", "0"},
-        {0, "0", "0"},
+        {0, "12.34", "-0.34"}, {1, "12.50", "0.5"}, {1, "12.49", "-0.49"}, {2, "12.34", "-0.04"}, {3, "12.35", "0.05"},
+        {3, "12.34", "-0.04"}, {4, "12.34", "0"},   {9, "12.34", "0"},     {0, "0", "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(paycalc::RoundingAdjustment(money(c.amount), c.disType), money(c.adjustment))
@@ -198,8 +197,8 @@ TEST(PayCalc, CardAmounts)
         {"foreign card, principal only, too little", "25", "25", "20", "30", ForeignCardRule::PrincipalOnly,
          "卡余额不足", "0", "20", "30"},
         {"foreign card as own", "25", "25", "20", "30", ForeignCardRule::AsOwn, "", "25", "0", "25"},
-        {"foreign card refused", "25", "25", "20", "30", ForeignCardRule::Refused, "异店卡不能在本店消费", "0",
-         "20", "30"},
+        {"foreign card refused", "25", "25", "20", "30", ForeignCardRule::Refused, "异店卡不能在本店消费", "0", "20",
+         "30"},
     };
     for (const Case& c : cases) {
         TTill t;

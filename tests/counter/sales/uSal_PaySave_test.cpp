@@ -58,13 +58,12 @@ protected:
     QStringList state()
     {
         QStringList s;
-        for (const char* t : {"tSal_RecMast order by sDocNo", "tSal_Clothes order by sSeqNo",
-                              "tSal_RecDetl order by sSeqNo", "tSal_ServicePlus order by sSeqNo",
-                              "tSal_Payment order by sDocNo,nIndexNo", "tCst_CardExchange order by sExchID",
-                              "tSal_ClothesPhoto order by sSeqNo", "tCst_Customer order by sNo",
-                              "tSal_MoneyBox order by nPosNo", "tCst_Card order by sCardNo",
-                              "tBas_HangPoint order by nHookNo", "tBas_Store order by sStkNo",
-                              "tSys_DocSet order by nSuffixStart"})
+        for (const char* t :
+             {"tSal_RecMast order by sDocNo", "tSal_Clothes order by sSeqNo", "tSal_RecDetl order by sSeqNo",
+              "tSal_ServicePlus order by sSeqNo", "tSal_Payment order by sDocNo,nIndexNo",
+              "tCst_CardExchange order by sExchID", "tSal_ClothesPhoto order by sSeqNo", "tCst_Customer order by sNo",
+              "tSal_MoneyBox order by nPosNo", "tCst_Card order by sCardNo", "tBas_HangPoint order by nHookNo",
+              "tBas_Store order by sStkNo", "tSys_DocSet order by nSuffixStart"})
             s << rows(QStringLiteral("select * from ") + QString::fromLatin1(t));
         return s;
     }
@@ -293,7 +292,7 @@ TEST_P(PaySave, HooksRunsAndFallbacks)
         const char* name;
         const char* occupied; // hooks already holding another order
         int garments;
-        const char* hooks;    // nQty|nHangFlag of hooks 1-6 afterwards
+        const char* hooks; // nQty|nHangFlag of hooks 1-6 afterwards
         bool saved;
     };
     const Case cases[] = {

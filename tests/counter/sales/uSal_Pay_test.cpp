@@ -271,9 +271,9 @@ TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
         return d.result();
     });
     rec.btnPay->click();
-    EXPECT_EQ(dialogs.texts(), std::vector<QString>({QStringLiteral("请选择批准人！"), QStringLiteral("该员工没有权限！"),
-                                                     QStringLiteral("密码不正确！"),
-                                                     QStringLiteral("还未完成支付，是否退出")}));
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<QString>({QStringLiteral("请选择批准人！"), QStringLiteral("该员工没有权限！"),
+                                    QStringLiteral("密码不正确！"), QStringLiteral("还未完成支付，是否退出")}));
     EXPECT_EQ(dueAfter, money("12"));
     EXPECT_EQ(discountName, QStringLiteral("会员价"));
 }

@@ -22,12 +22,9 @@ TEST(PickerTexts, EntryNumbersAreLookedUpInTheList)
         int index;
     };
     const Case cases[] = {
-        {"2", false, EntryNumberStatus::Found, 1},
-        {" 1 ", false, EntryNumberStatus::Found, 0},
-        {"7", false, EntryNumberStatus::NotFound, -1},
-        {"a", false, EntryNumberStatus::NotInteger, -1},
-        {"1.5", false, EntryNumberStatus::NotInteger, -1},
-        {"", false, EntryNumberStatus::Empty, -1},
+        {"2", false, EntryNumberStatus::Found, 1},         {" 1 ", false, EntryNumberStatus::Found, 0},
+        {"7", false, EntryNumberStatus::NotFound, -1},     {"a", false, EntryNumberStatus::NotInteger, -1},
+        {"1.5", false, EntryNumberStatus::NotInteger, -1}, {"", false, EntryNumberStatus::Empty, -1},
         {"", true, EntryNumberStatus::NotInteger, -1}, // the brand picker
     };
     for (const Case& c : cases) {

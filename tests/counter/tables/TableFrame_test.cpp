@@ -199,21 +199,18 @@ namespace {
 // table classes offer.
 class ProbeIOSet : public tables::TableFrame<counter::TtSys_IOSetRec> {
 public:
-    using TableFrame::TableFrame;
     using TableFrame::GetRecord;
     using TableFrame::InsertRecord;
     using TableFrame::NextNumber;
     using TableFrame::RecordExists;
+    using TableFrame::TableFrame;
     int IndexOfPos(int pos)
     {
         return IndexOf([&](const counter::TtSys_IOSetRec& r) { return r.nPosNo == pos; });
     }
 
 protected:
-    const tables::TableDef<counter::TtSys_IOSetRec>& Def() const override
-    {
-        return counter::TtSys_IOSet::Definition();
-    }
+    const tables::TableDef<counter::TtSys_IOSetRec>& Def() const override { return counter::TtSys_IOSet::Definition(); }
 };
 
 class FrameLookupTest : public EngineTest {};

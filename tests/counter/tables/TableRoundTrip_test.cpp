@@ -12,9 +12,9 @@
 #include <QSqlQuery>
 #include <cmath>
 
-using testsupport::EngineTest;
 using tables::ColType;
 using tables::Column;
+using testsupport::EngineTest;
 
 namespace {
 
@@ -104,8 +104,8 @@ TEST_P(TableRoundTripTest, EveryTableWritesAndReadsBackItsColumns)
                     if (!expected.isValid())
                         continue; // left to the column's default
                     EXPECT_TRUE(sameValue(c, expected, q.value(at)))
-                        << c.name.toStdString() << " round " << round << ": wrote "
-                        << expected.toString().toStdString() << ", read " << q.value(at).toString().toStdString();
+                        << c.name.toStdString() << " round " << round << ": wrote " << expected.toString().toStdString()
+                        << ", read " << q.value(at).toString().toStdString();
                 }
             });
             EXPECT_EQ(rows, 1);

@@ -12,8 +12,8 @@ class BasServicePlusTest : public EngineTest {};
 
 TEST_P(BasServicePlusTest, LoadStartsEveryExtraUnchosenAndTotalSkipsInsuredWashing)
 {
-    for (const auto& [no, name, price] : {std::tuple{"P1", "熨烫", "3.5"}, std::tuple{"P2", "保值洗", "2"},
-                                          std::tuple{"P3", "去渍", "1.25"}})
+    for (const auto& [no, name, price] :
+         {std::tuple{"P1", "熨烫", "3.5"}, std::tuple{"P2", "保值洗", "2"}, std::tuple{"P3", "去渍", "1.25"}})
         db().exec(QStringLiteral("insert into tBas_ServicePlus(sPlusNo,sPlusName,cPrice) values(:a,:b,:c)"),
                   {{"a", no}, {"b", QString::fromUtf8(name)}, {"c", price}});
     TtBas_ServicePlus extras(db());

@@ -116,8 +116,10 @@ TEST_P(BaseDataTest, GarmentsTypesCodeListsAndShops)
     EXPECT_EQ(codes.IndexOfItem(unit, 2), 1);
     EXPECT_EQ(codes.IndexOfItem(QStringLiteral("颜色"), 2), -1);
 
-    db().exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName,nWashMk) values('0002',:n,1)"), {{"n", "工厂"}});
-    db().exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName,nWashMk) values('0003',:n,0)"), {{"n", "分店"}});
+    db().exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName,nWashMk) values('0002',:n,1)"),
+              {{"n", "工厂"}});
+    db().exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName,nWashMk) values('0003',:n,0)"),
+              {{"n", "分店"}});
     TtBas_ShopInfo shops(db());
     shops.LoadRecords(" where nWashMk = 1");
     ASSERT_EQ(shops.Count(), 1);

@@ -87,8 +87,8 @@ TEST_P(CardExchangeTest, OnlyIssueAndTopUpKeepCashAndBankCardParts)
         const bool keeps = flag == 0 || flag == 1;
         EXPECT_EQ(r.cCash, keeps ? Currency::fromInt(30) : Currency());
         EXPECT_EQ(r.cCredit, keeps ? Currency::fromInt(20) : Currency());
-        const QVariant cash = db().scalar(QStringLiteral("select cCash from tCst_CardExchange where sExchID=:i"),
-                                          {{"i", r.sExchID}});
+        const QVariant cash =
+            db().scalar(QStringLiteral("select cCash from tCst_CardExchange where sExchID=:i"), {{"i", r.sExchID}});
         EXPECT_EQ(tables::readCurrency(cash), r.cCash);
         EXPECT_EQ(tables::readCurrency(db().scalar(
                       QStringLiteral("select cCardAmt from tCst_CardExchange where sExchID=:i"), {{"i", r.sExchID}})),

@@ -131,7 +131,8 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
 {
     TtCst_CardHanged hanged(db());
     EXPECT_EQ(hanged.GetHangType(QStringLiteral("A1")), -1);
-    ASSERT_TRUE(hanged.InsertRecord({QStringLiteral("A1"), QStringLiteral("0001"), QDateTime::currentDateTime(), {}, 0, 1}));
+    ASSERT_TRUE(
+        hanged.InsertRecord({QStringLiteral("A1"), QStringLiteral("0001"), QDateTime::currentDateTime(), {}, 0, 1}));
     EXPECT_TRUE(hanged.RecordExists(QStringLiteral("A1")));
     EXPECT_EQ(hanged.GetHangType(QStringLiteral("A1")), 1);
     ASSERT_TRUE(hanged.DeleteRecords({" where sCardNo=:c", {{"c", "A1"}}}));
@@ -139,8 +140,8 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
 
     TtCst_IssueCard issues(db());
     EXPECT_EQ(issues.NextIndexNo(), 1);
-    TtCst_IssueCardRec ir{QStringLiteral("OLD1"), QStringLiteral("NEW1"), 2, 15, QDateTime::currentDateTime(),
-                          QStringLiteral("001"), 1, 1};
+    TtCst_IssueCardRec ir{QStringLiteral("OLD1"),       QStringLiteral("NEW1"), 2, 15,
+                          QDateTime::currentDateTime(), QStringLiteral("001"),  1, 1};
     ASSERT_TRUE(issues.InsertRecord(ir));
     EXPECT_EQ(issues.NextIndexNo(), 2);
     EXPECT_TRUE(issues.RecordExists(QStringLiteral("OLD1")));
@@ -156,8 +157,8 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
 
     TtCst_ClearCard clears(db());
     EXPECT_EQ(clears.NextIndexNo(), 1);
-    ASSERT_TRUE(clears.InsertRecord({QStringLiteral("A1"), QDateTime::currentDateTime(), QStringLiteral("001"), 1, 12.5,
-                                     3, 1, 0}));
+    ASSERT_TRUE(clears.InsertRecord(
+        {QStringLiteral("A1"), QDateTime::currentDateTime(), QStringLiteral("001"), 1, 12.5, 3, 1, 0}));
     EXPECT_EQ(clears.NextIndexNo(), 2);
 
     TtCst_CstValueProc proc(db());
@@ -166,8 +167,8 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
     pr.nCID = 77; // numbered by the database
     ASSERT_TRUE(proc.InsertRecord(pr));
     ASSERT_TRUE(proc.InsertRecord(pr));
-    EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(distinct nCID) from tCst_CstValueProc"))),
-              2);
+    EXPECT_EQ(
+        db::Connection::readInt(db().scalar(QStringLiteral("select count(distinct nCID) from tCst_CstValueProc"))), 2);
 
     TtCst_InputType kinds(db());
     kinds.ClearRecords();

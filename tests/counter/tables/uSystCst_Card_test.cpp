@@ -165,7 +165,8 @@ TEST_P(CardTest, OwnShopCards)
 {
     EXPECT_TRUE(cards->IsOwnShopCard(QStringLiteral("0001"))); // this shop, with tBas_ShopInfo empty
     EXPECT_FALSE(cards->IsOwnShopCard(QStringLiteral("0002")));
-    db().exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName) values(:s,:n)"), {{"s", "0002"}, {"n", "分店"}});
+    db().exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName) values(:s,:n)"),
+              {{"s", "0002"}, {"n", "分店"}});
     EXPECT_TRUE(cards->IsOwnShopCard(QStringLiteral("0002")));
     EXPECT_FALSE(cards->IsOwnShopCard(QString()));
 }
@@ -185,11 +186,12 @@ TEST_P(CardTest, ImportsAnOldNCardWithANewTypeAndCustomer)
     ASSERT_EQ(cards->ImportOldCard(r, true), 0);
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(r.nCardType, 5);
-    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select sTypeName from tCst_CardType where nTypeNo=5"))),
-              QStringLiteral("老金卡"));
+    EXPECT_EQ(
+        db::Connection::readText(db().scalar(QStringLiteral("select sTypeName from tCst_CardType where nTypeNo=5"))),
+        QStringLiteral("老金卡"));
     EXPECT_EQ(r.sCstNo, QStringLiteral("0001251216001"));
-    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select sName from tCst_Customer where sNo=:n"),
-                                                   {{"n", r.sCstNo}})),
+    EXPECT_EQ(db::Connection::readText(
+                  db().scalar(QStringLiteral("select sName from tCst_Customer where sNo=:n"), {{"n", r.sCstNo}})),
               QStringLiteral("赵六"));
 
     int rows = 0;

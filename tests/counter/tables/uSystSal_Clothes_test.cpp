@@ -38,8 +38,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName) values('S1',:n)"), {{"n", "一号架"}});
-        db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01',:n)"),
-                  {{"n", "干洗"}});
+        db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01',:n)"), {{"n", "干洗"}});
         order(QStringLiteral("D1"));
         order(QStringLiteral("D2"));
     }

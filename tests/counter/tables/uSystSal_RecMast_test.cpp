@@ -79,10 +79,7 @@ protected:
         ASSERT_TRUE(counter::TtSys_DocSet(db()).InsertRecord(r));
         db().exec(QStringLiteral("update tSys_DocSet set nSuffixStart=:n"), {{"n", next}});
     }
-    qint64 counterValue()
-    {
-        return db().scalar(QStringLiteral("select nSuffixStart from tSys_DocSet")).toLongLong();
-    }
+    qint64 counterValue() { return db().scalar(QStringLiteral("select nSuffixStart from tSys_DocSet")).toLongLong(); }
     static TtSal_RecMastRec header(const QString& docNo)
     {
         TtSal_RecMastRec h;
@@ -254,9 +251,9 @@ TEST_P(RecMastTest, TwoCountersAtOnceOnTheServer)
     for (int i = 0; i < 200 && !waiting && !doneB; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (pidB != 0)
-            waiting = db().scalar(QStringLiteral("select 1 from pg_locks where pid=:p and not granted"),
-                                  {{"p", pidB.load()}})
-                          .isValid();
+            waiting =
+                db().scalar(QStringLiteral("select 1 from pg_locks where pid=:p and not granted"), {{"p", pidB.load()}})
+                    .isValid();
     }
     EXPECT_TRUE(waiting) << "the second counter did not wait for the first";
     EXPECT_TRUE(a.InsertRecord(header(first)));

@@ -29,10 +29,7 @@ protected:
         db().exec(QStringLiteral("create table tT (sKey varchar(10) not null primary key, nQty integer, "
                                  "cMoney numeric(19,4), dtWhen timestamp, sNote text)"));
     }
-    int count()
-    {
-        return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tT")));
-    }
+    int count() { return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tT"))); }
     // Rows committed, as another counter sees them.
     int committed()
     {
@@ -71,12 +68,10 @@ TEST_P(ConnectionTest, BoundValuesRoundTrip)
     EXPECT_DOUBLE_EQ(c, 12.3456);
     EXPECT_EQ(d, when);
     // The zero date is stored as NULL and reads back as not set.
-    EXPECT_FALSE(db::Connection::readDateTime(
-                     db().scalar(QStringLiteral("select dtWhen from tT where sKey=:k"), {{"k", "A2"}}))
-                     .isValid());
-    EXPECT_EQ(db::Connection::readInt(
-                  db().scalar(QStringLiteral("select count(*) from tT where dtWhen is null"))),
-              1);
+    EXPECT_FALSE(
+        db::Connection::readDateTime(db().scalar(QStringLiteral("select dtWhen from tT where sKey=:k"), {{"k", "A2"}}))
+            .isValid());
+    EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tT where dtWhen is null"))), 1);
     EXPECT_EQ(count(), 2);
 }
 
@@ -121,7 +116,7 @@ TEST_P(ConnectionTest, LeftOpenTransactionIsRolledBackByNextBegin)
     db().beginTransaction();
     insert("A");
     EXPECT_THROW(insert("A"), db::Error); // the action fails and forgets to roll back
-    db().beginTransaction();               // the next action
+    db().beginTransaction();              // the next action
     insert("B");
     EXPECT_TRUE(db().commitTransaction());
     EXPECT_EQ(count(), 1);
@@ -174,8 +169,8 @@ TEST_P(ConnectionTest, HandAndGuardLevelsNestAsOne)
     for (bool outerByHand : {true, false})
         for (bool innerByHand : {true, false})
             for (Inner inner : {Commits, StatementFails, GivesUp}) {
-                SCOPED_TRACE(testing::Message() << "outer by hand " << outerByHand << ", inner by hand "
-                                                << innerByHand << ", inner outcome " << inner);
+                SCOPED_TRACE(testing::Message() << "outer by hand " << outerByHand << ", inner by hand " << innerByHand
+                                                << ", inner outcome " << inner);
                 db().exec(QStringLiteral("delete from tT"));
                 std::optional<db::Transaction> outer;
                 if (outerByHand)
@@ -266,17 +261,19 @@ db::Connection* splitConnection = nullptr;
 TEST_P(ConnectionTest, FaultFixtureFindsAHalfCommittedAction)
 {
     splitConnection = &db();
-    EXPECT_NONFATAL_FAILURE(testsupport::expectAllOrNothing(*splitConnection, {QStringLiteral("tT")}, [] {
-        db::Connection& c = *splitConnection;
-        for (const char* key : {"A", "B"}) {
-            db::Transaction tx(c);
-            c.exec(QStringLiteral("insert into tT(sKey) values(:k)"), {{"k", key}});
-            if (!tx.commit())
-                return false;
-        }
-        return true;
-    }),
-                            "rows left");
+    EXPECT_NONFATAL_FAILURE(
+        testsupport::expectAllOrNothing(*splitConnection, {QStringLiteral("tT")},
+                                        [] {
+                                            db::Connection& c = *splitConnection;
+                                            for (const char* key : {"A", "B"}) {
+                                                db::Transaction tx(c);
+                                                c.exec(QStringLiteral("insert into tT(sKey) values(:k)"), {{"k", key}});
+                                                if (!tx.commit())
+                                                    return false;
+                                            }
+                                            return true;
+                                        }),
+        "rows left");
     splitConnection = nullptr;
 }
 
@@ -317,9 +314,9 @@ TEST_P(ConnectionTest, StatementsArePreparedOnceAndRunMany)
         insert(key);
     EXPECT_EQ(db().preparedCount() - before, 1);
     if (GetParam() == Engine::PostgreSQL) {
-        EXPECT_EQ(db::Connection::readInt(db().scalar(
-                      QStringLiteral("select count(*) from pg_prepared_statements where statement like :p"),
-                      {{"p", "%insert into tT(sKey,nQty)%"}})),
+        EXPECT_EQ(db::Connection::readInt(
+                      db().scalar(QStringLiteral("select count(*) from pg_prepared_statements where statement like :p"),
+                                  {{"p", "%insert into tT(sKey,nQty)%"}})),
                   1);
     }
 
@@ -353,7 +350,9 @@ TEST_P(ConnectionTest, NamedParametersBecomePositions)
     const Case cases[] = {
         {"select cast(:a as varchar(9)) || ':b'", {{"a", "x"}}, "x:b", false},
         {"select cast(:a as varchar(9)) || cast(:a as varchar(9)) || cast(:b as varchar(9))",
-         {{"b", "2"}, {":a", "1"}}, "112", false},
+         {{"b", "2"}, {":a", "1"}},
+         "112",
+         false},
         {"select cast(:a as varchar(9)) -- :notAParameter\n", {{"a", "c"}}, "c", false},
         {"select /* :nor */ cast(:A as varchar(9))", {{"a", "d"}}, "d", false},
         {"select :a::text || 'z'", {{"a", "e"}}, "ez", true},
@@ -374,11 +373,11 @@ TEST_P(ConnectionTest, DialectTexts)
     db().exec(QStringLiteral("insert into tT(sKey,dtWhen) values(:k,:d)"),
               {{"k", "A"}, {"d", QDateTime(QDate(2026, 2, 27), QTime(10, 30))}});
     insert("B");
-    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select %1 from tT where sKey='A'")
-                                                       .arg(d.monthOf(QStringLiteral("dtWhen"))))),
+    EXPECT_EQ(db::Connection::readText(db().scalar(
+                  QStringLiteral("select %1 from tT where sKey='A'").arg(d.monthOf(QStringLiteral("dtWhen"))))),
               QStringLiteral("2026-02"));
-    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select %1 from tT where sKey='A'")
-                                                       .arg(d.dateOf(QStringLiteral("dtWhen"))))),
+    EXPECT_EQ(db::Connection::readText(db().scalar(
+                  QStringLiteral("select %1 from tT where sKey='A'").arg(d.dateOf(QStringLiteral("dtWhen"))))),
               QStringLiteral("2026-02-27"));
     EXPECT_EQ(db::Connection::readDateTime(db().scalar(
                   QStringLiteral("select %1 from tT where sKey='A'").arg(d.addDays(QStringLiteral("dtWhen"), ":n")),

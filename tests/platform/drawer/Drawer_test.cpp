@@ -8,10 +8,7 @@
 
 namespace {
 
-TEST(DrawerPulse, IsTheFiveBytePulseCommand)
-{
-    EXPECT_EQ(drawer::pulseBytes(), QByteArray::fromHex("1b70003cff"));
-}
+TEST(DrawerPulse, IsTheFiveBytePulseCommand) { EXPECT_EQ(drawer::pulseBytes(), QByteArray::fromHex("1b70003cff")); }
 
 TEST(DrawerPorts, PortNamesMapToDeviceFiles)
 {

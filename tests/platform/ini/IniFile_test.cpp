@@ -36,19 +36,18 @@ protected:
 };
 
 // A hand-edited file: comments, blank lines, CRLF, odd spacing and case.
-const QByteArray kFixture =
-    "; shop settings\r\n"
-    "[MSSERVER]\r\n"
-    "Data Source = SHOP-PC\\SQL\r\n"
-    "User ID=sa\r\n"
-    "\r\n"
-    "[pos]\r\n"
-    "posno=3\r\n"
-    "Company=\xCF\xB4\xD2\xC2\xB5\xEA\r\n" // 洗衣店
-    "; trailing comment of [pos]\r\n"
-    "\r\n"
-    "[Label]\r\n"
-    "Title=x";
+const QByteArray kFixture = "; shop settings\r\n"
+                            "[MSSERVER]\r\n"
+                            "Data Source = SHOP-PC\\SQL\r\n"
+                            "User ID=sa\r\n"
+                            "\r\n"
+                            "[pos]\r\n"
+                            "posno=3\r\n"
+                            "Company=\xCF\xB4\xD2\xC2\xB5\xEA\r\n" // 洗衣店
+                            "; trailing comment of [pos]\r\n"
+                            "\r\n"
+                            "[Label]\r\n"
+                            "Title=x";
 
 TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutRegardToCase)
 {
@@ -78,28 +77,27 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepEverythingElse)
 {
     put(kFixture);
     TIniFile ini(path);
-    ASSERT_TRUE(ini.WriteString("MSSERVER", "DATA SOURCE", u("NEW")));   // existing key
-    ASSERT_TRUE(ini.WriteInteger("Pos", "Color", 1));                     // new key in section
-    ASSERT_TRUE(ini.WriteString("pos", "company", u("洗衣")));            // existing key, GBK
-    ASSERT_TRUE(ini.WriteString("Label", "HookNo", u("1")));             // last line had no break
-    ASSERT_TRUE(ini.WriteString("CENTER", "User ID", u("u")));           // new section
-    const QByteArray expected =
-        "; shop settings\r\n"
-        "[MSSERVER]\r\n"
-        "Data Source = NEW\r\n"
-        "User ID=sa\r\n"
-        "\r\n"
-        "[pos]\r\n"
-        "posno=3\r\n"
-        "Company=\xCF\xB4\xD2\xC2\r\n"
-        "; trailing comment of [pos]\r\n"
-        "Color=1\r\n"
-        "\r\n"
-        "[Label]\r\n"
-        "Title=x\r\n"
-        "HookNo=1\r\n"
-        "[CENTER]\r\n"
-        "User ID=u\r\n";
+    ASSERT_TRUE(ini.WriteString("MSSERVER", "DATA SOURCE", u("NEW"))); // existing key
+    ASSERT_TRUE(ini.WriteInteger("Pos", "Color", 1));                  // new key in section
+    ASSERT_TRUE(ini.WriteString("pos", "company", u("洗衣")));         // existing key, GBK
+    ASSERT_TRUE(ini.WriteString("Label", "HookNo", u("1")));           // last line had no break
+    ASSERT_TRUE(ini.WriteString("CENTER", "User ID", u("u")));         // new section
+    const QByteArray expected = "; shop settings\r\n"
+                                "[MSSERVER]\r\n"
+                                "Data Source = NEW\r\n"
+                                "User ID=sa\r\n"
+                                "\r\n"
+                                "[pos]\r\n"
+                                "posno=3\r\n"
+                                "Company=\xCF\xB4\xD2\xC2\r\n"
+                                "; trailing comment of [pos]\r\n"
+                                "Color=1\r\n"
+                                "\r\n"
+                                "[Label]\r\n"
+                                "Title=x\r\n"
+                                "HookNo=1\r\n"
+                                "[CENTER]\r\n"
+                                "User ID=u\r\n";
     EXPECT_EQ(get(), expected);
 }
 
@@ -110,8 +108,8 @@ TEST_F(IniFileTest, IntegerReads)
         int expected;
     };
     const Case cases[] = {
-        {"12", 12}, {" -3 ", -3}, {"+4", 4}, {"0x1F", 31}, {"$10", 16},
-        {"", -1}, {"abc", -1}, {"1.5", -1}, {"12abc", -1}, {"99999999999", -1},
+        {"12", 12}, {" -3 ", -3}, {"+4", 4},   {"0x1F", 31},  {"$10", 16},
+        {"", -1},   {"abc", -1},  {"1.5", -1}, {"12abc", -1}, {"99999999999", -1},
     };
     QByteArray file = "[S]\n";
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -126,7 +126,7 @@ TEST_F(PasswordHashTest, VerifiesTheRightPasswordOnly)
     EXPECT_TRUE(secret::VerifyPassword(hash, plain));
     EXPECT_FALSE(secret::VerifyPassword(hash, QString::fromUtf8("pa55 密")));
     EXPECT_FALSE(secret::VerifyPassword(hash, QString()));
-    EXPECT_FALSE(secret::VerifyPassword(plain, plain));     // a plain text is no hash
+    EXPECT_FALSE(secret::VerifyPassword(plain, plain)); // a plain text is no hash
     EXPECT_FALSE(secret::VerifyPassword(QString(), QString()));
     EXPECT_FALSE(secret::VerifyPassword(QStringLiteral("$argon2id$v=19$garbage"), plain));
     EXPECT_FALSE(secret::IsPasswordHash(QStringLiteral("secret")));

@@ -40,8 +40,8 @@ TEST(SerialPortPaths, IndexesNameComPortsAndLinksInThePortFolderWin)
 
     PortFolder folder;
     // Without a link: the machine's first serial port or USB adapter.
-    EXPECT_TRUE(serial::devicePath(2) == QStringLiteral("/dev/ttyS2")
-                || serial::devicePath(2) == QStringLiteral("/dev/ttyUSB2"))
+    EXPECT_TRUE(serial::devicePath(2) == QStringLiteral("/dev/ttyS2") ||
+                serial::devicePath(2) == QStringLiteral("/dev/ttyUSB2"))
         << serial::devicePath(2).toStdString();
 
     ASSERT_TRUE(folder.link(2, QStringLiteral("/dev/null")));
@@ -160,7 +160,8 @@ TEST(SerialCapture, RecordsOpensWritesAndClosesAndFailsOnRequest)
     ASSERT_EQ(capture.opens.size(), 1u);
     EXPECT_EQ(capture.opens[0].device, QStringLiteral("/dev/ttyS0"));
     EXPECT_EQ(capture.opens[0].baud, 2400);
-    EXPECT_EQ(capture.written(QStringLiteral("/dev/ttyS0")), QByteArray("\x0C" "AB"));
+    EXPECT_EQ(capture.written(QStringLiteral("/dev/ttyS0")), QByteArray("\x0C"
+                                                                        "AB"));
     EXPECT_EQ(capture.closes, 1);
 
     capture.failOpen = true;

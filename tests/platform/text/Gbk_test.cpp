@@ -40,7 +40,10 @@ TEST(Gbk, MalformedBytesDecodeWithReplacement)
     const Case cases[] = {
         {"lone lead byte at end", QByteArray("A\xD6"), u("A") + kRepl},
         {"lead byte before ASCII keeps the ASCII", QByteArray("\x81 B"), kRepl + u(" B")},
-        {"byte never valid", QByteArray("\xFF" "C"), kRepl + u("C")},
+        {"byte never valid",
+         QByteArray("\xFF"
+                    "C"),
+         kRepl + u("C")},
         {"good, bad, good", QByteArray("\xD6\xD0\xFF\xCE\xC4"), u("中") + kRepl + u("文")},
         {"embedded NUL is a character", QByteArray("a\0b", 3), QString(u("a")) + QChar(0) + u("b")},
     };

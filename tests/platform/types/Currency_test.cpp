@@ -48,10 +48,11 @@ TEST(Currency, ToStringRoundsToTheDecimalsAsked)
         const char* out;
     };
     const Case cases[] = {
-        {0, 2, "0.00"},        {5, 2, "0.00"},          {50, 2, "0.01"},
-        {-50, 2, "-0.01"},     {-49, 2, "0.00"},        {125000, 2, "12.50"},
-        {-1234567, 2, "-123.46"}, {1, 4, "0.0001"},     {25000, 0, "3"},
-        {std::numeric_limits<std::int64_t>::max(), 4, "922337203685477.5807"},
+        {0, 2, "0.00"},           {5, 2, "0.00"},
+        {50, 2, "0.01"},          {-50, 2, "-0.01"},
+        {-49, 2, "0.00"},         {125000, 2, "12.50"},
+        {-1234567, 2, "-123.46"}, {1, 4, "0.0001"},
+        {25000, 0, "3"},          {std::numeric_limits<std::int64_t>::max(), 4, "922337203685477.5807"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Currency::fromRaw(c.raw).toString(c.decimals), QString::fromLatin1(c.out)) << c.raw;
@@ -119,12 +120,8 @@ TEST(Currency, ProductWithDoubleRoundsTheDecimalProduct)
     const Case cases[] = {
         {125000, 0.85, 106250}, // 12.50 at 85%
         {85, 0.7, 60},          // 59.5 exactly, 59.4999... in binary
-        {330, 0.35, 116},
-        {-330, 0.35, -116},
-        {12345, 0.3, 3704},
-        {10000, 1e-5, 0},
-        {10000, 0.0, 0},
-        {10000, 1e10, 100000000000000},
+        {330, 0.35, 116},       {-330, 0.35, -116}, {12345, 0.3, 3704},
+        {10000, 1e-5, 0},       {10000, 0.0, 0},    {10000, 1e10, 100000000000000},
     };
     for (const Case& c : cases)
         EXPECT_EQ((Currency::fromRaw(c.raw) * c.factor).raw(), c.out) << c.raw << " * " << c.factor;
@@ -138,11 +135,8 @@ TEST(Currency, QuotientOfRawProductsRoundsOnce)
         std::int64_t out;
     };
     const Case cases[] = {
-        {15, 10, 2},   // half goes away from zero
-        {-15, 10, -2},
-        {14, 10, 1},
-        {-14, 10, -1},
-        {0, 7, 0},
+        {15, 10, 2}, // half goes away from zero
+        {-15, 10, -2}, {14, 10, 1}, {-14, 10, -1}, {0, 7, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Currency::fromRawQuotient(c.numerator, c.divisor).raw(), c.out)

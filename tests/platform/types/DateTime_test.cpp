@@ -7,10 +7,7 @@
 #include <ostream>
 
 // Readable failure messages.
-void PrintTo(const QDateTime& value, std::ostream* os)
-{
-    *os << value.toString(Qt::ISODateWithMs).toStdString();
-}
+void PrintTo(const QDateTime& value, std::ostream* os) { *os << value.toString(Qt::ISODateWithMs).toStdString(); }
 
 namespace {
 
@@ -26,12 +23,8 @@ TEST(DayNumber, ConvertsBothWays)
         QDateTime moment;
     };
     const Case cases[] = {
-        {40746.0, at(2011, 7, 22)},
-        {40746.5, at(2011, 7, 22, 12)},
-        {40746.75, at(2011, 7, 22, 18)},
-        {1.0, at(1899, 12, 31)},
-        {-1.25, at(1899, 12, 29, 6)},
-        {-2.5, at(1899, 12, 28, 12)},
+        {40746.0, at(2011, 7, 22)}, {40746.5, at(2011, 7, 22, 12)}, {40746.75, at(2011, 7, 22, 18)},
+        {1.0, at(1899, 12, 31)},    {-1.25, at(1899, 12, 29, 6)},   {-2.5, at(1899, 12, 28, 12)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dates::fromDayNumber(c.days), c.moment) << c.days;

@@ -25,4 +25,4 @@ namespace readersim {
 std::shared_ptr<CardModel> parseCardText(const std::string& text, std::string& error);
 std::shared_ptr<CardModel> loadCardFile(const std::string& path, std::string& error);
 
-}  // namespace readersim
+} // namespace readersim
