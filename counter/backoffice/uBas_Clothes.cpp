@@ -433,7 +433,8 @@ void TfrmBas_Clothes::CopyAreasToAll()
     try {
         db::Transaction t(c);
         c.exec(areaUpdate(), areaParams());
-        t.commit();
+        if (!t.commit())
+            throw db::Error(QStringLiteral("更新失败"));
         ui::showMessage(QStringLiteral("更新成功"), this);
     } catch (const db::Error& e) {
         ui::messageBox(QStringLiteral("数据信息"), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);

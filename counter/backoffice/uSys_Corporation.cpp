@@ -81,7 +81,8 @@ void TfrmSys_Corporation::btnOKClick()
                                             : QStringLiteral("insert into tBas_Corporation(%1) values(%2)")
                                                   .arg(names.join(u','), values.join(u',')),
                                     p);
-            t.commit();
+            if (!t.commit())
+                throw db::Error(QStringLiteral("保存失败"));
         } catch (const db::Error& e) {
             ui::messageBox(QStringLiteral("数据信息"), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
             return;

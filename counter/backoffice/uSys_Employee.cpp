@@ -112,7 +112,10 @@ void TfrmSys_Employee::acSaveExecute()
         }
         return;
     }
-    t.commit();
+    if (!t.commit()) {
+        ui::showMessage(QStringLiteral("保存失败"), this);
+        return;
+    }
     edtPsw->clear();
     edtConfirm->clear();
 }

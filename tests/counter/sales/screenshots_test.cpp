@@ -1,5 +1,5 @@
-// Renders the pickers and entry dialogs to PNG files when SCREENSHOT_DIR is
-// set, so a person can look at them; checks only that they render.
+// The pickers and entry dialogs as a clerk sees them: each fits the screen and
+// shows its texts whole. Saved as PNG files when SCREENSHOT_DIR is set.
 
 #include "counter/core/uDatabase.h"
 #include "counter/sales/uClothesNoInput.h"
@@ -11,6 +11,7 @@
 #include "counter/sales/uSal_ServicePlus.h"
 #include "counter/sales/uSal_ValueSet.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
@@ -25,15 +26,7 @@
 
 namespace {
 
-void save(QWidget& w, const char* name)
-{
-    w.show();
-    const QPixmap p = w.grab();
-    EXPECT_FALSE(p.isNull()) << name;
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        p.save(QDir(dir).filePath(QString::fromLatin1(name)));
-}
+void save(QWidget& w, const char* name) { testsupport::expectShownWhole(w, name); }
 
 QByteArray swatch(QColor c)
 {
