@@ -35,8 +35,7 @@ bool TtBas_HangPoint::NextFreeHook(const QString& code, int afterHook, R& out)
 {
     return ReadFirst(Def().schema.selectText() +
                          QStringLiteral(" where nHookNo>:nHookNo and sStkNo=:sStkNo and nHangFlag = 1 and nQty = 0"
-                                        " order by nHookNo asc") +
-                         Connection.dialect().limit(1),
+                                        " order by nHookNo asc"),
                      {{"nHookNo", afterHook}, {"sStkNo", code}}, out);
 }
 

@@ -485,7 +485,8 @@ void Connection::failStatement(const QString& sql, const QSqlError& e)
         dropLink();
         fail(kLinkLost + QStringLiteral(": ") + errorText(e), e.nativeErrorCode());
     }
-    fail(isBusy(e) ? kBusy : errorText(e), e.nativeErrorCode());
+    // SQLite result codes only: a server SQLSTATE such as 42501 would look like one.
+    fail(engine() == Engine::SQLite && isBusy(e) ? kBusy : errorText(e), e.nativeErrorCode());
 }
 
 Connection::Lease Connection::run(const QString& sql, const Params& params)

@@ -47,12 +47,13 @@ protected:
                          QStringLiteral(" order by sCardNo"),
                      w.params);
     }
-    // The plain scan: LIKE with the text escaped, no index.
+    // The plain scan: a LIKE that ignores letter case, with the text escaped,
+    // no index.
     QStringList scan(const QStringList& columns, const QString& text)
     {
         QStringList terms;
         for (const QString& c : columns)
-            terms << c + QStringLiteral(" like :p escape '\\'");
+            terms << db().dialect().containsText(c, QStringLiteral("p"));
         return cards(QStringLiteral("select sCardNo from tCst_Card where ") + terms.join(QStringLiteral(" or ")) +
                          QStringLiteral(" order by sCardNo"),
                      {{"p", tables::ContainsPattern(QString(text))}});
