@@ -574,20 +574,28 @@ std::unique_ptr<TCardReaders::Session> TCardReaders::session(TtCst_Card& card, i
     return nullptr;
 }
 
-bool TCardReaders::IsBlankM1Card(TtCst_Card& card, int machine, int port)
+std::unique_ptr<TCardReaders::Session> TCardReaders::selectedSession(TtCst_Card& card, int machine, int port)
 {
-    const auto s = session(card, machine);
+    auto s = session(card, machine);
     if (!s || !s->usable())
-        return false;
+        return nullptr;
     if (!s->open(port)) {
         say("端口打开失败！");
-        return false;
+        return nullptr;
     }
     if (s->kind == 1 && !s->selectCard()) {
         say(kNoSerial);
         s->close();
-        return false;
+        return nullptr;
     }
+    return s;
+}
+
+bool TCardReaders::IsBlankM1Card(TtCst_Card& card, int machine, int port)
+{
+    const auto s = selectedSession(card, machine, port);
+    if (!s)
+        return false;
     QByteArray block;
     const char* error = nullptr;
     bool blank = s->readBlock(1, block, error);
@@ -604,18 +612,9 @@ bool TCardReaders::IsBlankM1Card(TtCst_Card& card, int machine, int port)
 
 bool TCardReaders::ClearM1Card(TtCst_Card& card, int machine, int port)
 {
-    const auto s = session(card, machine);
-    if (!s || !s->usable())
+    const auto s = selectedSession(card, machine, port);
+    if (!s)
         return false;
-    if (!s->open(port)) {
-        say("端口打开失败！");
-        return false;
-    }
-    if (s->kind == 1 && !s->selectCard()) {
-        say(kNoSerial);
-        s->close();
-        return false;
-    }
     // Every block a member card's data may occupy, block 1 (the marker)
     // first, so a clear that stops half-way leaves a blank card.
     const QByteArray zeros(16, '\0');

@@ -54,6 +54,9 @@ public:
 
 private:
     std::unique_ptr<Session> session(TtCst_Card& card, int machine);
+    // A session with its port open and, on the usbrf reader, the card
+    // selected; nullptr after telling the clerk why not.
+    std::unique_ptr<Session> selectedSession(TtCst_Card& card, int machine, int port);
     QByteArray contactImage(int handle, std::uint8_t chip, int length, bool& ok);
 
     std::unique_ptr<carddev::TCardLibraries> libs_;
