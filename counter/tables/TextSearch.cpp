@@ -107,14 +107,12 @@ QStringList searchTableStatements(const TableSchema& t)
 
 } // namespace
 
-QString ContainsPattern(const QString& text) { return db::Dialect::containsPattern(text); }
-
 db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
 {
     const bool sqlite = d.engine() == db::Engine::SQLite;
     const QList<uint> chars = text.toUcs4();
     const bool indexed = chars.size() >= kTrigram;
-    const QString pattern = ContainsPattern(text);
+    const QString pattern = db::Dialect::containsPattern(text);
     db::Where w;
     QStringList terms;
     int n = 0;

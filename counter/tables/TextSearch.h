@@ -18,10 +18,6 @@ class Dialect;
 
 namespace tables {
 
-// The LIKE pattern that matches text anywhere, its %, _ and \ escaped with a
-// backslash (follow the LIKE with Dialect::likeEscape()).
-QString ContainsPattern(const QString& text);
-
 // A condition (without " where") that holds for the rows of t in which one of
 // columns (each one of t.searchColumns) contains text. It names t by its
 // table name, so t must be selected from without an alias.

@@ -12,7 +12,8 @@
 namespace testsupport {
 
 // While alive, the n-th statement (counted from 1, every statement the
-// connection runs: BEGIN and COMMIT too) fails with "injected fault".
+// connection runs: BEGIN and COMMIT too) fails with "injected fault"; with n 0
+// nothing fails and the statements are only counted.
 class FailNthStatement {
 public:
     FailNthStatement(db::Connection& c, int n);
@@ -21,6 +22,7 @@ public:
     FailNthStatement& operator=(const FailNthStatement&) = delete;
 
     bool fired() const { return !failedSql_.isEmpty(); }
+    int seen() const { return seen_; }
     const QString& failedSql() const { return failedSql_; }
 
 private:

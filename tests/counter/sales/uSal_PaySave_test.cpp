@@ -4,7 +4,7 @@
 // the card itself are unchanged), and two counters saving at once.
 
 #include "tests/counter/sales/PayShop.h"
-#include "tests/support/FailingStatements.h"
+#include "tests/support/FaultInjection.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -17,7 +17,7 @@
 // Readable failures: texts as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-using testsupport::FailingStatements;
+using testsupport::FailNthStatement;
 using testsupport::FakeCardDevice;
 using testsupport::ScriptedDialogs;
 
@@ -186,10 +186,10 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
     {
         // The save once inside a transaction rolled back, to count its statements.
         db::Transaction outer(dm->adoCnn);
-        FailingStatements count(dm->adoCnn, 0);
+        FailNthStatement count(dm->adoCnn, 0);
         TSalPaySave s(*dm);
         ASSERT_TRUE(newOrder(s));
-        statements = count.count() + 2; // and the begin and commit of its own transaction
+        statements = count.seen() + 2; // and the begin and commit of its own transaction
         outer.rollback();
     }
     device.card = cardBefore;
@@ -199,7 +199,7 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
         TSalPaySave s(*dm);
         bool saved;
         {
-            FailingStatements fault(dm->adoCnn, n);
+            FailNthStatement fault(dm->adoCnn, n);
             saved = newOrder(s);
         }
         EXPECT_FALSE(saved) << "statement " << n;
@@ -245,16 +245,16 @@ TEST_P(PaySave, PickupPaymentKeepsTheOrderAndFailsWhole)
     int statements = 0;
     {
         db::Transaction outer(dm->adoCnn);
-        FailingStatements count(dm->adoCnn, 0);
+        FailNthStatement count(dm->adoCnn, 0);
         TSalPaySave s(*dm);
         ASSERT_TRUE(pay(s));
-        statements = count.count() + 2; // and the begin and commit of its own transaction
+        statements = count.seen() + 2; // and the begin and commit of its own transaction
         outer.rollback();
     }
     device.card = cardBefore;
     for (int n = 1; n <= statements; ++n) {
         TSalPaySave s(*dm);
-        FailingStatements fault(dm->adoCnn, n);
+        FailNthStatement fault(dm->adoCnn, n);
         EXPECT_FALSE(pay(s)) << "statement " << n;
     }
     EXPECT_EQ(state(), before);

@@ -56,7 +56,7 @@ protected:
             terms << db().dialect().containsText(c, QStringLiteral("p"));
         return cards(QStringLiteral("select sCardNo from tCst_Card where ") + terms.join(QStringLiteral(" or ")) +
                          QStringLiteral(" order by sCardNo"),
-                     {{"p", tables::ContainsPattern(QString(text))}});
+                     {{"p", db::Dialect::containsPattern(text)}});
     }
     void check(const std::vector<Case>& cases)
     {
