@@ -6,6 +6,8 @@
 // of each pair at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -264,44 +266,17 @@ void BM_OrderBarePostgres(benchmark::State& state)
 }
 BENCHMARK(BM_OrderBarePostgres)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per order (the median when repeated) so the
-// ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration)
-                times[name] = r.GetAdjustedRealTime();
-        }
-        for (const auto& [name, t] : medians)
-            times[name] = t;
-    }
-
-private:
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* engine : {"Sqlite", "Postgres"}) {
-        const auto layer = reporter.times.find(std::string("BM_OrderLayer") + engine);
-        const auto bare = reporter.times.find(std::string("BM_OrderBare") + engine);
-        if (layer != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-            std::printf("order of %d rows, %s: layer / bare = %.2f\n", kRows + 1, engine, layer->second / bare->second);
+        const std::string label = "order of " + std::to_string(kRows + 1) + " rows, " + engine + ": layer / bare";
+        reporter.printRatio(label.c_str(), std::string("BM_OrderLayer") + engine, std::string("BM_OrderBare") + engine);
     }
     benchmark::Shutdown();
     return 0;

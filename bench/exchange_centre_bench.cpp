@@ -6,6 +6,8 @@
 // (TEST_CENTRE_DSN); each run works in a centre database of its own.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include "exchange/uSystCst_CardExchange1.h"
 #include "tests/support/CentreDb.h"
 
@@ -234,7 +236,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* path : {"server:0", "server:1"}) {
+        const std::string ours = std::string("ExchangeClass/") + path;
+        const std::string label = std::string(path == std::string("server:0") ? "direct" : "through the server");
+        reporter.printRatio((label + ": class / bare libpq").c_str(), ours, std::string("BareLibpq/") + path);
+        reporter.printRatio((label + ": class / bare Qt driver").c_str(), ours, std::string("BareQpsql/") + path);
+    }
     benchmark::Shutdown();
     Centre::instance().reset(); // drops the run's centre database
     return 0;

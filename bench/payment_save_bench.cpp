@@ -5,6 +5,8 @@
 // TEST_PG_DSN names a server. Compare the medians of each pair.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include "counter/core/uDatabase.h"
 #include "counter/sales/uRecPricing.h"
 #include "counter/sales/uSal_PaySave.h"
@@ -354,7 +356,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("order save, SQLite: ours / bare", "BM_SaveOrder_SQLite", "BM_BareTransaction_SQLite");
+    reporter.printRatio("order save, PostgreSQL: ours / bare", "BM_SaveOrder_PostgreSQL",
+                        "BM_BareTransaction_PostgreSQL");
     benchmark::Shutdown();
     sqliteShop.reset();
     pgShop.reset();

@@ -1,0 +1,53 @@
+#pragma once
+// The console report plus each benchmark's time per run in milliseconds (the
+// median when it was repeated), so that a program can print the ratio of its
+// own code to the bare baseline it ran in the same process.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Keyed by the benchmark's name with its arguments, e.g. "BareLibpq/server:1".
+    std::map<std::string, double> ms;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && r.run_type != Run::RT_Iteration)
+                continue;
+            std::string key = r.run_name.function_name;
+            if (!r.run_name.args.empty())
+                key += "/" + r.run_name.args;
+            const double t = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                             benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (median)
+                medians_[key] = t;
+            if (medians_.count(key) == 0 || median)
+                ms[key] = t;
+        }
+    }
+
+    // "label: ours / bare = R" when both ran.
+    void printRatio(const char* label, const std::string& ours, const std::string& bare) const
+    {
+        const auto o = ms.find(ours);
+        const auto b = ms.find(bare);
+        if (o != ms.end() && b != ms.end() && b->second > 0)
+            std::printf("%s: %.3f ms / %.3f ms = %.2f\n", label, o->second, b->second, o->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+} // namespace bench
