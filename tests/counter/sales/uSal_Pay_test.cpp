@@ -50,8 +50,8 @@ void pressEnter(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
-// Acts on whatever modal window is up, until `done` says so; every action
-// is recorded by the window's class name or the message's text.
+// Acts on whatever modal window is up; every window acted on is recorded by
+// its class name or the message's text.
 class Robot {
 public:
     std::function<bool(QWidget*)> act; // true once the window was handled
@@ -63,12 +63,12 @@ public:
             QWidget* w = QApplication::activeModalWidget();
             if (!w || w == last_)
                 return;
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                seen << box->text();
-            else
-                seen << QString::fromLatin1(w->metaObject()->className());
+            const auto* box = qobject_cast<QMessageBox*>(w);
+            const QString name = box ? box->text() : QString::fromLatin1(w->metaObject()->className());
             last_ = w;
-            if (!act(w))
+            if (act(w))
+                seen << name;
+            else
                 last_ = nullptr;
         });
         timer_.start();
@@ -108,8 +108,12 @@ TEST_P(PayWindow, ReceivingPaysInCashWithRealDialogsAndIsEmptied)
     rec.show();
     ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
     Robot robot;
+    bool paid = false;
     robot.act = [&](QWidget* w) {
-        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+        // The till is active again between its question and the change
+        // dialog while the order saves; it is paid only once.
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w); pay && !paid) {
+            paid = true;
             QTimer::singleShot(0, pay, [pay] {
                 pay->edtCash->setFocus();
                 pay->edtCash->clear();
