@@ -1,0 +1,191 @@
+// The viewer against a small shop: a member with a card, a walk-in ticket,
+// and one tag number used on two tickets with photos of its own on each.
+
+#include "platform/db/Connection.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+#include "viewer/uYwdr.h"
+#include "viewer/uYwdrData.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ShopDb;
+using viewer::Tywdr;
+using viewer::TYwdrData;
+
+void pressKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+void click(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, w->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+QByteArray bitmap(Qt::GlobalColor colour)
+{
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return bytes;
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::Connection& c = shop.conn();
+        c.exec("insert into tCst_Card (sCardNo, sCstNo) values ('C001', 'M001'), ('C002', '')");
+        c.exec("insert into tSal_RecMast (sDocNo, sCstNo, sTel, sCstName) values"
+               " ('D1', 'M001', '13800000001', 'O''Brien'), ('D2', 'M001', '13800000001', 'O''Brien'),"
+               " ('D3', '', '13900000003', '散客')");
+        c.exec("insert into tSal_Clothes (sDocNo, sSeqNo, sClothesName, sFlawName) values"
+               " ('D1', 'T7', '衬衫', '污渍'), ('D1', 'T8', '西裤', ''), ('D2', 'T7', '大衣', '破洞')");
+        auto photo = [&](const char* doc, const char* seq, const QVariant& bytes) {
+            c.exec("insert into tSal_ClothesPhoto (sDocNo, sSeqNo, Photo) values (:d, :s, :p)",
+                   {{":d", doc}, {":s", seq}, {":p", bytes}});
+        };
+        photo("D1", "T7", bitmap(Qt::red));
+        photo("D1", "T7", QVariant(QMetaType(QMetaType::QByteArray))); // a row without its picture
+        photo("D1", "T7", bitmap(Qt::green));
+        for (int i = 0; i < 3; ++i)
+            photo("D2", "T7", bitmap(Qt::blue));
+        photo("D2", "T7", bitmap(Qt::yellow)); // the fifth is never shown
+    }
+
+    ShopDb shop{db::Engine::SQLite};
+};
+
+TEST_F(ViewerTest, TicketLookupsFollowCardThenTelephoneThenName)
+{
+    TYwdrData data(shop.conn());
+    const struct {
+        const char* what;
+        QString card, tel, name;
+        QStringList tickets;
+    } cases[] = {
+        {"card wins over the others", "C001", "13900000003", "散客", {"D1", "D2"}},
+        {"unknown card lists nothing", "NOPE", "13800000001", "", {}},
+        {"card without a customer lists no walk-in tickets", "C002", "", "", {}},
+        {"telephone wins over the name", "", "13900000003", "O'Brien", {"D3"}},
+        {"name with an apostrophe, as typed", "", "", "O'Brien", {"D1", "D2"}},
+        {"telephone compares exactly", "", "1380000000", "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data.FindTickets(c.card, c.tel, c.name), c.tickets) << c.what;
+    EXPECT_EQ(data.TicketTags("D1"), (QStringList{"T7", "T8"}));
+    EXPECT_TRUE(data.TicketTags("D3").isEmpty());
+}
+
+TEST_F(ViewerTest, AReusedTagShowsOnlyTheGarmentAndPhotosOfItsOwnTicket)
+{
+    TYwdrData data(shop.conn());
+    viewer::TGarmentInfo info;
+    ASSERT_TRUE(data.Garment("D1", "T7", info));
+    EXPECT_EQ(info.sClothesName, "衬衫");
+    EXPECT_EQ(info.sFlawName, "污渍");
+    const auto d1 = data.Photos("D1", "T7");
+    ASSERT_EQ(d1.size(), 3u);
+    EXPECT_EQ(d1[0], bitmap(Qt::red));
+    EXPECT_TRUE(d1[1].isEmpty()); // keeps its box
+    EXPECT_EQ(d1[2], bitmap(Qt::green));
+    const auto d2 = data.Photos("D2", "T7");
+    ASSERT_EQ(d2.size(), 4u); // the first four of five
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d2[i], bitmap(Qt::blue));
+    EXPECT_EQ(d2[3], bitmap(Qt::yellow));
+    EXPECT_FALSE(data.Garment("D3", "T7", info));
+}
+
+TEST_F(ViewerTest, WindowFindsATicketShowsItsPhotosAndOpensOneFullSize)
+{
+    testsupport::ScriptedDialogs dialogs;
+    Tywdr w(shop.folder());
+    QStringList opened;
+    w.SetPhotoOpener([&](const QString& path) { opened << path; });
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Quillora瑕疵查看器");
+
+    // A file left from an earlier garment goes when the next one is shown.
+    QFile stale(w.PhotoFile(3));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("old");
+    stale.close();
+
+    w.Tcard->setText("C001");
+    pressKey(w.Tcard, Qt::Key_Return);
+    ASSERT_EQ(w.List1->count(), 2);
+    w.List1->setCurrentRow(0);
+    w.List1Click();
+    ASSERT_EQ(w.List2->count(), 2);
+    w.List2->setCurrentRow(0);
+    w.List2Click();
+    EXPECT_EQ(w.Lyw->text(), "衬衫");
+    EXPECT_EQ(w.Lxc->text(), "污渍");
+    EXPECT_TRUE(QFile::exists(w.PhotoFile(0)));
+    EXPECT_FALSE(QFile::exists(w.PhotoFile(1)));
+    EXPECT_TRUE(QFile::exists(w.PhotoFile(2)));
+    EXPECT_FALSE(QFile::exists(w.PhotoFile(3)));
+    EXPECT_FALSE(w.Image1[0]->pixmap().isNull());
+    EXPECT_TRUE(w.Image1[1]->pixmap().isNull());
+    EXPECT_FALSE(w.Image1[2]->pixmap().isNull());
+    EXPECT_TRUE(w.Image1[3]->pixmap().isNull());
+
+    click(w.Image1[1]); // an empty box does nothing
+    click(w.Image1[2]);
+    EXPECT_EQ(opened, QStringList{w.PhotoFile(2)});
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ViewerTest, EmptySearchesSayWhatIsMissingAndADatabaseErrorLeavesTheWindowUsable)
+{
+    testsupport::ScriptedDialogs dialogs;
+    Tywdr w(shop.folder());
+    w.Command1Click();
+    w.Command2Click();
+    ASSERT_EQ(dialogs.texts(), (std::vector<QString>{"前面至少选择一个条件查询", "交易单号不能为空。。"}));
+
+    shop.conn().exec("drop table tSal_Clothes");
+    w.Tdh->setText("D1");
+    w.Command2Click();
+    EXPECT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(w.List2->count(), 0);
+    w.Tphone->setText("13900000003");
+    w.Command1Click();
+    EXPECT_EQ(w.List1->count(), 1);
+}
+
+TEST(ViewerWithoutShop, AMissingShopFileIsReported)
+{
+    testsupport::ScriptedDialogs dialogs;
+    QTemporaryDir empty;
+    Tywdr w(empty.path());
+    w.Tname->setText("x");
+    w.Command1Click();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_FALSE(QFile::exists(empty.filePath("data.db")));
+}
+
+} // namespace
