@@ -10,6 +10,7 @@
 #include "counter/members/uMCDataImport.h"
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uRecClothes.h"
+#include "counter/sales/uSal_CheckMast.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
 #include "counter/tables/uSystSal_RecDetl.h"
@@ -53,6 +54,9 @@ void RegisterCounterForms()
     SetOrderPrinter(PrintSavedOrder);
     forms::Register("acRecClothes", [](QWidget* owner) {
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
+    });
+    forms::Register("acCheck", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_CheckMast>(owner, FunctionNo::StockTake, QStringLiteral("衣物盘点"));
     });
     RegisterBackOfficeForms();
     forms::Register("acDataImport", [](QWidget* owner) {

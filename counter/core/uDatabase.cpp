@@ -66,6 +66,17 @@ TdmDatabase::TdmDatabase(const QString& programFolder) : folder_(withSeparator(p
     CardCfg = std::make_unique<TCardCfg>(folder_);
     // Every card object takes its chip type from this POS's settings as loaded last.
     counter::TtCst_Card::SetChipTypeSource([this] { return nICType; });
+    // ... and its keys, shop and POS, whichever form makes it.
+    counter::TtCst_Card::SetInstallationSource([this] {
+        counter::TCardInstallation i;
+        if (Install) {
+            i.cardCode = Install->CardKeyPrefix();
+            i.m1KeySuffix = Install->M1KeySuffix();
+        }
+        i.shopNo = ShopNo;
+        i.posNo = PosNo;
+        return i;
+    });
     Card = std::make_unique<counter::TtCst_Card>(adoCnn);
     Install = std::make_unique<TInstallSettings>();
     Install->Load(folder_);
@@ -77,6 +88,7 @@ TdmDatabase::~TdmDatabase()
 {
     custscreen::SetPortSettingSource({});
     counter::TtCst_Card::SetChipTypeSource({});
+    counter::TtCst_Card::SetInstallationSource({});
     LabelPrinter.reset();
     Config.reset();
     CardUse.reset();

@@ -47,6 +47,9 @@ bool CreateDemoShop(const QString& folder, QString* error)
     rec.PosNo = schema::kDemoPosNo;
     rec.DatabaseType = 0;
     config.WriteAll(rec);
+    // The reader simulator's member cards carry the blank chip's code.
+    TIniFile install(QDir(folder).filePath(QStringLiteral("install.ini")));
+    install.WriteString(QStringLiteral("Install"), QStringLiteral("CardKeyPrefix"), QStringLiteral("FFFFFF"));
     SetUpDemoPrinters(folder);
     return true;
 }

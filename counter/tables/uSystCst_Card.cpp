@@ -24,6 +24,12 @@ std::function<int()>& chipTypeSource()
     return source;
 }
 
+std::function<TCardInstallation()>& installationSource()
+{
+    static std::function<TCardInstallation()> source;
+    return source;
+}
+
 // What an operation on the card says when no card device is installed: the
 // reader cannot be opened.
 const char* const kPortNotOpened = "端口打开失败！";
@@ -44,9 +50,19 @@ TtCst_Card::TtCst_Card(db::Connection& c)
 {
     if (chipTypeSource())
         SetChipType(chipTypeSource()() != 0 ? 1 : 0);
+    if (installationSource()) {
+        const TCardInstallation i = installationSource()();
+        SetCardKeyPrefix(i.cardCode, i.m1KeySuffix);
+        SetShop(i.shopNo, i.posNo);
+    }
 }
 
 void TtCst_Card::SetChipTypeSource(std::function<int()> source) { chipTypeSource() = std::move(source); }
+
+void TtCst_Card::SetInstallationSource(std::function<TCardInstallation()> source)
+{
+    installationSource() = std::move(source);
+}
 
 TtCst_Card::~TtCst_Card() = default;
 

@@ -65,6 +65,15 @@ public:
     virtual void ReadGarmentTag(TtCst_Card& card, int machine, int port, QString& tagNo) = 0;
 };
 
+// What every card object of this installation starts with: the card code and
+// Mifare key halves, this shop and this POS.
+struct TCardInstallation {
+    QString cardCode;
+    QString m1KeySuffix;
+    QString shopNo;
+    int posNo = 0;
+};
+
 class TtCst_Card : public tables::TableFrame<TtCst_CardRec> {
 public:
     // Sets ChipType from this POS's contact chip setting (nICType, through
@@ -74,6 +83,10 @@ public:
     // The data module installs a reader of its nICType; without one a new
     // object starts with chip type 0.
     static void SetChipTypeSource(std::function<int()> source);
+    // The data module installs its installation's keys, shop and POS, so that
+    // a card object made by any form reads and writes the chips of this shop;
+    // without one a new object starts with no key and no shop.
+    static void SetInstallationSource(std::function<TCardInstallation()> source);
     static const tables::TableDef<TtCst_CardRec>& Definition();
 
     std::uint8_t ChipType = 0; // contact chip: 0 SLE4442, 1 SLE4428
