@@ -136,7 +136,7 @@ QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateT
             if (hooks.Record(i).nChanged == 1 && !hooks.UpdateHook(hooks.Record(i)))
                 return QStringLiteral("保存挂衣点失败");
         if (!tx.commit())
-            return c.lastError().isEmpty() ? QStringLiteral("保存失败") : c.lastError();
+            return QStringLiteral("保存失败");
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }

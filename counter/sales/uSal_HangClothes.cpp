@@ -129,7 +129,10 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
         if (loaded_)
             inikeys::writeInt(dm_.ProgramFolder(), inikeys::HangPrint, index);
     });
-    connect(btnSave, &QPushButton::clicked, this, [this] { Save(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        if (Save())
+            RefreshHooks();
+    });
     connect(btnPrint, &QPushButton::clicked, this, [this] {
         const QString e = PrintHangList();
         if (!e.isEmpty())
@@ -400,12 +403,16 @@ bool TfrmSal_HangClothes::Save()
     lvHang->setRowCount(0);
     choices_.clear();
     lockPlace(false);
+    return true;
+}
+
+void TfrmSal_HangClothes::RefreshHooks()
+{
     if (chkAuto->isChecked() && store())
         placeChosen();
     else
         loadAllHooks();
     buildTree();
-    return true;
 }
 
 QString TfrmSal_HangClothes::PrintHangList()

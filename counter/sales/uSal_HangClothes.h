@@ -50,6 +50,8 @@ public:
     // "确定上挂": true when the garments were saved hung (the list printed).
     bool Save();
     QString PrintHangList();
+    // Reads the hooks again as they now stand (after a save).
+    void RefreshHooks();
     // The hook list in memory (all hooks, or the chosen place's).
     counter::TtBas_HangPoint& Hooks() { return *hooks_; }
 

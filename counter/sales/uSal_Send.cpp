@@ -266,7 +266,7 @@ bool TfrmSal_Send::Save()
             sent.push_back(std::move(g));
         }
         if (error.isEmpty() && !tx.commit())
-            error = dm_.adoCnn.lastError();
+            error = QStringLiteral("保存数据失败");
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

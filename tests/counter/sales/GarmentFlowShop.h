@@ -14,8 +14,12 @@
 namespace garmentflow {
 
 struct Garment {
+    Garment(QString t, QString n = QStringLiteral("衬衣"), int s = 0, int h = 0, int k = 0, int f = 0)
+        : tag(std::move(t)), name(std::move(n)), send(s), hang(h), take(k), freeFlag(f)
+    {
+    }
     QString tag;
-    QString name = QStringLiteral("衬衣");
+    QString name;
     int send = 0, hang = 0, take = 0;
     int freeFlag = 0; // re-washes of its line
     QString stkNo;
@@ -23,6 +27,7 @@ struct Garment {
 };
 
 struct Order {
+    Order(QString d, int close, std::vector<Garment> g) : docNo(std::move(d)), isClose(close), garments(std::move(g)) {}
     QString docNo;
     int isClose = 0;
     std::vector<Garment> garments;
