@@ -308,6 +308,11 @@ QString ReceiptQueue(const TReceiptSettings& s)
     return s.PosPrinterIndex != -1 || printers::isPdfQueue(s.PosPrinterName) ? s.PosPrinterName : QString();
 }
 
+QString ReportQueue(const TReceiptSettings& s)
+{
+    return s.ReportPrinterIndex != -1 || printers::isPdfQueue(s.ReportPrinterName) ? s.ReportPrinterName : QString();
+}
+
 QString PrintReceipt58(const TReceiptInputs& in, const TReceiptSettings& s)
 {
     TReceiptPage page(58, 29);

@@ -16,6 +16,8 @@ void BuildReceiptTp75(TReceiptPage& page, const TReceiptInputs& in, const TRecei
 // The receipt printer's queue: PosPrinterName when it is installed or a PDF
 // folder, else empty (the default printer).
 QString ReceiptQueue(const TReceiptSettings& s);
+// The report printer's queue, by the same rule with ReportPrinterName.
+QString ReportQueue(const TReceiptSettings& s);
 
 // One copy as one job on the receipt printer (PosPrinterName when it is
 // installed or a PDF folder, else the default printer). The reason when the
