@@ -64,6 +64,27 @@ TOutcome run(db::Connection& c, Body body)
     return out;
 }
 
+// The fields every after-sales document carries.
+template <class Rec>
+void stamp(Rec& r, const QString& salNo, const QString& reason, const TActor& who)
+{
+    r.sSalNo = salNo;
+    r.sRemarks = reason;
+    r.nPosNo = who.posNo;
+    r.sEmployeeID = who.operatorId;
+    r.sPermiter = who.permiterId;
+}
+
+// The caller's order takes the stored values once the action committed; the
+// change given stays the caller's.
+void adopt(const TOutcome& out, TtSal_RecMastRec& order, TtSal_RecMastRec& stored)
+{
+    if (!out.done)
+        return;
+    stored.cChange = order.cChange;
+    order = std::move(stored);
+}
+
 void takeFromDrawer(db::Connection& c, int posNo, double cash, double ticket, const QString& operatorId)
 {
     TtSal_MoneyBox box(c);
@@ -102,12 +123,8 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
             fail(QStringLiteral("no re-wash number"));
         TtSal_ReWashMastRec m;
         m.sDocNo = o.docNo;
-        m.sSalNo = newOrder.sDocNo;
         m.dtDate = who.now;
-        m.sRemarks = reason;
-        m.nPosNo = who.posNo;
-        m.sEmployeeID = who.operatorId;
-        m.sPermiter = who.permiterId;
+        stamp(m, newOrder.sDocNo, reason, who);
         if (!mast.InsertRecord(m))
             fail(QStringLiteral("re-wash header"));
         TtSal_ReWashDetl detl(c);
@@ -139,11 +156,10 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
             fail(QStringLiteral("order"));
     });
     if (out.done) {
-        newOrder.cChange = order.cChange;
-        order = newOrder;
         lines = std::move(newLines);
         garments = std::move(newGarments);
     }
+    adopt(out, order, newOrder);
     return out;
 }
 
@@ -161,13 +177,9 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         TtSal_CancelMast cancels(c);
         TtSal_CancelMastRec r;
         r.nIndexNo = cancels.NextIndexNo();
-        r.sSalNo = newOrder.sDocNo;
         r.dtCancelDate = who.now;
         r.cAmt = newOrder.cTotalAmt;
-        r.sRemarks = reason;
-        r.nPosNo = who.posNo;
-        r.sEmployeeID = who.operatorId;
-        r.sPermiter = who.permiterId;
+        stamp(r, newOrder.sDocNo, reason, who);
         o.docNo = QString::number(r.nIndexNo);
         if (!cancels.InsertRecord(r))
             fail(QStringLiteral("void row"));
@@ -184,10 +196,7 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
             if (clothes.Record(i).nHookNo > 0)
                 ReleaseHook(c, clothes.Record(i).sStkNo, clothes.Record(i).nHookNo);
     });
-    if (out.done) {
-        newOrder.cChange = order.cChange;
-        order = newOrder;
-    }
+    adopt(out, order, newOrder);
     return out;
 }
 
@@ -215,15 +224,11 @@ TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vecto
             fail(QStringLiteral("no refund number"));
         TtSal_RefundMastRec m;
         m.sDocNo = o.docNo;
-        m.sSalNo = newOrder.sDocNo;
         m.dtYmd = who.now;
         m.sType = kind;
         m.cCash = cash;
         m.cTicket = ticket;
-        m.sRemarks = reason;
-        m.nPosNo = who.posNo;
-        m.sEmployeeID = who.operatorId;
-        m.sPermiter = who.permiterId;
+        stamp(m, newOrder.sDocNo, reason, who);
         if (!mast.InsertRecord(m))
             fail(QStringLiteral("refund header"));
         TtSal_RefundDetl detl(c);
@@ -240,10 +245,7 @@ TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vecto
         if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
             fail(QStringLiteral("order"));
     });
-    if (out.done) {
-        newOrder.cChange = order.cChange;
-        order = newOrder;
-    }
+    adopt(out, order, newOrder);
     return out;
 }
 

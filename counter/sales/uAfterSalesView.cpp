@@ -5,9 +5,13 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSys_Employee.h"
+#include "platform/types/Clock.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,4 +135,31 @@ std::vector<int> TickedRows(const QTableWidget& list)
         if (list.item(r, 0)->checkState() == Qt::Checked)
             rows.push_back(r);
     return rows;
+}
+
+void LayOutAfterSales(QWidget* form, QLayout* left, TOrderSummary* summary, TApproverBox* approver, QLayout* extra,
+                      QPushButton* save, QPushButton* close)
+{
+    auto* right = new QVBoxLayout;
+    right->addWidget(summary);
+    right->addWidget(approver);
+    if (extra)
+        right->addLayout(extra);
+    right->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    right->addLayout(buttons);
+    auto* root = new QHBoxLayout(form);
+    root->addLayout(left, 3);
+    root->addLayout(right, 2);
+    save->setAutoDefault(false);
+    close->setAutoDefault(false);
+}
+
+void ShowOrderHead(QLabel& date, TOrderSummary& summary, TApproverBox& approver, const TtSal_RecMastRec& order)
+{
+    date.setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    summary.Show(order);
+    approver.Load();
 }

@@ -11,6 +11,8 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
+class QPushButton;
 class QLineEdit;
 class QTableWidget;
 namespace db {
@@ -61,3 +63,11 @@ private:
 QTableWidget* NewTickList(QWidget* parent);
 void FillTickList(QTableWidget& list, const std::vector<counter::TtSal_ClothesRec>& garments);
 std::vector<int> TickedRows(const QTableWidget& list);
+
+// The re-wash and refund forms: their own column on the left; on the right
+// the order's summary, the approver, extra (may be null) and the buttons.
+void LayOutAfterSales(QWidget* form, QLayout* left, TOrderSummary* summary, TApproverBox* approver, QLayout* extra,
+                      QPushButton* save, QPushButton* close);
+// When the form is first shown: the date, the order's summary, the approvers.
+void ShowOrderHead(QLabel& date, TOrderSummary& summary, TApproverBox& approver,
+                   const counter::TtSal_RecMastRec& order);

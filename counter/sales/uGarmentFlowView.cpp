@@ -2,11 +2,14 @@
 
 #include "counter/print/uGarmentSlips.h"
 #include "counter/tables/uSystSal_Clothes.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 QTableWidget* NewGarmentGrid(const QStringList& columns, QWidget* parent)
@@ -45,6 +48,36 @@ int RowOfKey(const QTableWidget& grid, int key)
         if (RowKey(grid, r) == key)
             return r;
     return -1;
+}
+
+void OnRowDoubleClick(QTableWidget* grid, QWidget* form, const QString& noRow, std::function<void(int row)> act)
+{
+    QObject::connect(grid, &QTableWidget::cellDoubleClicked, form, [grid, form, noRow, act](int, int) {
+        const int row = grid->currentRow();
+        if (row < 0)
+            ui::showMessage(noRow, form);
+        else
+            act(row);
+    });
+}
+
+void TypeInCapitals(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
+        if (t != t.toUpper()) {
+            const int at = edit->cursorPosition();
+            edit->setText(t.toUpper());
+            edit->setCursorPosition(at);
+        }
+    });
+}
+
+QStringList TagsOfOrder(db::Connection& c, const QString& docNo)
+{
+    QStringList tags;
+    c.select(QStringLiteral("select sSeqNo from tSal_Clothes where sDocNo=:sDocNo"), {{"sDocNo", docNo}},
+             [&](const QSqlQuery& q) { tags << db::Connection::readText(tables::rowValue(q, 0)); });
+    return tags;
 }
 
 QComboBox* NewCopiesChoice(QWidget* parent)

@@ -9,9 +9,15 @@
 
 #include <vector>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
+namespace db {
+class Connection;
+}
 struct TSlipGarment;
 namespace counter {
 struct TtSal_ClothesRec;
@@ -24,6 +30,14 @@ void AppendGarmentRow(QTableWidget& grid, const QStringList& texts, int key);
 int RowKey(const QTableWidget& grid, int row);
 // Rows of the grid with this key (first one), or -1.
 int RowOfKey(const QTableWidget& grid, int key);
+
+// A double-click on the grid acts on its focused row; with none focused the
+// form shows noRow.
+void OnRowDoubleClick(QTableWidget* grid, QWidget* form, const QString& noRow, std::function<void(int row)> act);
+// What the clerk types into the field is shown in capitals.
+void TypeInCapitals(QLineEdit* edit);
+// The tag numbers of an order's garments. A failing query reaches the caller.
+QStringList TagsOfOrder(db::Connection& c, const QString& docNo);
 
 // "不打印", "只打一份", "一式二份", "一式三份": the index is the number of copies.
 QComboBox* NewCopiesChoice(QWidget* parent);

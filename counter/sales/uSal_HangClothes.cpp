@@ -91,22 +91,13 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
     connect(cbStore, &QComboBox::currentIndexChanged, this, [this] { placeChosen(); });
     connect(chkAuto, &QCheckBox::clicked, this, [this] { autoClicked(); });
     connect(tvHooks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { treeClicked(item); });
-    connect(lvWait, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
-        const int row = lvWait->currentRow();
-        if (row < 0)
-            ui::showMessage(QStringLiteral("请选择要上挂的衣物"), this);
-        else if (!store())
+    OnRowDoubleClick(lvWait, this, QStringLiteral("请选择要上挂的衣物"), [this](int row) {
+        if (!store())
             ui::showMessage(QStringLiteral("请选择存放处"), this);
         else
             MoveToHang(row);
     });
-    connect(lvHang, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
-        const int row = lvHang->currentRow();
-        if (row < 0)
-            ui::showMessage(QStringLiteral("请选择要取消的衣物"), this);
-        else
-            MoveBack(row);
-    });
+    OnRowDoubleClick(lvHang, this, QStringLiteral("请选择要取消的衣物"), [this](int row) { MoveBack(row); });
     connect(lvWait, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvWait); });
     connect(lvHang, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvHang); });
     connect(btnAll, &QPushButton::clicked, this, [this] {
@@ -117,13 +108,7 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
         for (int row = lvWait->rowCount() - 1; row >= 0; --row)
             MoveToHang(row);
     });
-    connect(edtNo, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toUpper()) {
-            const int at = edtNo->cursorPosition();
-            edtNo->setText(t.toUpper());
-            edtNo->setCursorPosition(at);
-        }
-    });
+    TypeInCapitals(edtNo);
     connect(edtNo, &QLineEdit::returnPressed, this, [this] { AddByNumber(edtNo->text()); });
     connect(cbPrint, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (loaded_)
@@ -354,10 +339,7 @@ void TfrmSal_HangClothes::AddByNumber(const QString& typed)
     }
     // Not a waiting tag: an order number, whose waiting garments all go up.
     QStringList tags;
-    const bool read = RunShowingDbError([&] {
-        dm_.adoCnn.select(QStringLiteral("select sSeqNo from tSal_Clothes where sDocNo=:sDocNo"), {{"sDocNo", text}},
-                          [&](const QSqlQuery& q) { tags << db::Connection::readText(tables::rowValue(q, 0)); });
-    });
+    const bool read = RunShowingDbError([&] { tags = TagsOfOrder(dm_.adoCnn, text); });
     for (const QString& tag : tags)
         for (int r = 0; r < lvWait->rowCount(); ++r) {
             const TtSal_ClothesRec& g = *clothes_->Records.at(size_t(RowKey(*lvWait, r)));

@@ -65,8 +65,6 @@ TfrmSal_RefundMast::TfrmSal_RefundMast(QWidget* owner, int functionId, const QSt
     approver = new TApproverBox(dm_.adoCnn, this);
     bbSave = new QPushButton(QStringLiteral("确定"), this);
     bbClose = new QPushButton(QStringLiteral("关闭"), this);
-    bbSave->setAutoDefault(false);
-    bbClose->setAutoDefault(false);
 
     auto* amounts = new QFormLayout;
     amounts->addRow(QStringLiteral("填单日期："), lbRefundDate);
@@ -85,17 +83,7 @@ TfrmSal_RefundMast::TfrmSal_RefundMast(QWidget* owner, int functionId, const QSt
     left->addWidget(lvClothes, 1);
     left->addWidget(new QLabel(QStringLiteral("退赔原因"), this));
     left->addWidget(Memo1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(summary);
-    right->addWidget(approver);
-    right->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(bbSave);
-    buttons->addWidget(bbClose);
-    right->addLayout(buttons);
-    auto* root = new QHBoxLayout(this);
-    root->addLayout(left, 3);
-    root->addLayout(right, 2);
+    LayOutAfterSales(this, left, summary, approver, nullptr, bbSave, bbClose);
     resize(820, 560);
 
     connect(bbSave, &QPushButton::clicked, this, [this] { Save(); });
@@ -110,9 +98,7 @@ void TfrmSal_RefundMast::showEvent(QShowEvent* e)
     if (loaded_)
         return;
     loaded_ = true;
-    lbRefundDate->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-    summary->Show(OrderRec);
-    approver->Load();
+    ShowOrderHead(*lbRefundDate, *summary, *approver, OrderRec);
     garments_.clear();
     if (ClothesList)
         for (const auto& rec : ClothesList->Records)

@@ -43,8 +43,6 @@ TfrmSal_ReturnWash::TfrmSal_ReturnWash(QWidget* owner, int functionId, const QSt
     cbPrintSum->setCurrentIndex(-1);
     bbSave = new QPushButton(QStringLiteral("确定"), this);
     bbClose = new QPushButton(QStringLiteral("关闭"), this);
-    bbSave->setAutoDefault(false);
-    bbClose->setAutoDefault(false);
 
     auto* left = new QVBoxLayout;
     auto* date = new QHBoxLayout;
@@ -55,21 +53,10 @@ TfrmSal_ReturnWash::TfrmSal_ReturnWash(QWidget* owner, int functionId, const QSt
     left->addWidget(lvClothes, 1);
     left->addWidget(new QLabel(QStringLiteral("返洗原因"), this));
     left->addWidget(Memo1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(summary);
-    right->addWidget(approver);
     auto* copies = new QHBoxLayout;
     copies->addWidget(new QLabel(QStringLiteral("单据"), this));
     copies->addWidget(cbPrintSum, 1);
-    right->addLayout(copies);
-    right->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(bbSave);
-    buttons->addWidget(bbClose);
-    right->addLayout(buttons);
-    auto* root = new QHBoxLayout(this);
-    root->addLayout(left, 3);
-    root->addLayout(right, 2);
+    LayOutAfterSales(this, left, summary, approver, copies, bbSave, bbClose);
     resize(820, 520);
 
     connect(bbSave, &QPushButton::clicked, this, [this] { Save(); });
@@ -84,9 +71,7 @@ void TfrmSal_ReturnWash::showEvent(QShowEvent* e)
     if (loaded_)
         return;
     loaded_ = true;
-    lbRefundDate->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-    summary->Show(OrderRec);
-    approver->Load();
+    ShowOrderHead(*lbRefundDate, *summary, *approver, OrderRec);
     // The order's lines and garments, each in tag order: row i of the list is
     // line i and garment i.
     TtSal_RecDetl lines(dm_.adoCnn);

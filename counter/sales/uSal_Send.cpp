@@ -82,20 +82,8 @@ TfrmSal_Send::TfrmSal_Send(QWidget* owner, int functionId, const QString& captio
     root->addLayout(buttons);
     resize(900, 600);
 
-    connect(lvWait, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
-        const int row = lvWait->currentRow();
-        if (row < 0)
-            ui::showMessage(QStringLiteral("请选择要送洗的衣物"), this);
-        else
-            MoveToSend(row);
-    });
-    connect(lvSend, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
-        const int row = lvSend->currentRow();
-        if (row < 0)
-            ui::showMessage(QStringLiteral("请选择衣物"), this);
-        else
-            MoveBack(row);
-    });
+    OnRowDoubleClick(lvWait, this, QStringLiteral("请选择要送洗的衣物"), [this](int row) { MoveToSend(row); });
+    OnRowDoubleClick(lvSend, this, QStringLiteral("请选择衣物"), [this](int row) { MoveBack(row); });
     connect(lvWait, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvWait); });
     connect(lvSend, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvSend); });
     connect(btnAll, &QPushButton::clicked, this, [this] {
@@ -106,13 +94,7 @@ TfrmSal_Send::TfrmSal_Send(QWidget* owner, int functionId, const QString& captio
         for (int row = lvWait->rowCount() - 1; row >= 0; --row)
             MoveToSend(row);
     });
-    connect(edtNo, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toUpper()) {
-            const int at = edtNo->cursorPosition();
-            edtNo->setText(t.toUpper());
-            edtNo->setCursorPosition(at);
-        }
-    });
+    TypeInCapitals(edtNo);
     connect(edtNo, &QLineEdit::returnPressed, this, [this] { AddByNumber(edtNo->text()); });
     connect(cbPrint, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (loaded_)
@@ -217,10 +199,7 @@ void TfrmSal_Send::AddByNumber(const QString& typed)
     }
     // Not a waiting tag: an order number, whose waiting garments all move.
     QStringList tags;
-    const bool read = RunShowingDbError([&] {
-        dm_.adoCnn.select(QStringLiteral("select sSeqNo from tSal_Clothes where sDocNo=:sDocNo"), {{"sDocNo", text}},
-                          [&](const QSqlQuery& q) { tags << db::Connection::readText(tables::rowValue(q, 0)); });
-    });
+    const bool read = RunShowingDbError([&] { tags = TagsOfOrder(dm_.adoCnn, text); });
     bool moved = false;
     for (const QString& tag : tags)
         for (int r = 0; r < lvWait->rowCount(); ++r) {

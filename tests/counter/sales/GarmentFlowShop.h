@@ -8,6 +8,10 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -121,5 +125,33 @@ inline QString textOf(db::Connection& c, const QString& sql, const db::Params& p
 {
     return db::Connection::readText(c.scalar(sql, p));
 }
+
+// Answers every message box a window shows: Yes to a question, OK otherwise.
+class BoxAnswerer {
+public:
+    QStringList texts;
+    BoxAnswerer()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last_)
+                return;
+            last_ = box;
+            texts << box->text();
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            });
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    QMessageBox* last_ = nullptr;
+};
 
 } // namespace garmentflow

@@ -482,34 +482,6 @@ TEST_P(AfterSales, AFailingRefundLeavesNothingAndTheDrawerAsItWas)
 
 // --- the three windows with real dialogs -------------------------------------
 
-// Answers every message box a window shows: Yes to a question, OK otherwise.
-class BoxAnswerer {
-public:
-    QStringList texts;
-    BoxAnswerer()
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == last_)
-                return;
-            last_ = box;
-            texts << box->text();
-            QTimer::singleShot(0, box, [box] {
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->accept();
-            });
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QMessageBox* last_ = nullptr;
-};
-
 TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
 {
     ui::installDialogs(nullptr);

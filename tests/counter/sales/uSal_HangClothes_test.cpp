@@ -379,14 +379,8 @@ TEST_P(HangWindow, RunsWithRealDialogs)
 {
     setAuto(true);
     TfrmSal_HangClothes form(nullptr, 2003, QStringLiteral("上挂"));
-    QString boxText;
+    BoxAnswerer boxes;
     QTimer::singleShot(0, &form, [&] {
-        QTimer::singleShot(50, &form, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxText = box->text();
-                box->accept();
-            }
-        });
         form.btnAll->click();
         form.cbStore->setCurrentIndex(0);
         form.btnAll->click();
@@ -394,7 +388,7 @@ TEST_P(HangWindow, RunsWithRealDialogs)
         form.btnClose->click();
     });
     EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
-    EXPECT_EQ(boxText, "请选择存放处");
+    EXPECT_EQ(boxes.texts, QStringList({"请选择存放处"}));
     EXPECT_EQ(intOf(dm->adoCnn, QStringLiteral("select count(*) from tSal_Clothes where nHangFlag=1 and "
                                                "sStkNo='S1'")),
               3);

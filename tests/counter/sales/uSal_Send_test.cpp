@@ -173,15 +173,8 @@ TEST_P(SendWindow, AFailingSaveLeavesEveryGarmentAsItWas)
 TEST_P(SendWindow, RunsWithRealDialogs)
 {
     TfrmSal_Send form(nullptr, 2002, QStringLiteral("送洗"));
-    QString boxText;
+    BoxAnswerer boxes;
     QTimer::singleShot(0, &form, [&] {
-        // The box for a missing washing place, answered as a clerk would.
-        QTimer::singleShot(50, &form, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxText = box->text();
-                box->accept();
-            }
-        });
         form.btnAll->click();
         form.cbWashShop->setCurrentIndex(0);
         form.btnAll->click();
@@ -189,7 +182,7 @@ TEST_P(SendWindow, RunsWithRealDialogs)
         form.btnClose->click();
     });
     EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
-    EXPECT_EQ(boxText, "请选择洗衣处");
+    EXPECT_EQ(boxes.texts, QStringList({"请选择洗衣处"}));
     EXPECT_EQ(intOf(dm->adoCnn, QStringLiteral("select count(*) from tSal_Clothes where nSendFlag=1 and "
                                                "sWashShopNo='W1'")),
               4);
