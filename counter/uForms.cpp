@@ -11,6 +11,7 @@
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_CheckMast.h"
+#include "counter/sales/uSal_TransClothes.h"
 #include "counter/sales/uSal_HangClothes.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
@@ -59,6 +60,9 @@ void RegisterCounterForms()
     });
     forms::Register("acCheck", [](QWidget* owner) {
         OpenFormWithRight<TfrmSal_CheckMast>(owner, FunctionNo::StockTake, QStringLiteral("衣物盘点"));
+    });
+    forms::Register("acMove", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_TransClothes>(owner, FunctionNo::Transfer, QStringLiteral("衣物转移"));
     });
     // Garment flow: sending and hanging.
     forms::Register("acSend", [](QWidget* owner) {
