@@ -11,8 +11,11 @@
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_CheckMast.h"
+#include "counter/sales/uSal_TransClothes.h"
+#include "counter/sales/uSal_HangClothes.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
+#include "counter/sales/uSal_Send.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/types/Currency.h"
@@ -57,6 +60,16 @@ void RegisterCounterForms()
     });
     forms::Register("acCheck", [](QWidget* owner) {
         OpenFormWithRight<TfrmSal_CheckMast>(owner, FunctionNo::StockTake, QStringLiteral("衣物盘点"));
+    });
+    forms::Register("acMove", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_TransClothes>(owner, FunctionNo::Transfer, QStringLiteral("衣物转移"));
+    });
+    // Garment flow: sending and hanging.
+    forms::Register("acSend", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_Send>(owner, FunctionNo::Sending, QStringLiteral("送洗"));
+    });
+    forms::Register("acHang", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_HangClothes>(owner, FunctionNo::Hanging, QStringLiteral("上挂"));
     });
     RegisterBackOfficeForms();
     forms::Register("acDataImport", [](QWidget* owner) {

@@ -421,6 +421,21 @@ void fillDemoMembers(db::Connection& c)
 
 } // namespace
 
+// Where the demo's garments go between receiving and pickup: a washing
+// place to send them to and a rail of twenty hooks of three garments.
+void fillDemoGarmentFlow(db::Connection& c)
+{
+    c.exec(QStringLiteral("insert into tBas_ShopInfo(sShopNo,sShopName,nWashMk) values('9001','中心洗衣厂',:wash)"),
+           {{"wash", true}});
+    c.exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty,nAutoBelt,"
+                          "nWaitLong,nPointQty,nBeltFlag,nCom,nLastHook,nType) "
+                          "values('A','一号衣架',1,20,3,0,0,20,0,0,0,0)"));
+    for (int hook = 1; hook <= 20; ++hook)
+        c.exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
+                              "values('A',:hook,0,1,'')"),
+               {{"hook", hook}});
+}
+
 void fillNewShop(db::Connection& c, const FirstOperator& first, int posNo)
 {
     db::Transaction tx(c);
@@ -444,6 +459,7 @@ void fillDemoShop(db::Connection& c)
     const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c) && fillDemoCards(c) &&
                     fillDemoCardDevices(c);
     fillDemoMembers(c);
+    fillDemoGarmentFlow(c);
     if (!ok || !tx.commit())
         throw db::Error(QStringLiteral("示范数据写入失败"));
 }

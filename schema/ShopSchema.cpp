@@ -39,6 +39,11 @@
 #include "counter/tables/uSystSys_IOSet.h"
 #include "counter/tables/uSystSys_PrintSet.h"
 #include "counter/tables/TextSearch.h"
+#include "counter/tables/uSystSal_CancelMast.h"
+#include "counter/tables/uSystSal_ReWashDetl.h"
+#include "counter/tables/uSystSal_ReWashMast.h"
+#include "counter/tables/uSystSal_RefundDetl.h"
+#include "counter/tables/uSystSal_RefundMast.h"
 #include "platform/db/Connection.h"
 
 namespace schema {
@@ -136,6 +141,12 @@ std::vector<TableSchema> shopTables()
     t.push_back(counter::TtCst_ClearCard::Definition().schema);
     t.push_back(counter::TtCst_IssueCard::Definition().schema);
     t.push_back(counter::TtCst_CstValueProc::Definition().schema);
+    // After-sales documents: refunds, re-washes and voids.
+    t.push_back(counter::TtSal_RefundMast::Definition().schema);
+    t.push_back(counter::TtSal_RefundDetl::Definition().schema);
+    t.push_back(counter::TtSal_ReWashMast::Definition().schema);
+    t.push_back(counter::TtSal_ReWashDetl::Definition().schema);
+    t.push_back(counter::TtSal_CancelMast::Definition().schema);
     return t;
 }
 

@@ -94,6 +94,10 @@ inline constexpr Key InputShow{File::Config, "Sms", "InputShow", Type::Integer};
 inline constexpr Key ShowPrint{File::Config, "Pos", "ShowPrint", Type::Integer};
 inline constexpr Key CardCenter{File::Config, "Pos", "CardCenter", Type::Integer};
 inline constexpr Key AutoUpdate{File::Config, "Pos", "AutoUpdate", Type::Integer};
+// Sending and hanging: the copies index of their lists and automatic hooks.
+inline constexpr Key SendPrint{File::PosCfg, "Pos", "SendPrint", Type::Integer};
+inline constexpr Key HangPrint{File::PosCfg, "Pos", "HangPrint", Type::Integer};
+inline constexpr Key AutoHang{File::Config, "Pos", "AutoHang", Type::Integer};
 
 // cardset.ini
 inline constexpr Key CardMach{File::CardSet, "card", "CardMach", Type::Integer};

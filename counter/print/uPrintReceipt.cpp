@@ -283,11 +283,6 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         page.Piece(caption);
 }
 
-QString receiptQueue(const TReceiptSettings& s)
-{
-    return s.PosPrinterIndex != -1 || printers::isPdfQueue(s.PosPrinterName) ? s.PosPrinterName : QString();
-}
-
 QString jobName(const TReceiptInputs& in, const TReceiptSettings& s)
 {
     return QStringLiteral("receipt-%1-copy%2").arg(in.Mast.sDocNo).arg(s.CopyNo);
@@ -308,25 +303,35 @@ void BuildReceiptTp75(TReceiptPage& page, const TReceiptInputs& in, const TRecei
     buildTp75(page, in, s);
 }
 
+QString ReceiptQueue(const TReceiptSettings& s)
+{
+    return s.PosPrinterIndex != -1 || printers::isPdfQueue(s.PosPrinterName) ? s.PosPrinterName : QString();
+}
+
+QString ReportQueue(const TReceiptSettings& s)
+{
+    return s.ReportPrinterIndex != -1 || printers::isPdfQueue(s.ReportPrinterName) ? s.ReportPrinterName : QString();
+}
+
 QString PrintReceipt58(const TReceiptInputs& in, const TReceiptSettings& s)
 {
     TReceiptPage page(58, 29);
     BuildReceipt58(page, in, s);
-    return page.Print(receiptQueue(s), jobName(in, s));
+    return page.Print(ReceiptQueue(s), jobName(in, s));
 }
 
 QString PrintReceipt88(const TReceiptInputs& in, const TReceiptSettings& s)
 {
     TReceiptPage page(88, 42);
     BuildReceipt88(page, in, s);
-    return page.Print(receiptQueue(s), jobName(in, s));
+    return page.Print(ReceiptQueue(s), jobName(in, s));
 }
 
 QString PrintReceiptTp75(const TReceiptInputs& in, const TReceiptSettings& s)
 {
     TReceiptPage page(75, 37);
     BuildReceiptTp75(page, in, s);
-    return page.Print(receiptQueue(s), jobName(in, s));
+    return page.Print(ReceiptQueue(s), jobName(in, s));
 }
 
 QString PrintOrderReceipt(const TReceiptInputs& in, const TReceiptSettings& s)

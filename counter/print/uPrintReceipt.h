@@ -13,6 +13,12 @@ void BuildReceipt58(TReceiptPage& page, const TReceiptInputs& in, const TReceipt
 void BuildReceipt88(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSettings& s);
 void BuildReceiptTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSettings& s);
 
+// The receipt printer's queue: PosPrinterName when it is installed or a PDF
+// folder, else empty (the default printer).
+QString ReceiptQueue(const TReceiptSettings& s);
+// The report printer's queue, by the same rule with ReportPrinterName.
+QString ReportQueue(const TReceiptSettings& s);
+
 // One copy as one job on the receipt printer (PosPrinterName when it is
 // installed or a PDF folder, else the default printer). The reason when the
 // printer refused the job, else empty.

@@ -2,6 +2,10 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
+#include "counter/print/uGarmentSlips.h"
+#include "counter/print/uPrintReceipt.h"
+#include "counter/print/uReceiptInputs.h"
+#include "counter/print/uReportPreview.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/tables/uSystBas_Store.h"
 #include "counter/tables/uSystSal_Clothes.h"
@@ -85,6 +89,12 @@ TfrmSal_CheckMast::TfrmSal_CheckMast(QWidget* owner, int functionId, const QStri
     connect(bbNext, &QPushButton::clicked, this, &TfrmSal_CheckMast::LoadGarments);
     connect(BitBtn4, &QPushButton::clicked, this, &TfrmSal_CheckMast::BitBtn4Click);
     connect(BitBtn13, &QPushButton::clicked, this, [this] { ExportGridToExcel(QStringLiteral("衣物盘点"), *grid); });
+    connect(bbPrintCheckResult, &QPushButton::clicked, this, &TfrmSal_CheckMast::PrintCheckList);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        const QString e = PrintReceipt();
+        if (!e.isEmpty())
+            ui::showMessage(PrinterFailureMessage(e), this);
+    });
     connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
     fillStores();
     showRows();
@@ -208,4 +218,23 @@ void TfrmSal_CheckMast::markFrom(const QStringList& tags)
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
         model_->item(i, 8)->setText(rows_[static_cast<size_t>(i)].sIsExist);
     grid->setUpdatesEnabled(true);
+}
+
+void TfrmSal_CheckMast::PrintCheckList()
+{
+    if (!dmDatabase)
+        return;
+    PreviewReport(counter::CheckListReport(static_cast<int>(rows_.size())), counter::CheckListData(rows_),
+                  ReportQueue(ReceiptSettingsOf(*dmDatabase, 0)), QStringLiteral("衣物盘点清单"), this);
+}
+
+QString TfrmSal_CheckMast::PrintReceipt()
+{
+    if (!dmDatabase)
+        return {};
+    std::vector<TStockTakeRow> rows;
+    rows.reserve(rows_.size());
+    for (const TCheckRow& r : rows_)
+        rows.push_back({r.sSeqNo, r.sClothesName, r.sColor});
+    return PrintStockTakeReceipt(ReceiptSettingsOf(*dmDatabase, 0), rows);
 }

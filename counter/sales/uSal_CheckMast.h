@@ -40,6 +40,10 @@ public:
     void BitBtn4Click();
     // Compares with the file in the background; the marks appear when it was read.
     void CompareWithFile(const QString& path);
+    // "打印盘点清单": the list as a page report in its preview.
+    void PrintCheckList();
+    // "打印小票": the stock-take receipt; the printer's reason when it refused.
+    QString PrintReceipt();
     bool IsReading() const { return reading_; }
 
 signals:

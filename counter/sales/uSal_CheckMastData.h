@@ -3,6 +3,7 @@
 // they should be, and the comparison with a file of scanned tag numbers.
 
 #include "platform/db/Values.h"
+#include "platform/reports/Report.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,5 +43,10 @@ QStringList ScannedTags(const QByteArray& fileBytes);
 
 // Marks each row found ("√") or missing ("X").
 void MarkScanned(std::vector<TCheckRow>& rows, const QStringList& tags);
+
+// The stock-take list as a page report: Letter paper, boxed columns, the
+// number of garments at the end; the result column is not on it.
+reports::Template CheckListReport(int rows);
+reports::DataSet CheckListData(const std::vector<TCheckRow>& rows);
 
 } // namespace counter

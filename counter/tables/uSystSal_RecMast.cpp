@@ -97,18 +97,18 @@ struct DocCounter {
 };
 
 // The first (only) counter row; none when the settings were never saved.
-std::optional<DocCounter> readCounter(db::Connection& c, bool lockRow)
+std::optional<DocCounter> readCounter(db::Connection& c, const DocCounterColumns& cols, bool lockRow)
 {
     std::optional<DocCounter> out;
-    QString sql = QStringLiteral("Select nSuffixStart,nSuffixLong,sEXPrefix from tSys_DocSet");
+    QString sql = QStringLiteral("Select %1,%2,%3 from tSys_DocSet").arg(cols.start, cols.length, cols.prefix);
     if (lockRow)
         sql += c.dialect().lockForUpdate();
     c.select(sql, {}, [&](const QSqlQuery& q) {
         if (out)
             return;
         const QVariant start = q.value(0);
-        out = DocCounter{start.isNull() ? 0 : start.toLongLong(), db::Connection::readInt(q.value(1)),
-                         db::Connection::readText(q.value(2))};
+        out = DocCounter{start.isNull() ? 0 : start.toLongLong(),
+                         db::Connection::readInt(q.value(1)) + cols.extraDigits, db::Connection::readText(q.value(2))};
     });
     return out;
 }
@@ -120,9 +120,9 @@ struct NextDocNo {
     std::int64_t counter = 0;
 };
 
-NextDocNo nextDocNo(db::Connection& c, bool lockRow)
+NextDocNo nextDocNo(db::Connection& c, const DocCounterColumns& cols, bool lockRow)
 {
-    const std::optional<DocCounter> counter = readCounter(c, lockRow);
+    const std::optional<DocCounter> counter = readCounter(c, cols, lockRow);
     if (!counter) {
         showWriteFailure(QStringLiteral("单号设置不存在"));
         return {};
@@ -135,37 +135,39 @@ NextDocNo nextDocNo(db::Connection& c, bool lockRow)
 
 } // namespace
 
-QString TtSal_RecMast::TakeDocNo()
+const DocCounterColumns kOrderCounter{QStringLiteral("nSuffixStart"), QStringLiteral("nSuffixLong"),
+                                      QStringLiteral("sEXPrefix"), 0};
+
+QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols)
 {
     // Inside the caller's transaction this joins it; called on its own it reads
     // and advances in a transaction of its own, so the number is still taken
     // under the write lock.
-    db::Transaction tx(Connection);
-    const QString number = takeLocked();
-    if (number.isEmpty())
+    db::Transaction tx(c);
+    // SQLite: the caller's transaction began with the write lock already.
+    // PostgreSQL: the row stays locked until the caller's transaction ends, and
+    // a second counter waits here and then reads the advanced value.
+    const NextDocNo n = nextDocNo(c, cols, true);
+    if (n.docNo.isEmpty())
         return {};
+    try {
+        c.exec(QStringLiteral("Update tSys_DocSet Set %1=:next").arg(cols.start),
+               {{"next", static_cast<int>(n.counter + 1)}});
+    } catch (const db::Error& e) {
+        showWriteFailure(e.text());
+        return {};
+    }
     if (!tx.commit()) {
         showWriteFailure(QStringLiteral("单号保存失败"));
         return {};
     }
-    return number;
+    return n.docNo;
 }
 
-QString TtSal_RecMast::takeLocked()
-{
-    // SQLite: the caller's transaction began with the write lock already.
-    // PostgreSQL: the row stays locked until the caller's transaction ends, and
-    // a second counter waits here and then reads the advanced value.
-    const NextDocNo n = nextDocNo(Connection, true);
-    if (n.docNo.isEmpty())
-        return {};
-    const bool written = write([&] {
-        Connection.exec(QStringLiteral("Update tSys_DocSet Set nSuffixStart=:nSuffixStart"),
-                        {{"nSuffixStart", static_cast<int>(n.counter + 1)}});
-    });
-    return written ? n.docNo : QString();
-}
+QString PeekCounterNumber(db::Connection& c, const DocCounterColumns& cols) { return nextDocNo(c, cols, false).docNo; }
 
-QString TtSal_RecMast::PeekDocNo() { return nextDocNo(Connection, false).docNo; }
+QString TtSal_RecMast::TakeDocNo() { return TakeCounterNumber(Connection, kOrderCounter); }
+
+QString TtSal_RecMast::PeekDocNo() { return PeekCounterNumber(Connection, kOrderCounter); }
 
 } // namespace counter

@@ -72,6 +72,25 @@ struct DocNoResult {
 // fail or wrap and hand out a number again.
 DocNoResult MakeDocNo(const QString& prefix, std::int64_t counter, int digits);
 
+// The columns of one of tSys_DocSet's counters: its next value, its number
+// of digits, its prefix; extraDigits is added to the stored digit count.
+struct DocCounterColumns {
+    QString start;
+    QString length;
+    QString prefix;
+    int extraDigits = 0;
+};
+
+// Takes the next number of a counter and advances it, inside the caller's
+// transaction (its own when none is open), holding the counter row's write
+// lock until that transaction ends, so two counters never take the same
+// number. Empty, after a "数据信息" box, when no number was taken: no counter
+// row, a number too long, a counter at its end, or a failed update. A failing
+// read of the counter reaches the caller.
+QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols);
+// The number TakeCounterNumber would give now; writes nothing.
+QString PeekCounterNumber(db::Connection& c, const DocCounterColumns& cols);
+
 class TtSal_RecMast : public tables::TableFrame<TtSal_RecMastRec> {
 public:
     explicit TtSal_RecMast(db::Connection& c) : TableFrame(c) {}
@@ -81,12 +100,7 @@ public:
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
 
-    // Takes the next order number and advances the counter, inside the
-    // caller's transaction (its own when none is open), holding the counter
-    // row's write lock until that transaction ends, so two counters never
-    // take the same number. Empty, after a "数据信息" box, when no number was
-    // taken: no counter row, a number too long, a counter at its end, or a
-    // failed update. A failing read of the counter reaches the caller.
+    // Takes the next order number (TakeCounterNumber on the order counter).
     QString TakeDocNo();
     // The number TakeDocNo would give now; writes nothing. Empty, after the
     // same box, when no number can be made.
@@ -94,9 +108,6 @@ public:
 
 protected:
     const tables::TableDef<TtSal_RecMastRec>& Def() const override { return Definition(); }
-
-private:
-    QString takeLocked();
 };
 
 } // namespace counter

@@ -4,10 +4,14 @@
 #include "counter/sales/uSal_CheckMast.h"
 #include "counter/sales/uSal_CheckMastData.h"
 #include "counter/tables/uSystSal_Clothes.h"
+#include "counter/print/uReportPreview.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QStandardItemModel>
@@ -145,6 +149,28 @@ TEST_P(StockTakeTest, TheFormListsAPlaceAndMarksItAgainstAFile)
         EXPECT_EQ(model->item(i, 8)->text(), tag == "G2" ? "√" : "X") << tag.toStdString();
         EXPECT_EQ(model->item(i, 7)->text(), "送洗");
     }
+
+    // The list prints from its preview onto the report printer.
+    const QString savedPrinter = ReportPrinterName;
+    ReportPrinterName = QStringLiteral("pdf:") + dir.path();
+    int pages = 0;
+    QString printError = "not printed";
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& preview = dynamic_cast<TfrmReportPreview&>(d);
+        pages = preview.PageCount();
+        printError = preview.Print();
+        return int(QDialog::Rejected);
+    });
+    form.bbPrintCheckResult->click();
+    ReportPrinterName = savedPrinter;
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(printError, "");
+    const QDir out(dir.path());
+    const QStringList pdfs = out.entryList({"*.pdf"});
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString text = testsupport::pdfText(out.filePath(pdfs.first()));
+    for (const char* expected : {"衣物盘点清单", "当前流程", "G2", "G3", "送洗", "合计:2件"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 
     form.CompareWithFile(dir.filePath("missing.txt"));
     EXPECT_TRUE(dialogs.shown("文件不存在"));

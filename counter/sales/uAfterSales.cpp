@@ -1,0 +1,263 @@
+#include "counter/sales/uAfterSales.h"
+
+#include "counter/core/uRights.h"
+#include "counter/tables/uSystSal_CancelMast.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "counter/tables/uSystSal_ReWashDetl.h"
+#include "counter/tables/uSystSal_ReWashMast.h"
+#include "counter/tables/uSystSal_RefundDetl.h"
+#include "counter/tables/uSystSal_RefundMast.h"
+#include "counter/tables/uSystSys_Employee.h"
+
+#include <QSqlQuery>
+
+using namespace counter;
+
+namespace aftersales {
+
+namespace {
+
+// Thrown inside a transaction to end it with a refusal or a failure.
+struct Stop {
+    QString refusal;
+    QString error;
+};
+
+[[noreturn]] void fail(const QString& why) { throw Stop{{}, why}; }
+[[noreturn]] void refuse(const QString& text) { throw Stop{text, {}}; }
+
+db::Where byDocNo(const QString& docNo) { return {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", docNo}}}; }
+db::Where byDocSeq(const QString& docNo, const QString& seqNo)
+{
+    return {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"), {{"keyDocNo", docNo}, {"keySeqNo", seqNo}}};
+}
+
+// The order as stored, its row locked until the transaction ends.
+TtSal_RecMastRec lockedOrder(db::Connection& c, const QString& docNo)
+{
+    bool found = false;
+    c.select(QStringLiteral("select nIsClose from tSal_RecMast where sDocNo=:sDocNo") + c.dialect().lockForUpdate(),
+             {{"sDocNo", docNo}}, [&](const QSqlQuery&) { found = true; });
+    TtSal_RecMastRec r;
+    if (!found || !TtSal_RecMast(c).GetRecord(docNo, r))
+        refuse(QStringLiteral("单据不存在"));
+    return r;
+}
+
+// Runs body in one transaction; a Stop or a database error rolls it back.
+template <class Body>
+TOutcome run(db::Connection& c, Body body)
+{
+    TOutcome out;
+    try {
+        db::Transaction tx(c);
+        body(out);
+        if (!tx.commit())
+            fail(QStringLiteral("commit failed"));
+        out.done = true;
+    } catch (const Stop& s) {
+        out.refusal = s.refusal;
+        out.error = s.error.isEmpty() ? s.refusal : s.error;
+    } catch (const std::exception& e) {
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+// The fields every after-sales document carries.
+template <class Rec>
+void stamp(Rec& r, const QString& salNo, const QString& reason, const TActor& who)
+{
+    r.sSalNo = salNo;
+    r.sRemarks = reason;
+    r.nPosNo = who.posNo;
+    r.sEmployeeID = who.operatorId;
+    r.sPermiter = who.permiterId;
+}
+
+// The caller's order takes the stored values once the action committed; the
+// change given stays the caller's.
+void adopt(const TOutcome& out, TtSal_RecMastRec& order, TtSal_RecMastRec& stored)
+{
+    if (!out.done)
+        return;
+    stored.cChange = order.cChange;
+    order = std::move(stored);
+}
+
+void takeFromDrawer(db::Connection& c, int posNo, double cash, double ticket, const QString& operatorId)
+{
+    TtSal_MoneyBox box(c);
+    if (!box.AddAmounts(posNo, Currency::fromDouble(-cash), Currency::fromDouble(-ticket), operatorId))
+        fail(QStringLiteral("drawer"));
+}
+
+} // namespace
+
+TApproverCheck CheckApprover(db::Connection& c, const TtSys_EmployeeRec* approver, const QString& password,
+                             int functionId)
+{
+    if (!approver)
+        return TApproverCheck::NotChosen;
+    if (!HasRight(c, approver->nRoleID, functionId))
+        return TApproverCheck::NoRight;
+    if (!TtSys_Employee(c).CheckPassword(approver->sEmployeeID, password))
+        return TApproverCheck::WrongPassword;
+    return TApproverCheck::Ok;
+}
+
+TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSal_RecDetlRec>& lines,
+                    std::vector<TtSal_ClothesRec>& garments, const std::vector<int>& ticked, const QString& reason,
+                    const TActor& who)
+{
+    std::vector<TtSal_RecDetlRec> newLines = lines;
+    std::vector<TtSal_ClothesRec> newGarments = garments;
+    TtSal_RecMastRec newOrder;
+    TOutcome out = run(c, [&](TOutcome& o) {
+        newOrder = lockedOrder(c, order.sDocNo);
+        if (newOrder.nIsClose == -1)
+            refuse(QStringLiteral("该单据已经撤单，无法返洗"));
+        TtSal_ReWashMast mast(c);
+        o.docNo = mast.NextRefundNo();
+        if (o.docNo.isEmpty())
+            fail(QStringLiteral("no re-wash number"));
+        TtSal_ReWashMastRec m;
+        m.sDocNo = o.docNo;
+        m.dtDate = who.now;
+        stamp(m, newOrder.sDocNo, reason, who);
+        if (!mast.InsertRecord(m))
+            fail(QStringLiteral("re-wash header"));
+        TtSal_ReWashDetl detl(c);
+        TtSal_RecDetl recDetl(c);
+        TtSal_Clothes clothes(c);
+        for (int i : ticked) {
+            TtSal_RecDetlRec& line = newLines.at(size_t(i));
+            TtSal_ClothesRec& g = newGarments.at(size_t(i));
+            if (!detl.InsertRecord({o.docNo, line.sSeqNo, g.sClothesNo}))
+                fail(QStringLiteral("re-wash row"));
+            line.nFreeFlag += 1;
+            if (!recDetl.UpdateRecord(line, byDocSeq(line.sDocNo, line.sSeqNo)))
+                fail(QStringLiteral("order line"));
+            g.nSendFlag = 0;
+            g.nHangFlag = 0;
+            g.nHookNo = -1;
+            g.sStkNo.clear();
+            g.sStkName.clear();
+            // Handed out again after the re-wash, so not handed out now.
+            g.nTakeFlag = 0;
+            g.dtTakeDate = QDateTime();
+            g.nFreeFlag = line.nFreeFlag;
+            if (!clothes.UpdateRecord(g, byDocSeq(g.sDocNo, g.sSeqNo)))
+                fail(QStringLiteral("garment"));
+        }
+        newOrder.nIsClose = 0;
+        newOrder.sBackNo = o.docNo;
+        if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
+            fail(QStringLiteral("order"));
+    });
+    if (out.done) {
+        lines = std::move(newLines);
+        garments = std::move(newGarments);
+    }
+    adopt(out, order, newOrder);
+    return out;
+}
+
+TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& reason, const TActor& who)
+{
+    TtSal_RecMastRec newOrder;
+    TOutcome out = run(c, [&](TOutcome& o) {
+        newOrder = lockedOrder(c, order.sDocNo);
+        switch (newOrder.nIsClose) {
+        case -1: refuse(QStringLiteral("本单已经撤过，不能再次撤单"));
+        case 1: refuse(QStringLiteral("本单已完成，不能撤单"));
+        case 3: refuse(QStringLiteral("本单已经退赔，不能撤单"));
+        default: break;
+        }
+        TtSal_CancelMast cancels(c);
+        TtSal_CancelMastRec r;
+        r.nIndexNo = cancels.NextIndexNo();
+        r.dtCancelDate = who.now;
+        r.cAmt = newOrder.cTotalAmt;
+        stamp(r, newOrder.sDocNo, reason, who);
+        o.docNo = QString::number(r.nIndexNo);
+        if (!cancels.InsertRecord(r))
+            fail(QStringLiteral("void row"));
+        newOrder.nIsClose = -1;
+        if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
+            fail(QStringLiteral("order"));
+        // Exactly what the order's payments put into the drawer.
+        if (newOrder.cCash > 0 || newOrder.cTicketCost > 0)
+            takeFromDrawer(c, who.posNo, newOrder.cCash, newOrder.cTicketCost, who.operatorId);
+        TtSal_Clothes clothes(c);
+        clothes.LoadRecords(
+            {QStringLiteral(" where c.sDocNo=:sDocNo order by c.sSeqNo"), {{"sDocNo", newOrder.sDocNo}}});
+        for (int i = 0; i < clothes.Count(); ++i)
+            if (clothes.Record(i).nHookNo > 0)
+                ReleaseHook(c, clothes.Record(i).sStkNo, clothes.Record(i).nHookNo);
+    });
+    adopt(out, order, newOrder);
+    return out;
+}
+
+TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vector<TtSal_ClothesRec>& garments,
+                    const std::vector<int>& ticked, const QString& kind, double cash, double ticket,
+                    const QString& reason, const TActor& who)
+{
+    if (cash < 0 || ticket < 0) {
+        TOutcome refused;
+        refused.refusal = QStringLiteral("退赔金额不能小于0");
+        return refused;
+    }
+    TtSal_RecMastRec newOrder;
+    TOutcome out = run(c, [&](TOutcome& o) {
+        newOrder = lockedOrder(c, order.sDocNo);
+        if (newOrder.nIsClose == -1)
+            refuse(QStringLiteral("该单据已经撤单，不能退赔"));
+        TtSal_RefundMast mast(c);
+        if (newOrder.nIsClose != 1)
+            refuse(QStringLiteral("该单据没有完成，无法退赔"));
+        if (mast.RecordExists(newOrder.sDocNo))
+            refuse(QStringLiteral("该交易单已填过退赔单，不能再次退赔"));
+        o.docNo = mast.NextRefundNo();
+        if (o.docNo.isEmpty())
+            fail(QStringLiteral("no refund number"));
+        TtSal_RefundMastRec m;
+        m.sDocNo = o.docNo;
+        m.dtYmd = who.now;
+        m.sType = kind;
+        m.cCash = cash;
+        m.cTicket = ticket;
+        stamp(m, newOrder.sDocNo, reason, who);
+        if (!mast.InsertRecord(m))
+            fail(QStringLiteral("refund header"));
+        TtSal_RefundDetl detl(c);
+        for (int i : ticked) {
+            const TtSal_ClothesRec& g = garments.at(size_t(i));
+            if (!detl.InsertRecord({o.docNo, g.sDocNo, g.sSeqNo}))
+                fail(QStringLiteral("refund row"));
+        }
+        if (cash > 0)
+            takeFromDrawer(c, who.posNo, cash, 0, who.operatorId);
+        if (ticket > 0)
+            takeFromDrawer(c, who.posNo, 0, ticket, who.operatorId);
+        newOrder.nIsClose = 3;
+        if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
+            fail(QStringLiteral("order"));
+    });
+    adopt(out, order, newOrder);
+    return out;
+}
+
+void ReleaseHook(db::Connection& c, const QString& stkNo, int hookNo)
+{
+    const db::Params p{{"sStkNo", stkNo}, {"nHookNo", hookNo}};
+    c.exec(QStringLiteral("Update tBas_HangPoint Set nQty=nQty - 1,nHangFlag=1 "
+                          " where sStkNo=:sStkNo and nHookNo=:nHookNo"),
+           p);
+    c.exec(QStringLiteral("Update tBas_HangPoint Set nQty=0 ,sDocNo=''"
+                          " where sStkNo=:sStkNo and nHookNo=:nHookNo and nQty<=0 "),
+           p);
+}
+
+} // namespace aftersales

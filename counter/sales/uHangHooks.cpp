@@ -1,0 +1,147 @@
+#include "counter/sales/uHangHooks.h"
+
+#include <map>
+#include <stdexcept>
+
+using namespace counter;
+
+namespace hanging {
+
+namespace {
+
+// Positions of the place's hooks in the list, in list order.
+std::vector<int> placeHooks(TtBas_HangPoint& hooks, const QString& stkNo)
+{
+    std::vector<int> at;
+    for (int i = 0; i < hooks.Count(); ++i)
+        if (hooks.Record(i).sStkNo == stkNo)
+            at.push_back(i);
+    return at;
+}
+
+int takeEmpty(TtBas_HangPoint& hooks, const std::vector<int>& at, size_t from, const TtBas_StoreRec& store,
+              const QString& docNo)
+{
+    for (size_t p = from; p < at.size(); ++p) {
+        TtBas_HangPointRec& h = hooks.Record(at[p]);
+        if (h.nQty == 0 && h.nHangFlag == 1) {
+            h.nQty = 1;
+            if (1 >= store.nCanHangQty)
+                h.nHangFlag = 0;
+            h.sDocNo = docNo;
+            h.nChanged = 1;
+            return h.nHookNo;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int AllocateHook(TtBas_HangPoint& hooks, const TtBas_StoreRec& store, const QString& docNo)
+{
+    if (store.sStkNo.isEmpty())
+        return -1;
+    const std::vector<int> at = placeHooks(hooks, store.sStkNo);
+    for (int i : at) {
+        TtBas_HangPointRec& h = hooks.Record(i);
+        if (h.sDocNo == docNo && h.nHangFlag == 1) {
+            h.nQty += 1;
+            if (h.nQty >= store.nCanHangQty)
+                h.nHangFlag = 0;
+            h.nChanged = 1;
+            return h.nHookNo;
+        }
+    }
+    size_t start = 0;
+    for (size_t p = 0; p < at.size(); ++p)
+        if (hooks.Record(at[p]).nHookNo == store.nLastHook) {
+            start = p;
+            break;
+        }
+    if (start + 1 == at.size())
+        start = 0;
+    const int hook = takeEmpty(hooks, at, start, store, docNo);
+    return hook >= 0 ? hook : takeEmpty(hooks, at, 0, store, docNo);
+}
+
+bool TakeTypedHook(TtBas_HangPoint& hooks, const TtBas_StoreRec& store, int hookNo)
+{
+    const int i = hooks.IndexOfHook(store.sStkNo, hookNo);
+    if (i < 0)
+        return false;
+    TtBas_HangPointRec& h = hooks.Record(i);
+    h.nChanged = 1;
+    h.nQty += 1;
+    h.nHangFlag = h.nQty < store.nCanHangQty ? 1 : 0;
+    return true;
+}
+
+void GiveBackHook(TtBas_HangPoint& hooks, const QString& stkNo, int hookNo)
+{
+    const int i = hooks.IndexOfHook(stkNo, hookNo);
+    if (i < 0)
+        return;
+    TtBas_HangPointRec& h = hooks.Record(i);
+    h.nQty -= 1;
+    if (h.nQty <= 0)
+        h.sDocNo.clear();
+    h.nHangFlag = 1;
+    h.nChanged = 1;
+}
+
+QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now)
+{
+    std::vector<THangRow> done = rows;
+    try {
+        db::Transaction tx(c);
+        c.lockTableForWrite(QStringLiteral("tBas_HangPoint"));
+        TtBas_Store stores(c);
+        TtBas_HangPoint hooks(c);
+        TtSal_Clothes clothes(c);
+        // The places of the list with their hooks as they stand now.
+        std::map<QString, TtBas_StoreRec> places;
+        for (const THangRow& r : done)
+            places.emplace(r.garment.sStkNo, TtBas_StoreRec{});
+        QStringList stkNos;
+        for (auto& [stkNo, store] : places) {
+            if (!stores.GetRecord(stkNo, store))
+                return QStringLiteral("该存放处不存在");
+            stkNos << stkNo;
+        }
+        QStringList names;
+        db::Params params;
+        for (qsizetype i = 0; i < stkNos.size(); ++i) {
+            names << QStringLiteral(":s%1").arg(i);
+            params.push_back({QStringLiteral("s%1").arg(i), stkNos.at(i)});
+        }
+        hooks.LoadRecords(
+            {QStringLiteral(" where sStkNo in (%1) order by sStkNo, nHookNo").arg(names.join(u',')), params});
+        for (THangRow& r : done) {
+            const TtBas_StoreRec& store = places.at(r.garment.sStkNo);
+            if (r.autoHook) {
+                r.garment.nHookNo = AllocateHook(hooks, store, r.garment.sDocNo);
+                if (r.garment.nHookNo < 0)
+                    return QStringLiteral("挂衣号已经满，请重新设置");
+            } else if (!TakeTypedHook(hooks, store, r.garment.nHookNo)) {
+                return QStringLiteral("该挂衣点号不存在");
+            }
+            r.garment.nHangFlag = 1;
+            r.garment.dtHangDate = now;
+            if (!clothes.UpdateRecord(r.garment, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
+                                                  {{"keyDocNo", r.garment.sDocNo}, {"keySeqNo", r.garment.sSeqNo}}}))
+                return QStringLiteral("保存衣物信息失败");
+        }
+        for (int i = 0; i < hooks.Count(); ++i)
+            if (hooks.Record(i).nChanged == 1 && !hooks.UpdateHook(hooks.Record(i)))
+                return QStringLiteral("保存挂衣点失败");
+        if (!tx.commit())
+            return QStringLiteral("保存失败");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    rows = std::move(done);
+    return {};
+}
+
+} // namespace hanging

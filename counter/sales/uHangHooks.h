@@ -1,0 +1,40 @@
+#pragma once
+// Hooks of a storage place as the hanging form deals them out in memory, and
+// the save that takes them for real: under the hook table's write lock it
+// deals the same choices again on the hooks as they stand then, so two
+// counters hanging at once never put more on a hook than it takes.
+
+#include "counter/tables/uSystBas_HangPoint.h"
+#include "counter/tables/uSystBas_Store.h"
+#include "counter/tables/uSystSal_Clothes.h"
+
+#include <vector>
+
+namespace hanging {
+
+// Hook for one more garment of the order on the place's hooks in list order:
+// a usable hook that already holds the order, else the first empty usable
+// hook from the place's last hook on, else from the first hook. The hook is
+// counted and marked changed. -1 when none is free.
+int AllocateHook(counter::TtBas_HangPoint& hooks, const counter::TtBas_StoreRec& store, const QString& docNo);
+// One more garment on a hook chosen by hand; it turns full at the place's
+// capacity. False when the place has no such hook.
+bool TakeTypedHook(counter::TtBas_HangPoint& hooks, const counter::TtBas_StoreRec& store, int hookNo);
+// Undoes one garment on the hook: one fewer, usable again, free of its order
+// once empty. Nothing when the hook is not in the list.
+void GiveBackHook(counter::TtBas_HangPoint& hooks, const QString& stkNo, int hookNo);
+
+// One garment of the list to hang and how its hook was chosen.
+struct THangRow {
+    counter::TtSal_ClothesRec garment; // sStkNo, sStkName and nHookNo as chosen
+    bool autoHook = true;              // dealt by AllocateHook; else typed: garment.nHookNo
+};
+
+// Marks the garments hung in one transaction: locks the hook table, deals
+// every row's hook again on the hooks as stored now (automatic rows through
+// AllocateHook, typed rows on their hook), writes the garments and the
+// changed hooks. On success the rows carry the hooks they got; on failure
+// nothing is written, the rows are unchanged and the text says why.
+QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now);
+
+} // namespace hanging
