@@ -251,6 +251,8 @@ void TfrmSal_TakeClothes::buildWindow()
     grdSummary->verticalHeader()->hide();
     grdSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSummary->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdSummary->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbStatus = new QLabel(this);
     auto* centre = new QVBoxLayout;
     centre->addWidget(grdClothes, 3);

@@ -16,6 +16,7 @@
 #include "tests/counter/sales/ModalRobot.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAbstractButton>
@@ -237,6 +238,11 @@ TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)
     pickup.TakeGarment();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("请选择衣物")));
     ASSERT_TRUE(pickup.LoadOrder(QStringLiteral("A0002")));
+    testsupport::expectShownWhole(pickup, "pickup.png");
+    {
+        TfrmSal_RecMastSelect search(&pickup, *dm);
+        testsupport::expectShownWhole(search, "order-search.png");
+    }
     pickup.grdClothes->selectRow(1);
     pickup.TakeGarment();
     EXPECT_EQ(pickup.grdClothes->item(1, 6)->text(), QStringLiteral("√"));
@@ -334,6 +340,7 @@ TEST(MoveHook, BringsEachHookAndClosesTheController)
         EXPECT_FALSE(form.btnNext->isEnabled());
         EXPECT_EQ(form.memo->toPlainText(),
                   QStringLiteral("衣物编号:T1\n衣物名称:衬衣\n数量:1\n颜色:白\n品牌:无\n挂衣号:5"));
+        testsupport::expectShownWhole(form, "conveyor.png");
         form.btnEnd->click();
         EXPECT_EQ(device.calls, QStringList({"init 2 9600", "move 5", "close 3"}));
     }
@@ -381,24 +388,29 @@ protected:
 
 TEST_P(ConveyorLibrary, CallsTheLibraryTheSettingNamesOrSaysItIsMissing)
 {
-    if (GetParam() != db::Engine::SQLite)
-        GTEST_SKIP() << "no database work";
     testsupport::CurrentDataModule current(*dm);
-    ScriptedDialogs dialogs;
     writeSetting(QStringLiteral(CONVEYOR_DOUBLE_FILE));
-    dialogs.modalHandlers.push_back([](QDialog& form) {
-        auto& move = dynamic_cast<TfrmMoveHook&>(form);
-        move.show();
-        move.btnNext->click();
-        return move.result();
-    });
-    RunMoveHook(nullptr, {garment("T1", 3), garment("T2", 4)}, 1);
+    {
+        // With real dialogs: the conveyor form comes up modal and is driven to its end.
+        Robot robot;
+        robot.act = [](QWidget* w) {
+            auto* move = qobject_cast<TfrmMoveHook*>(w);
+            if (!move)
+                return false;
+            QTimer::singleShot(0, move, [move] { move->btnNext->click(); });
+            return true;
+        };
+        robot.start();
+        RunMoveHook(nullptr, {garment("T1", 3), garment("T2", 4)}, 1);
+        EXPECT_EQ(robot.seen, QStringList({"TfrmMoveHook"}));
+    }
     QLibrary double_(QStringLiteral(CONVEYOR_DOUBLE_FILE));
     using Take = const char* (*)();
     auto take = reinterpret_cast<Take>(double_.resolve("conveyor_double_take_calls"));
     ASSERT_NE(take, nullptr);
     EXPECT_EQ(QString::fromLatin1(take()), "init 1 9600;move 3;move 4;close 2");
 
+    ScriptedDialogs dialogs;
     writeSetting(QStringLiteral("no-such-conveyor.so"));
     RunMoveHook(nullptr, {garment("T1", 3)}, 1);
     ASSERT_FALSE(dialogs.messages.empty());
@@ -406,6 +418,7 @@ TEST_P(ConveyorLibrary, CallsTheLibraryTheSettingNamesOrSaysItIsMissing)
     EXPECT_EQ(QString::fromLatin1(take()), QString());
 }
 
-RUN_ON_BOTH_ENGINES(ConveyorLibrary);
+// No database work: the shop file is enough.
+INSTANTIATE_TEST_SUITE_P(ShopFile, ConveyorLibrary, ::testing::Values(db::Engine::SQLite), testsupport::engineName);
 
 } // namespace
