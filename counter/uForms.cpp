@@ -9,6 +9,7 @@
 #include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
 #include "counter/print/uPrintReceipt.h"
+#include "counter/sales/uSal_TakeClothes.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_CheckMast.h"
 #include "counter/sales/uSal_TransClothes.h"
@@ -32,6 +33,8 @@ QString PrintSavedOrder(const TOrderPrintJob& job)
     if (!dmDatabase)
         return {};
     TdmDatabase& dm = *dmDatabase;
+    if (job.mode == TOrderPrintMode::Reprint)
+        return PrintPickupReprint(dm, job);
     QStringList errors;
     if (job.receiptCopies > 0) {
         const Currency change = job.header ? job.header->cChange : Currency();
@@ -71,6 +74,7 @@ void RegisterCounterForms()
     forms::Register("acHang", [](QWidget* owner) {
         OpenFormWithRight<TfrmSal_HangClothes>(owner, FunctionNo::Hanging, QStringLiteral("上挂"));
     });
+    RegisterPickupForms();
     RegisterBackOfficeForms();
     forms::Register("acDataImport", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));

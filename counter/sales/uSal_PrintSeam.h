@@ -16,7 +16,13 @@ struct TtCst_CardRec;
 } // namespace counter
 
 // Which save the print follows.
-enum class TOrderPrintMode { NewOrder = 0, PickupPayment = 1, ExtraCharges = 2, UnpaidOrder = 3 };
+enum class TOrderPrintMode {
+    NewOrder = 0,
+    PickupPayment = 1,
+    ExtraCharges = 2,
+    UnpaidOrder = 3,
+    Reprint = 4, // pickup's one copy again, with the storage fee of today on the header
+};
 
 struct TOrderPrintJob {
     QString docNo;

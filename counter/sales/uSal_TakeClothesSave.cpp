@@ -1,0 +1,196 @@
+#include "counter/sales/uSal_TakeClothesSave.h"
+
+#include "counter/tables/uSystSal_Clothes.h"
+#include "counter/tables/uSystSal_RecMast.h"
+#include "platform/db/Connection.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace takeclothes {
+
+using counter::TtSal_ClothesRec;
+using counter::TtSal_RecMastRec;
+
+int StorageDays(const std::vector<TtSal_ClothesRec>& garments, const QDateTime& planDate, const QDate& today,
+                int freeDays)
+{
+    int days = 0;
+    for (const TtSal_ClothesRec& g : garments) {
+        QDate from = planDate.isValid() ? planDate.date() : QDate();
+        if (g.dtHangDate.isValid() && (!from.isValid() || g.dtHangDate.date() > from))
+            from = g.dtHangDate.date();
+        if (!from.isValid())
+            continue;
+        days += std::max<qint64>(0, from.daysTo(today) - freeDays);
+    }
+    return days;
+}
+
+double StorageFee(int days, double pricePerDay) { return std::round(days * pricePerDay * 10000.0) / 10000.0; }
+
+QString CloseRefusal(const TtSal_RecMastRec& order, bool hasOrder)
+{
+    if (!hasOrder)
+        return QStringLiteral("请选择要结单的单据");
+    switch (order.nIsClose) {
+    case 1: return QStringLiteral("该单据已结");
+    case -1: return QStringLiteral("该单据已作废，不能结单");
+    case 3: return QStringLiteral("该单据已退赔，不能结单");
+    default: return {};
+    }
+}
+
+bool NeedsPayment(const TtSal_RecMastRec& order, double fee)
+{
+    if (order.nPayTime == 2)
+        return false;
+    if (order.nPayFlag != 1)
+        return true;
+    // The fee already taken is on the order: only more than that is owed.
+    return fee - order.cKeepCost > 0.00005;
+}
+
+HookLoad CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo)
+{
+    HookLoad load;
+    c.select(QStringLiteral("select m.sDocNo,sum(1) as qty from tSal_Clothes c inner join tSal_RecMast m on "
+                            "m.sDocNo = c.sDocNo where c.sStkNo=:sStkNo and c.nHookNo=:nHookNo and m.nIsClose = 0 "
+                            "and c.nTakeFlag =0 group by m.sDocNo order by m.sDocNo"),
+             {{"sStkNo", stkNo}, {"nHookNo", hookNo}}, [&](const QSqlQuery& q) {
+                 load.docNo = db::Connection::readText(q.value(0));
+                 load.qty += db::Connection::readInt(q.value(1));
+             });
+    if (load.qty < 1)
+        load.docNo.clear();
+    return load;
+}
+
+void RecountHook(db::Connection& c, const QString& stkNo, int hookNo)
+{
+    const db::Params key{{"sStkNo", stkNo}, {"nHookNo", hookNo}};
+    // Inside the caller's transaction: hold the hook until it ends.
+    c.select(QStringLiteral("select nQty from tBas_HangPoint where sStkNo=:sStkNo and nHookNo=:nHookNo") +
+                 c.dialect().lockForUpdate(),
+             key, [](const QSqlQuery&) {});
+    const HookLoad load = CountHookGarments(c, stkNo, hookNo);
+    c.exec(QStringLiteral("Update tBas_HangPoint Set nQty=:nQty,nHangFlag=1,sDocNo=:sDocNo where sStkNo=:sStkNo and "
+                          "nHookNo=:nHookNo"),
+           {{"nQty", std::max(load.qty, 0)},
+            {"sDocNo", load.docNo.isEmpty() ? QStringLiteral("") : load.docNo}, // a free hook holds '', not NULL
+            {"sStkNo", stkNo},
+            {"nHookNo", hookNo}});
+}
+
+namespace {
+
+// The hooks the order's garments hang on, in tag order; only the garment's
+// own when a tag number is given.
+std::vector<std::pair<QString, int>> orderHooks(db::Connection& c, const QString& docNo, const QString& seqNo = {})
+{
+    std::vector<std::pair<QString, int>> hooks;
+    std::set<std::pair<QString, int>> seen;
+    QString sql = QStringLiteral("select sStkNo,nHookNo from tSal_Clothes where sDocNo=:sDocNo and nHookNo>0");
+    db::Params p{{"sDocNo", docNo}};
+    if (!seqNo.isEmpty()) {
+        sql += QStringLiteral(" and sSeqNo=:sSeqNo");
+        p.push_back({"sSeqNo", seqNo});
+    }
+    c.select(sql + QStringLiteral(" order by sSeqNo"), p, [&](const QSqlQuery& q) {
+        std::pair<QString, int> h{db::Connection::readText(q.value(0)), db::Connection::readInt(q.value(1))};
+        if (seen.insert(h).second)
+            hooks.push_back(h);
+    });
+    return hooks;
+}
+
+// The order's state read under the write lock; -99 when it is gone.
+int lockedOrderState(db::Connection& c, const QString& docNo)
+{
+    const QVariant v =
+        c.scalar(QStringLiteral("select nIsClose from tSal_RecMast where sDocNo=:sDocNo") + c.dialect().lockForUpdate(),
+                 {{"sDocNo", docNo}});
+    return v.isValid() ? db::Connection::readInt(v) : -99;
+}
+
+// Frees the hooks; a failure names itself and fails the whole hand-out.
+Outcome recountHooks(db::Connection& c, const std::vector<std::pair<QString, int>>& hooks)
+{
+    for (const auto& [stkNo, hookNo] : hooks) {
+        try {
+            RecountHook(c, stkNo, hookNo);
+        } catch (const db::Error& e) {
+            return {Outcome::Failed, QStringLiteral("释放挂衣号失败:") + e.text()};
+        }
+    }
+    return {};
+}
+
+// Runs the steps in one transaction; a database error or a failed commit
+// rolls all of it back and reports failureText.
+template <class Steps>
+Outcome inTransaction(db::Connection& c, const QString& failureText, Steps&& steps)
+{
+    try {
+        db::Transaction tx(c);
+        Outcome o = steps();
+        if (!o.ok())
+            return o; // the guard rolls back what was begun
+        if (!tx.commit())
+            return {Outcome::Failed, failureText};
+        return o;
+    } catch (const db::Error&) {
+        return {Outcome::Failed, failureText};
+    }
+}
+
+} // namespace
+
+Outcome TakeGarment(db::Connection& c, const QString& docNo, const QString& seqNo, const QDateTime& now)
+{
+    const QString failed = QStringLiteral("数据保存失败");
+    return inTransaction(c, failed, [&]() -> Outcome {
+        const int taken = c.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1,dtTakeDate=:dtTakeDate,nUpLoad=0 "
+                                                "where sDocNo=:sDocNo and sSeqNo=:sSeqNo and nTakeFlag=0"),
+                                 {{"dtTakeDate", now}, {"sDocNo", docNo}, {"sSeqNo", seqNo}});
+        if (taken == 0)
+            return {Outcome::Refused, QStringLiteral("该衣服已经取走")};
+        return recountHooks(c, orderHooks(c, docNo, seqNo));
+    });
+}
+
+Outcome CloseOrder(db::Connection& c, const QString& docNo, const QDateTime& now)
+{
+    const QString failed = QStringLiteral("结单失败");
+    return inTransaction(c, failed, [&]() -> Outcome {
+        TtSal_RecMastRec state;
+        state.nIsClose = lockedOrderState(c, docNo);
+        if (state.nIsClose == -99)
+            return {Outcome::Refused, QStringLiteral("单号不存在")};
+        if (const QString refusal = CloseRefusal(state, true); !refusal.isEmpty())
+            return {Outcome::Refused, refusal};
+        // Garments handed out one by one keep the moment they were taken.
+        c.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1,dtTakeDate=:dtTakeDate,nUpLoad=0 where "
+                              "sDocNo=:sDocNo and nTakeFlag=0"),
+               {{"dtTakeDate", now}, {"sDocNo", docNo}});
+        c.exec(QStringLiteral("update tSal_RecMast set nIsClose=1,dtRecvDate=:dtRecvDate,dtCloseDate=:dtCloseDate,"
+                              "nUpLoad=0 where sDocNo=:sDocNo"),
+               {{"dtRecvDate", now}, {"dtCloseDate", now}, {"sDocNo", docNo}});
+        return recountHooks(c, orderHooks(c, docNo));
+    });
+}
+
+Outcome ReportLost(db::Connection& c, const QString& docNo)
+{
+    const QString failed = QStringLiteral("保存数据失败");
+    return inTransaction(c, failed, [&]() -> Outcome {
+        c.exec(QStringLiteral("update tSal_RecMast set nLoseFlag=1,nUpLoad=0 where sDocNo=:sDocNo"),
+               {{"sDocNo", docNo}});
+        return {};
+    });
+}
+
+} // namespace takeclothes
