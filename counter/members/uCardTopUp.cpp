@@ -1,0 +1,133 @@
+#include "counter/members/uCardTopUp.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace counter;
+
+namespace {
+
+QString withChipNote(const QString& head, const cardchip::TTransactionResult& r)
+{
+    QString text = head;
+    if (r.restore == 1)
+        text += QStringLiteral("\n卡内金额已恢复为充值前的金额");
+    else if (r.restore == -1)
+        text += QStringLiteral("\n卡内金额未能恢复，请重新读卡核对余额");
+    return text;
+}
+
+db::Where byCardNo(const QString& cardNo)
+{
+    return {QStringLiteral(" where sCardNo=:keyCardNo"), {{"keyCardNo", cardNo}}};
+}
+db::Where byNo(const QString& no) { return {QStringLiteral(" where sNo=:keyNo"), {{"keyNo", no}}}; }
+
+} // namespace
+
+TCardTopUp::TCardTopUp(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
+
+bool TCardTopUp::writeChip(const TtCst_CardRec& r) { return cardchip::Write(dm_, cards_, r.nICCard, r); }
+
+bool TCardTopUp::TopUp(TCardTopUpInput& in)
+{
+    const QDateTime now = Clock::now();
+    const TtCst_CardRec before = in.card;
+    TtCst_CardRec card = in.card;
+    cardamounts::ApplyTopUp(card, in.deposit, in.gift, in.newEnd, in.newType, dm_.cInputValue);
+    TtCst_CustomerRec member = in.member;
+    member.dtLastTime = now;
+    member.nUpLoad = 0;
+
+    TtCst_CardExchangeRec x;
+    x.sCardNo = card.sCardNo;
+    x.nCardType = card.nCardType;
+    x.cCashPay = in.deposit.toDouble();
+    x.nInputType = -1;
+    x.cFreeCost = in.gift.toDouble();
+    x.dtYmd = now;
+    x.sEmployee = dm_.OperatorID;
+    x.nFlag = 1;
+    x.cLeftAmt = (Currency::fromDouble(card.cInputCash) + Currency::fromDouble(card.cFreeCost)).toDouble();
+    x.sNewShopNo = card.sShopNo;
+    x.sShopNo = dm_.ShopNo;
+    x.nPos = dm_.PosNo;
+    x.nUpLoad = 0;
+    x.cCash = in.deposit > Currency() ? in.cashPart : Currency();
+    x.cCredit = in.deposit > Currency() ? in.creditPart : Currency();
+
+    TtCst_Customer customers(dm_.adoCnn);
+    TtCst_CardExchange journal(dm_.adoCnn);
+    TtSal_MoneyBox box(dm_.adoCnn);
+    bool chipWritten = false;
+    const cardchip::TTransactionResult res = cardchip::RunTransaction(
+        dm_.adoCnn, chipWritten,
+        [&] {
+            const bool written = cards_.RecordExists(card.sCardNo) ? cards_.UpdateRecord(card, byCardNo(card.sCardNo))
+                                                                   : cards_.InsertRecord(card);
+            if (!written)
+                cardchip::Fail(QString());
+            if (!member.sNo.isEmpty() && !customers.UpdateRecord(member, byNo(member.sNo)))
+                cardchip::Fail(QString());
+            x.sExchID = journal.NextExchID(dm_.ShopNo, now);
+            if (!journal.InsertRecord(x))
+                cardchip::Fail(QString());
+            if (x.cCash > Currency() && !box.AddAmounts(dm_.PosNo, x.cCash, Currency(), dm_.OperatorID))
+                cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
+            if (!card.sCstNo.isEmpty() && !customers.RecordExists(card.sCstNo)) {
+                TtCst_CustomerRec c;
+                c.sNo = card.sCstNo;
+                c.sName = card.sCstName;
+                c.sIDCard = card.sIDCard;
+                c.sTel1 = card.sTel;
+                c.nSex = 0;
+                c.dtBirthDay = now;
+                c.dtRegDate = card.dtRegDate;
+                c.dtLastTime = now;
+                if (!customers.InsertRecord(c))
+                    cardchip::Fail(QStringLiteral("更新会员资料失败"));
+            }
+            if (card.nICCard == 1 || card.nICCard == 2) {
+                if (!writeChip(card))
+                    cardchip::Fail(QStringLiteral("写卡失败"));
+                chipWritten = true;
+            }
+        },
+        [&] { return writeChip(before); });
+    if (!res.committed) {
+        ui::showMessage(withChipNote(QStringLiteral("充值失败"), res));
+        return false;
+    }
+    in.card = card;
+    Journal = x;
+    return true;
+}
+
+bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardRec& before, const TtCst_CardRec& card)
+{
+    TtCst_CustomerRec m = member;
+    m.nUpLoad = 0;
+    TtCst_Customer customers(dm_.adoCnn);
+    bool chipWritten = false;
+    const cardchip::TTransactionResult res = cardchip::RunTransaction(
+        dm_.adoCnn, chipWritten,
+        [&] {
+            if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(card, byCardNo(card.sCardNo)))
+                cardchip::Fail(QStringLiteral("更新会员信息失败"));
+            if (card.nICCard == 1 || card.nICCard == 2) {
+                if (!writeChip(card))
+                    cardchip::Fail(QStringLiteral("写卡失败"));
+                chipWritten = true;
+            }
+        },
+        [&] { return writeChip(before); });
+    if (!res.committed) {
+        ui::showMessage(withChipNote(res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : res.error, res));
+        return false;
+    }
+    return true;
+}
