@@ -1,7 +1,6 @@
 #include "counter/members/uCardForms.h"
 
 #include "counter/core/uDatabase.h"
-#include "counter/core/uInstallSettings.h"
 #include "counter/members/uCst_CardUpdate.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
@@ -15,13 +14,7 @@ using counter::TtCst_CardRec;
 
 namespace cardforms {
 
-std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm)
-{
-    auto card = std::make_unique<counter::TtCst_Card>(dm.adoCnn);
-    card->SetCardKeyPrefix(dm.Install->CardKeyPrefix(), dm.GetM1KeySuffix());
-    card->SetShop(dm.ShopNo, dm.PosNo);
-    return card;
-}
+std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm) { return cardchip::NewCardObject(dm); }
 
 TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, const QString& presetNo,
                            TtCst_CardRec& out, const QString& cardNo)

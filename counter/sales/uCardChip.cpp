@@ -1,6 +1,7 @@
 #include "counter/sales/uCardChip.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uInstallSettings.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/db/Connection.h"
@@ -9,6 +10,14 @@ using counter::TtCst_Card;
 using counter::TtCst_CardRec;
 
 namespace cardchip {
+
+std::unique_ptr<TtCst_Card> NewCardObject(TdmDatabase& dm)
+{
+    auto card = std::make_unique<TtCst_Card>(dm.adoCnn);
+    card->SetCardKeyPrefix(dm.Install->CardKeyPrefix(), dm.GetM1KeySuffix());
+    card->SetShop(dm.ShopNo, dm.PosNo);
+    return card;
+}
 
 int ReadMifare(TdmDatabase& dm, TtCst_Card& cards, TtCst_CardRec& r)
 {

@@ -10,7 +10,14 @@ class TtCst_Card;
 struct TtCst_CardRec;
 } // namespace counter
 
+#include <memory>
+
 namespace cardchip {
+
+// A card object on the shop connection that can work on this installation's
+// cards: the installation's card key (contact code and Mifare key) and this
+// shop and POS (the own-shop test of every card read).
+std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm);
 
 // The Mifare routines; results as the card class gives them (5 read, 1 written).
 int ReadMifare(TdmDatabase& dm, counter::TtCst_Card& cards, counter::TtCst_CardRec& r);

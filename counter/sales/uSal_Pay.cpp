@@ -416,9 +416,9 @@ void TfrmSal_Pay::applyCard()
         return;
     }
     Currency principal = money(card.cInputCash), bonus = money(card.cFreeCost);
-    const QString refusal = till_.ApplyCard(
-        typed, principal, bonus,
-        paycalc::ForeignRule(counter::TtCst_Card(dm_.adoCnn).IsOwnShopCard(card.sShopNo), dm_.nFreeFlag));
+    const QString refusal =
+        till_.ApplyCard(typed, principal, bonus,
+                        paycalc::ForeignRule(cardchip::NewCardObject(dm_)->IsOwnShopCard(card.sShopNo), dm_.nFreeFlag));
     if (!refusal.isEmpty()) {
         ui::showMessage(refusal, this);
         return;
@@ -432,7 +432,8 @@ void TfrmSal_Pay::applyCard()
 // dialog. quiet: the card is known; only its row is read again.
 bool TfrmSal_Pay::readCard(bool quiet)
 {
-    counter::TtCst_Card cards(dm_.adoCnn);
+    const std::unique_ptr<counter::TtCst_Card> reader = cardchip::NewCardObject(dm_);
+    counter::TtCst_Card& cards = *reader;
     counter::TtCst_CardRec& card = saver_->card;
     if (quiet) {
         if (card.nICCard == 0 || !cards.GetRecord(card.sCardNo, card))

@@ -67,10 +67,9 @@ std::vector<TtSal_RecDetlRec*> TPayOrder::LinePointers()
 }
 
 TSalPaySave::TSalPaySave(TdmDatabase& dm)
-    : dm_(dm), recMast_(std::make_unique<TtSal_RecMast>(dm.adoCnn)), cards_(std::make_unique<TtCst_Card>(dm.adoCnn)),
+    : dm_(dm), recMast_(std::make_unique<TtSal_RecMast>(dm.adoCnn)), cards_(cardchip::NewCardObject(dm)),
       stores_(std::make_unique<TtBas_Store>(dm.adoCnn)), hooks_(std::make_unique<TtBas_HangPoint>(dm.adoCnn))
 {
-    cards_->SetShop(dm.ShopNo, dm.PosNo);
 }
 
 TSalPaySave::~TSalPaySave() = default;
