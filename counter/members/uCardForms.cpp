@@ -6,8 +6,11 @@
 #include "counter/sales/uReadCardNo.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_CardType.h"
+#include "platform/types/Currency.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 using counter::TtCst_CardRec;
@@ -88,6 +91,23 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
     }
     res.found = true;
     return res;
+}
+
+QString MoneyText(double amount) { return Currency::fromDouble(amount).toString(2); }
+
+bool AskYesNo(QWidget* parent, const QString& text)
+{
+    return ui::messageBox(QStringLiteral("询问"), text, ui::Buttons::YesNo, ui::Icon::Warning, parent) ==
+           ui::Answer::Yes;
+}
+
+void FillCardTypes(counter::TtCst_CardType& types, QComboBox& box)
+{
+    types.LoadRecords();
+    box.clear();
+    for (const auto& t : types.Records)
+        box.addItem(t->sTypeName);
+    box.setCurrentIndex(-1);
 }
 
 } // namespace cardforms

@@ -6,10 +6,12 @@
 #include <QString>
 #include <memory>
 
+class QComboBox;
 class QWidget;
 class TdmDatabase;
 namespace counter {
 class TtCst_Card;
+class TtCst_CardType;
 struct TtCst_CardRec;
 } // namespace counter
 
@@ -34,5 +36,14 @@ struct TReadResult {
 // A failing read of the database reaches the caller as db::Error.
 TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, const QString& presetNo,
                            counter::TtCst_CardRec& out, const QString& cardNo = {});
+
+// A money amount of a card as the forms show it: "0.00".
+QString MoneyText(double amount);
+
+// A question captioned "询问" with Yes and No and the warning icon; true for Yes.
+bool AskYesNo(QWidget* parent, const QString& text);
+
+// Loads every card type and lists their names in the box, none selected.
+void FillCardTypes(counter::TtCst_CardType& types, QComboBox& box);
 
 } // namespace cardforms

@@ -34,6 +34,28 @@ QString failureText(const QString& head, const cardchip::TTransactionResult& r)
 
 } // namespace
 
+TtCst_CardExchangeRec MoneyInRow(const TdmDatabase& dm, const TtCst_CardRec& card, int flag, Currency deposit,
+                                 Currency gift, Currency cash, Currency credit, const QDateTime& now)
+{
+    TtCst_CardExchangeRec x;
+    x.sCardNo = card.sCardNo;
+    x.nCardType = card.nCardType;
+    x.cCashPay = deposit.toDouble();
+    x.nInputType = -1;
+    x.cFreeCost = gift.toDouble();
+    x.dtYmd = now;
+    x.sEmployee = dm.OperatorID;
+    x.nFlag = flag;
+    x.cLeftAmt = (Currency::fromDouble(card.cInputCash) + Currency::fromDouble(card.cFreeCost)).toDouble();
+    x.sNewShopNo = card.sShopNo;
+    x.sShopNo = dm.ShopNo;
+    x.nPos = dm.PosNo;
+    x.nUpLoad = 0;
+    x.cCash = deposit > Currency() ? cash : Currency();
+    x.cCredit = deposit > Currency() ? credit : Currency();
+    return x;
+}
+
 TCardIssue::TCardIssue(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
 
 bool TCardIssue::Issue(TCardIssueInput& in)
@@ -77,24 +99,9 @@ bool TCardIssue::Issue(TCardIssueInput& in)
             r.sCstNo = c.sNo;
             if (!cards_.InsertRecord(r, in.password))
                 cardchip::Fail(QString());
-            TtCst_CardExchangeRec x;
-            x.sCardNo = r.sCardNo;
-            x.nCardType = r.nCardType;
-            x.cCashPay = in.deposit.toDouble();
-            x.nInputType = -1;
-            x.cFreeCost = in.gift.toDouble();
-            x.dtYmd = now;
-            x.sEmployee = dm_.OperatorID;
-            x.nFlag = 0;
-            x.cLeftAmt = (in.deposit + in.gift).toDouble();
+            TtCst_CardExchangeRec x = MoneyInRow(dm_, r, 0, in.deposit, in.gift, in.cashPart, in.creditPart, now);
             x.sExchID = journal.NextExchID(dm_.ShopNo, now);
-            x.sNewShopNo = dm_.ShopNo;
-            x.sShopNo = dm_.ShopNo;
-            x.nPos = dm_.PosNo;
-            x.nUpLoad = 0;
             x.cCardAmt = in.fee;
-            x.cCash = in.deposit > Currency() ? in.cashPart : Currency();
-            x.cCredit = in.deposit > Currency() ? in.creditPart : Currency();
             if (!journal.InsertRecord(x))
                 cardchip::Fail(QString());
             if (drawer > Currency() && !box.AddAmounts(dm_.PosNo, drawer, Currency(), dm_.OperatorID))

@@ -9,6 +9,17 @@
 #include "platform/types/Currency.h"
 
 class TdmDatabase;
+namespace counter {
+struct TtCst_CardExchangeRec;
+}
+
+// The journal row of money put on a card (flag 0 an issue, 1 a top-up) by
+// this operator at this POS: deposit, gift, the balance after, and the cash
+// and bank-card parts of the deposit (both 0 without a deposit). The number
+// is left to the writer, inside its transaction.
+counter::TtCst_CardExchangeRec MoneyInRow(const TdmDatabase& dm, const counter::TtCst_CardRec& card, int flag,
+                                          Currency deposit, Currency gift, Currency cash, Currency credit,
+                                          const QDateTime& now);
 
 struct TCardIssueInput {
     counter::TtCst_CustomerRec customer; // the boxes; the number is taken by the issue

@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardIssue.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "platform/types/Clock.h"
@@ -43,22 +44,7 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
     member.dtLastTime = now;
     member.nUpLoad = 0;
 
-    TtCst_CardExchangeRec x;
-    x.sCardNo = card.sCardNo;
-    x.nCardType = card.nCardType;
-    x.cCashPay = in.deposit.toDouble();
-    x.nInputType = -1;
-    x.cFreeCost = in.gift.toDouble();
-    x.dtYmd = now;
-    x.sEmployee = dm_.OperatorID;
-    x.nFlag = 1;
-    x.cLeftAmt = (Currency::fromDouble(card.cInputCash) + Currency::fromDouble(card.cFreeCost)).toDouble();
-    x.sNewShopNo = card.sShopNo;
-    x.sShopNo = dm_.ShopNo;
-    x.nPos = dm_.PosNo;
-    x.nUpLoad = 0;
-    x.cCash = in.deposit > Currency() ? in.cashPart : Currency();
-    x.cCredit = in.deposit > Currency() ? in.creditPart : Currency();
+    TtCst_CardExchangeRec x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
 
     TtCst_Customer customers(dm_.adoCnn);
     TtCst_CardExchange journal(dm_.adoCnn);
@@ -78,19 +64,8 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
                 cardchip::Fail(QString());
             if (x.cCash > Currency() && !box.AddAmounts(dm_.PosNo, x.cCash, Currency(), dm_.OperatorID))
                 cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
-            if (!card.sCstNo.isEmpty() && !customers.RecordExists(card.sCstNo)) {
-                TtCst_CustomerRec c;
-                c.sNo = card.sCstNo;
-                c.sName = card.sCstName;
-                c.sIDCard = card.sIDCard;
-                c.sTel1 = card.sTel;
-                c.nSex = 0;
-                c.dtBirthDay = now;
-                c.dtRegDate = card.dtRegDate;
-                c.dtLastTime = now;
-                if (!customers.InsertRecord(c))
-                    cardchip::Fail(QStringLiteral("更新会员资料失败"));
-            }
+            if (!cardchip::AddMissingHolder(dm_.adoCnn, card, now))
+                cardchip::Fail(QStringLiteral("更新会员资料失败"));
             if (card.nICCard == 1 || card.nICCard == 2) {
                 if (!writeChip(card))
                     cardchip::Fail(QStringLiteral("写卡失败"));

@@ -30,18 +30,6 @@
 
 using namespace counter;
 
-namespace {
-
-QString money(double v) { return Currency::fromDouble(v).toString(2); }
-
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    return ui::messageBox(QStringLiteral("询问"), text, ui::Buttons::YesNo, ui::Icon::Warning, parent) ==
-           ui::Answer::Yes;
-}
-
-} // namespace
-
 TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText), cards_(cardforms::NewCardObject(*dmDatabase)),
       types_(std::make_unique<TtCst_CardType>(dmDatabase->adoCnn)),
@@ -190,14 +178,7 @@ void TfrmCst_Card::FormShow()
     });
 }
 
-void TfrmCst_Card::FillCardTypes()
-{
-    types_->LoadRecords();
-    cbCardType->clear();
-    for (const auto& t : types_->Records)
-        cbCardType->addItem(t->sTypeName);
-    cbCardType->setCurrentIndex(-1);
-}
+void TfrmCst_Card::FillCardTypes() { cardforms::FillCardTypes(*types_, *cbCardType); }
 
 void TfrmCst_Card::cbCardTypeChange()
 {
@@ -206,11 +187,11 @@ void TfrmCst_Card::cbCardTypeChange()
         return;
     const TtCst_CardTypeRec& t = types_->Record(i);
     cbType->setCurrentIndex(std::clamp(t.nType, 0, 2));
-    edtCost->setText(money(t.cCost));
+    edtCost->setText(cardforms::MoneyText(t.cCost));
     if (edtCardNo->text().isEmpty())
         edtCardNo->setText(t.sPrefix);
-    edtInputCash->setText(money(t.cInputCash));
-    edtFreeCost->setText(money(t.cFreeCost));
+    edtInputCash->setText(cardforms::MoneyText(t.cInputCash));
+    edtFreeCost->setText(cardforms::MoneyText(t.cFreeCost));
     edtInputCash->setReadOnly(t.nModifyAmt != 0);
     edtFreeCost->setReadOnly(t.nModifyAmt != 0);
     // The validity counts in the type's unit of time.
@@ -322,7 +303,7 @@ bool TfrmCst_Card::issue()
         return refuse(QStringLiteral("赠送金额输入错误"));
     if (type.nNewCard == 1 && !HasRight(dm.OperatorRoleID, FunctionNo::ClockOverride))
         return refuse(QStringLiteral("您没有权限发行 ") + type.sTypeName);
-    if (!askYesNo(this, QStringLiteral("是否发卡")))
+    if (!cardforms::AskYesNo(this, QStringLiteral("是否发卡")))
         return false;
     const int medium = cbType->currentIndex();
     try {
@@ -419,7 +400,7 @@ void TfrmCst_Card::btnInputClick()
             ui::showMessage(QStringLiteral("您没有权限"), this);
             return;
         }
-        if (!askYesNo(this, QStringLiteral("是否清卡")))
+        if (!cardforms::AskYesNo(this, QStringLiteral("是否清卡")))
             return;
         TtCst_CardRec r = card_;
         try {

@@ -28,18 +28,6 @@
 
 using namespace counter;
 
-namespace {
-
-QString money(double v) { return Currency::fromDouble(v).toString(2); }
-
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    return ui::messageBox(QStringLiteral("询问"), text, ui::Buttons::YesNo, ui::Icon::Warning, parent) ==
-           ui::Answer::Yes;
-}
-
-} // namespace
-
 TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText), cards_(cardforms::NewCardObject(*dmDatabase)),
       types_(std::make_unique<TtCst_CardType>(dmDatabase->adoCnn)),
@@ -157,14 +145,7 @@ void TfrmCst_CardInput::FormShow()
     });
 }
 
-void TfrmCst_CardInput::FillCardTypes()
-{
-    types_->LoadRecords();
-    cbCardType->clear();
-    for (const auto& t : types_->Records)
-        cbCardType->addItem(t->sTypeName);
-    cbCardType->setCurrentIndex(-1);
-}
+void TfrmCst_CardInput::FillCardTypes() { cardforms::FillCardTypes(*types_, *cbCardType); }
 
 void TfrmCst_CardInput::rb1Click() { dtpActive->setEnabled(!rb1->isChecked()); }
 
@@ -203,15 +184,15 @@ void TfrmCst_CardInput::ShowCustomer()
     edtCardType->setText(type.sTypeName);
     edtCstName->setText(card_.sCstName);
     edtTel->setText(card_.sTel);
-    edtCardAmt->setText(money(card_.cInputCash));
-    edtCardFree->setText(money(card_.cFreeCost));
+    edtCardAmt->setText(cardforms::MoneyText(card_.cInputCash));
+    edtCardFree->setText(cardforms::MoneyText(card_.cFreeCost));
     edtRegDate->setText(card_.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
     if (card_.dtValidity.isValid())
         dtpActive->setDate(card_.dtValidity.date());
     edtActive->setText(card_.dtValidity.isValid() ? card_.dtValidity.toString(QStringLiteral("yyyy-MM-dd"))
                                                   : QStringLiteral("无限期"));
-    edtInputCash->setText(money(type.cInputCash));
-    edtFreeCost->setText(money(type.cFreeCost));
+    edtInputCash->setText(cardforms::MoneyText(type.cInputCash));
+    edtFreeCost->setText(cardforms::MoneyText(type.cFreeCost));
     edtInputCash->setReadOnly(type.nModifyAmt != 0);
     edtFreeCost->setReadOnly(type.nModifyAmt != 0);
     if (!card_.sCstNo.isEmpty() && customers_->GetRecord(card_.sCstNo, member_)) {
@@ -309,7 +290,7 @@ void TfrmCst_CardInput::topUp()
         ui::showMessage(QStringLiteral("金额转换错误"), this);
         return;
     }
-    if (!askYesNo(this, QStringLiteral("是否充值")))
+    if (!cardforms::AskYesNo(this, QStringLiteral("是否充值")))
         return;
     TCardTopUpInput in;
     if (!rereadCard(in.card))
@@ -389,7 +370,7 @@ void TfrmCst_CardInput::updateMember()
     member.sPostCode = edtZip->text();
     member.sIDCard = edtIdentityCard->text();
     member.sAddress = edtAddress->text();
-    if (!askYesNo(this, QStringLiteral("是否修改会员信息")))
+    if (!cardforms::AskYesNo(this, QStringLiteral("是否修改会员信息")))
         return;
     TtCst_CardRec before;
     if (!rereadCard(before))

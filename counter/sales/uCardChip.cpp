@@ -4,6 +4,7 @@
 #include "counter/core/uInstallSettings.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_Customer.h"
 #include "platform/db/Connection.h"
 
 using counter::TtCst_Card;
@@ -54,6 +55,25 @@ bool ClearMifare(TdmDatabase& dm, TtCst_Card& cards)
     case 1: return cards.ClearM1CardUsbrf(dm.M1Port);
     default: return cards.ClearM1CardKestrum(dm.M1Port);
     }
+}
+
+bool AddMissingHolder(db::Connection& c, const TtCst_CardRec& card, const QDateTime& now)
+{
+    counter::TtCst_Customer customers(c);
+    if (card.sCstNo.isEmpty() || customers.RecordExists(card.sCstNo))
+        return true;
+    counter::TtCst_CustomerRec m;
+    m.sNo = card.sCstNo;
+    m.sName = card.sCstName;
+    m.sIDCard = card.sIDCard;
+    m.sTel1 = card.sTel;
+    m.nSex = 0;
+    m.dtBirthDay = now;
+    m.dtRegDate = card.dtRegDate;
+    m.dtLastTime = now;
+    m.nUpLoad = 0;
+    m.nSmsMk = 0;
+    return customers.InsertRecord(m);
 }
 
 bool Write(TdmDatabase& dm, TtCst_Card& cards, int medium, const TtCst_CardRec& r)

@@ -4,7 +4,11 @@
 // 0 WD1012, 1 usbrf, any other the Kestrum reader) on M1Port. Shared by
 // every action that reads, writes or erases a card's chip.
 
+class QDateTime;
 class TdmDatabase;
+namespace db {
+class Connection;
+}
 namespace counter {
 class TtCst_Card;
 struct TtCst_CardRec;
@@ -24,6 +28,11 @@ int ReadMifare(TdmDatabase& dm, counter::TtCst_Card& cards, counter::TtCst_CardR
 bool WriteMifare(TdmDatabase& dm, counter::TtCst_Card& cards, const counter::TtCst_CardRec& r);
 bool IsBlankMifare(TdmDatabase& dm, counter::TtCst_Card& cards);
 bool ClearMifare(TdmDatabase& dm, counter::TtCst_Card& cards);
+
+// The member a card names, made from the card's own name, telephone and car
+// plate when the shop has no row of it (a card of another shop). True when the
+// row is there; false when the insert failed (after its "数据信息" box).
+bool AddMissingHolder(db::Connection& c, const counter::TtCst_CardRec& card, const QDateTime& now);
 
 // Writes the record on the chip of its medium (1 contact, 2 Mifare); true
 // when written. A card without a chip (medium 0) has nothing to write: true.

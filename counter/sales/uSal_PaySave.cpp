@@ -360,23 +360,8 @@ void TSalPaySave::writeCardRow(bool pickup)
     if (!written)
         fail(QStringLiteral("更新卡失败"));
     if (!card.sCstNo.isEmpty()) {
-        TtCst_Customer customers(dm_.adoCnn);
-        if (!customers.RecordExists(card.sCstNo)) {
-            const QDateTime now = Clock::now();
-            TtCst_CustomerRec c;
-            c.sNo = card.sCstNo;
-            c.sName = card.sCstName;
-            c.sIDCard = card.sIDCard;
-            c.sTel1 = card.sTel;
-            c.nSex = 0;
-            c.dtBirthDay = now;
-            c.dtRegDate = card.dtRegDate;
-            c.dtLastTime = now;
-            c.nUpLoad = 0;
-            c.nSmsMk = 0;
-            if (!customers.InsertRecord(c))
-                fail(QStringLiteral("更新会员资料失败"));
-        }
+        if (!cardchip::AddMissingHolder(dm_.adoCnn, card, Clock::now()))
+            fail(QStringLiteral("更新会员资料失败"));
         if (pickup)
             card.nValid = 1;
     }

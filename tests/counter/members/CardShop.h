@@ -7,13 +7,31 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uRights.h"
+#include "counter/members/uPayInfo.h"
 #include "tests/counter/core/rights_fixture.h"
 #include "tests/support/FixedClock.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace cardtest {
+
+// The payment dialog answered with a cash part and a bank-card part (empty
+// cash: the amount due as the dialog offers it).
+inline std::function<int(QDialog&)> payWith(const char* cash, const char* credit)
+{
+    return [cash, credit](QDialog& d) {
+        auto& pay = dynamic_cast<TfrmPayInfo&>(d);
+        pay.FormShow();
+        if (*cash)
+            pay.edtCash->setText(QString::fromLatin1(cash));
+        pay.edtCredit->setText(QString::fromLatin1(credit));
+        pay.sbOK->click();
+        return pay.result();
+    };
+}
 
 class CardShopTest : public rightstest::RightsDbTest {
 protected:
@@ -58,6 +76,16 @@ protected:
         return out;
     }
     QString one(const QString& sql) { return rows(sql).value(0); }
+
+    // The card number dialog answered with that number.
+    void answerNumber(const char* number)
+    {
+        dialogs.modalHandlers.push_back([number](QDialog& d) {
+            d.findChild<QLineEdit*>()->setText(QString::fromLatin1(number));
+            QMetaObject::invokeMethod(&d, "btnOkClick");
+            return d.result();
+        });
+    }
 
     void addCustomer(const QString& no, const QString& name, const QString& tel, const QString& mobile,
                      const QString& address)

@@ -97,16 +97,6 @@ protected:
     std::shared_ptr<readersim::Sle4442Card> chip;
 };
 
-std::function<int(QDialog&)> payAllInCash()
-{
-    return [](QDialog& d) {
-        auto& pay = dynamic_cast<TfrmPayInfo&>(d);
-        pay.FormShow();
-        pay.sbOK->click();
-        return pay.result();
-    };
-}
-
 TEST_P(CardSimulator, IssueTopUpAndSpendingKeepChipRowAndJournalTogether)
 {
     {
@@ -119,7 +109,7 @@ TEST_P(CardSimulator, IssueTopUpAndSpendingKeepChipRowAndJournalTogether)
         issue.cbCardType->setCurrentIndex(0);
         issue.cbCardTypeChange();
         issue.edtCardNo->setText(QStringLiteral("G77"));
-        dialogs.modalHandlers.push_back(payAllInCash());
+        dialogs.modalHandlers.push_back(cardtest::payWith("", ""));
         issue.btnNewCard->click();
         ASSERT_TRUE(dialogs.shown(QStringLiteral("发卡成功"))) << dialogs.texts().back().toStdString();
     }
@@ -134,7 +124,7 @@ TEST_P(CardSimulator, IssueTopUpAndSpendingKeepChipRowAndJournalTogether)
         ASSERT_EQ(topUp.edtCardNo->text(), "G77");
         topUp.edtInputCash->setText(QStringLiteral("50"));
         topUp.edtFreeCost->setText(QStringLiteral("5"));
-        dialogs.modalHandlers.push_back(payAllInCash());
+        dialogs.modalHandlers.push_back(cardtest::payWith("", ""));
         const Currency before = chipBalance();
         const Currency rowBefore = rowBalance();
         topUp.suiButton2->click();

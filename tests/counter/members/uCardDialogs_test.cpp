@@ -3,6 +3,7 @@
 // the chip rewrite of a member's card, and the limit on card passwords.
 
 #include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardVoucher.h"
 #include "counter/members/uCst_CardUpdate.h"
 #include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_CustomerSelect.h"
@@ -343,5 +344,44 @@ TEST_P(CardDialogs, FifthWrongCardPasswordClosesTheNumberDialog)
 }
 
 RUN_ON_BOTH_ENGINES(CardDialogs);
+
+} // namespace
+
+namespace {
+
+TEST(CardVouchers, IssueAndTopUpLines)
+{
+    cardvoucher::THead head{QStringLiteral("示范洗衣店"),
+                            QStringLiteral("001"),
+                            2,
+                            QStringLiteral("0001"),
+                            1,
+                            QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+    cardvoucher::TIssue issue{QStringLiteral(" 王五 "), QStringLiteral("男"),   QStringLiteral("139"),
+                              QStringLiteral("中山路"), QStringLiteral("G1"),   QStringLiteral("金卡"),
+                              Currency::fromInt(10),    Currency::fromInt(100), Currency::fromInt(20)};
+    const QStringList lines = cardvoucher::IssueLines(head, issue);
+    ASSERT_EQ(lines.size(), 19);
+    EXPECT_EQ(lines[1], "会员卡办卡凭据");
+    EXPECT_EQ(lines[5], QString(42, u'-')) << "receipt style 1 prints 42 dashes";
+    EXPECT_EQ(lines[7], "姓名:王五     性别:男");
+    EXPECT_EQ(lines[13], "工本费: 10.00元");
+    EXPECT_EQ(lines[14], "卡内余额:120.00元");
+    EXPECT_EQ(lines[16], "实收金额:110.00元");
+    EXPECT_EQ(lines[18], "打印日期:2026-05-10 09:30");
+
+    head.printStyle = 0;
+    cardvoucher::TTopUp topUp{QStringLiteral("王五"), QStringLiteral("139"), QStringLiteral("G1"),
+                              QStringLiteral("金卡"), Currency::fromInt(50), Currency::fromInt(5),
+                              Currency::fromInt(175)};
+    const QStringList t = cardvoucher::TopUpLines(head, topUp);
+    ASSERT_EQ(t.size(), 20);
+    EXPECT_EQ(t[1], "会员卡充值凭据");
+    EXPECT_EQ(t[9], QString(32, u'-'));
+    EXPECT_EQ(t[12], "充值金额: 50.00元");
+    EXPECT_EQ(t[15], "实收金额: 50.00元");
+    EXPECT_EQ(t[16], "卡内余额:175.00元");
+    EXPECT_EQ(t[18], "店号:0001");
+}
 
 } // namespace

@@ -25,17 +25,7 @@ using testsupport::FakeCardDevice;
 
 namespace {
 
-std::function<int(QDialog&)> payWith(const char* cash, const char* credit)
-{
-    return [cash, credit](QDialog& d) {
-        auto& pay = dynamic_cast<TfrmPayInfo&>(d);
-        pay.FormShow();
-        pay.edtCash->setText(QString::fromLatin1(cash));
-        pay.edtCredit->setText(QString::fromLatin1(credit));
-        pay.sbOK->click();
-        return pay.result();
-    };
-}
+using cardtest::payWith;
 
 class CardTopUp : public cardtest::CardShopTest {
 protected:
@@ -70,15 +60,6 @@ protected:
         f->FormShow();
         f->suiButton3->click();
         return f;
-    }
-    // Number entry answers the number dialog with that card number.
-    void answerNumber(const char* number)
-    {
-        dialogs.modalHandlers.push_back([number](QDialog& d) {
-            d.findChild<QLineEdit*>()->setText(QString::fromLatin1(number));
-            QMetaObject::invokeMethod(&d, "btnOkClick");
-            return d.result();
-        });
     }
     QStringList state()
     {

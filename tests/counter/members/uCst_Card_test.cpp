@@ -14,11 +14,15 @@
 #include "tests/support/FaultInjection.h"
 #include "tests/support/ModalRobot.h"
 #include "platform/drawer/CaptureDrawer.h"
+#include "platform/printers/Printers.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,18 +33,7 @@ using testsupport::FakeCardDevice;
 
 namespace {
 
-// The payment dialog answered with a cash part and a bank-card part.
-std::function<int(QDialog&)> payWith(const char* cash, const char* credit)
-{
-    return [cash, credit](QDialog& d) {
-        auto& pay = dynamic_cast<TfrmPayInfo&>(d);
-        pay.FormShow();
-        pay.edtCash->setText(QString::fromLatin1(cash));
-        pay.edtCredit->setText(QString::fromLatin1(credit));
-        pay.sbOK->click();
-        return pay.result();
-    };
-}
+using cardtest::payWith;
 
 class CardIssue : public cardtest::CardShopTest {
 protected:
@@ -86,7 +79,10 @@ protected:
 TEST_P(CardIssue, IssueWritesMemberCardJournalDrawerAndChip)
 {
     dm->nBoxFlag = 1;
+    dm->nNewCards = 1;
     drawer::CaptureDrawer drawer;
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
     auto f = newForm();
     fill(*f, 0);
     EXPECT_EQ(f->edtCost->text(), "10.00");
@@ -118,6 +114,9 @@ TEST_P(CardIssue, IssueWritesMemberCardJournalDrawerAndChip)
     EXPECT_EQ(device.card->sCardNo, "G0001");
     EXPECT_EQ(device.card->cInputCash, 100);
     EXPECT_EQ(drawer.writes.size(), 1u) << "the drawer opens after the commit";
+    EXPECT_TRUE(QFileInfo(printers::lastPdfFile()).absolutePath() == QDir(pdfs.path()).absolutePath())
+        << "one issue voucher printed";
+    printers::setPdfFolderForTest(QString());
     EXPECT_TRUE(f->edtCardNo->text().isEmpty());
     EXPECT_EQ(f->cbCardType->currentIndex(), -1);
     EXPECT_EQ(f->edtName->text(), "王五");
@@ -258,18 +257,10 @@ TEST_P(CardIssue, ReadingAnUnknownNumberForgetsTheCardShownBefore)
     allow(3012);
     db().exec("insert into tCardUse(nType,nPort,nMacType,nBaud,nSts,nPosNo,sShopNo) values(0,0,0,0,1,1,'0001')");
     auto f = newForm();
-    const auto answer = [&](const char* number) {
-        dialogs.modalHandlers.push_back([number](QDialog& d) {
-            auto* no = d.findChild<QLineEdit*>();
-            no->setText(QString::fromLatin1(number));
-            QMetaObject::invokeMethod(&d, "btnOkClick");
-            return d.result();
-        });
-    };
-    answer("N1");
+    answerNumber("N1");
     f->btnRead->click();
     EXPECT_EQ(f->CurrentCard().sCardNo, "N1");
-    answer("NOPE");
+    answerNumber("NOPE");
     f->btnRead->click();
     EXPECT_EQ(dialogs.texts().back(), "该卡不存在");
     EXPECT_TRUE(f->CurrentCard().sCardNo.isEmpty());
