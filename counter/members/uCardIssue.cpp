@@ -22,17 +22,17 @@ bool eraseChip(TdmDatabase& dm, TtCst_Card& cards, int medium)
     }
 }
 
-QString failureText(const QString& head, const cardchip::TTransactionResult& r)
+} // namespace
+
+QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r)
 {
     QString text = head;
     if (r.restore == 1)
         text += QStringLiteral("\n卡已恢复为原来的内容");
     else if (r.restore == -1)
-        text += QStringLiteral("\n卡未能恢复，请重新读卡核对");
+        text += QStringLiteral("\n卡未能恢复，请重新读卡核对余额");
     return text;
 }
-
-} // namespace
 
 TtCst_CardExchangeRec MoneyInRow(const TdmDatabase& dm, const TtCst_CardRec& card, int flag, Currency deposit,
                                  Currency gift, Currency cash, Currency credit, const QDateTime& now)
@@ -116,7 +116,7 @@ bool TCardIssue::Issue(TCardIssueInput& in)
         [&] { return eraseChip(dm_, cards_, r.nICCard); });
     if (res.committed)
         return true;
-    ui::showMessage(failureText(QStringLiteral("发卡失败"), res));
+    ui::showMessage(WithChipNote(QStringLiteral("发卡失败"), res));
     return false;
 }
 
@@ -148,6 +148,6 @@ bool TCardIssue::Clear(const TtCst_CardRec& card)
     if (res.committed)
         return true;
     ui::showMessage(
-        failureText(res.error.isEmpty() ? QStringLiteral("清卡失败") : QStringLiteral("清卡失败：") + res.error, res));
+        WithChipNote(res.error.isEmpty() ? QStringLiteral("清卡失败") : QStringLiteral("清卡失败：") + res.error, res));
     return false;
 }

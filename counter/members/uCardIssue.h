@@ -12,6 +12,13 @@ class TdmDatabase;
 namespace counter {
 struct TtCst_CardExchangeRec;
 }
+namespace cardchip {
+struct TTransactionResult;
+}
+
+// The failure's head text followed by what became of the chip, when it had
+// been written before the transaction failed.
+QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r);
 
 // The journal row of money put on a card (flag 0 an issue, 1 a top-up) by
 // this operator at this POS: deposit, gift, the balance after, and the cash

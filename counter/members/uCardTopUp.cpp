@@ -12,16 +12,6 @@ using namespace counter;
 
 namespace {
 
-QString withChipNote(const QString& head, const cardchip::TTransactionResult& r)
-{
-    QString text = head;
-    if (r.restore == 1)
-        text += QStringLiteral("\n卡内金额已恢复为充值前的金额");
-    else if (r.restore == -1)
-        text += QStringLiteral("\n卡内金额未能恢复，请重新读卡核对余额");
-    return text;
-}
-
 db::Where byCardNo(const QString& cardNo)
 {
     return {QStringLiteral(" where sCardNo=:keyCardNo"), {{"keyCardNo", cardNo}}};
@@ -74,7 +64,7 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
         },
         [&] { return writeChip(before); });
     if (!res.committed) {
-        ui::showMessage(withChipNote(QStringLiteral("充值失败"), res));
+        ui::showMessage(WithChipNote(QStringLiteral("充值失败"), res));
         return false;
     }
     in.card = card;
@@ -101,7 +91,7 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
         },
         [&] { return writeChip(before); });
     if (!res.committed) {
-        ui::showMessage(withChipNote(res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : res.error, res));
+        ui::showMessage(WithChipNote(res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : res.error, res));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/print/uReceiptPage.h"
 #include "platform/printers/Printers.h"
+#include "platform/types/Clock.h"
 
 #include <algorithm>
 
@@ -41,6 +42,11 @@ QString centred(const QString& text, int columns)
 }
 
 } // namespace
+
+THead HeadOf(const TdmDatabase& dm)
+{
+    return {dm.sTitle, dm.OperatorID, dm.PosNo, dm.ShopNo, dm.nPrintor, Clock::now()};
+}
 
 QStringList IssueLines(const THead& h, const TIssue& v)
 {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class TdmDatabase;
+
 namespace cardvoucher {
 
 // What both vouchers print in their head and foot.
@@ -30,6 +32,9 @@ struct TTopUp {
     QString name, tel, cardNo, typeName;
     Currency deposit, gift, balanceAfter;
 };
+
+// The head of this data module's login and print settings, printed now.
+THead HeadOf(const TdmDatabase& dm);
 
 QStringList IssueLines(const THead& head, const TIssue& v);
 QStringList TopUpLines(const THead& head, const TTopUp& v);

@@ -369,7 +369,7 @@ void TfrmCst_Card::PrintIssueVoucher()
     TdmDatabase& dm = *dmDatabase;
     if (dm.nNewCards <= 0)
         return;
-    cardvoucher::THead h{dm.sTitle, dm.OperatorID, dm.PosNo, dm.ShopNo, dm.nPrintor, Clock::now()};
+    const cardvoucher::THead h = cardvoucher::HeadOf(dm);
     cardvoucher::TIssue v;
     v.name = edtName->text();
     v.sex = cbSex->currentText();

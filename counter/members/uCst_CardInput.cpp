@@ -330,7 +330,7 @@ void TfrmCst_CardInput::PrintTopUpVoucher(Currency balanceAfter)
     TdmDatabase& dm = *dmDatabase;
     if (dm.nCardInputs <= 0)
         return;
-    cardvoucher::THead h{dm.sTitle, dm.OperatorID, dm.PosNo, dm.ShopNo, dm.nPrintor, Clock::now()};
+    const cardvoucher::THead h = cardvoucher::HeadOf(dm);
     cardvoucher::TTopUp v;
     v.name = edtCstName->text();
     v.tel = edtTel->text();
