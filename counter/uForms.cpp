@@ -6,6 +6,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/members/uCardCounterForms.h"
 #include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
 #include "counter/print/uPrintReceipt.h"
@@ -82,4 +83,5 @@ void RegisterCounterForms()
     forms::Register("acM1Download", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmDownloadData>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });
+    RegisterCardCounterForms();
 }

@@ -9,6 +9,7 @@
 #include "counter/tables/uSystModule.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "counter/tables/uSystSys_GeneralSet.h"
+#include "counter/tables/uSystCardUse.h"
 #include "counter/tables/uSystSys_IOSet.h"
 #include "counter/tables/uSystSys_PrintSet.h"
 #include "platform/db/Connection.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <tuple>
 #include <vector>
 
 namespace schema {
@@ -362,6 +364,22 @@ bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool
     io.nPosNo = posNo;
     io.nICMk = 1; // magnetic cards: works without a reader
 
+    if (demo) {
+        // The demo's cards are read by their number: number entry on, the
+        // contact reader (port 3, where the reader simulator is linked) and
+        // the Mifare reader off until the reader settings switch them on.
+        for (const auto& [kind, port, on] : {std::tuple{0, 0, 1}, std::tuple{1, 2, 0}, std::tuple{2, 0, 0}}) {
+            counter::TtCardUseRec use;
+            use.nType = kind;
+            use.nPort = port;
+            use.nBaud = kind == 1 ? 9600 : 0;
+            use.nSts = on;
+            use.nPosNo = posNo;
+            use.sShopNo = QString::fromLatin1(kDemoShopNo);
+            if (!counter::TtCardUse(c).InsertRecord(use))
+                return false;
+        }
+    }
     return counter::TtSys_GeneralSet(c).InsertRecord(general) && counter::TtSys_PrintSet(c).InsertRecord(print) &&
            counter::TtSys_DocSet(c).InsertRecord(doc) && counter::TtSys_IOSet(c).InsertRecord(io) && fillRights(c);
 }

@@ -5,6 +5,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/devices/uCustScreenChoice.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_Change.h"
@@ -415,9 +416,9 @@ void TfrmSal_Pay::applyCard()
         return;
     }
     Currency principal = money(card.cInputCash), bonus = money(card.cFreeCost);
-    const QString refusal = till_.ApplyCard(
-        typed, principal, bonus,
-        paycalc::ForeignRule(counter::TtCst_Card(dm_.adoCnn).IsOwnShopCard(card.sShopNo), dm_.nFreeFlag));
+    const QString refusal =
+        till_.ApplyCard(typed, principal, bonus,
+                        paycalc::ForeignRule(cardchip::NewCardObject(dm_)->IsOwnShopCard(card.sShopNo), dm_.nFreeFlag));
     if (!refusal.isEmpty()) {
         ui::showMessage(refusal, this);
         return;
@@ -431,7 +432,8 @@ void TfrmSal_Pay::applyCard()
 // dialog. quiet: the card is known; only its row is read again.
 bool TfrmSal_Pay::readCard(bool quiet)
 {
-    counter::TtCst_Card cards(dm_.adoCnn);
+    const std::unique_ptr<counter::TtCst_Card> reader = cardchip::NewCardObject(dm_);
+    counter::TtCst_Card& cards = *reader;
     counter::TtCst_CardRec& card = saver_->card;
     if (quiet) {
         if (card.nICCard == 0 || !cards.GetRecord(card.sCardNo, card))
@@ -458,9 +460,7 @@ bool TfrmSal_Pay::readCard(bool quiet)
         got = verified = true;
     }
     if (rfOn && !got) {
-        const int result = dm_.M1Machine == 0   ? cards.ReadM1CardWd1012(dm_.M1Port, r)
-                           : dm_.M1Machine == 1 ? cards.ReadM1CardUsbrf(dm_.M1Port, r)
-                                                : cards.ReadM1CardKestrum(dm_.M1Port, r);
+        const int result = cardchip::ReadMifare(dm_, cards, r);
         got = result == 5;
         if (got)
             verified = true;

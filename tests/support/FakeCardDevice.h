@@ -1,6 +1,7 @@
 #pragma once
 // A card device double: one card image that reads and writes as the record
-// itself, a write that can be made to fail, and the images written, in order.
+// itself (an erase leaves a blank image, one without a number), a write or an
+// erase that can be made to fail, and the images written, in order.
 // Installs itself for the program while it lives.
 
 #include "counter/tables/uSystCst_Card.h"
@@ -23,16 +24,33 @@ public:
     bool IsIcCardPresent(counter::TtCst_Card&, int, int) override { return card.has_value(); }
     int ReadCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
     int WriteCard(counter::TtCst_Card&, int, int, const counter::TtCst_CardRec& r) override { return write(r); }
-    bool ClearCard(counter::TtCst_Card&, int, int) override { return false; }
+    bool ClearCard(counter::TtCst_Card&, int, int) override { return clear(); }
     int ConvertOldCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec&) override { return 0; }
-    bool IsBlankM1Card(counter::TtCst_Card&, int, int) override { return false; }
-    bool ClearM1Card(counter::TtCst_Card&, int, int) override { return false; }
+    bool IsBlankM1Card(counter::TtCst_Card&, int, int) override { return card && card->sCardNo.isEmpty(); }
+    bool ClearM1Card(counter::TtCst_Card&, int, int) override { return clear(); }
     int ReadM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
     int WriteM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return write(r); }
     bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString&) override { return false; }
     void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
 
+    // A blank card: no number, nothing on it.
+    static counter::TtCst_CardRec blank()
+    {
+        counter::TtCst_CardRec r;
+        r.nValid = 0;
+        return r;
+    }
+
 private:
+    // An erase counts as a write (failWriteAt applies) and leaves a blank card.
+    bool clear()
+    {
+        ++writes;
+        if (!card || writes == failWriteAt)
+            return false;
+        card = blank();
+        return true;
+    }
     int read(counter::TtCst_CardRec& r)
     {
         if (!card)

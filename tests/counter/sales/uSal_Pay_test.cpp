@@ -16,6 +16,7 @@
 #include "tests/counter/sales/ModalRobot.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAbstractButton>

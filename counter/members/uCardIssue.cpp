@@ -1,0 +1,153 @@
+#include "counter/members/uCardIssue.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_ClearCard.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace counter;
+
+namespace {
+
+// Erases the chip of the medium; true when done (nothing to erase on medium 0).
+bool eraseChip(TdmDatabase& dm, TtCst_Card& cards, int medium)
+{
+    switch (medium) {
+    case 1: return cards.ClearCard(dm.nICCom, dm.nICRate);
+    case 2: return cardchip::ClearMifare(dm, cards);
+    default: return true;
+    }
+}
+
+} // namespace
+
+QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r)
+{
+    QString text = head;
+    if (r.restore == 1)
+        text += QStringLiteral("\n卡已恢复为原来的内容");
+    else if (r.restore == -1)
+        text += QStringLiteral("\n卡未能恢复，请重新读卡核对余额");
+    return text;
+}
+
+TtCst_CardExchangeRec MoneyInRow(const TdmDatabase& dm, const TtCst_CardRec& card, int flag, Currency deposit,
+                                 Currency gift, Currency cash, Currency credit, const QDateTime& now)
+{
+    TtCst_CardExchangeRec x;
+    x.sCardNo = card.sCardNo;
+    x.nCardType = card.nCardType;
+    x.cCashPay = deposit.toDouble();
+    x.nInputType = -1;
+    x.cFreeCost = gift.toDouble();
+    x.dtYmd = now;
+    x.sEmployee = dm.OperatorID;
+    x.nFlag = flag;
+    x.cLeftAmt = (Currency::fromDouble(card.cInputCash) + Currency::fromDouble(card.cFreeCost)).toDouble();
+    x.sNewShopNo = card.sShopNo;
+    x.sShopNo = dm.ShopNo;
+    x.nPos = dm.PosNo;
+    x.nUpLoad = 0;
+    x.cCash = deposit > Currency() ? cash : Currency();
+    x.cCredit = deposit > Currency() ? credit : Currency();
+    return x;
+}
+
+TCardIssue::TCardIssue(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
+
+bool TCardIssue::Issue(TCardIssueInput& in)
+{
+    const QDateTime now = Clock::now();
+    TtCst_CustomerRec& c = in.customer;
+    c.sTel2.clear();
+    c.dtRegDate = now;
+    c.dtLastTime = now;
+    c.nUpLoad = 0;
+    c.nSmsMk = 0;
+    c.sCustomerType.clear();
+
+    TtCst_CardRec& r = in.card;
+    r.nRecState = 1;
+    r.cCardCost = in.fee.toDouble();
+    r.cInputCash = in.deposit.toDouble();
+    r.cFreeCost = in.gift.toDouble();
+    r.sShopNo = dm_.ShopNo;
+    r.dtRegDate = now;
+    r.nValid = 1;
+    r.nUpLoad = 0;
+    r.cSumCost = 0;
+    r.cSumInput = (in.deposit + in.gift).toDouble();
+    r.nExchCount = 1;
+    r.cCashValue = 0;
+    r.cInputValue = in.deposit.toDouble();
+    r.nValue = 0;
+
+    const Currency drawer = in.fee + in.deposit;
+    TtCst_Customer customers(dm_.adoCnn);
+    TtCst_CardExchange journal(dm_.adoCnn);
+    TtSal_MoneyBox box(dm_.adoCnn);
+    bool chipWritten = false;
+    const cardchip::TTransactionResult res = cardchip::RunTransaction(
+        dm_.adoCnn, chipWritten,
+        [&] {
+            c.sNo = customers.NextCustomerNo(dm_.ShopNo, now);
+            if (!customers.InsertRecord(c))
+                cardchip::Fail(QString());
+            r.sCstNo = c.sNo;
+            if (!cards_.InsertRecord(r, in.password))
+                cardchip::Fail(QString());
+            TtCst_CardExchangeRec x = MoneyInRow(dm_, r, 0, in.deposit, in.gift, in.cashPart, in.creditPart, now);
+            x.sExchID = journal.NextExchID(dm_.ShopNo, now);
+            x.cCardAmt = in.fee;
+            if (!journal.InsertRecord(x))
+                cardchip::Fail(QString());
+            if (drawer > Currency() && !box.AddAmounts(dm_.PosNo, drawer, Currency(), dm_.OperatorID))
+                cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
+            if (r.nICCard == 1 || r.nICCard == 2) {
+                if (!cardchip::Write(dm_, cards_, r.nICCard, r))
+                    cardchip::Fail(QStringLiteral("写卡失败"));
+                chipWritten = true;
+            }
+        },
+        // The card was blank before the issue.
+        [&] { return eraseChip(dm_, cards_, r.nICCard); });
+    if (res.committed)
+        return true;
+    ui::showMessage(WithChipNote(QStringLiteral("发卡失败"), res));
+    return false;
+}
+
+bool TCardIssue::Clear(const TtCst_CardRec& card)
+{
+    TtCst_ClearCard log(dm_.adoCnn);
+    bool chipWritten = false;
+    const cardchip::TTransactionResult res = cardchip::RunTransaction(
+        dm_.adoCnn, chipWritten,
+        [&] {
+            TtCst_ClearCardRec x;
+            x.sCardNo = card.sCardNo;
+            x.dtYmd = Clock::now();
+            x.sEmployeeNo = dm_.OperatorID;
+            x.nPosNo = dm_.PosNo;
+            x.cInputCash = card.cInputCash;
+            x.cFreeCost = card.cFreeCost;
+            x.nID = log.NextIndexNo();
+            x.nUpLoad = 0;
+            if (!log.InsertRecord(x))
+                cardchip::Fail(QStringLiteral("保存清卡记录失败"));
+            if (card.nICCard == 1 || card.nICCard == 2) {
+                chipWritten = true; // an erase that fails half way is put back too
+                if (!eraseChip(dm_, cards_, card.nICCard))
+                    cardchip::Fail(QString());
+            }
+        },
+        [&] { return cardchip::Write(dm_, cards_, card.nICCard, card); });
+    if (res.committed)
+        return true;
+    ui::showMessage(
+        WithChipNote(res.error.isEmpty() ? QStringLiteral("清卡失败") : QStringLiteral("清卡失败：") + res.error, res));
+    return false;
+}

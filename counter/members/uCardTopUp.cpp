@@ -1,0 +1,98 @@
+#include "counter/members/uCardTopUp.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardIssue.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace counter;
+
+namespace {
+
+db::Where byCardNo(const QString& cardNo)
+{
+    return {QStringLiteral(" where sCardNo=:keyCardNo"), {{"keyCardNo", cardNo}}};
+}
+db::Where byNo(const QString& no) { return {QStringLiteral(" where sNo=:keyNo"), {{"keyNo", no}}}; }
+
+} // namespace
+
+TCardTopUp::TCardTopUp(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
+
+bool TCardTopUp::writeChip(const TtCst_CardRec& r) { return cardchip::Write(dm_, cards_, r.nICCard, r); }
+
+bool TCardTopUp::TopUp(TCardTopUpInput& in)
+{
+    const QDateTime now = Clock::now();
+    const TtCst_CardRec before = in.card;
+    TtCst_CardRec card = in.card;
+    cardamounts::ApplyTopUp(card, in.deposit, in.gift, in.newEnd, in.newType, dm_.cInputValue);
+    TtCst_CustomerRec member = in.member;
+    member.dtLastTime = now;
+    member.nUpLoad = 0;
+
+    TtCst_CardExchangeRec x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
+
+    TtCst_Customer customers(dm_.adoCnn);
+    TtCst_CardExchange journal(dm_.adoCnn);
+    TtSal_MoneyBox box(dm_.adoCnn);
+    bool chipWritten = false;
+    const cardchip::TTransactionResult res = cardchip::RunTransaction(
+        dm_.adoCnn, chipWritten,
+        [&] {
+            const bool written = cards_.RecordExists(card.sCardNo) ? cards_.UpdateRecord(card, byCardNo(card.sCardNo))
+                                                                   : cards_.InsertRecord(card);
+            if (!written)
+                cardchip::Fail(QString());
+            if (!member.sNo.isEmpty() && !customers.UpdateRecord(member, byNo(member.sNo)))
+                cardchip::Fail(QString());
+            x.sExchID = journal.NextExchID(dm_.ShopNo, now);
+            if (!journal.InsertRecord(x))
+                cardchip::Fail(QString());
+            if (x.cCash > Currency() && !box.AddAmounts(dm_.PosNo, x.cCash, Currency(), dm_.OperatorID))
+                cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
+            if (!cardchip::AddMissingHolder(dm_.adoCnn, card, now))
+                cardchip::Fail(QStringLiteral("更新会员资料失败"));
+            if (card.nICCard == 1 || card.nICCard == 2) {
+                if (!writeChip(card))
+                    cardchip::Fail(QStringLiteral("写卡失败"));
+                chipWritten = true;
+            }
+        },
+        [&] { return writeChip(before); });
+    if (!res.committed) {
+        ui::showMessage(WithChipNote(QStringLiteral("充值失败"), res));
+        return false;
+    }
+    in.card = card;
+    Journal = x;
+    return true;
+}
+
+bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardRec& before, const TtCst_CardRec& card)
+{
+    TtCst_CustomerRec m = member;
+    m.nUpLoad = 0;
+    TtCst_Customer customers(dm_.adoCnn);
+    bool chipWritten = false;
+    const cardchip::TTransactionResult res = cardchip::RunTransaction(
+        dm_.adoCnn, chipWritten,
+        [&] {
+            if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(card, byCardNo(card.sCardNo)))
+                cardchip::Fail(QStringLiteral("更新会员信息失败"));
+            if (card.nICCard == 1 || card.nICCard == 2) {
+                if (!writeChip(card))
+                    cardchip::Fail(QStringLiteral("写卡失败"));
+                chipWritten = true;
+            }
+        },
+        [&] { return writeChip(before); });
+    if (!res.committed) {
+        ui::showMessage(WithChipNote(res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : res.error, res));
+        return false;
+    }
+    return true;
+}

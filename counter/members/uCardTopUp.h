@@ -1,0 +1,47 @@
+#pragma once
+// The writing actions of the top-up form without its widgets: a top-up of a
+// card and a change of its member. Each is one transaction on the shop
+// connection; the chip is written after the database work and before the
+// commit, and its previous image is written back when the commit then fails.
+
+#include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_Customer.h"
+#include "platform/types/Currency.h"
+
+#include <QDate>
+
+class TdmDatabase;
+
+struct TCardTopUpInput {
+    counter::TtCst_CardRec card;       // as read again just before; the top-up is applied to it
+    counter::TtCst_CustomerRec member; // empty number: the card's member was not found
+    Currency deposit, gift;
+    Currency cashPart, creditPart; // of the deposit, from the payment dialog
+    QDate newEnd;                  // the picker's date, for a card that has an end
+    int newType = 0;               // the chosen new card type; 0 keeps the card's
+};
+
+class TCardTopUp {
+public:
+    TCardTopUp(TdmDatabase& dm, counter::TtCst_Card& cards);
+
+    // Writes the card row (inserted for a card this shop has no row of), the
+    // member's last visit, the journal row, the cash part into the drawer, a
+    // member row the card names but the shop lacks, and the chip. False after
+    // "充值失败" (and what happened to the chip). On success in.card and
+    // Journal hold what was written.
+    bool TopUp(TCardTopUpInput& in);
+    counter::TtCst_CardExchangeRec Journal;
+
+    // Writes the member, the card row and the chip with card (the card as read,
+    // before, with the member's new name and telephone). False after the
+    // failure's text.
+    bool UpdateMember(const counter::TtCst_CustomerRec& member, const counter::TtCst_CardRec& before,
+                      const counter::TtCst_CardRec& card);
+
+private:
+    bool writeChip(const counter::TtCst_CardRec& r);
+    TdmDatabase& dm_;
+    counter::TtCst_Card& cards_;
+};

@@ -1,0 +1,387 @@
+#include "counter/members/uCst_CardInput.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uDatabaseHelpers.h"
+#include "counter/core/uRights.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardForms.h"
+#include "counter/members/uCardTopUp.h"
+#include "counter/members/uCardVoucher.h"
+#include "counter/members/uPayInfo.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/tables/uCardError.h"
+#include "counter/tables/uSystCst_CardHanged.h"
+#include "counter/tables/uSystCst_CardType.h"
+#include "platform/types/Clock.h"
+#include "platform/types/DateTime.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace counter;
+
+TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBase(owner, functionId, titleText), cards_(cardforms::NewCardObject(*dmDatabase)),
+      types_(std::make_unique<TtCst_CardType>(dmDatabase->adoCnn)),
+      customers_(std::make_unique<TtCst_Customer>(dmDatabase->adoCnn))
+{
+    setObjectName(QStringLiteral("frmCst_CardInput"));
+    setWindowTitle(QStringLiteral("卡充值"));
+    const auto edit = [this](bool readOnly) {
+        auto* e = new QLineEdit(this);
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    edtCardNo = edit(true);
+    edtCardType = edit(true);
+    edtCardAmt = edit(true);
+    edtCardFree = edit(true);
+    edtRegDate = edit(true);
+    edtActive = edit(true);
+    edtValue = edit(true);
+    edtInputCash = edit(false);
+    edtFreeCost = edit(false);
+    dtpActive = new QDateEdit(this);
+    dtpActive->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpActive->setCalendarPopup(true);
+    dtpActive->setDate(Clock::today());
+    rb1 = new QRadioButton(QStringLiteral("无限期"), this);
+    rb2 = new QRadioButton(QStringLiteral("有限期"), this);
+    rb2->setChecked(true);
+    cbCardType = new QComboBox(this);
+    edtCstName = edit(false);
+    edtTel = edit(false);
+    edtIdentityCard = edit(false);
+    edtAddress = edit(false);
+    edtZip = edit(false);
+    cbSex = new QComboBox(this);
+    cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    edtMonth = edit(false);
+    edtDay = edit(false);
+
+    auto* grid = new QGridLayout;
+    const auto put = [&](int row, int col, const QString& label, QWidget* w) {
+        grid->addWidget(new QLabel(label, this), row, col * 2);
+        grid->addWidget(w, row, col * 2 + 1);
+    };
+    put(0, 0, QStringLiteral("卡号"), edtCardNo);
+    put(0, 1, QStringLiteral("卡类型"), edtCardType);
+    put(1, 0, QStringLiteral("剩余金额"), edtCardAmt);
+    put(1, 1, QStringLiteral("剩余赠送"), edtCardFree);
+    put(2, 0, QStringLiteral("发卡日期"), edtRegDate);
+    put(2, 1, QStringLiteral("有效期"), edtActive);
+    put(3, 0, QStringLiteral("积分"), edtValue);
+    put(4, 0, QStringLiteral("底金"), edtInputCash);
+    put(4, 1, QStringLiteral("赠送"), edtFreeCost);
+    auto* validity = new QHBoxLayout;
+    validity->addWidget(rb1);
+    validity->addWidget(rb2);
+    validity->addWidget(dtpActive);
+    grid->addWidget(new QLabel(QStringLiteral("有效期"), this), 5, 0);
+    grid->addLayout(validity, 5, 1);
+    put(5, 1, QStringLiteral("新卡类型"), cbCardType);
+    put(6, 0, QStringLiteral("客户姓名"), edtCstName);
+    put(6, 1, QStringLiteral("联系电话"), edtTel);
+    put(7, 0, QStringLiteral("车牌号"), edtIdentityCard);
+    put(7, 1, QStringLiteral("性别"), cbSex);
+    put(8, 0, QStringLiteral("邮编"), edtZip);
+    auto* birthday = new QHBoxLayout;
+    birthday->addWidget(edtMonth);
+    birthday->addWidget(new QLabel(QStringLiteral("月"), this));
+    birthday->addWidget(edtDay);
+    birthday->addWidget(new QLabel(QStringLiteral("日"), this));
+    grid->addWidget(new QLabel(QStringLiteral("生日"), this), 8, 2);
+    grid->addLayout(birthday, 8, 3);
+    grid->addWidget(new QLabel(QStringLiteral("地址"), this), 9, 0);
+    grid->addWidget(edtAddress, 9, 1, 1, 3);
+
+    suiButton2 = new QPushButton(QStringLiteral("充值"), this);
+    suiButton3 = new QPushButton(QStringLiteral("读卡"), this);
+    suiButton1 = new QPushButton(QStringLiteral("修改"), this);
+    suiButton4 = new QPushButton(QStringLiteral("退出"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {suiButton3, suiButton2, suiButton1, suiButton4}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(grid);
+    root->addLayout(buttons);
+
+    connect(suiButton2, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton2Click);
+    connect(suiButton3, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton3Click);
+    connect(suiButton1, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton1Click);
+    connect(suiButton4, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton4Click);
+    connect(rb1, &QRadioButton::clicked, this, &TfrmCst_CardInput::rb1Click);
+    connect(rb2, &QRadioButton::clicked, this, &TfrmCst_CardInput::rb1Click);
+
+    RunShowingDbError([] { dmDatabase->LoadIoSettings(); });
+}
+
+TfrmCst_CardInput::~TfrmCst_CardInput() = default;
+
+void TfrmCst_CardInput::showEvent(QShowEvent* e)
+{
+    TfrmBase::showEvent(e);
+    FormShow();
+}
+
+void TfrmCst_CardInput::FormShow()
+{
+    RunShowingDbError([this] {
+        const int role = dmDatabase->OperatorRoleID;
+        edtInputCash->setEnabled(HasRight(role, FunctionNo::ChangeTopUpAmount));
+        edtFreeCost->setEnabled(HasRight(role, FunctionNo::ChangeTopUpGift));
+        FillCardTypes();
+    });
+}
+
+void TfrmCst_CardInput::FillCardTypes() { cardforms::FillCardTypes(*types_, *cbCardType); }
+
+void TfrmCst_CardInput::rb1Click() { dtpActive->setEnabled(!rb1->isChecked()); }
+
+void TfrmCst_CardInput::suiButton3Click() { ReadMemberCard(); }
+
+void TfrmCst_CardInput::suiButton4Click() { reject(); }
+
+void TfrmCst_CardInput::ReadMemberCard(const QString& cardNo)
+{
+    RunShowingDbError([&] {
+        TtCst_CardRec r;
+        const cardforms::TReadResult res =
+            cardforms::ReadMemberCard(*dmDatabase, *cards_, this, edtCardNo->text(), r, cardNo);
+        // Whatever was shown before belongs to no card now.
+        card_ = r;
+        member_ = TtCst_CustomerRec();
+        if (res.upgraded)
+            FillCardTypes();
+        if (!res.found) {
+            for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive})
+                e->clear();
+            return;
+        }
+        ShowCustomer();
+    });
+}
+
+void TfrmCst_CardInput::ShowCustomer()
+{
+    edtCardNo->setText(card_.sCardNo);
+    TtCst_CardTypeRec type;
+    if (!types_->GetRecord(card_.nCardType, type)) {
+        ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), this);
+        return;
+    }
+    edtCardType->setText(type.sTypeName);
+    edtCstName->setText(card_.sCstName);
+    edtTel->setText(card_.sTel);
+    edtCardAmt->setText(cardforms::MoneyText(card_.cInputCash));
+    edtCardFree->setText(cardforms::MoneyText(card_.cFreeCost));
+    edtRegDate->setText(card_.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
+    if (card_.dtValidity.isValid())
+        dtpActive->setDate(card_.dtValidity.date());
+    edtActive->setText(card_.dtValidity.isValid() ? card_.dtValidity.toString(QStringLiteral("yyyy-MM-dd"))
+                                                  : QStringLiteral("无限期"));
+    edtInputCash->setText(cardforms::MoneyText(type.cInputCash));
+    edtFreeCost->setText(cardforms::MoneyText(type.cFreeCost));
+    edtInputCash->setReadOnly(type.nModifyAmt != 0);
+    edtFreeCost->setReadOnly(type.nModifyAmt != 0);
+    if (!card_.sCstNo.isEmpty() && customers_->GetRecord(card_.sCstNo, member_)) {
+        edtCstName->setText(member_.sName);
+        edtTel->setText(member_.sTel1);
+        edtIdentityCard->setText(member_.sIDCard);
+        edtAddress->setText(member_.sAddress);
+        cbSex->setCurrentIndex(member_.nSex == 1 ? 0 : 1);
+        edtZip->setText(member_.sPostCode);
+        edtMonth->setText(member_.dtBirthDay.isValid() ? QString::number(member_.dtBirthDay.date().month())
+                                                       : QString());
+        edtDay->setText(member_.dtBirthDay.isValid() ? QString::number(member_.dtBirthDay.date().day()) : QString());
+    }
+}
+
+// Reads the card again by its medium just before a write, so the write starts
+// from what the chip (or, for a number-only card, the row) holds now.
+bool TfrmCst_CardInput::rereadCard(TtCst_CardRec& fresh)
+{
+    TdmDatabase& dm = *dmDatabase;
+    const QString shown = edtCardNo->text();
+    fresh = TtCst_CardRec();
+    fresh.sCardNo.clear();
+    try {
+        switch (card_.nICCard) {
+        case 1: {
+            if (!cards_->IsIcCardPresent(dm.nICCom, dm.nICRate)) {
+                ui::showMessage(QStringLiteral("请插卡"), this);
+                return false;
+            }
+            const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, fresh);
+            if (result == 4 || (result == 5 && fresh.sCardNo.isEmpty())) {
+                ui::showMessage(QStringLiteral("该卡是空卡"), this);
+                return false;
+            }
+            if (result != 5)
+                return false;
+            if (fresh.nRecState == 3) {
+                ui::showMessage(QStringLiteral("请先升级卡"), this);
+                return false;
+            }
+            if (fresh.sCardNo != shown) {
+                ui::showMessage(QStringLiteral("卡号不一致，请重新读卡"), this);
+                return false;
+            }
+            fresh.nICCard = 1;
+            break;
+        }
+        case 2:
+            if (cardchip::ReadMifare(dm, *cards_, fresh) != 5) {
+                ui::showMessage(QStringLiteral("读卡失败!"), this);
+                return false;
+            }
+            if (fresh.sCardNo != shown) {
+                ui::showMessage(QStringLiteral("卡号不一致"), this);
+                return false;
+            }
+            fresh.nICCard = 2;
+            break;
+        default: cards_->GetRecord(shown, fresh); break;
+        }
+    } catch (const ECardError& e) {
+        ui::showMessage(e.text(), this);
+        return false;
+    }
+    if (fresh.sCardNo.isEmpty()) {
+        ui::showMessage(QStringLiteral("该卡不存在"), this);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCst_CardInput::suiButton2Click()
+{
+    RunShowingDbError([this] { topUp(); });
+}
+
+void TfrmCst_CardInput::topUp()
+{
+    TdmDatabase& dm = *dmDatabase;
+    if (!dm.CheckClock())
+        return;
+    if (edtCardNo->text().isEmpty() || card_.sCardNo.isEmpty()) {
+        ui::showMessage(QStringLiteral("请读卡"), this);
+        return;
+    }
+    const int hang = TtCst_CardHanged(dm.adoCnn).GetHangType(edtCardNo->text());
+    if (hang == 0 || hang == 1) {
+        ui::showMessage(hang == 0 ? QStringLiteral("该卡已挂失") : QStringLiteral("该卡已经退卡"), this);
+        return;
+    }
+    const std::optional<Currency> deposit = cardamounts::Parse(edtInputCash->text());
+    const std::optional<Currency> gift = cardamounts::Parse(edtFreeCost->text());
+    if (!deposit || !gift) {
+        ui::showMessage(QStringLiteral("金额转换错误"), this);
+        return;
+    }
+    if (!cardforms::AskYesNo(this, QStringLiteral("是否充值")))
+        return;
+    TCardTopUpInput in;
+    if (!rereadCard(in.card))
+        return;
+    in.deposit = *deposit;
+    in.gift = *gift;
+    if (*deposit > Currency()) {
+        TfrmPayInfo pay(this);
+        pay.NeedPay = *deposit;
+        if (ui::execModal(pay) != QDialog::Accepted)
+            return;
+        in.cashPart = pay.CashPay;
+        in.creditPart = pay.CreditPay;
+    }
+    if (!in.card.sCstNo.isEmpty())
+        customers_->GetRecord(in.card.sCstNo, in.member);
+    const int typeIndex = cbCardType->currentIndex();
+    if (typeIndex >= 0 && typeIndex < types_->Count())
+        in.newType = types_->Record(typeIndex).nTypeNo;
+    in.newEnd = dtpActive->date();
+
+    TCardTopUp action(dm, *cards_);
+    if (!action.TopUp(in))
+        return;
+    const Currency balance = Currency::fromDouble(in.card.cInputCash) + Currency::fromDouble(in.card.cFreeCost);
+    dm.NotifyBySms(cardamounts::TopUpNotice(in.card.sCardNo, in.deposit, in.gift, balance, Clock::today()),
+                   in.card.sTel, 0);
+    if (dm.nBoxFlag == 1 && in.deposit > Currency())
+        KickCashDrawer();
+    PrintTopUpVoucher(balance);
+    ui::showMessage(QStringLiteral("充值成功"), this);
+    ReadMemberCard(in.card.sCardNo);
+}
+
+void TfrmCst_CardInput::PrintTopUpVoucher(Currency balanceAfter)
+{
+    TdmDatabase& dm = *dmDatabase;
+    if (dm.nCardInputs <= 0)
+        return;
+    const cardvoucher::THead h = cardvoucher::HeadOf(dm);
+    cardvoucher::TTopUp v;
+    v.name = edtCstName->text();
+    v.tel = edtTel->text();
+    v.cardNo = edtCardNo->text();
+    v.typeName = edtCardType->text();
+    v.deposit = cardamounts::Parse(edtInputCash->text()).value_or(Currency());
+    v.gift = cardamounts::Parse(edtFreeCost->text()).value_or(Currency());
+    v.balanceAfter = balanceAfter;
+    const QString error = cardvoucher::Print(cardvoucher::TopUpLines(h, v), dm.nCardInputs, dm.nPrintor,
+                                             QStringLiteral("card-topup-") + v.cardNo);
+    if (!error.isEmpty())
+        ui::showMessage(error, this);
+}
+
+void TfrmCst_CardInput::suiButton1Click()
+{
+    RunShowingDbError([this] { updateMember(); });
+}
+
+void TfrmCst_CardInput::updateMember()
+{
+    TdmDatabase& dm = *dmDatabase;
+    const std::optional<QDate> birthday = cardamounts::Birthday(edtMonth->text(), edtDay->text());
+    if (!birthday) {
+        ui::showMessage(QStringLiteral("生日格式输入错误"), this);
+        return;
+    }
+    if (card_.sCardNo.isEmpty()) {
+        ui::showMessage(QStringLiteral("请读卡"), this);
+        return;
+    }
+    TtCst_CustomerRec member = member_;
+    member.dtBirthDay = dates::startOfDay(*birthday);
+    member.sName = edtCstName->text();
+    member.nSex = cbSex->currentIndex() == 0 ? 1 : 0;
+    member.sTel1 = edtTel->text();
+    member.sPostCode = edtZip->text();
+    member.sIDCard = edtIdentityCard->text();
+    member.sAddress = edtAddress->text();
+    if (!cardforms::AskYesNo(this, QStringLiteral("是否修改会员信息")))
+        return;
+    TtCst_CardRec before;
+    if (!rereadCard(before))
+        return;
+    TtCst_CardRec card = before;
+    card.sCstName = edtCstName->text();
+    card.sTel = edtTel->text();
+    TCardTopUp action(dm, *cards_);
+    if (!action.UpdateMember(member, before, card))
+        return;
+    member_ = member;
+    card_ = card;
+    ui::showMessage(QStringLiteral("更新成功"), this);
+}
