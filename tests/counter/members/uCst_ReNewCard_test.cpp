@@ -119,7 +119,7 @@ TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
 TEST_P(ReNewCardTest, AnyFailingStatementLeavesNothing)
 {
     const int statements = testsupport::expectAllOrNothing(
-        db(), tables,
+        dm->adoCnn, tables,
         [&] {
             ScriptedDialogs dialogs;
             return reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs);
