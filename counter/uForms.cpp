@@ -8,6 +8,7 @@
 #include "counter/core/uRights.h"
 #include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
+#include "counter/members/uMemberForms.h"
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_Pay.h"
@@ -61,4 +62,5 @@ void RegisterCounterForms()
     forms::Register("acM1Download", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmDownloadData>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });
+    RegisterMemberForms();
 }
