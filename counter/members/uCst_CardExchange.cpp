@@ -3,7 +3,9 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
 #include "counter/members/uCardFormKit.h"
+#include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "platform/reports/Report.h"
@@ -130,7 +132,7 @@ TfrmCst_CardExchange::TfrmCst_CardExchange(QWidget* owner, int functionId, const
     setWindowTitle(QStringLiteral("会员卡交易记录"));
     setWindowState(Qt::WindowMaximized);
     TdmDatabase& dm = *dmDatabase;
-    cards_ = NewCardObject(dm, dm.adoCnn);
+    cards_ = cardforms::NewCardObject(dm);
 
     auto* filter = new QGridLayout;
     edtTel = AddBox(filter, 0, 0, QStringLiteral("电话/手机"), QStringLiteral("edtTel"));
@@ -357,7 +359,7 @@ void TfrmCst_CardExchange::btnReadClick()
             return;
     } else if (dm.nICMk == 2) {
         // The Mifare reader of this POS, of whichever kind it is.
-        if (ReadM1Card(dm, *cards_, r) != 5)
+        if (cardchip::ReadMifare(dm, *cards_, r) != 5)
             return ui::showMessage(QStringLiteral("该卡失败!"), this);
     }
     edtCardNo->setText(r.sCardNo);

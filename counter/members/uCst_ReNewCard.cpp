@@ -3,7 +3,10 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
 #include "counter/members/uCardFormKit.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
@@ -164,14 +167,14 @@ void TfrmCst_ReNewCard::btnHangedClick()
             return ui::showMessage(QStringLiteral("该客户已经补过卡"), this);
         if (cardExists(newNo))
             return ui::showMessage(QStringLiteral("新卡号已经存在，请重输"), this);
-        const std::optional<Currency> fee = ParseCardAmount(edtCost->text());
+        const std::optional<Currency> fee = cardamounts::Parse(edtCost->text());
         if (!fee) {
             ui::showMessage(QStringLiteral("工本费输入错误"), this);
             edtCost->setFocus();
             return;
         }
-        const std::optional<Currency> principal = ParseCardAmount(edtCardAmt->text());
-        const std::optional<Currency> bonus = ParseCardAmount(edtCardFree->text());
+        const std::optional<Currency> principal = cardamounts::Parse(edtCardAmt->text());
+        const std::optional<Currency> bonus = cardamounts::Parse(edtCardFree->text());
         if (!principal || !bonus)
             return ui::showMessage(QStringLiteral("余额输入错误"), this);
         if (!ui::ask(QStringLiteral("是否补卡"), this))
@@ -184,7 +187,7 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
                                 const Currency& principal, const Currency& bonus)
 {
     TdmDatabase& dm = *dmDatabase;
-    std::unique_ptr<TtCst_Card> cards = NewCardObject(dm, dm.adoCnn);
+    std::unique_ptr<TtCst_Card> cards = cardforms::NewCardObject(dm);
     const QDateTime now = Clock::now();
     // The stored password hash travels with the card.
     const QVariant passwordHash = lookupConnection().scalar(
@@ -222,7 +225,7 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
                 e.nUpLoad = 0;
                 e.cCardAmt = cardAmt;
                 if (!journal.InsertRecord(e))
-                    TCardAction::fail(saveError);
+                    cardchip::Fail(saveError);
             };
             row(newNo, 0, {}, {}, {}, dm.ShopNo, fee);
             row(old.sCardNo, 8, -principal, -bonus, {}, old.sShopNo, {});
@@ -239,7 +242,7 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
             issue.nPosNo = dm.PosNo;
             issue.nID = log.NextIndexNo();
             if (!log.InsertRecord(issue))
-                TCardAction::fail(saveError);
+                cardchip::Fail(saveError);
 
             TtCst_CardRec emptied = old;
             emptied.nValid = 0;
@@ -248,14 +251,14 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
             emptied.nExchCount = old.nExchCount + 1;
             if (!cards->UpdateRecord(
                     emptied, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", old.sCardNo}})))
-                TCardAction::fail(saveError);
+                cardchip::Fail(saveError);
             if (!cards->InsertRecord(newCard))
-                TCardAction::fail(saveError);
+                cardchip::Fail(saveError);
             if (passwordHash.isValid())
                 dm.adoCnn.exec(QStringLiteral("update tCst_Card set sPsw=:sPsw where sCardNo=:sCardNo"),
                                {{"sPsw", passwordHash}, {"sCardNo", newNo}});
             if (fee > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, fee, {}, dm.OperatorID))
-                TCardAction::fail(saveError);
+                cardchip::Fail(saveError);
             action.WriteCard(old.nICCard, newCard, std::nullopt,
                              old.nICCard == 1 ? QStringLiteral("写IC卡失败") : QStringLiteral("写卡失败"));
         },

@@ -75,6 +75,18 @@ void TfrmReadCardNo::btnOkClick()
         } catch (const db::Error&) {
         }
         if (!right) {
+            // Guessing is limited: the fifth wrong password for the same card
+            // closes the dialog as cancelled.
+            if (number != triedCard_) {
+                triedCard_ = number;
+                wrongTries_ = 0;
+            }
+            if (++wrongTries_ >= kMaxPasswordTries) {
+                ui::showMessage(QStringLiteral("密码错误次数过多，该卡本次不能使用"), this);
+                result_.clear();
+                reject();
+                return;
+            }
             ui::showMessage(QStringLiteral("密码错误"), this);
             return;
         }

@@ -32,7 +32,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    static constexpr int kMaxPasswordTries = 5;
     bool askPassword_;
+    QString triedCard_;
+    int wrongTries_ = 0;
     QString result_;
     bool checked_ = false;
 };

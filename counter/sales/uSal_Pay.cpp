@@ -5,6 +5,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/devices/uCustScreenChoice.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_Change.h"
@@ -458,9 +459,7 @@ bool TfrmSal_Pay::readCard(bool quiet)
         got = verified = true;
     }
     if (rfOn && !got) {
-        const int result = dm_.M1Machine == 0   ? cards.ReadM1CardWd1012(dm_.M1Port, r)
-                           : dm_.M1Machine == 1 ? cards.ReadM1CardUsbrf(dm_.M1Port, r)
-                                                : cards.ReadM1CardKestrum(dm_.M1Port, r);
+        const int result = cardchip::ReadMifare(dm_, cards, r);
         got = result == 5;
         if (got)
             verified = true;

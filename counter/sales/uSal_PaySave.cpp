@@ -1,6 +1,7 @@
 #include "counter/sales/uSal_PaySave.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/tables/uSystBas_BarcodeSet.h"
 #include "counter/tables/uSystBas_ClothesType.h"
@@ -74,7 +75,7 @@ TSalPaySave::TSalPaySave(TdmDatabase& dm)
 
 TSalPaySave::~TSalPaySave() = default;
 
-void TSalPaySave::fail(const QString& text) { throw Failure{text}; }
+void TSalPaySave::fail(const QString& text) { cardchip::Fail(text); }
 
 // Runs the steps in one transaction. Any failure rolls everything back, the
 // caller's order included, and shows the prefix and the failure's text.
@@ -82,32 +83,17 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
 {
     const TPayOrder saved = order;
     const TtCst_CardRec savedCard = card;
-    cardWritten_ = false;
-    QString error;
-    bool committed = false;
-    try {
-        db::Transaction tx(dm_.adoCnn);
-        steps();
-        committed = tx.commit();
-        if (!committed)
-            error = QStringLiteral("数据提交失败");
-    } catch (const Failure& f) {
-        error = f.text;
-    } catch (const db::Error& e) {
-        error = e.text();
-    } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
-    }
-    if (committed)
+    const cardchip::TTransactionResult r =
+        cardchip::RunTransaction(dm_.adoCnn, cardWritten_, steps, [this] { return writeCard(cardBefore_); });
+    if (r.committed)
         return true;
     order = saved;
     card = savedCard;
-    QString text = failurePrefix + error;
-    if (cardWritten_) {
-        // The card already holds the new balance the database never got.
-        text += writeCard(cardBefore_) ? QStringLiteral("\n卡内金额已恢复为支付前的金额")
-                                       : QStringLiteral("\n卡内金额未能恢复，请重新读卡核对余额");
-    }
+    QString text = failurePrefix + r.error;
+    if (r.restore == 1)
+        text += QStringLiteral("\n卡内金额已恢复为支付前的金额");
+    else if (r.restore == -1)
+        text += QStringLiteral("\n卡内金额未能恢复，请重新读卡核对余额");
     ui::showMessage(text);
     return false;
 }
@@ -133,13 +119,7 @@ bool TSalPaySave::rereadCard()
             return false;
         }
         break;
-    case 2:
-        switch (dm_.M1Machine) {
-        case 0: result = cards_->ReadM1CardWd1012(dm_.M1Port, r); break;
-        case 1: result = cards_->ReadM1CardUsbrf(dm_.M1Port, r); break;
-        default: result = cards_->ReadM1CardKestrum(dm_.M1Port, r); break;
-        }
-        break;
+    case 2: result = cardchip::ReadMifare(dm_, *cards_, r); break;
     default:
         if (!cards_->GetRecord(number, r))
             result = 0;
@@ -408,17 +388,7 @@ void TSalPaySave::writeCardRow(bool pickup)
     }
 }
 
-bool TSalPaySave::writeCard(const TtCst_CardRec& image)
-{
-    TtCst_CardRec r = image;
-    if (card.nICCard == 1)
-        return cards_->WriteCard(dm_.nICCom, dm_.nICRate, r) == 1;
-    switch (dm_.M1Machine) {
-    case 0: return cards_->WriteM1CardWd1012(dm_.M1Port, r) == 1;
-    case 1: return cards_->WriteM1CardUsbrf(dm_.M1Port, r) == 1;
-    default: return cards_->WriteM1CardKestrum(dm_.M1Port, r) == 1;
-    }
-}
+bool TSalPaySave::writeCard(const TtCst_CardRec& image) { return cardchip::Write(dm_, *cards_, card.nICCard, image); }
 
 // A save's reads before its transaction can fail too: shown like a failed step.
 bool TSalPaySave::guarded(const std::function<bool()>& save, const QString& failurePrefix)

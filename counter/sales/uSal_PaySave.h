@@ -84,9 +84,6 @@ public:
     Currency CardBalanceAfter() const { return cardPrincipalAfter_ + cardBonusAfter_; }
 
 private:
-    struct Failure {
-        QString text;
-    };
     [[noreturn]] static void fail(const QString& text);
     bool rereadCard();
     bool prepareCard();

@@ -15,6 +15,7 @@
 #include "schema/DemoShop.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAbstractButton>
@@ -36,48 +37,9 @@ namespace {
 
 Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
-void typeInto(QWidget* w, const QString& text)
-{
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-    }
-}
-
-void pressEnter(QWidget* w)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
-
-// Acts on whatever modal window is up; every window acted on is recorded by
-// its class name or the message's text.
-class Robot {
-public:
-    std::function<bool(QWidget*)> act; // true once the window was handled
-    QStringList seen;
-    void start()
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == last_)
-                return;
-            const auto* box = qobject_cast<QMessageBox*>(w);
-            const QString name = box ? box->text() : QString::fromLatin1(w->metaObject()->className());
-            last_ = w;
-            if (act(w))
-                seen << name;
-            else
-                last_ = nullptr;
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QWidget* last_ = nullptr;
-};
+using testsupport::pressEnter;
+using testsupport::Robot;
+using testsupport::typeInto;
 
 class PayWindow : public testsupport::LoggedInShopTest {
 protected:

@@ -1,0 +1,88 @@
+#include "counter/members/uCardAmounts.h"
+
+#include "counter/tables/uSystCst_Card.h"
+#include "platform/types/DateTime.h"
+
+#include <cmath>
+
+namespace cardamounts {
+
+std::optional<Currency> Parse(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    std::optional<Currency> v;
+    try {
+        v = Currency::parse(t);
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
+    if (!v || *v < Currency() || *v > kMaxAmount)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Currency> ParseOrZero(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return Currency();
+    return Parse(text);
+}
+
+std::optional<QDate> Birthday(const QString& month, const QString& day)
+{
+    bool okMonth = false, okDay = false;
+    const int m = month.trimmed().toInt(&okMonth);
+    const int d = day.trimmed().toInt(&okDay);
+    if (!okMonth || !okDay)
+        return std::nullopt;
+    const QDate date(2000, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString ShortText(Currency amount)
+{
+    QString s = amount.toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s;
+}
+
+int TopUpPoints(Currency deposit, double inputValue)
+{
+    if (inputValue <= 0)
+        return 0;
+    return static_cast<int>(std::trunc(deposit.toDouble() / inputValue + 1e-9));
+}
+
+void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, const QDate& newEnd, int newType,
+                double inputValue)
+{
+    const auto money = [](double v) { return Currency::fromDouble(v); };
+    if (newType > 0)
+        card.nCardType = newType;
+    card.cInputCash = (money(card.cInputCash) + deposit).toDouble();
+    card.cFreeCost = (money(card.cFreeCost) + gift).toDouble();
+    card.cSumInput = (money(card.cSumInput) + deposit + gift).toDouble();
+    card.nExchCount += 1;
+    card.nValid = 1;
+    if (card.dtValidity.isValid() && newEnd.isValid())
+        card.dtValidity = dates::startOfDay(newEnd);
+    card.nValue += TopUpPoints(deposit, inputValue);
+}
+
+QString TopUpNotice(const QString& cardNo, Currency deposit, Currency gift, Currency balanceAfter, const QDate& today)
+{
+    return QStringLiteral("您的卡号") + cardNo + QStringLiteral(" 充值") + ShortText(deposit) + QStringLiteral("元") +
+           QStringLiteral("赠送") + ShortText(gift) + QStringLiteral("元,卡内余额") + ShortText(balanceAfter) +
+           QStringLiteral("元,") + today.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace cardamounts

@@ -1,0 +1,48 @@
+#pragma once
+// What the card forms compute without widgets: the amounts a clerk types,
+// the birthday kept as a day of the year 2000, a card's top-up and the texts
+// of the SMS notice.
+
+#include "platform/types/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace counter {
+struct TtCst_CardRec;
+}
+
+namespace cardamounts {
+
+// The largest amount a card form takes in one box.
+inline constexpr Currency kMaxAmount = Currency::fromInt(1000000);
+
+// A typed amount: a decimal number from 0 to kMaxAmount; nothing for any
+// other text (negative, not a number, too large, empty).
+std::optional<Currency> Parse(const QString& text);
+// As Parse, but an empty box counts as 0.
+std::optional<Currency> ParseOrZero(const QString& text);
+
+// The birthday month and day as the date 2000-month-day; nothing when either
+// is not a whole number or they make no date.
+std::optional<QDate> Birthday(const QString& month, const QString& day);
+
+// An amount as its shortest decimal text: 100, 12.5, 0.05.
+QString ShortText(Currency amount);
+
+// The points a top-up earns: the deposit divided by the money that earns one
+// point, cut to a whole number; none when that money is 0 or less.
+int TopUpPoints(Currency deposit, double inputValue);
+
+// A top-up of the card as read: the balances, the totals and the counter move;
+// the card becomes valid; a card with an end date gets newEnd (the whole day);
+// a card without one keeps none; newType, when above 0, becomes its type.
+void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, const QDate& newEnd, int newType,
+                double inputValue);
+
+// "您的卡号...": the notice of a top-up.
+QString TopUpNotice(const QString& cardNo, Currency deposit, Currency gift, Currency balanceAfter, const QDate& today);
+
+} // namespace cardamounts

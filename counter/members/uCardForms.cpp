@@ -1,0 +1,100 @@
+#include "counter/members/uCardForms.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uInstallSettings.h"
+#include "counter/members/uCst_CardUpdate.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/sales/uReadCardNo.h"
+#include "counter/tables/uCardError.h"
+#include "counter/tables/uSystCst_Card.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLineEdit>
+
+using counter::TtCst_CardRec;
+
+namespace cardforms {
+
+std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm)
+{
+    auto card = std::make_unique<counter::TtCst_Card>(dm.adoCnn);
+    card->SetCardKeyPrefix(dm.Install->CardKeyPrefix(), dm.GetM1KeySuffix());
+    card->SetShop(dm.ShopNo, dm.PosNo);
+    return card;
+}
+
+TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, const QString& presetNo,
+                           TtCst_CardRec& out, const QString& cardNo)
+{
+    TReadResult res;
+    out = TtCst_CardRec();
+    out.sCardNo.clear();
+    if (!cardNo.isEmpty()) {
+        cards.GetRecord(cardNo, out);
+    } else {
+        int numberOn = 0, contactOn = 0, mifareOn = 0;
+        dm.LoadCardDevices(numberOn, contactOn, mifareOn);
+        bool read = false;
+        try {
+            if (contactOn && cards.IsIcCardPresent(dm.nICCom, dm.nICRate)) {
+                TtCst_CardRec r;
+                int result = cards.ReadCard(dm.nICCom, dm.nICRate, r);
+                if (result == 4) {
+                    ui::showMessage(QStringLiteral("该卡是空卡!"), parent);
+                    return res;
+                }
+                if (result != 5)
+                    return res;
+                if (r.nRecState == 3 || r.nRecState == 4) {
+                    if (dm.ReadAutoUpdate() != 1) {
+                        ui::showMessage(QStringLiteral("非本系统卡"), parent);
+                        return res;
+                    }
+                    TfrmCst_CardUpdate upgrade(parent);
+                    upgrade.Card = r;
+                    ui::execModal(upgrade);
+                    r = TtCst_CardRec();
+                    result = cards.ReadCard(dm.nICCom, dm.nICRate, r);
+                    if (result == 4) {
+                        ui::showMessage(QStringLiteral("该卡是空卡!"), parent);
+                        return res;
+                    }
+                    res.upgraded = true;
+                    if (r.nRecState == 3 || r.nRecState == 4)
+                        r.sCardNo.clear(); // still the old layout: not a card to work on
+                }
+                out = r;
+                read = true;
+            }
+            if (!read && mifareOn) {
+                TtCst_CardRec r;
+                if (cardchip::ReadMifare(dm, cards, r) == 5) {
+                    out = r;
+                    read = true;
+                }
+            }
+        } catch (const counter::ECardError& e) {
+            ui::showMessage(e.text(), parent);
+            out = TtCst_CardRec();
+            return res;
+        }
+        if (!read && numberOn) {
+            TfrmReadCardNo ask(parent, dm.VerifyCardPassword != 0);
+            ask.edtCardNo->setText(presetNo);
+            ui::execModal(ask);
+            const QString number = ask.Result();
+            if (number.isEmpty())
+                return res;
+            cards.GetRecord(number, out);
+        }
+    }
+    if (out.sCardNo.isEmpty()) {
+        out = TtCst_CardRec();
+        ui::showMessage(QStringLiteral("该卡不存在"), parent);
+        return res;
+    }
+    res.found = true;
+    return res;
+}
+
+} // namespace cardforms

@@ -1,0 +1,38 @@
+#pragma once
+// What the member card forms share: a card object set up for this
+// installation and shop, and the reading of a member card in the counter's
+// order (contact reader, Mifare reader, the number dialog).
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+class TdmDatabase;
+namespace counter {
+class TtCst_Card;
+struct TtCst_CardRec;
+} // namespace counter
+
+namespace cardforms {
+
+// A card object on the shop connection with the installation's card key and
+// this shop and POS.
+std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm);
+
+struct TReadResult {
+    bool found = false;    // out holds a card with a number
+    bool upgraded = false; // an old-layout card went through the upgrade dialog
+};
+
+// Reads a member card by the readers switched on for this shop and POS: the
+// contact reader (an old-layout card offers the upgrade when config.ini
+// [Pos] AutoUpdate is 1), the Mifare reader, then the number dialog preset
+// with presetNo (asking the card password when the POS checks it). With
+// cardNo given only that card's row is read. out is emptied first, so a card
+// without a row never leaves the previous card in it. Every refusal is shown
+// over parent ("该卡是空卡!", "非本系统卡", "该卡不存在", the readers' own).
+// A failing read of the database reaches the caller as db::Error.
+TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, const QString& presetNo,
+                           counter::TtCst_CardRec& out, const QString& cardNo = {});
+
+} // namespace cardforms

@@ -1,0 +1,56 @@
+#pragma once
+// The member card chip on this POS's readers: the contact reader on the data
+// module's contact port and baud, the Mifare reader of its kind (M1Machine:
+// 0 WD1012, 1 usbrf, any other the Kestrum reader) on M1Port. Shared by
+// every action that reads, writes or erases a card's chip.
+
+class TdmDatabase;
+namespace counter {
+class TtCst_Card;
+struct TtCst_CardRec;
+} // namespace counter
+
+namespace cardchip {
+
+// The Mifare routines; results as the card class gives them (5 read, 1 written).
+int ReadMifare(TdmDatabase& dm, counter::TtCst_Card& cards, counter::TtCst_CardRec& r);
+bool WriteMifare(TdmDatabase& dm, counter::TtCst_Card& cards, const counter::TtCst_CardRec& r);
+bool IsBlankMifare(TdmDatabase& dm, counter::TtCst_Card& cards);
+bool ClearMifare(TdmDatabase& dm, counter::TtCst_Card& cards);
+
+// Writes the record on the chip of its medium (1 contact, 2 Mifare); true
+// when written. A card without a chip (medium 0) has nothing to write: true.
+bool Write(TdmDatabase& dm, counter::TtCst_Card& cards, int medium, const counter::TtCst_CardRec& r);
+
+} // namespace cardchip
+
+#include <QString>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace cardchip {
+
+// Thrown by a step of RunTransaction to end the action with a text for the clerk.
+struct Failure {
+    QString text;
+};
+[[noreturn]] void Fail(const QString& text);
+
+struct TTransactionResult {
+    bool committed = false;
+    QString error;   // why not, for the clerk
+    int restore = 0; // the chip after a failure: 0 untouched, 1 its old image written back, -1 not restored
+};
+
+// Runs steps in one transaction on c and commits it. The chip is written by
+// the last step, after the database work: the step sets chipWritten once it
+// has written. When the transaction does not commit after that, restore()
+// writes the card's previous image back. A step ends the action by throwing
+// Failure, db::Error or any std::exception (counter::ECardError included).
+TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const std::function<void()>& steps,
+                                  const std::function<bool()>& restore);
+
+} // namespace cardchip

@@ -1,0 +1,347 @@
+// The card dialogs: the amounts and dates the card forms take, the cash and
+// bank-card split, the member search and the member edit on both engines,
+// the chip rewrite of a member's card, and the limit on card passwords.
+
+#include "counter/members/uCardAmounts.h"
+#include "counter/members/uCst_CardUpdate.h"
+#include "counter/members/uCst_CustomerEdit.h"
+#include "counter/members/uCst_CustomerSelect.h"
+#include "counter/members/uPayInfo.h"
+#include "counter/sales/uReadCardNo.h"
+#include "counter/tables/uSystCst_Card.h"
+#include "platform/secret/Secret.h"
+#include "tests/counter/members/CardShop.h"
+#include "tests/support/FakeCardDevice.h"
+#include "tests/support/ModalRobot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using testsupport::FakeCardDevice;
+
+namespace {
+
+Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+TEST(CardAmounts, TypedAmountsAreNumbersFromZeroToTheLimit)
+{
+    struct Case {
+        const char* text;
+        const char* expected; // nullptr: refused
+    } cases[] = {
+        {"12.5", "12.50"},       {" 100 ", "100.00"},
+        {"0", "0.00"},           {"1000000", "1000000.00"},
+        {"-1", nullptr},         {"abc", nullptr},
+        {"1000000.01", nullptr}, {"", nullptr},
+        {"1e3", nullptr},        {"99999999999999999999", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Currency> v = cardamounts::Parse(QString::fromLatin1(c.text));
+        if (c.expected)
+            EXPECT_EQ(v ? v->toString(2) : QString("refused"), c.expected) << c.text;
+        else
+            EXPECT_FALSE(v.has_value()) << c.text;
+    }
+    EXPECT_EQ(cardamounts::ParseOrZero(QString())->raw(), 0);
+    EXPECT_FALSE(cardamounts::ParseOrZero(QStringLiteral("-5")).has_value());
+}
+
+TEST(CardAmounts, BirthdaysAreDaysOfTheYear2000)
+{
+    struct Case {
+        const char *month, *day;
+        QDate expected; // invalid: refused
+    } cases[] = {
+        {"2", "29", QDate(2000, 2, 29)},
+        {"12", "31", QDate(2000, 12, 31)},
+        {"2", "30", QDate()},
+        {"", "1", QDate()},
+        {"1", "", QDate()},
+        {"13", "1", QDate()},
+        {"a", "1", QDate()},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QDate> d = cardamounts::Birthday(QString::fromLatin1(c.month), QString::fromLatin1(c.day));
+        EXPECT_EQ(d.value_or(QDate()), c.expected) << c.month << "-" << c.day;
+    }
+}
+
+TEST(CardAmounts, NoticeTextsPointsAndTopUp)
+{
+    EXPECT_EQ(cardamounts::ShortText(money("100")), "100");
+    EXPECT_EQ(cardamounts::ShortText(money("12.5")), "12.5");
+    EXPECT_EQ(cardamounts::ShortText(money("0.05")), "0.05");
+    EXPECT_EQ(cardamounts::TopUpNotice("G1", money("100"), money("12.5"), money("212.5"), QDate(2026, 5, 10)),
+              "您的卡号G1 充值100元赠送12.5元,卡内余额212.5元,2026-05-10");
+    EXPECT_EQ(cardamounts::TopUpPoints(money("100"), 3), 33);
+    EXPECT_EQ(cardamounts::TopUpPoints(money("100"), 0), 0);
+
+    struct Case {
+        const char* name;
+        QDateTime validity; // the card's end before
+        QDate pickerEnd;
+        QDateTime expected;
+    } cases[] = {
+        {"no end stays no end", QDateTime(), QDate(2027, 1, 1), QDateTime()},
+        {"an end takes the picker's day", QDateTime(QDate(2026, 6, 1), QTime(0, 0)), QDate(2027, 1, 1),
+         QDateTime(QDate(2027, 1, 1), QTime(0, 0))},
+    };
+    for (const Case& c : cases) {
+        counter::TtCst_CardRec card;
+        card.nCardType = 1;
+        card.cInputCash = 30;
+        card.cFreeCost = 40;
+        card.cSumInput = 70;
+        card.nExchCount = 2;
+        card.nValid = 0;
+        card.dtValidity = c.validity;
+        cardamounts::ApplyTopUp(card, money("100"), money("20"), c.pickerEnd, 2, 3);
+        EXPECT_EQ(card.dtValidity, c.expected) << c.name;
+        EXPECT_EQ(card.cInputCash, 130);
+        EXPECT_EQ(card.cFreeCost, 60);
+        EXPECT_EQ(card.cSumInput, 190);
+        EXPECT_EQ(card.nExchCount, 3);
+        EXPECT_EQ(card.nValid, 1);
+        EXPECT_EQ(card.nValue, 33);
+        EXPECT_EQ(card.nCardType, 2);
+    }
+}
+
+class CardDialogs : public cardtest::CardShopTest {};
+
+TEST_P(CardDialogs, PayInfoSplitsTheAmountDue)
+{
+    struct Case {
+        const char *cash, *credit;
+        const char* message; // nullptr: accepted
+    } cases[] = {
+        {"60", "40", nullptr},
+        {"100", "", nullptr},
+        {"", "100", nullptr},
+        {"60", "30", "支付金额输入错误"},
+        {"x", "40", "现金支付输入错误"},
+        {"-20", "120", "现金支付输入错误"},
+        {"60", "4o", "银行卡支付错误"},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        TfrmPayInfo pay;
+        pay.NeedPay = money("100");
+        pay.show();
+        EXPECT_EQ(pay.edtNeedPay->text(), "100.00");
+        EXPECT_EQ(pay.edtCash->text(), "100.00");
+        pay.edtCash->setText(QString::fromUtf8(c.cash));
+        pay.edtCredit->setText(QString::fromUtf8(c.credit));
+        pay.sbOK->click();
+        if (c.message) {
+            EXPECT_EQ(dialogs.texts(), std::vector<QString>{QString::fromUtf8(c.message)}) << c.cash << c.credit;
+            EXPECT_NE(pay.result(), QDialog::Accepted);
+            EXPECT_EQ(pay.CashPay.raw() + pay.CreditPay.raw(), 0);
+        } else {
+            EXPECT_EQ(pay.result(), QDialog::Accepted) << c.cash << c.credit;
+            EXPECT_EQ((pay.CashPay + pay.CreditPay).toString(2), "100.00");
+        }
+    }
+}
+
+TEST_P(CardDialogs, MemberSearchFiltersByNameTelephoneAndAddress)
+{
+    addCustomer("K001", "张三", "010-1234", "13800000001", "北京路1号");
+    addCustomer("K002", "李四", "020-5555", "13912345678", "上海路%2号");
+    addCustomer("K003", "张小三", "", "", "");
+    addCard("C2", "K001", 0);
+    addCard("C1", "K001", 0);
+    TfrmCst_CustomerSelect select;
+    const auto listed = [&] {
+        QStringList out;
+        for (int i = 0; i < select.lvCustomer->topLevelItemCount(); ++i)
+            out << select.lvCustomer->topLevelItem(i)->text(0) + "/" + select.lvCustomer->topLevelItem(i)->text(2);
+        out.sort();
+        return out;
+    };
+    struct Case {
+        const char *name, *tel, *address;
+        QStringList expected;
+    } cases[] = {
+        {"", "", "", {"K001/C1", "K002/", "K003/"}},
+        {"三", "", "", {"K001/C1", "K003/"}},
+        {"", "1234", "", {"K001/C1", "K002/"}}, // a telephone or a mobile number
+        {"", "", "%", {"K002/"}},               // taken literally
+        {"张", "1380", "北京", {"K001/C1"}},
+        {"王", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        select.edtName->setText(QString::fromUtf8(c.name));
+        select.edtTel->setText(QString::fromUtf8(c.tel));
+        select.edtAddress->setText(QString::fromUtf8(c.address));
+        select.Search();
+        EXPECT_EQ(listed(), c.expected) << c.name << c.tel << c.address;
+    }
+}
+
+TEST_P(CardDialogs, MemberListShowsThirtyWhileTicked)
+{
+    for (int i = 0; i < 35; ++i)
+        addCustomer(QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0')), "会员", "", "", "");
+    TfrmCst_CustomerSelect select;
+    select.Search();
+    EXPECT_EQ(select.lvCustomer->topLevelItemCount(), 30);
+    select.chkDisplay->click();
+    EXPECT_EQ(select.lvCustomer->topLevelItemCount(), 35);
+}
+
+TEST_P(CardDialogs, MemberChoiceWithRealDialog)
+{
+    addCustomer("K001", "张三", "010-1234", "", "");
+    addCustomer("K002", "李四", "020-5555", "", "");
+    TfrmCst_CustomerSelect select;
+    testsupport::Robot robot;
+    robot.act = [&](QWidget* w) {
+        if (w != &select)
+            return false;
+        QTimer::singleShot(0, &select, [&] {
+            select.btnOK->click(); // nothing selected: stays open
+            select.edtName->setText(QStringLiteral("李"));
+            select.Search();
+            select.lvCustomer->setCurrentItem(select.lvCustomer->topLevelItem(0));
+            select.btnOK->click();
+        });
+        return true;
+    };
+    robot.start();
+    EXPECT_EQ(select.exec(), QDialog::Accepted);
+    EXPECT_EQ(select.CustomerNo, "K002");
+}
+
+TEST_P(CardDialogs, NewMemberGetsTheNextNumber)
+{
+    TfrmCst_CustomerEdit edit;
+    edit.NewCustomer();
+    edit.edtName->setText(QStringLiteral("王五"));
+    edit.cbSex->setCurrentIndex(1);
+    edit.edtTel->setText(QStringLiteral("123"));
+    edit.chkSmsMk->setChecked(true);
+    edit.btnSave->click();
+    EXPECT_EQ(edit.result(), QDialog::Accepted) << dialogs.texts().size();
+    EXPECT_EQ(edit.CustomerNo, "0001260510001");
+    EXPECT_EQ(one("select sNo,sName,nSex,sTel1,nSmsMk,nUpLoad from tCst_Customer"), "0001260510001|王五|1|123|1|0");
+}
+
+TEST_P(CardDialogs, ChangedMemberUpdatesEveryCardRowButNotTheChip)
+{
+    addCustomer("K001", "张三", "010", "", "");
+    addCard("C1", "K001", 1);
+    addCard("C2", "K001", 0);
+    FakeCardDevice device;
+    TfrmCst_CustomerEdit edit;
+    ASSERT_TRUE(edit.EditCustomer("K001"));
+    EXPECT_EQ(edit.edtName->text(), "张三");
+    edit.edtName->setText(QStringLiteral("张三丰"));
+    edit.edtTel->setText(QStringLiteral("999"));
+    edit.edtIDCard->setText(QStringLiteral("京A1"));
+    edit.btnSave->click();
+    EXPECT_EQ(edit.result(), QDialog::Accepted);
+    EXPECT_EQ(rows("select sCardNo,sCstName,sTel,sIDCard from tCst_Card order by sCardNo"),
+              QStringList({"C1|张三丰|999|京A1", "C2|张三丰|999|京A1"}));
+    EXPECT_EQ(one("select sName,sTel1 from tCst_Customer"), "张三丰|999");
+    EXPECT_EQ(device.writes, 0);
+
+    TfrmCst_CustomerEdit unknown;
+    EXPECT_FALSE(unknown.EditCustomer("K999"));
+    EXPECT_EQ(unknown.EditMode, 0);
+}
+
+TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)
+{
+    addCustomer("K001", "张三", "010", "", "");
+    addCard("C1", "K001", 1);
+    counter::TtCst_CardRec chip;
+    ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C1"), chip));
+
+    struct Case {
+        const char* name;
+        bool cardOnReader;
+        const char* chipMember;
+        int failWrite;
+        QString message;
+        bool saved;
+    } cases[] = {
+        {"no card on the reader", false, "K001", 0, "更新成功", true},
+        {"the card of another member", true, "K777", 0, "会员和卡不一致", false},
+        {"the member's card", true, "K001", 0, "更新成功", true},
+        {"a refused write", true, "K001", 1, "写卡失败", false},
+    };
+    for (const Case& c : cases) {
+        db().exec("update tCst_Customer set sName='张三'");
+        dialogs.messages.clear();
+        FakeCardDevice device;
+        if (c.cardOnReader) {
+            device.card = chip;
+            device.card->sCstNo = QString::fromLatin1(c.chipMember);
+        }
+        device.failWriteAt = c.failWrite;
+        TfrmCst_CustomerEdit edit;
+        ASSERT_TRUE(edit.EditCustomer("K001"));
+        edit.edtName->setText(QStringLiteral("张三丰"));
+        edit.btnInput->click();
+        EXPECT_EQ(dialogs.texts().back(), c.message) << c.name;
+        EXPECT_EQ(one("select sName from tCst_Customer"), c.saved ? "张三丰" : "张三") << c.name;
+        if (c.cardOnReader)
+            EXPECT_EQ(device.card->sCstName, c.saved ? "张三丰" : "张三") << c.name;
+    }
+}
+
+TEST_P(CardDialogs, CardUpgradeReportsTheConversion)
+{
+    FakeCardDevice device; // converts nothing
+    TfrmCst_CardUpdate upgrade;
+    upgrade.Card.sCardNo = QStringLiteral("OLD1");
+    upgrade.Card.sCardTypeName = QStringLiteral("老卡");
+    upgrade.Card.cInputCash = 12.5;
+    upgrade.Card.cFreeCost = 1;
+    upgrade.show();
+    EXPECT_EQ(upgrade.lbBalance->text(), "13.50");
+    EXPECT_EQ(upgrade.lbCardType->text(), "老卡");
+    upgrade.btnSave->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{"升级失败"});
+    EXPECT_TRUE(upgrade.isVisible());
+}
+
+TEST_P(CardDialogs, FifthWrongCardPasswordClosesTheNumberDialog)
+{
+    db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid,sPsw) "
+              "values('C9',1,10,0,0,'0001',1,:p)",
+              {{"p", secret::HashPassword(QStringLiteral("8888"))}});
+    TfrmReadCardNo ask(nullptr, true);
+    ask.show();
+    ask.edtCardNo->setText(QStringLiteral("C9"));
+    for (int i = 0; i < 4; ++i) {
+        ask.edtPsw->setText(QStringLiteral("1111"));
+        ask.btnOk->click();
+    }
+    EXPECT_TRUE(ask.isVisible());
+    ask.edtPsw->setText(QStringLiteral("8888"));
+    ask.btnOk->click();
+    EXPECT_EQ(ask.Result(), "C9") << "a right password before the fifth wrong one still opens the card";
+
+    TfrmReadCardNo guess(nullptr, true);
+    guess.show();
+    guess.edtCardNo->setText(QStringLiteral("C9"));
+    for (int i = 0; i < 5; ++i) {
+        guess.edtPsw->setText(QString::number(i));
+        guess.btnOk->click();
+    }
+    EXPECT_FALSE(guess.isVisible());
+    EXPECT_TRUE(guess.Result().isEmpty());
+    EXPECT_EQ(dialogs.texts().back(), "密码错误次数过多，该卡本次不能使用");
+}
+
+RUN_ON_BOTH_ENGINES(CardDialogs);
+
+} // namespace
