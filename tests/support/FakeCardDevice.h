@@ -1,6 +1,7 @@
 #pragma once
 // A card device double: one card image that reads and writes as the record
 // itself, a write that can be made to fail, and the images written, in order.
+// An erase counts as a write and leaves a blank card (read: 4).
 // Installs itself for the program while it lives.
 
 #include "counter/tables/uSystCst_Card.h"
@@ -23,20 +24,31 @@ public:
     bool IsIcCardPresent(counter::TtCst_Card&, int, int) override { return card.has_value(); }
     int ReadCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
     int WriteCard(counter::TtCst_Card&, int, int, const counter::TtCst_CardRec& r) override { return write(r); }
-    bool ClearCard(counter::TtCst_Card&, int, int) override { return false; }
+    bool ClearCard(counter::TtCst_Card&, int, int) override { return clear(); }
     int ConvertOldCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec&) override { return 0; }
     bool IsBlankM1Card(counter::TtCst_Card&, int, int) override { return false; }
-    bool ClearM1Card(counter::TtCst_Card&, int, int) override { return false; }
+    bool ClearM1Card(counter::TtCst_Card&, int, int) override { return clear(); }
     int ReadM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
     int WriteM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return write(r); }
     bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString&) override { return false; }
     void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
 
 private:
+    bool clear()
+    {
+        ++writes;
+        if (!card || writes == failWriteAt)
+            return false;
+        card = counter::TtCst_CardRec();
+        written.push_back(*card);
+        return true;
+    }
     int read(counter::TtCst_CardRec& r)
     {
         if (!card)
             return 0;
+        if (card->sCardNo.isEmpty())
+            return 4;
         r = *card;
         return 5;
     }
