@@ -2,11 +2,28 @@
 
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "platform/ui/Dialogs.h"
+#include "counter/core/uBase.h"
+#include "counter/core/uDatabase.h"
+#include "counter/members/uCardCost.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_ReturnCard.h"
 
 void RegisterMemberForms()
 {
+    // Direct deduction tests its right itself.
+    forms::Register("acCardCost", [](QWidget* owner) {
+        bool allowed = false;
+        if (!TfrmBase::RunShowingDbError(
+                owner, [&] { allowed = HasRight(dmDatabase->OperatorRoleID, FunctionNo::DirectDeduction); }))
+            return;
+        if (!allowed) {
+            ui::showMessage(QStringLiteral("你没有权限"), owner);
+            return;
+        }
+        counter::TfrmCardCost form(owner);
+        ui::execModal(form);
+    });
     forms::Register("acReturnCard", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmCst_ReturnCard>(owner, FunctionNo::CardReturn, QStringLiteral("退卡"));
     });
