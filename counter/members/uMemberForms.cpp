@@ -7,10 +7,15 @@
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCardCost.h"
 #include "counter/members/uCst_CardExchange.h"
+#include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReturnCard.h"
 
 void RegisterMemberForms()
 {
+    forms::Register("acValueProc", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmCst_CustValueProc>(owner, FunctionNo::PointsRedemption,
+                                                          QStringLiteral("积分兑换"));
+    });
     // Direct deduction tests its right itself.
     forms::Register("acCardCost", [](QWidget* owner) {
         bool allowed = false;
