@@ -6,12 +6,17 @@
 #include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCardCost.h"
+#include "counter/members/uChangeCardPassward.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReturnCard.h"
 
 void RegisterMemberForms()
 {
+    forms::Register("acChgCardPsw", [](QWidget* owner) {
+        counter::TfrmChangeCardPassward form(owner);
+        ui::execModal(form);
+    });
     forms::Register("acValueProc", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmCst_CustValueProc>(owner, FunctionNo::PointsRedemption,
                                                           QStringLiteral("积分兑换"));

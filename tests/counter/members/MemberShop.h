@@ -7,6 +7,10 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include "counter/tables/uSystCst_Card.h"
+#include "counter/tables/uSystFunction.h"
+#include "counter/tables/uSystGroup.h"
+#include "counter/tables/uSystGroupRight.h"
+#include "counter/tables/uSystModule.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,6 +77,36 @@ protected:
         db().exec(QStringLiteral("insert into tCst_CardHanged(sCardNo,sShopNo,dtYmd,sRemarks,nUpLoad,nType) "
                                  "values(:c,'0001',:d,'',0,:t)"),
                   {{"c", no}, {"d", clock.now()}, {"t", type}});
+    }
+
+    // Role 1 may run the function.
+    void grantRight(int function)
+    {
+        if (!db().scalar(QStringLiteral("select 1 from tGroup where fID=1")).isValid()) {
+            counter::TtGroupRec g;
+            g.fID = 1;
+            g.fCode = QStringLiteral("1");
+            g.fName = QStringLiteral("组1");
+            ASSERT_TRUE(counter::TtGroup(db()).InsertRecord(g));
+        }
+        counter::TtModule modules(db());
+        if (!modules.RecordExists(function / 1000)) {
+            counter::TtModuleRec m;
+            m.fID = function / 1000;
+            m.fName = QStringLiteral("模块");
+            ASSERT_TRUE(modules.InsertRecord(m));
+        }
+        counter::TtFunctionRec f;
+        f.fID = function;
+        f.fModuleID = function / 1000;
+        f.fActionName = f.fName = QStringLiteral("功能%1").arg(function);
+        f.fRun = true;
+        ASSERT_TRUE(counter::TtFunction(db()).InsertRecord(f));
+        counter::TtGroupRightRec r;
+        r.fGroupID = 1;
+        r.fFunctionID = function;
+        r.fRun = true;
+        ASSERT_TRUE(counter::TtGroupRight(db()).InsertRecord(r));
     }
 
     QStringList rows(const QString& sql)
