@@ -8,11 +8,15 @@
 #include "counter/members/uCardCost.h"
 #include "counter/members/uChangeCardPassward.h"
 #include "counter/members/uCst_CardExchange.h"
+#include "counter/members/uCst_CardQuery.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReturnCard.h"
 
 void RegisterMemberForms()
 {
+    forms::Register("acCardQuery", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmCst_CardQuery>(owner, FunctionNo::CardQuery, QStringLiteral("会员卡查询"));
+    });
     forms::Register("acChgCardPsw", [](QWidget* owner) {
         counter::TfrmChangeCardPassward form(owner);
         ui::execModal(form);
