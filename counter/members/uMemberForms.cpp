@@ -9,11 +9,15 @@
 #include "counter/members/uChangeCardPassward.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CardQuery.h"
+#include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReturnCard.h"
 
 void RegisterMemberForms()
 {
+    forms::Register("acCustomer", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmCst_Customer>(owner, FunctionNo::MemberArchive, QStringLiteral("会员档案"));
+    });
     forms::Register("acCardQuery", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmCst_CardQuery>(owner, FunctionNo::CardQuery, QStringLiteral("会员卡查询"));
     });
