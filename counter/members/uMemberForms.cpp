@@ -12,9 +12,13 @@
 #include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReturnCard.h"
+#include "counter/members/uSal_CardHanged.h"
 
 void RegisterMemberForms()
 {
+    forms::Register("acHanged", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmSal_CardHanged>(owner, FunctionNo::Blacklist, QStringLiteral("黑名单"));
+    });
     forms::Register("acCustomer", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmCst_Customer>(owner, FunctionNo::MemberArchive, QStringLiteral("会员档案"));
     });
