@@ -6,6 +6,7 @@
 #include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCardCost.h"
+#include "counter/members/uCardSet.h"
 #include "counter/members/uChangeCardPassward.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CardQuery.h"
@@ -16,6 +17,9 @@
 
 void RegisterMemberForms()
 {
+    forms::Register("acCardSet", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmCardSet>(owner, FunctionNo::CardReaderSettings, QStringLiteral("读卡器设置"));
+    });
     forms::Register("acHanged", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmSal_CardHanged>(owner, FunctionNo::Blacklist, QStringLiteral("黑名单"));
     });
