@@ -9,6 +9,7 @@
 #include "counter/members/uCardCounterForms.h"
 #include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
+#include "counter/members/uMemberForms.h"
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uSal_TakeClothes.h"
 #include "counter/sales/uRecClothes.h"
@@ -84,4 +85,5 @@ void RegisterCounterForms()
         OpenFormWithRight<counter::TfrmDownloadData>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });
     RegisterCardCounterForms();
+    RegisterMemberForms();
 }

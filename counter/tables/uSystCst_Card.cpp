@@ -146,7 +146,7 @@ bool TtCst_Card::UpdatePassword(const QString& cardNo, const QString& password)
         return false;
     }
     return write([&] {
-        Connection.exec(QStringLiteral("Update tCst_Card Set sPsw=:sPsw where sCardNo=:sCardNo"),
+        Connection.exec(QStringLiteral("Update tCst_Card Set sPsw=:sPsw,nUpLoad=0 where sCardNo=:sCardNo"),
                         {{"sPsw", hash}, {"sCardNo", cardNo}});
     });
 }

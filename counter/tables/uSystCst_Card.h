@@ -113,7 +113,7 @@ public:
     using TableFrame::GetRecord;    // by sCardNo; no row: the record is left as it was
     using TableFrame::RecordExists; // by sCardNo
 
-    // Stores a new card password as a salted hash.
+    // Stores a new card password as a salted hash; the row is uploaded again.
     bool UpdatePassword(const QString& cardNo, const QString& password);
     // Sets nValid (1 normal, 0 lost, -1 returned); the row is uploaded again.
     bool SetCardValid(const QString& cardNo, int state);

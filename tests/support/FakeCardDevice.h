@@ -1,7 +1,8 @@
 #pragma once
 // A card device double: one card image that reads and writes as the record
-// itself (an erase leaves a blank image, one without a number), a write or an
-// erase that can be made to fail, and the images written, in order.
+// itself (an erase leaves a blank image, one without a number, that reads as
+// a blank card: 4), a write or an erase that can be made to fail, and the
+// images written (erases too), in order.
 // Installs itself for the program while it lives.
 
 #include "counter/tables/uSystCst_Card.h"
@@ -49,12 +50,15 @@ private:
         if (!card || writes == failWriteAt)
             return false;
         card = blank();
+        written.push_back(*card);
         return true;
     }
     int read(counter::TtCst_CardRec& r)
     {
         if (!card)
             return 0;
+        if (card->sCardNo.isEmpty())
+            return 4;
         r = *card;
         return 5;
     }

@@ -1,0 +1,88 @@
+#include "counter/members/uCardOps.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/print/uReceiptPage.h"
+#include "counter/sales/uCardChip.h"
+#include "platform/printers/Printers.h"
+#include "platform/ui/Dialogs.h"
+
+namespace counter {
+
+QString ValidityText(const QDateTime& validity)
+{
+    return validity.isValid() ? validity.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("无限期");
+}
+
+QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringList& lines, int copies)
+{
+    const QString name = printers::anchorPdfQueue(PosPrinterName, dm.ProgramFolder());
+    const QString queue = PosPrinterIndex != -1 || printers::isPdfQueue(name) ? name : QString();
+    for (int i = 0; i < copies; ++i) {
+        TReceiptPage page(58, 32);
+        for (const QString& line : lines)
+            page.Piece(line);
+        const QString error = page.Print(queue, jobName);
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+bool ClearCardImage(TdmDatabase& dm, TtCst_Card& cards, int medium)
+{
+    if (medium == 1)
+        return cards.ClearCard(dm.nICCom, dm.nICRate);
+    if (medium == 2)
+        return cardchip::ClearMifare(dm, cards);
+    return true;
+}
+
+TCardAction::TCardAction(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
+
+void TCardAction::WriteCard(int medium, const TtCst_CardRec& image, std::optional<TtCst_CardRec> before,
+                            const QString& failText)
+{
+    if (medium != 1 && medium != 2)
+        return;
+    medium_ = medium;
+    before_ = std::move(before);
+    if (!cardchip::Write(dm_, cards_, medium, image))
+        cardchip::Fail(failText);
+    written_ = true;
+}
+
+void TCardAction::ClearCard(int medium, const TtCst_CardRec& before, const QString& failText)
+{
+    if (medium != 1 && medium != 2)
+        return;
+    medium_ = medium;
+    before_ = before;
+    if (!ClearCardImage(dm_, cards_, medium))
+        cardchip::Fail(failText);
+    written_ = true;
+}
+
+bool TCardAction::Run(const std::function<void()>& steps, const QString& errorText)
+{
+    auto guarded = [&] {
+        try {
+            steps();
+        } catch (const db::Error& e) {
+            cardchip::Fail(errorText + QLatin1Char('\n') + e.text());
+        }
+    };
+    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, written_, guarded, [this] {
+        return before_ ? cardchip::Write(dm_, cards_, medium_, *before_) : ClearCardImage(dm_, cards_, medium_);
+    });
+    if (r.committed)
+        return true;
+    QString text = r.error;
+    if (r.restore == 1)
+        text += QStringLiteral("\n卡内数据已恢复");
+    else if (r.restore == -1)
+        text += QStringLiteral("\n卡内数据未能恢复，请重新读卡核对");
+    ui::showMessage(text);
+    return false;
+}
+
+} // namespace counter

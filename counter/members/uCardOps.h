@@ -1,0 +1,55 @@
+#pragma once
+// What the member card forms add to the shared card units: the validity
+// text, the small vouchers, erasing a card by its medium, and a card money
+// action (database work, then the card, then the commit; the card put back
+// when the commit fails) that shows its outcome to the clerk.
+
+#include "counter/tables/uSystCst_Card.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TdmDatabase;
+
+namespace counter {
+
+// "yyyy-MM-dd", or "无限期" for a card without an end of validity.
+QString ValidityText(const QDateTime& validity);
+
+// Prints the lines, one per line pitch, as a small voucher on the receipt
+// printer, copies times. The printer's refusal, else empty.
+QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringList& lines, int copies);
+
+// Erases the card of the medium (1 contact, 2 Mifare); true for a card
+// without a chip.
+bool ClearCardImage(TdmDatabase& dm, TtCst_Card& cards, int medium);
+
+class TCardAction {
+public:
+    TCardAction(TdmDatabase& dm, TtCst_Card& cards);
+
+    // Inside the steps: writes image on the medium's reader; `before` is what
+    // the card held (nothing: the card is erased when the action fails).
+    // Fails the action with failText when the write fails.
+    void WriteCard(int medium, const TtCst_CardRec& image, std::optional<TtCst_CardRec> before,
+                   const QString& failText);
+    // Inside the steps: erases the card, which held `before`.
+    void ClearCard(int medium, const TtCst_CardRec& before, const QString& failText);
+
+    // Runs steps in one transaction on the shop connection. A step ends the
+    // action with cardchip::Fail(text); a database error shows errorText and
+    // the database's text. What became of the card follows. True when
+    // committed.
+    bool Run(const std::function<void()>& steps, const QString& errorText);
+
+private:
+    TdmDatabase& dm_;
+    TtCst_Card& cards_;
+    int medium_ = 0;
+    bool written_ = false;
+    std::optional<TtCst_CardRec> before_;
+};
+
+} // namespace counter

@@ -1,0 +1,29 @@
+#pragma once
+// Changing a member card's password: with the old password, or forced by an
+// operator who holds the right to. Only the card row changes, never the chip.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace counter {
+
+class TfrmChangeCardPassward : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmChangeCardPassward(QWidget* owner = nullptr);
+
+    QLineEdit *edtCardNo, *edtOldPsw, *edtPsw, *edtConf;
+    QPushButton *btnSave, *BitBtn1, *btnCancel;
+
+public slots:
+    void btnSaveClick();
+    void BitBtn1Click();
+
+private:
+    bool checkNew();
+    void change();
+};
+
+} // namespace counter

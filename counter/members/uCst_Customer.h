@@ -1,0 +1,134 @@
+#pragma once
+// The member archive: one row per card with its member and card type; a
+// card's money and garment history; reporting a card lost or cancelling it,
+// re-issuing it, deleting it; the export and the member's bill. With its
+// filter dialog.
+
+#include "counter/core/uBase.h"
+#include "platform/db/Values.h"
+
+#include <QDateTime>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace db {
+class Connection;
+class Dialect;
+} // namespace db
+
+namespace counter {
+
+struct TMemberRow {
+    QString sNo, sName, sTel1, sIDCard, sCardNo, sTypeName, sAddress;
+    int nSex = 0, nCardType = 0, nValid = 1, nValue = 0;
+    QDateTime dtBirthDay, dtRegDate, dtValidity, dtLastTime;
+    double cInputCash = 0, cFreeCost = 0;
+};
+
+// "正常", "挂失" (nValid 0), "退卡" (-1), and over all of them "过期" when the
+// validity ended before today.
+QString MemberStatus(int nValid, const QDateTime& validity, const QDate& today);
+
+struct TCardHistoryRow {
+    QDateTime dtDate;
+    QString sDocNo;
+    double cIn = 0, cOut = 0, cRest = 0;
+    int nPos = 0;
+    QString sEmployee, sType, sRemarks;
+};
+// The card's journal since its registration, each row's kind, in and out.
+std::vector<TCardHistoryRow> LoadCardHistory(db::Connection& c, const QString& cardNo, const QDateTime& regDate);
+
+struct TGarmentHistoryRow {
+    QString sDocNo;
+    QDateTime dtYmd;
+    QString sSeqNo, sClothesName, sColorName, sFlawName, sServiceName;
+    int nClothesQty = 0;
+    double cTruePrice = 0, cValuePrice = 0;
+    QString sStkName;
+    int nHookNo = 0;
+    QString sTakeDate;
+};
+// The garment lines of the card's orders since its registration, by order date.
+std::vector<TGarmentHistoryRow> LoadGarmentHistory(db::Connection& c, const QString& cardNo, const QDateTime& regDate);
+
+// What the filter dialog was given; a date not set is a box not ticked.
+struct TMemberFilter {
+    QString cardNo, status, name, plate, tel, birthFrom, birthTo, address;
+    QDate regFrom, regTo, lastFrom, lastTo;
+};
+// The condition of the member list; nothing when a birthday makes no date.
+std::optional<db::Where> BuildMemberCondition(const TMemberFilter& f, const db::Dialect& d, const QDate& today);
+
+class TfrmCst_CustomerCondition : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmCst_CustomerCondition(QWidget* owner = nullptr);
+
+    QLineEdit *edtCardNo, *edtName, *edtIDCard, *edtTel, *edtBirthFrom, *edtBirthTo, *edtAddress;
+    QComboBox* cbSts;
+    QCheckBox *chkRegFrom, *chkRegTo, *chkLastFrom, *chkLastTo;
+    QDateEdit *dtpRegFrom, *dtpRegTo, *dtpLastFrom, *dtpLastTo;
+    QPushButton *btnOk, *btnCancel;
+
+    bool Confirmed = false;
+    db::Where Condition;
+
+public slots:
+    void btnOkClick();
+};
+
+class TfrmCst_Customer : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmCst_Customer(QWidget* owner, int functionId, const QString& titleText);
+    ~TfrmCst_Customer() override;
+
+    QTableView* grid;
+    QStandardItemModel* model;
+    QTabWidget* tabs;
+    QTableWidget *grdHistory, *grdGarments;
+    QPushButton *btnFind, *btnNew, *btnEdit, *btnHang, *btnUnhang, *btnReNew, *btnDelete, *btnExport, *btnBill,
+        *btnClose;
+
+    const std::vector<TMemberRow>& Rows() const { return rows_; }
+    const std::vector<TGarmentHistoryRow>& Garments() const { return garments_; }
+    void SetCurrentRow(int row); // a click on the row
+
+public slots:
+    void btnFindClick();
+    void btnNewClick();
+    void btnEditClick();
+    void btnHangClick();
+    void btnUnhangClick();
+    void btnReNewClick();
+    void btnDeleteClick();
+    void btnExportClick();
+    void btnBillClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void requery();
+    void setButtons();
+    const TMemberRow* current() const;
+
+    std::vector<TMemberRow> rows_;
+    std::vector<TGarmentHistoryRow> garments_;
+    db::Where filter_;
+    int current_ = -1;
+    bool canDelete_ = false;
+};
+
+} // namespace counter

@@ -1,0 +1,302 @@
+#include "counter/members/uCst_ReNewCard.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uDatabaseHelpers.h"
+#include "counter/members/uCardFormKit.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardForms.h"
+#include "counter/members/uCardOps.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/sales/uReadCardNo.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_CardHanged.h"
+#include "counter/tables/uSystCst_CardType.h"
+#include "counter/tables/uSystCst_IssueCard.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace counter {
+
+namespace {
+QString money(double v) { return QString::number(v, 'f', 2); }
+} // namespace
+
+TfrmCst_ReNewCard::TfrmCst_ReNewCard(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBase(owner, functionId, titleText)
+{
+    setObjectName(QStringLiteral("frmCst_ReNewCard"));
+    setWindowTitle(QStringLiteral("补卡"));
+    auto* grid = new QGridLayout;
+    edtCardNo = AddBox(grid, 0, 0, QStringLiteral("卡号"), QStringLiteral("edtCardNo"), true);
+    edtCardType = AddBox(grid, 0, 1, QStringLiteral("卡类型"), QStringLiteral("edtCardType"), true);
+    edtName = AddBox(grid, 1, 0, QStringLiteral("姓名"), QStringLiteral("edtName"), true);
+    edtTel = AddBox(grid, 1, 1, QStringLiteral("电话"), QStringLiteral("edtTel"), true);
+    edtCardAmt = AddBox(grid, 2, 0, QStringLiteral("剩余金额"), QStringLiteral("edtCardAmt"), true);
+    edtCardFree = AddBox(grid, 2, 1, QStringLiteral("剩余赠送"), QStringLiteral("edtCardFree"), true);
+    edtRegDate = AddBox(grid, 3, 0, QStringLiteral("发卡日期"), QStringLiteral("edtRegDate"), true);
+    edtActive = AddBox(grid, 3, 1, QStringLiteral("有效期"), QStringLiteral("edtActive"), true);
+    edtValue = AddBox(grid, 4, 0, QStringLiteral("积分"), QStringLiteral("edtValue"), true);
+    edtNewCard = AddBox(grid, 5, 0, QStringLiteral("新卡号"), QStringLiteral("edtNewCard"));
+    edtCost = AddBox(grid, 5, 1, QStringLiteral("工本费"), QStringLiteral("edtCost"));
+    for (QLineEdit* upper : {edtNewCard, edtCost})
+        connect(upper, &QLineEdit::textEdited, upper, [upper](const QString& t) {
+            if (t != t.toUpper()) {
+                const int pos = upper->cursorPosition();
+                upper->setText(t.toUpper());
+                upper->setCursorPosition(pos);
+            }
+        });
+    btnHanged = NewButton(this, QStringLiteral("补卡"), QStringLiteral("btnHanged"));
+    btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnHanged);
+    buttons->addWidget(btnClose);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(grid);
+    all->addLayout(buttons);
+    connect(btnHanged, &QPushButton::clicked, this, &TfrmCst_ReNewCard::btnHangedClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmCst_ReNewCard::~TfrmCst_ReNewCard() = default;
+
+void TfrmCst_ReNewCard::showEvent(QShowEvent* e)
+{
+    TfrmBase::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    edtCardNo->setText(OldCardNo);
+    LoadOldCard();
+}
+
+db::Connection& TfrmCst_ReNewCard::lookupConnection()
+{
+    return dmDatabase->adoCenter.isOpen() ? dmDatabase->adoCenter : dmDatabase->adoCnn;
+}
+
+bool TfrmCst_ReNewCard::loadOld(TtCst_CardRec& r)
+{
+    TtCst_Card cards(lookupConnection());
+    return cards.GetRecord(edtCardNo->text(), r);
+}
+
+bool TfrmCst_ReNewCard::reissued(const QString& cardNo)
+{
+    TdmDatabase& dm = *dmDatabase;
+    if (TtCst_IssueCard(dm.adoCnn).RecordExists(cardNo))
+        return true;
+    return &lookupConnection() != &dm.adoCnn && TtCst_IssueCard(lookupConnection()).RecordExists(cardNo);
+}
+
+bool TfrmCst_ReNewCard::cardExists(const QString& cardNo)
+{
+    TdmDatabase& dm = *dmDatabase;
+    if (TtCst_Card(dm.adoCnn).RecordExists(cardNo))
+        return true;
+    return &lookupConnection() != &dm.adoCnn && TtCst_Card(lookupConnection()).RecordExists(cardNo);
+}
+
+void TfrmCst_ReNewCard::LoadOldCard()
+{
+    TdmDatabase& dm = *dmDatabase;
+    RunShowingDbError([&] {
+        if (edtCardNo->text().isEmpty()) {
+            ui::showMessage(QStringLiteral("请输入卡号"), this);
+            return;
+        }
+        if (dm.VerifyCardPassword == 1) {
+            TfrmReadCardNo ask(this, true);
+            ask.edtCardNo->setText(edtCardNo->text());
+            ui::execModal(ask);
+            if (ask.Result().isEmpty())
+                return;
+            edtCardNo->setText(ask.Result());
+        }
+        TtCst_CardRec r;
+        if (!loadOld(r)) {
+            ui::showMessage(QStringLiteral("该卡号不存在"), this);
+            edtCardNo->setFocus();
+            return;
+        }
+        TtCst_CardTypeRec type;
+        if (!TtCst_CardType(dm.adoCnn).GetRecord(r.nCardType, type)) {
+            ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), this);
+            return;
+        }
+        old_ = r;
+        edtCardType->setText(type.sTypeName);
+        edtName->setText(r.sCstName);
+        edtTel->setText(r.sTel);
+        edtCardAmt->setText(money(r.cInputCash));
+        edtCardFree->setText(money(r.cFreeCost));
+        edtRegDate->setText(r.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
+        edtActive->setText(ValidityText(r.dtValidity));
+        edtCost->setText(money(r.cCardCost));
+    });
+}
+
+void TfrmCst_ReNewCard::btnHangedClick()
+{
+    TdmDatabase& dm = *dmDatabase;
+    RunShowingDbError([&] {
+        const QString oldNo = edtCardNo->text();
+        if (oldNo.isEmpty())
+            return ui::showMessage(QStringLiteral("请选择旧卡号"), this);
+        const int hang = TtCst_CardHanged(dm.adoCnn).GetHangType(oldNo);
+        if (hang == 1)
+            return ui::showMessage(QStringLiteral("该卡已经退卡"), this);
+        if (hang != 0)
+            return ui::showMessage(QStringLiteral("该卡还没有挂失"), this);
+        TtCst_CardRec old;
+        if (!loadOld(old))
+            return ui::showMessage(QStringLiteral("该卡号不存在"), this);
+        const QString newNo = edtNewCard->text().trimmed();
+        if (newNo.isEmpty())
+            return ui::showMessage(QStringLiteral("请输入新卡号"), this);
+        if (reissued(oldNo))
+            return ui::showMessage(QStringLiteral("该客户已经补过卡"), this);
+        if (cardExists(newNo))
+            return ui::showMessage(QStringLiteral("新卡号已经存在，请重输"), this);
+        const std::optional<Currency> fee = cardamounts::Parse(edtCost->text());
+        if (!fee) {
+            ui::showMessage(QStringLiteral("工本费输入错误"), this);
+            edtCost->setFocus();
+            return;
+        }
+        const std::optional<Currency> principal = cardamounts::Parse(edtCardAmt->text());
+        const std::optional<Currency> bonus = cardamounts::Parse(edtCardFree->text());
+        if (!principal || !bonus)
+            return ui::showMessage(QStringLiteral("余额输入错误"), this);
+        if (!ui::ask(QStringLiteral("是否补卡"), this))
+            return;
+        reissue(old, newNo, *fee, *principal, *bonus);
+    });
+}
+
+void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, const Currency& fee,
+                                const Currency& principal, const Currency& bonus)
+{
+    TdmDatabase& dm = *dmDatabase;
+    std::unique_ptr<TtCst_Card> cards = cardforms::NewCardObject(dm);
+    const QDateTime now = Clock::now();
+    // The stored password hash travels with the card.
+    const QVariant passwordHash = lookupConnection().scalar(
+        QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"), {{"sCardNo", old.sCardNo}});
+    TtCst_CardRec newCard = old;
+    newCard.sCardNo = newNo;
+    newCard.nValid = 1;
+    newCard.dtRegDate = now;
+    newCard.cInputCash = principal.toDouble();
+    newCard.cFreeCost = bonus.toDouble();
+    newCard.nExchCount = 1;
+    newCard.nRecState = 1;
+
+    TCardAction action(dm, *cards);
+    const bool done = action.Run(
+        [&] {
+            const QString saveError = QStringLiteral("保存数据失败");
+            TtCst_CardExchange journal(dm.adoCnn);
+            auto row = [&](const QString& cardNo, int flag, const Currency& cash, const Currency& free,
+                           const Currency& left, const QString& cardShop, const Currency& cardAmt) {
+                TtCst_CardExchangeRec e;
+                e.sExchID = journal.NextExchID(dm.ShopNo, now);
+                e.sCardNo = cardNo;
+                e.nCardType = old.nCardType;
+                e.cCashPay = cash.toDouble();
+                e.nInputType = 0;
+                e.cFreeCost = free.toDouble();
+                e.dtYmd = now;
+                e.sEmployee = dm.OperatorID;
+                e.nFlag = flag;
+                e.cLeftAmt = left.toDouble();
+                e.sNewShopNo = cardShop;
+                e.sShopNo = dm.ShopNo;
+                e.nPos = dm.PosNo;
+                e.nUpLoad = 0;
+                e.cCardAmt = cardAmt;
+                if (!journal.InsertRecord(e))
+                    cardchip::Fail(saveError);
+            };
+            row(newNo, 0, {}, {}, {}, dm.ShopNo, fee);
+            row(old.sCardNo, 8, -principal, -bonus, {}, old.sShopNo, {});
+            row(newNo, 7, principal, bonus, principal + bonus, old.sShopNo, {});
+
+            TtCst_IssueCard log(dm.adoCnn);
+            TtCst_IssueCardRec issue;
+            issue.sCardNo1 = old.sCardNo;
+            issue.sCardNo2 = newNo;
+            issue.nCardType = old.nCardType;
+            issue.cCashPay = (principal + bonus).toDouble();
+            issue.dtYmd = now;
+            issue.sEmployeeID = dm.OperatorName;
+            issue.nPosNo = dm.PosNo;
+            issue.nID = log.NextIndexNo();
+            if (!log.InsertRecord(issue))
+                cardchip::Fail(saveError);
+
+            TtCst_CardRec emptied = old;
+            emptied.nValid = 0;
+            emptied.cInputCash = 0;
+            emptied.cFreeCost = 0;
+            emptied.nExchCount = old.nExchCount + 1;
+            if (!cards->UpdateRecord(
+                    emptied, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", old.sCardNo}})))
+                cardchip::Fail(saveError);
+            if (!cards->InsertRecord(newCard))
+                cardchip::Fail(saveError);
+            if (passwordHash.isValid())
+                dm.adoCnn.exec(QStringLiteral("update tCst_Card set sPsw=:sPsw where sCardNo=:sCardNo"),
+                               {{"sPsw", passwordHash}, {"sCardNo", newNo}});
+            if (fee > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, fee, {}, dm.OperatorID))
+                cardchip::Fail(saveError);
+            action.WriteCard(old.nICCard, newCard, std::nullopt,
+                             old.nICCard == 1 ? QStringLiteral("写IC卡失败") : QStringLiteral("写卡失败"));
+        },
+        QStringLiteral("补卡失败"));
+    if (!done)
+        return;
+    ui::showMessage(QStringLiteral("补卡成功"), this);
+    PrintReissueVoucher(principal, bonus);
+    // The drawer opens for the fee the clerk took in cash.
+    if (dm.nBoxFlag == 1 && fee > Currency())
+        KickCashDrawer();
+}
+
+void TfrmCst_ReNewCard::PrintReissueVoucher(const Currency& principal, const Currency& bonus)
+{
+    TdmDatabase& dm = *dmDatabase;
+    const QString dash(32, u'-');
+    const QStringList lines = {
+        QStringLiteral("会员卡补卡凭据"),
+        QStringLiteral("经办人：") + dm.OperatorName,
+        QStringLiteral("收银点：") + QString::number(dm.PosNo),
+        dash,
+        QStringLiteral("姓名:") + edtName->text().trimmed(),
+        QStringLiteral("电话:") + edtTel->text().trimmed(),
+        dash,
+        QStringLiteral("原卡号:") + edtCardNo->text().trimmed(),
+        QStringLiteral("名称:") + edtCardType->text(),
+        QStringLiteral("工 本 费") + edtCost->text() + QStringLiteral("元"),
+        QStringLiteral("补卡金额") + QString::asprintf(":%6.2f", (principal + bonus).toDouble()) + QStringLiteral("元"),
+        dash,
+        QStringLiteral("新卡号:") + edtNewCard->text(),
+        dash,
+        QStringLiteral("店号:") + dm.ShopNo,
+        QStringLiteral("打印日期") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+    };
+    const QString error = PrintCardVoucher(dm, QStringLiteral("补卡凭据"), lines, dm.nReissues);
+    if (!error.isEmpty())
+        ui::showMessage(QStringLiteral("打印失败：") + error, this);
+}
+
+} // namespace counter

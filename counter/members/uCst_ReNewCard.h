@@ -1,0 +1,53 @@
+#pragma once
+// Re-issue of a lost member card: the old card's balance moves to a new card
+// with a new number, the old row is emptied and stays invalid, the new row
+// takes over everything else; one transaction on the shop connection, the
+// new card's chip written last before the commit.
+
+#include "counter/core/uBase.h"
+#include "counter/tables/uSystCst_Card.h"
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace counter {
+
+class TfrmCst_ReNewCard : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmCst_ReNewCard(QWidget* owner, int functionId, const QString& titleText);
+    ~TfrmCst_ReNewCard() override;
+
+    QString OldCardNo; // set by the caller before the form is shown
+
+    QLineEdit *edtCardNo, *edtCardType, *edtName, *edtTel, *edtCardAmt, *edtCardFree, *edtRegDate, *edtActive,
+        *edtValue, *edtNewCard, *edtCost;
+    QPushButton *btnHanged, *btnClose;
+
+    const TtCst_CardRec& OldCard() const { return old_; }
+
+public slots:
+    void LoadOldCard();
+    void btnHangedClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // Where the old card, the re-issue log and the new number are looked up:
+    // the centre when it is connected, else the shop.
+    db::Connection& lookupConnection();
+    bool loadOld(TtCst_CardRec& r);
+    bool reissued(const QString& cardNo);
+    bool cardExists(const QString& cardNo);
+    void reissue(const TtCst_CardRec& old, const QString& newNo, const Currency& fee, const Currency& principal,
+                 const Currency& bonus);
+    void PrintReissueVoucher(const Currency& principal, const Currency& bonus);
+
+    TtCst_CardRec old_;
+    bool shown_ = false;
+};
+
+} // namespace counter

@@ -1,0 +1,271 @@
+#include "counter/members/uCst_ReturnCard.h"
+
+#include "counter/core/uDatabase.h"
+#include "counter/core/uDatabaseHelpers.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/members/uCardFormKit.h"
+#include "counter/members/uCardForms.h"
+#include "counter/members/uCardOps.h"
+#include "counter/members/uCst_CardUpdate.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/sales/uReadCardNo.h"
+#include "counter/tables/uCardError.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_CardHanged.h"
+#include "counter/tables/uSystCst_CardType.h"
+#include "counter/tables/uSystSal_MoneyBox.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace counter {
+
+namespace {
+QString money(double v) { return QString::number(v, 'f', 2); }
+} // namespace
+
+TfrmCst_ReturnCard::TfrmCst_ReturnCard(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBase(owner, functionId, titleText)
+{
+    setObjectName(QStringLiteral("frmCst_ReturnCard"));
+    setWindowTitle(QStringLiteral("退卡"));
+    cards_ = cardforms::NewCardObject(*dmDatabase);
+    auto* grid = new QGridLayout;
+    edtCardNo = AddBox(grid, 0, 0, QStringLiteral("卡号"), QStringLiteral("edtCardNo"), true);
+    edtCardType = AddBox(grid, 0, 1, QStringLiteral("卡类型"), QStringLiteral("edtCardType"), true);
+    edtName = AddBox(grid, 1, 0, QStringLiteral("姓名"), QStringLiteral("edtName"), true);
+    edtTel = AddBox(grid, 1, 1, QStringLiteral("电话"), QStringLiteral("edtTel"), true);
+    edtCardAmt = AddBox(grid, 2, 0, QStringLiteral("剩余金额"), QStringLiteral("edtCardAmt"), true);
+    edtCardFree = AddBox(grid, 2, 1, QStringLiteral("剩余赠送"), QStringLiteral("edtCardFree"), true);
+    edtRegDate = AddBox(grid, 3, 0, QStringLiteral("发卡日期"), QStringLiteral("edtRegDate"), true);
+    edtActive = AddBox(grid, 3, 1, QStringLiteral("有效期"), QStringLiteral("edtActive"), true);
+    edtValue = AddBox(grid, 4, 0, QStringLiteral("积分"), QStringLiteral("edtValue"), true);
+    edtCost = AddBox(grid, 4, 1, QStringLiteral("退回金额"), QStringLiteral("edtCost"));
+    edtCost->setText(QStringLiteral("0.00"));
+    btnRead = NewButton(this, QStringLiteral("读卡"), QStringLiteral("btnRead"));
+    btnHanged = NewButton(this, QStringLiteral("退卡"), QStringLiteral("btnHanged"));
+    btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {btnRead, btnHanged, btnClose})
+        buttons->addWidget(b);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(grid);
+    all->addLayout(buttons);
+    connect(btnRead, &QPushButton::clicked, this, &TfrmCst_ReturnCard::btnReadClick);
+    connect(btnHanged, &QPushButton::clicked, this, &TfrmCst_ReturnCard::btnHangedClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmCst_ReturnCard::~TfrmCst_ReturnCard() = default;
+
+// The card in the contact reader; a card in an old layout is upgraded first.
+bool TfrmCst_ReturnCard::readChip(TtCst_CardRec& r)
+{
+    TdmDatabase& dm = *dmDatabase;
+    int result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
+    if (result == 5 && (r.nRecState == 3 || r.nRecState == 4)) {
+        TfrmCst_CardUpdate upgrade(this);
+        upgrade.Card = r;
+        ui::execModal(upgrade);
+        r = TtCst_CardRec();
+        result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
+        if (result == 5 && (r.nRecState == 3 || r.nRecState == 4))
+            return false; // still the old layout: nothing to take back
+    }
+    if (result == 4)
+        ui::showMessage(QStringLiteral("该卡是空卡!"), this);
+    return result == 5;
+}
+
+void TfrmCst_ReturnCard::btnReadClick()
+{
+    TdmDatabase& dm = *dmDatabase;
+    // Until a card is read whole, no card is shown: a return never works on
+    // a card half read.
+    const QString typedNo = edtCardNo->text();
+    card_ = TtCst_CardRec();
+    for (QLineEdit* box : {edtCardNo, edtCardType, edtName, edtTel, edtCardAmt, edtCardFree, edtRegDate, edtActive})
+        box->clear();
+    RunShowingDbError([&] {
+        int numberOn = 0, contactOn = 0, mifareOn = 0;
+        dm.LoadCardDevices(numberOn, contactOn, mifareOn);
+        TtCst_CardRec r;
+        bool read = false;
+        try {
+            if (contactOn && cards_->IsIcCardPresent(dm.nICCom, dm.nICRate)) {
+                if (!readChip(r))
+                    return;
+                read = true;
+            }
+            if (!read && mifareOn)
+                read = cardchip::ReadMifare(dm, *cards_, r) == 5;
+        } catch (const ECardError& e) {
+            ui::showMessage(e.text(), this);
+            return;
+        }
+        if (!read && numberOn) {
+            QString number = typedNo;
+            if (number.isEmpty()) {
+                TfrmReadCardNo ask(this, dm.VerifyCardPassword != 0);
+                ui::execModal(ask);
+                number = ask.Result();
+                if (number.isEmpty())
+                    return;
+            }
+            cards_->GetRecord(number, r);
+        }
+        if (r.sCardNo.isEmpty()) {
+            ui::showMessage(QStringLiteral("该卡号不存在"), this);
+            edtCardNo->setFocus();
+            return;
+        }
+        TtCst_CardTypeRec type;
+        if (!TtCst_CardType(dm.adoCnn).GetRecord(r.nCardType, type)) {
+            ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), this);
+            return;
+        }
+        card_ = r;
+        edtCardNo->setText(r.sCardNo);
+        edtCardType->setText(type.sTypeName);
+        edtName->setText(r.sCstName);
+        edtTel->setText(r.sTel);
+        edtCardAmt->setText(money(r.cInputCash));
+        edtCardFree->setText(money(r.cFreeCost));
+        edtRegDate->setText(r.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
+        edtActive->setText(ValidityText(r.dtValidity));
+    });
+}
+
+void TfrmCst_ReturnCard::btnHangedClick()
+{
+    TdmDatabase& dm = *dmDatabase;
+    RunShowingDbError([&] {
+        const QString cardNo = edtCardNo->text();
+        if (cardNo.isEmpty())
+            return ui::showMessage(QStringLiteral("请读卡"), this);
+        const std::optional<Currency> refund = cardamounts::Parse(edtCost->text());
+        if (!refund) {
+            ui::showMessage(QStringLiteral("退回金额输入错误"), this);
+            edtCost->setFocus();
+            return;
+        }
+        // The card itself again, so that the card taken back is the one shown.
+        TtCst_CardRec fresh;
+        try {
+            if (card_.nICCard == 1) {
+                const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, fresh);
+                if (result == 4)
+                    return ui::showMessage(QStringLiteral("该卡是空卡"), this);
+                if (result != 5)
+                    return;
+            } else if (card_.nICCard == 2) {
+                if (cardchip::ReadMifare(dm, *cards_, fresh) != 5)
+                    return ui::showMessage(QStringLiteral("读卡失败!"), this);
+            } else if (!cards_->GetRecord(cardNo, fresh)) {
+                return ui::showMessage(QStringLiteral("该卡号不存在"), this);
+            }
+        } catch (const ECardError& e) {
+            return ui::showMessage(e.text(), this);
+        }
+        if (fresh.sCardNo != cardNo)
+            return ui::showMessage(QStringLiteral("卡号不一致"), this);
+        const int hang = TtCst_CardHanged(dm.adoCnn).GetHangType(cardNo);
+        if (hang == 0)
+            return ui::showMessage(QStringLiteral("该卡已挂失"), this);
+        if (hang == 1)
+            return ui::showMessage(QStringLiteral("该卡已经退卡"), this);
+        if (!ui::ask(QStringLiteral("是否退卡"), this))
+            return;
+        giveBack(fresh, *refund);
+    });
+}
+
+void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
+{
+    TdmDatabase& dm = *dmDatabase;
+    const QDateTime now = Clock::now();
+    const Currency value = Currency::fromDouble(card.cCardCost) + Currency::fromDouble(card.cInputCash) +
+                           Currency::fromDouble(card.cFreeCost);
+    TCardAction action(dm, *cards_);
+    const bool done = action.Run(
+        [&] {
+            const QString saveError = QStringLiteral("保存数据失败");
+            TtCst_CardExchange journal(dm.adoCnn);
+            TtCst_CardExchangeRec e;
+            e.sExchID = journal.NextExchID(dm.ShopNo, now);
+            e.sCardNo = card.sCardNo;
+            e.nCardType = card.nCardType;
+            e.cCashPay = (-refund).toDouble();
+            e.nInputType = 0;
+            e.cFreeCost = (refund - value).toDouble(); // the part of the card's value not paid back
+            e.dtYmd = now;
+            e.sEmployee = dm.OperatorID;
+            e.nFlag = 9;
+            e.cLeftAmt = 0;
+            e.sNewShopNo = card.sShopNo;
+            e.sShopNo = dm.ShopNo;
+            e.nPos = dm.PosNo;
+            e.nUpLoad = 0;
+            if (!journal.InsertRecord(e))
+                cardchip::Fail(saveError);
+            if (!cards_->DeleteRecords(
+                    db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", card.sCardNo}})))
+                cardchip::Fail(saveError);
+            if (refund > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, -refund, {}, dm.OperatorID))
+                cardchip::Fail(saveError);
+            TtCst_CardHangedRec h;
+            h.sCardNo = card.sCardNo;
+            h.sShopNo = dm.ShopNo;
+            h.dtYmd = now;
+            h.sRemarks = QStringLiteral("退卡");
+            h.nUpLoad = 0;
+            h.nType = 1;
+            if (!TtCst_CardHanged(dm.adoCnn).InsertRecord(h))
+                cardchip::Fail(QStringLiteral("保存黑名单失败"));
+            action.ClearCard(card.nICCard, card, QStringLiteral("写卡失败"));
+        },
+        QStringLiteral("退卡失败"));
+    if (!done)
+        return;
+    PrintReturnVoucher();
+    ui::showMessage(QStringLiteral("退卡成功"), this);
+    if (dm.nBoxFlag == 1 && refund > Currency())
+        KickCashDrawer();
+    edtCost->setText(QStringLiteral("0.00"));
+    btnHanged->setEnabled(false);
+}
+
+void TfrmCst_ReturnCard::PrintReturnVoucher()
+{
+    TdmDatabase& dm = *dmDatabase;
+    const QString dash(32, u'-');
+    const QStringList lines = {
+        QStringLiteral("会员卡退卡凭据"),
+        QStringLiteral("经办人：") + dm.OperatorName,
+        QStringLiteral("收银点：") + QString::number(dm.PosNo),
+        dash,
+        QStringLiteral("姓名:") + edtName->text().trimmed(),
+        QStringLiteral("电话:") + edtTel->text().trimmed(),
+        dash,
+        QStringLiteral("卡号:") + edtCardNo->text().trimmed(),
+        QStringLiteral("名称:") + edtCardType->text(),
+        QStringLiteral("剩余金额") + edtCardAmt->text() + QStringLiteral("元"),
+        QStringLiteral("剩余赠送") + edtCardFree->text() + QStringLiteral("元"),
+        dash,
+        QStringLiteral("退还金额:") + edtCost->text() + QStringLiteral("元"),
+        dash,
+        QStringLiteral("店号:") + dm.ShopNo,
+        QStringLiteral("打印日期") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+    };
+    const QString error = PrintCardVoucher(dm, QStringLiteral("退卡凭据"), lines, dm.nNewCards);
+    if (!error.isEmpty())
+        ui::showMessage(QStringLiteral("打印失败：") + error, this);
+}
+
+} // namespace counter

@@ -1,0 +1,42 @@
+#pragma once
+// Card return: the clerk reads the card and types the amount paid back; one
+// transaction records the return in the card journal, deletes the card row,
+// takes the refund out of the drawer, lists the card as returned and erases
+// the chip; then the voucher prints and the drawer opens.
+
+#include "counter/core/uBase.h"
+#include "counter/tables/uSystCst_Card.h"
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace counter {
+
+class TfrmCst_ReturnCard : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmCst_ReturnCard(QWidget* owner, int functionId, const QString& titleText);
+    ~TfrmCst_ReturnCard() override;
+
+    QLineEdit *edtCardNo, *edtCardType, *edtCardAmt, *edtCardFree, *edtRegDate, *edtActive, *edtValue, *edtName,
+        *edtTel, *edtCost;
+    QPushButton *btnRead, *btnHanged, *btnClose;
+
+    const TtCst_CardRec& Card() const { return card_; }
+
+public slots:
+    void btnReadClick();
+    void btnHangedClick();
+
+private:
+    bool readChip(TtCst_CardRec& r);
+    void giveBack(const TtCst_CardRec& card, const Currency& refund);
+    void PrintReturnVoucher();
+
+    std::unique_ptr<TtCst_Card> cards_;
+    TtCst_CardRec card_;
+};
+
+} // namespace counter

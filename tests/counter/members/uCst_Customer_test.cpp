@@ -1,0 +1,293 @@
+// The member archive and the member bill on both engines: the list and its
+// states, the filter, the card and garment history, loss and its
+// cancelling, deleting a card, the re-issue opened from the archive, the
+// bill's lines, and the archive with real dialogs.
+
+#include "tests/counter/members/MemberShop.h"
+#include "tests/support/FakeCardDevice.h"
+
+#include "counter/members/uCst_Customer.h"
+#include "counter/members/uCst_ReNewCard.h"
+#include "counter/members/uCustomerBill.h"
+#include "counter/tables/uSystSal_RecMast.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+
+using counter::TfrmCst_Customer;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class ArchiveTest : public testsupport::MemberShopTest {
+protected:
+    void SetUp() override
+    {
+        MemberShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addCard(QStringLiteral("C1"), 10, 1, 0);
+        addCard(QStringLiteral("C2"), 20, 2, 0);
+        db().exec("update tCst_Card set nValid=0 where sCardNo='C2'");
+        db().exec("insert into tCst_Customer(sNo,sName,nSex,sTel1,nUpLoad,nSmsMk) values('K002','李四',0,'777',0,0)");
+        addCard(QStringLiteral("C3"), 30, 3, 0);
+        db().exec("update tCst_Card set sCstNo='K002',dtValidity=:d where sCardNo='C3'",
+                  {{"d", QDateTime(QDate(2026, 5, 9), QTime(0, 0))}});
+        addCard(QStringLiteral("C4"), 40, 4, 0);
+        db().exec("update tCst_Card set sCstNo='K002',dtValidity=:d where sCardNo='C4'",
+                  {{"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
+        addCard(QStringLiteral("X9"), 1, 0, 0, 9); // a type that does not exist
+    }
+    QStringList listed(TfrmCst_Customer& form)
+    {
+        QStringList out;
+        for (const counter::TMemberRow& r : form.Rows())
+            out << r.sCardNo + "/" + counter::MemberStatus(r.nValid, r.dtValidity, clock.now().date());
+        out.sort();
+        return out;
+    }
+    int rowOf(TfrmCst_Customer& form, const QString& cardNo)
+    {
+        for (size_t i = 0; i < form.Rows().size(); ++i)
+            if (form.Rows()[i].sCardNo == cardNo)
+                return int(i);
+        return -1;
+    }
+    // Runs the filter dialog with what fill types into it.
+    void filter(TfrmCst_Customer& form, ScriptedDialogs& dialogs,
+                const std::function<void(counter::TfrmCst_CustomerCondition&)>& fill)
+    {
+        dialogs.modalHandlers.push_back([&](QDialog& d) {
+            auto& c = dynamic_cast<counter::TfrmCst_CustomerCondition&>(d);
+            fill(c);
+            c.btnOkClick();
+            return c.result();
+        });
+        form.btnFindClick();
+    }
+};
+
+TEST_P(ArchiveTest, ListsCardsWithTheirStates)
+{
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    EXPECT_EQ(listed(form), QStringList({"C1/正常", "C2/挂失", "C3/过期", "C4/正常"}))
+        << "a card of a missing type is not listed";
+    const int c1 = rowOf(form, "C1");
+    EXPECT_EQ(form.model->item(c1, 12)->text(), "无限期");
+    EXPECT_EQ(form.model->item(c1, 2)->text(), "男");
+    const int footer = form.model->rowCount() - 1;
+    EXPECT_EQ(form.model->item(footer, 9)->text(), "100.00");
+    EXPECT_EQ(form.model->item(footer, 11)->text(), "48");
+}
+
+TEST_P(ArchiveTest, FilterDialog)
+{
+    ScriptedDialogs dialogs;
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    struct Case {
+        const char* name;
+        std::function<void(counter::TfrmCst_CustomerCondition&)> fill;
+        QStringList expected;
+    } cases[] = {
+        {"normal", [](auto& c) { c.cbSts->setCurrentText("正常"); }, {"C1/正常", "C4/正常"}},
+        {"expired", [](auto& c) { c.cbSts->setCurrentText("过期"); }, {"C3/过期"}},
+        {"lost", [](auto& c) { c.cbSts->setCurrentText("挂失"); }, {"C2/挂失"}},
+        {"card number wins",
+         [](auto& c) {
+             c.edtCardNo->setText("C3");
+             c.edtName->setText("张三");
+         },
+         {"C3/过期"}},
+        {"name", [](auto& c) { c.edtName->setText("李"); }, {"C3/过期", "C4/正常"}},
+        {"telephone", [](auto& c) { c.edtTel->setText("380000"); }, {"C1/正常", "C2/挂失"}},
+        {"registered on the day",
+         [](auto& c) {
+             c.chkRegFrom->setChecked(true);
+             c.dtpRegFrom->setDate(QDate(2026, 1, 2));
+             c.chkRegTo->setChecked(true);
+             c.dtpRegTo->setDate(QDate(2026, 1, 2));
+         },
+         {"C1/正常", "C2/挂失", "C3/过期", "C4/正常"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filter(form, dialogs, c.fill);
+        EXPECT_EQ(listed(form), c.expected);
+    }
+    filter(form, dialogs, [](auto& c) { c.edtBirthFrom->setText("13-45"); });
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("生日输入错误")));
+    EXPECT_EQ(listed(form), QStringList({"C1/正常", "C2/挂失", "C3/过期", "C4/正常"})) << "the list stays";
+}
+
+TEST_P(ArchiveTest, LossAndItsCancelling)
+{
+    ScriptedDialogs dialogs;
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    form.SetCurrentRow(rowOf(form, "C2"));
+    form.btnHangClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("您没有权限")));
+    grantRight(3002);
+    form.btnHangClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("挂失成功"))) << "lost but not listed: the row is added";
+    EXPECT_EQ(one("select sCardNo,sShopNo,nType from tCst_CardHanged"), "C2|0001|0");
+
+    hang(QStringLiteral("C1"), 0);
+    form.SetCurrentRow(rowOf(form, "C1"));
+    form.btnHangClick();
+    EXPECT_EQ(rows("select sCardNo from tCst_CardHanged where sCardNo='C1'").size(), 1) << "no second row";
+    EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C1'"), "0");
+
+    db().exec("insert into tCst_IssueCard(sCardNo1,sCardNo2,nCardType,cCashPay,nID) values('C1','N1',1,0,1)");
+    form.SetCurrentRow(rowOf(form, "C1"));
+    form.btnUnhangClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("该客户已经补过卡")));
+    form.SetCurrentRow(rowOf(form, "C2"));
+    form.btnUnhangClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("解挂成功")));
+    EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C2'"), "1");
+    EXPECT_EQ(rows("select sCardNo from tCst_CardHanged"), QStringList({"C1"}));
+
+    db().exec("update tCst_CardType set nHanged=1");
+    form.SetCurrentRow(rowOf(form, "C4"));
+    form.btnHangClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("该卡类型不可以挂失")));
+}
+
+TEST_P(ArchiveTest, DeletingCardsKeepsTheirHistory)
+{
+    hang(QStringLiteral("C3"), 0);
+    db().exec("insert into tCst_IssueCard(sCardNo1,sCardNo2,nCardType,cCashPay,nID) values('C3','N1',1,0,1)");
+    ScriptedDialogs dialogs;
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    form.SetCurrentRow(rowOf(form, "C3"));
+    form.btnDeleteClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("删除成功")));
+    EXPECT_EQ(one("select sNo from tCst_Customer where sNo='K002'"), "K002") << "the member keeps card C4";
+    form.SetCurrentRow(rowOf(form, "C4"));
+    form.btnDeleteClick();
+    EXPECT_EQ(one("select sNo from tCst_Customer where sNo='K002'"), "") << "the last card takes the member along";
+    EXPECT_EQ(one("select sCardNo from tCst_CardHanged"), "C3");
+    EXPECT_EQ(one("select sCardNo1 from tCst_IssueCard"), "C3");
+}
+
+TEST_P(ArchiveTest, CardHistoryKindsAndRemarks)
+{
+    db().exec("insert into tCst_IssueCard(sCardNo1,sCardNo2,nCardType,cCashPay,nID) values('C1','N7',1,0,1)");
+    struct H {
+        int flag;
+        double cash, free, fee;
+    } history[] = {{0, 10, 5, 0}, {1, 100, 20, 0}, {2, -3, 0, 0}, {8, -50, -20, 0}, {5, 2, 0, 0}};
+    int i = 0;
+    for (const H& h : history)
+        db().exec("insert into tCst_CardExchange(sExchID,sCardNo,nCardType,cCashPay,nInputType,cFreeCost,sDocNo,dtYmd,"
+                  "sEmployee,nFlag,cLeftAmt,sNewShopNo,sShopNo,nPos,nUpLoad,cCardAmt) values(:id,'C1',1,:c,0,:f,'',"
+                  ":t,'001',:fl,0,'0001','0001',1,0,:fee)",
+                  {{"id", QStringLiteral("E%1").arg(i)},
+                   {"c", h.cash},
+                   {"f", h.free},
+                   {"t", QDateTime(QDate(2026, 2, 1), QTime(8, i++))},
+                   {"fl", h.flag},
+                   {"fee", h.fee}});
+    const auto rows = counter::LoadCardHistory(db(), QStringLiteral("C1"), QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].sType + "|" + rows[0].sRemarks, "发卡| 底金10.00 赠送5.00");
+    EXPECT_DOUBLE_EQ(rows[1].cIn, 120);
+    EXPECT_DOUBLE_EQ(rows[2].cOut, -3);
+    EXPECT_EQ(rows[3].sType + "|" + rows[3].sRemarks, "补卡退卡|新卡号N7");
+    EXPECT_DOUBLE_EQ(rows[4].cIn + rows[4].cOut, 0) << "handheld cash is no card money";
+}
+
+TEST_P(ArchiveTest, ReissueFromTheArchive)
+{
+    testsupport::FakeCardDevice device;
+    grantRight(3003);
+    hang(QStringLiteral("C2"), 0);
+    ScriptedDialogs dialogs;
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<counter::TfrmCst_ReNewCard&>(d);
+        f.show();
+        f.edtNewCard->setText(QStringLiteral("C2B"));
+        f.btnHangedClick();
+        return int(QDialog::Accepted);
+    });
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    form.SetCurrentRow(rowOf(form, "C1"));
+    form.btnReNewClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("该卡未挂失")));
+    form.SetCurrentRow(rowOf(form, "C2"));
+    form.btnReNewClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("补卡成功")));
+    EXPECT_EQ(one("select cInputCash,cFreeCost,nValid from tCst_Card where sCardNo='C2B'"), "20|2|1");
+    EXPECT_GE(rowOf(form, "C2B"), 0) << "the list shows the new card";
+}
+
+TEST_P(ArchiveTest, BillLines)
+{
+    auto order = [&](const char* no, int flag, int time, int close, double cardPay, const QDateTime& when) {
+        counter::TtSal_RecMastRec o;
+        o.sDocNo = QString::fromLatin1(no);
+        o.sCardNo = QStringLiteral("C1");
+        o.dtYmd = when;
+        o.nPayFlag = flag;
+        o.nPayTime = time;
+        o.nIsClose = close;
+        o.cTotalCost = Currency::fromInt(30);
+        o.cTotalAmt = 30;
+        o.cCardPay = cardPay;
+        o.cCash = 30 - cardPay;
+        return o;
+    };
+    const QDateTime later(QDate(2026, 3, 1), QTime(10, 0));
+    std::vector<counter::TtSal_RecMastRec> orders = {order("A1", 1, 0, 0, 20, later), order("A2", 0, 0, 0, 0, later)};
+    counter::TGarmentHistoryRow shirt;
+    shirt.sDocNo = QStringLiteral("A1");
+    shirt.sClothesName = QStringLiteral("衬衫");
+    shirt.sColorName = QStringLiteral("白");
+    shirt.sServiceName = QStringLiteral("干洗");
+    shirt.cTruePrice = 15;
+    const QStringList lines = counter::MemberBillLines(QStringLiteral("C1"), QStringLiteral("张三"), orders, {shirt},
+                                                       true, [](const QString&) { return 55.0; });
+    EXPECT_TRUE(lines.contains("衬衫      白   干洗     15.00")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("卡支付: 20.00元"));
+    EXPECT_EQ(lines[lines.indexOf("卡支付: 20.00元") + 1], "余额:55.00元");
+    EXPECT_TRUE(lines.contains("付款方式:(未付款) "));
+    EXPECT_EQ(lines.count("余额:55.00元"), 1) << "no balance line without card payment";
+}
+
+TEST_P(ArchiveTest, BillLeavesVoidedOrdersOut)
+{
+    for (int close : {-1, 3}) {
+        counter::TtSal_RecMastRec o;
+        o.sDocNo = QStringLiteral("D%1").arg(close);
+        o.sCardNo = QStringLiteral("C1");
+        o.dtYmd = clock.now();
+        o.nIsClose = close;
+        ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(o));
+    }
+    counter::TfrmCustomerBill bill(nullptr, QStringLiteral("C1"), {});
+    EXPECT_FALSE(bill.Lines().contains("单号:D-1"));
+    EXPECT_TRUE(bill.Lines().contains("单号:D3"));
+    EXPECT_EQ(bill.Lines()[2], "姓名:张三");
+}
+
+TEST_P(ArchiveTest, WindowWithRealDialogs)
+{
+    grantRight(3002);
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    form.show();
+    form.SetCurrentRow(rowOf(form, "C4"));
+    QStringList texts;
+    testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
+    form.btnHang->click();
+    EXPECT_EQ(texts, QStringList({"是否挂失该卡", "挂失成功"}));
+    EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
+}
+
+RUN_ON_BOTH_ENGINES(ArchiveTest);
+
+} // namespace

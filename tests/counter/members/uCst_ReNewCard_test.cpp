@@ -1,0 +1,161 @@
+// Card re-issue on both engines: the rows one re-issue leaves, its refusals,
+// every statement failing in turn, a failed chip write, and the window with
+// real dialogs.
+
+#include "tests/counter/members/MemberShop.h"
+#include "tests/support/FakeCardDevice.h"
+#include "tests/support/FaultInjection.h"
+
+#include "counter/members/uCst_ReNewCard.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using counter::TfrmCst_ReNewCard;
+using testsupport::FakeCardDevice;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class ReNewCardTest : public testsupport::MemberShopTest {
+protected:
+    void SetUp() override
+    {
+        MemberShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        old = addCard(QStringLiteral("OLD1"), 50, 20, 2, 1, QStringLiteral("pw1"));
+        hang(QStringLiteral("OLD1"), 0);
+        device.card = old;
+    }
+    // Opens the form on OLD1, types the new number and fee, re-issues.
+    bool reissue(const QString& newNo, const QString& fee, ScriptedDialogs& dialogs)
+    {
+        TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
+        form.OldCardNo = QStringLiteral("OLD1");
+        form.show();
+        form.edtNewCard->setText(newNo);
+        if (!fee.isNull())
+            form.edtCost->setText(fee);
+        form.btnHangedClick();
+        return dialogs.shown(QStringLiteral("补卡成功"));
+    }
+    const QStringList tables = {"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
+                                "tCst_IssueCard order by nID", "tSal_MoneyBox order by nPosNo"};
+    FakeCardDevice device;
+    counter::TtCst_CardRec old;
+};
+
+TEST_P(ReNewCardTest, MovesTheBalanceToTheNewCardAndChip)
+{
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs)) << dialogs.texts().back().toStdString();
+    EXPECT_EQ(rows("select sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,sNewShopNo,cCardAmt,nCardType,sEmployee,nPos "
+                   "from tCst_CardExchange order by sExchID"),
+              QStringList({"NEW1|0|0|0|0|0001|5|1|001|1", "OLD1|8|-50|-20|0|0002|0|1|001|1",
+                           "NEW1|7|50|20|70|0002|0|1|001|1"}));
+    EXPECT_EQ(one("select sCardNo1,sCardNo2,nCardType,cCashPay,sEmployeeID,nPosNo,nID from tCst_IssueCard"),
+              "OLD1|NEW1|1|70|小王|1|1");
+    EXPECT_EQ(rows("select sCardNo,nValid,cInputCash,cFreeCost,nExchCount,nValue,sCstNo,nCardType,nUpLoad "
+                   "from tCst_Card order by sCardNo"),
+              QStringList({"NEW1|1|50|20|1|12|K001|1|0", "OLD1|0|0|0|4|12|K001|1|0"}));
+    EXPECT_TRUE(dm->CheckCardPassword(QStringLiteral("NEW1"), QStringLiteral("pw1"))) << "the password moves along";
+    EXPECT_EQ(drawerCash(), "5");
+    ASSERT_TRUE(device.card.has_value());
+    EXPECT_EQ(device.card->sCardNo, "NEW1");
+    EXPECT_DOUBLE_EQ(device.card->cInputCash + device.card->cFreeCost, 70);
+    EXPECT_EQ(one("select nType from tCst_CardHanged where sCardNo='OLD1'"), "0") << "the old card stays listed";
+}
+
+TEST_P(ReNewCardTest, ZeroFeeLeavesTheDrawerAlone)
+{
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(reissue(QStringLiteral("NEW1"), QStringLiteral("0"), dialogs));
+    EXPECT_EQ(drawerCash(), "0");
+}
+
+TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
+{
+    addCard(QStringLiteral("TAKEN"), 0, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* newNo;
+        const char* fee;
+        const char* message;
+    } cases[] = {
+        {"not lost", [&] { db().exec("delete from tCst_CardHanged"); }, "NEW1", "0", "该卡还没有挂失"},
+        {"returned", [&] { db().exec("update tCst_CardHanged set nType=1"); }, "NEW1", "0", "该卡已经退卡"},
+        {"no new number", [] {}, "", "0", "请输入新卡号"},
+        {"number taken", [] {}, "TAKEN", "0", "新卡号已经存在，请重输"},
+        {"negative fee", [] {}, "NEW1", "-5", "工本费输入错误"},
+        {"fee not a number", [] {}, "NEW1", "abc", "工本费输入错误"},
+        {"absurd fee", [] {}, "NEW1", "99999999", "工本费输入错误"},
+        {"reissued before",
+         [&] {
+             db().exec("insert into tCst_IssueCard(sCardNo1,sCardNo2,nCardType,cCashPay,nID) "
+                       "values('OLD1','X',1,0,1)");
+         },
+         "NEW1", "0", "该客户已经补过卡"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = state(tables);
+        c.prepare();
+        const QStringList prepared = state(tables);
+        ScriptedDialogs dialogs;
+        EXPECT_FALSE(reissue(QString::fromUtf8(c.newNo), QString::fromUtf8(c.fee), dialogs));
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)))
+            << QStringList(dialogs.texts().begin(), dialogs.texts().end()).join("/").toStdString();
+        EXPECT_EQ(state(tables), prepared);
+        db().exec("delete from tCst_IssueCard");
+        db().exec("delete from tCst_CardHanged");
+        hang(QStringLiteral("OLD1"), 0);
+        EXPECT_EQ(state(tables), before);
+    }
+    EXPECT_EQ(device.writes, 0);
+}
+
+TEST_P(ReNewCardTest, AnyFailingStatementLeavesNothing)
+{
+    const int statements = testsupport::expectAllOrNothing(
+        dm->adoCnn, tables,
+        [&] {
+            ScriptedDialogs dialogs;
+            return reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs);
+        },
+        [&](int) { EXPECT_EQ(drawerCash(), "0"); });
+    EXPECT_GT(statements, 10);
+}
+
+TEST_P(ReNewCardTest, AFailedChipWriteRollsBack)
+{
+    device.failWriteAt = 1;
+    const QStringList before = state(tables);
+    ScriptedDialogs dialogs;
+    EXPECT_FALSE(reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败")));
+    EXPECT_EQ(state(tables), before);
+}
+
+TEST_P(ReNewCardTest, WindowWithRealDialogs)
+{
+    TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
+    form.OldCardNo = QStringLiteral("OLD1");
+    form.show();
+    EXPECT_EQ(form.edtCardType->text(), "金卡");
+    EXPECT_EQ(form.edtCardAmt->text(), "50.00");
+    EXPECT_EQ(form.edtCardFree->text(), "20.00");
+    EXPECT_EQ(form.edtActive->text(), "无限期");
+    EXPECT_EQ(form.edtCost->text(), "10.00");
+    form.edtNewCard->setText(QStringLiteral("NEW1"));
+    QStringList texts;
+    testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
+    form.btnHanged->click();
+    EXPECT_EQ(texts, QStringList({"是否补卡", "补卡成功"}));
+    EXPECT_EQ(one("select cInputCash,cFreeCost from tCst_Card where sCardNo='NEW1'"), "50|20");
+}
+
+RUN_ON_BOTH_ENGINES(ReNewCardTest);
+
+} // namespace

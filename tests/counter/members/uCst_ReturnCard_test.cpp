@@ -1,0 +1,184 @@
+// Card return on both engines: the rows one return leaves, its refusals, a
+// card without a chip, an old-layout card, every statement failing in turn,
+// a failed erase, and the window with real dialogs.
+
+#include "tests/counter/members/MemberShop.h"
+#include "tests/support/FakeCardDevice.h"
+#include "tests/support/FaultInjection.h"
+
+#include "counter/members/uCst_ReturnCard.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using counter::TfrmCst_ReturnCard;
+using testsupport::FakeCardDevice;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class ReturnCardTest : public testsupport::MemberShopTest {
+protected:
+    void SetUp() override
+    {
+        MemberShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // This POS reads Mifare cards and takes typed numbers.
+        for (int kind : {0, 2})
+            db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) "
+                      "values(:k,1,0,2,0,1,'0001')",
+                      {{"k", kind}});
+        chip = addCard(QStringLiteral("M1"), 50, 20, 2);
+        device.card = chip;
+    }
+    // Reads the card, types the refund and returns the card.
+    bool giveBack(const QString& refund, ScriptedDialogs& dialogs, const QString& typedNo = {})
+    {
+        TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
+        if (!typedNo.isEmpty())
+            form.edtCardNo->setText(typedNo);
+        form.btnReadClick();
+        form.edtCost->setText(refund);
+        form.btnHangedClick();
+        const bool done = dialogs.shown(QStringLiteral("退卡成功"));
+        EXPECT_EQ(form.btnHanged->isEnabled(), !done);
+        return done;
+    }
+    const QStringList tables = {"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
+                                "tCst_CardHanged order by sCardNo", "tSal_MoneyBox order by nPosNo"};
+    FakeCardDevice device;
+    counter::TtCst_CardRec chip;
+};
+
+TEST_P(ReturnCardTest, RecordsTheReturnPaysOutAndErasesTheChip)
+{
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(giveBack(QStringLiteral("60"), dialogs));
+    EXPECT_EQ(one("select sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,nCardType,sNewShopNo,sShopNo,nPos,sEmployee "
+                  "from tCst_CardExchange"),
+              "M1|9|-60|-20|0|1|0002|0001|1|001");
+    EXPECT_EQ(rows("select sCardNo from tCst_Card"), QStringList());
+    EXPECT_EQ(drawerCash(), "-60");
+    EXPECT_EQ(one("select sCardNo,sShopNo,sRemarks,nUpLoad,nType from tCst_CardHanged"), "M1|0001|退卡|0|1");
+    ASSERT_TRUE(device.card.has_value());
+    EXPECT_TRUE(device.card->sCardNo.isEmpty()) << "the chip is erased";
+}
+
+TEST_P(ReturnCardTest, ZeroRefundLeavesTheDrawerAlone)
+{
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(giveBack(QStringLiteral("0"), dialogs));
+    EXPECT_EQ(one("select cCashPay,cFreeCost from tCst_CardExchange"), "0|-80");
+    EXPECT_EQ(drawerCash(), "0");
+}
+
+TEST_P(ReturnCardTest, ANumberOnlyCardNeedsNoReader)
+{
+    addCard(QStringLiteral("N1"), 5, 0, 0);
+    device.card.reset();
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(giveBack(QStringLiteral("5"), dialogs, QStringLiteral("N1")));
+    EXPECT_EQ(rows("select sCardNo from tCst_Card"), QStringList({"M1"}));
+    EXPECT_EQ(device.writes, 0);
+}
+
+TEST_P(ReturnCardTest, RefusesWhatCannotBeReturned)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* refund;
+        const char* message;
+    } cases[] = {
+        {"lost", [&] { hang(QStringLiteral("M1"), 0); }, "0", "该卡已挂失"},
+        {"returned", [&] { hang(QStringLiteral("M1"), 1); }, "0", "该卡已经退卡"},
+        {"negative refund", [] {}, "-1", "退回金额输入错误"},
+        {"refund not a number", [] {}, "x1", "退回金额输入错误"},
+        {"another card on the reader",
+         [&] {
+             counter::TtCst_CardRec other = chip;
+             other.sCardNo = QStringLiteral("M2");
+             device.card = other;
+         },
+         "0", "卡号不一致"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.card = chip;
+        db().exec("delete from tCst_CardHanged");
+        const QStringList before = state(tables);
+        TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
+        form.btnReadClick();
+        c.prepare();
+        const QStringList prepared = state(tables);
+        ScriptedDialogs dialogs;
+        form.edtCost->setText(QString::fromUtf8(c.refund));
+        form.btnHangedClick();
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
+        EXPECT_EQ(state(tables), prepared);
+    }
+    ScriptedDialogs dialogs;
+    TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
+    form.btnHangedClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("请读卡")));
+    EXPECT_EQ(device.writes, 0);
+}
+
+TEST_P(ReturnCardTest, AnOldLayoutCardIsUpgradedFirst)
+{
+    chip.nRecState = 3;
+    chip.nICCard = 1;
+    device.card = chip;
+    db().exec("update tCardUse set nSts=0");
+    db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) values(1,1,0,0,9600,1,'0001')");
+    ScriptedDialogs dialogs;
+    TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
+    form.btnReadClick();
+    EXPECT_EQ(dialogs.modalForms, std::vector<QString>({"TfrmCst_CardUpdate"}));
+    EXPECT_TRUE(form.edtCardNo->text().isEmpty()) << "a card still in the old layout is not taken back";
+}
+
+TEST_P(ReturnCardTest, AnyFailingStatementLeavesNothing)
+{
+    const int statements = testsupport::expectAllOrNothing(
+        dm->adoCnn, tables,
+        [&] {
+            device.card = chip;
+            ScriptedDialogs dialogs;
+            return giveBack(QStringLiteral("60"), dialogs);
+        },
+        [&](int) { EXPECT_EQ(device.card->sCardNo, "M1") << "the chip keeps the card"; });
+    EXPECT_GT(statements, 5);
+}
+
+TEST_P(ReturnCardTest, AFailedEraseRollsBack)
+{
+    device.failWriteAt = 1;
+    const QStringList before = state(tables);
+    ScriptedDialogs dialogs;
+    EXPECT_FALSE(giveBack(QStringLiteral("60"), dialogs));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败")));
+    EXPECT_EQ(state(tables), before);
+}
+
+TEST_P(ReturnCardTest, WindowWithRealDialogs)
+{
+    dm->nBoxFlag = 0;
+    TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
+    form.show();
+    form.btnRead->click();
+    EXPECT_EQ(form.edtCardNo->text(), "M1");
+    EXPECT_EQ(form.edtCardAmt->text(), "50.00");
+    form.edtCost->setText(QStringLiteral("70"));
+    QStringList texts;
+    testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
+    form.btnHanged->click();
+    EXPECT_EQ(texts, QStringList({"是否退卡", "退卡成功"}));
+    EXPECT_EQ(drawerCash(), "-70");
+    EXPECT_FALSE(form.btnHanged->isEnabled());
+}
+
+RUN_ON_BOTH_ENGINES(ReturnCardTest);
+
+} // namespace
