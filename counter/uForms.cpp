@@ -6,6 +6,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/exchange/uDownLoadData_Net.h"
 #include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
 #include "counter/print/uPrintReceipt.h"
@@ -60,5 +61,9 @@ void RegisterCounterForms()
     });
     forms::Register("acM1Download", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmDownloadData>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
+    });
+    // The exchange with the centre.
+    forms::Register("acDownloadData", [](QWidget* owner) {
+        OpenFormWithRight<TfrmDownLoadData_Net>(owner, FunctionNo::CentreExchange, QStringLiteral("数据上传下载"));
     });
 }
