@@ -28,7 +28,7 @@ bool TtGroupRight::InsertRecord(const TtGroupRightRec& r)
         db::Params p{{"fGroupID", r.fGroupID}, {"fFunctionID", r.fFunctionID}};
         QStringList names{QStringLiteral(":fGroupID"), QStringLiteral(":fFunctionID")};
         for (int i = 0; i < 13; ++i) {
-            p.push_back({QString::fromLatin1(kFlagNames[i]), r.*kFlags[i]});
+            p.push_back({QString::fromLatin1(kFlagNames[i]), r.*kFlags[i] ? 1 : 0}); // integer columns
             names << QStringLiteral(":") + QString::fromLatin1(kFlagNames[i]);
         }
         Connection->exec(QStringLiteral("Insert into tGroupRight(") + kColumns + QStringLiteral(")Values(") +
@@ -52,7 +52,7 @@ void TtGroupRight::LoadRecords(const db::Where& where)
                                r->fGroupID = db::Connection::readInt(q.value(0));
                                r->fFunctionID = db::Connection::readInt(q.value(1));
                                for (int i = 0; i < 13; ++i)
-                                   r.get()->*kFlags[i] = !q.value(2 + i).isNull() && q.value(2 + i).toBool();
+                                   r.get()->*kFlags[i] = db::Connection::readInt(q.value(2 + i)) != 0; // NULL is false
                                Records.push_back(std::move(r));
                            });
     } catch (...) {
