@@ -1,4 +1,5 @@
 #include "exchange/uDownloadRun.h"
+#include "exchange/uDownloadTable.h"
 
 #include "exchange/uSystBas_Clothes1.h"
 #include "exchange/uSystBas_ClothesPrice1.h"
@@ -86,54 +87,15 @@ void codeListPictures(Ctx& x)
                  {QStringLiteral("sType"), QStringLiteral("nID")});
 }
 
-// One base-data table: every centre row put over the local row of its key,
-// all in one local transaction.
+// One base-data table, its pictures inside its transaction.
 template <class C>
 void tableStep(Ctx& x, const QString& failure, void (*pictures)(Ctx&) = nullptr)
 {
-    C obj(x.centre);
-    obj.LoadRecords(); // an error here ends the run
-    obj.Connection = &x.shop;
-    x.observer.RowsLoaded(obj.Count());
-    if (x.options.replace && obj.Count() == 0) {
-        x.observer.StepFailed(QStringLiteral("中心没有%1的数据，本地资料保留").arg(C::Definition().schema.table));
+    std::function<void()> inside;
+    if (pictures)
+        inside = [&] { pictures(x); };
+    if (!DownloadTable<C>(x.shop, x.centre, x.options.replace, x.observer, failure, inside))
         ++x.result.failedSteps;
-        return;
-    }
-    db::Transaction tx(x.shop);
-    try {
-        if (x.options.replace)
-            x.shop.exec(C::Definition().texts.remove);
-        for (int i = 0; i < obj.Count(); ++i) {
-            auto& r = obj.Record(i);
-            bool ok;
-            if constexpr (std::is_same_v<C, TtBas_Clothes>) {
-                if (!x.options.replace && obj.RecordExists(obj.KeyOf(r)))
-                    obj.DeleteRecords(obj.KeyCondition(r));
-                ok = obj.InsertRecord(r);
-            } else {
-                if (!x.options.replace && obj.RecordExists(obj.KeyOf(r)))
-                    ok = obj.UpdateRecord(r, obj.KeyCondition(r));
-                else
-                    ok = obj.InsertRecord(r);
-            }
-            if (!ok)
-                throw StepRefused{failure};
-            x.observer.RowDone();
-        }
-        if (pictures)
-            pictures(x);
-        if (!tx.commit())
-            throw StepRefused{QStringLiteral("本地数据库提交失败")};
-    } catch (const StepRefused& e) {
-        tx.rollback();
-        x.observer.StepFailed(e.text);
-        ++x.result.failedSteps;
-    } catch (const db::Error& e) {
-        tx.rollback();
-        x.observer.StepFailed(e.text());
-        ++x.result.failedSteps;
-    }
 }
 
 const char* const kCaptions[] = {
@@ -218,7 +180,14 @@ DownloadResult TDownloadRun::Run(DownloadObserver& observer, const DownloadOptio
             if (!DownloadBlacklist(observer, options.replaceBlacklist))
                 ++result.failedSteps;
         });
-        step(10, [&] { tableStep<TtCst_CardType>(x, QStringLiteral("下载卡类型失败")); });
+        step(10, [&] {
+            if (options.cardTypes) {
+                if (!options.cardTypes(shop_, centre_, options.replace, observer))
+                    ++result.failedSteps;
+            } else {
+                tableStep<TtCst_CardType>(x, QStringLiteral("下载卡类型失败"));
+            }
+        });
         step(11, [&] { tableStep<TtBas_TicketType>(x, QStringLiteral("下载券类型失败")); });
         step(12, [&] { tableStep<TtCst_CardRate>(x, QStringLiteral("下载卡折扣失败")); });
         // The pictures came with their tables (steps 1 and 3).

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db {
 class Connection;
@@ -37,6 +38,9 @@ struct DownloadOptions {
     bool replaceBlacklist = false;
     // When set, the first garment picture met is also written to this file.
     QString firstPictureFile;
+    // When set, the card types are taken over by it (a class with more
+    // columns): DownloadTable of that class, false when it failed.
+    std::function<bool(db::Connection& shop, db::Connection& centre, bool replace, DownloadObserver&)> cardTypes;
 };
 
 struct DownloadResult {

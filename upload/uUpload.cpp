@@ -1,6 +1,7 @@
 #include "upload/uUpload.h"
 
 #include "exchange/uDownloadRun.h"
+#include "exchange/uDownloadTable.h"
 #include "exchange/uSystCst_Card1.h"
 #include "exchange/uSystCst_CardHanged1.h"
 #include "platform/db/Connection.h"
@@ -10,6 +11,7 @@
 #include "upload/uRunLog.h"
 #include "upload/uServerTest.h"
 #include "upload/uSysConfig.h"
+#include "upload/uSystCst_CardType.h"
 #include "upload/uSystGroupRight.h"
 #include "upload/uSystSys_Employee.h"
 #include "upload/uSystUnHanged.h"
@@ -414,6 +416,9 @@ bool TfrmUpload::DownloadBaseData()
     exchange::DownloadOptions options;
     options.replace = true;
     options.replaceBlacklist = true;
+    options.cardTypes = [](db::Connection& shop, db::Connection& centre, bool replace, exchange::DownloadObserver& o) {
+        return exchange::DownloadTable<TtCst_CardType>(shop, centre, replace, o, QStringLiteral("下载卡类型失败"));
+    };
     exchange::TDownloadRun run(dm_.adoCnn, dm_.adoCenter, dm_.ShopNo);
     const exchange::DownloadResult r = run.Run(progress, options);
     if (r.stopped) {

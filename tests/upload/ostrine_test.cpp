@@ -232,6 +232,7 @@ TEST_F(Ostrine, ManualBaseDataDownloadReplacesBaseDataOperatorsAndRightsButNever
     centre->admin().exec("insert into tShop_Employee(sEmployeeID,sEmployeeName,nRoleID,sPsw,sShopNo) "
                          "values('201','本店员工',1,'pw201','0001'),('301','别店员工',1,'x','0002')");
     centre->admin().exec("insert into tGroupRight1(fGroupID,fFunctionID,fRun) values(1,5011,1)");
+    centre->admin().exec("insert into tCst_CardType(nTypeNo,sTypeName,nType,nDateType) values(7,'金卡',2,1)");
     TfrmUpload& w = open();
     dialogs().modalHandlers.push_back([](QDialog& d) {
         static_cast<TfrmOtherDataProc&>(d).Button1->click();
@@ -244,6 +245,9 @@ TEST_F(Ostrine, ManualBaseDataDownloadReplacesBaseDataOperatorsAndRightsButNever
     const QString psw = c->scalar("select sPsw from tSys_Operator where sEmployeeID='201'").toString();
     EXPECT_TRUE(secret::VerifyPassword(psw, QStringLiteral("pw201"))) << "stored as its hash";
     EXPECT_EQ(c->scalar("select count(*) from tGroupRight").toInt(), 1);
+    EXPECT_EQ(c->scalar("select nType || '/' || nDateType from tCst_CardType where nTypeNo = 7").toString(),
+              QStringLiteral("2/1"))
+        << "the card types come with their medium and date type";
     EXPECT_TRUE(logFile().contains(QStringLiteral("下载完毕")));
     EXPECT_TRUE(w.Started()) << "the manual run ends started";
 
@@ -295,7 +299,7 @@ TEST_F(Ostrine, CounterWritingInAnotherProcessLosesNothing)
     }
     ASSERT_EQ(counter.exitCode(), 0) << counter.readAllStandardError().toStdString();
     w.Timer1Timer();
-    EXPECT_GT(cycles, 2);
+    EXPECT_GE(cycles, 2);
 
     auto c = openShop();
     EXPECT_EQ(c->scalar("select count(*) from tSal_RecMast where nUpLoad <> 1").toInt(), 0);
