@@ -7,6 +7,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/members/uCardCounterForms.h"
+#include "counter/exchange/uDownLoadData_Net.h"
 #include "counter/members/uDownloadData.h"
 #include "counter/members/uMCDataImport.h"
 #include "counter/members/uMemberForms.h"
@@ -86,4 +87,8 @@ void RegisterCounterForms()
     });
     RegisterCardCounterForms();
     RegisterMemberForms();
+    // The exchange with the centre.
+    forms::Register("acDownloadData", [](QWidget* owner) {
+        OpenFormWithRight<TfrmDownLoadData_Net>(owner, FunctionNo::CentreExchange, QStringLiteral("数据上传下载"));
+    });
 }

@@ -37,8 +37,14 @@ ExchangeTexts buildTexts(const tables::TableSchema& schema, const QStringList& k
     x.insert = QStringLiteral("Insert into %1(%2)Values(%3)").arg(t, written.join(u','), params.join(u','));
     x.update = QStringLiteral("Update %1 Set %2").arg(t, sets.join(u','));
     x.exists = QStringLiteral("select 1 from ") + t + keyCondition(key);
-    if (!markKey.isEmpty())
+    if (!markKey.isEmpty()) {
         x.mark = QStringLiteral("Update %1 set nUpLoad = 1 ").arg(t) + keyCondition(markKey);
+        x.markSending = QStringLiteral("Update %1 set nUpLoad = 2").arg(t);
+        x.markSentIfSending = QStringLiteral("Update %1 set nUpLoad = 1").arg(t) + keyCondition(markKey) +
+                              QStringLiteral(" and nUpLoad = 2");
+        x.unmarkSending = QStringLiteral("Update %1 set nUpLoad = 0").arg(t) + keyCondition(markKey) +
+                          QStringLiteral(" and nUpLoad = 2");
+    }
     x.remove = QStringLiteral("delete from ") + t;
     return x;
 }

@@ -35,7 +35,15 @@ struct ExchangeTexts {
     QString update;       // "Update t Set a=:a,b=:b"
     QString exists;       // "select 1 from t where k=:k and ..."
     QString mark;         // "Update t set nUpLoad = 1  where k=:k ..." (upload family)
-    QString remove;       // "delete from t"
+    // The upload's own marks (upload family): rows being sent (nUpLoad 2,
+    // set before they are loaded; the caller adds the condition), then one
+    // row sent (1) or back to unsent (0). The last two touch only a row still
+    // marked as being sent, so a row the counter changed meanwhile (its write
+    // puts 0 back) is sent again.
+    QString markSending;
+    QString markSentIfSending;
+    QString unmarkSending;
+    QString remove; // "delete from t"
 };
 ExchangeTexts buildTexts(const tables::TableSchema& schema, const QStringList& key, const QStringList& markKey);
 
@@ -229,6 +237,24 @@ public:
         return this->write([&] { this->Connection->exec(d.texts.mark, this->named(d.markKey, markKey)); });
     }
     QVariantList MarkKeyOf(const Rec& r) const { return this->valuesOf(r, this->Def().markKey); }
+
+    // The upload's marks on Connection (the shop); failures pass db::Error on.
+    // The row marks give false when the row was changed since it was marked.
+    int MarkSending(const db::Where& where)
+    {
+        return this->Connection->exec(this->Def().texts.markSending + where.text, where.params);
+    }
+    bool MarkSentIfUnchanged(const QVariantList& markKey)
+    {
+        return markWith(this->Def().texts.markSentIfSending, markKey) > 0;
+    }
+    bool UnmarkSending(const QVariantList& markKey) { return markWith(this->Def().texts.unmarkSending, markKey) > 0; }
+
+private:
+    int markWith(const QString& text, const QVariantList& markKey)
+    {
+        return this->Connection->exec(text, this->named(this->Def().markKey, markKey));
+    }
 };
 
 // Tables a shop takes over from the centre.

@@ -31,4 +31,12 @@ int TtCst_Card::exchCount(db::Connection& c, const QString& sCardNo)
     return v.isValid() ? db::Connection::readInt(v) : -1;
 }
 
+bool TtCst_Card::SetValid(const QString& sCardNo, int value)
+{
+    return write([&] {
+        Connection->exec(QStringLiteral("Update tCst_Card Set nValid=:nValid where sCardNo=:sCardNo"),
+                         {{QStringLiteral("nValid"), value}, {QStringLiteral("sCardNo"), sCardNo}});
+    });
+}
+
 } // namespace exchange

@@ -39,6 +39,9 @@ public:
     // card stands in place of the existence test.
     int GetExchCount(const QString& sCardNo) { return exchCount(*Connection, sCardNo); }
     int GetExchCountRemote(const QString& sCardNo, db::Connection& server) { return exchCount(server, sCardNo); }
+    // Sets the card's validity on Connection; nUpLoad stays, so the change is
+    // not sent back to the centre. A card that is not there changes nothing.
+    bool SetValid(const QString& sCardNo, int value);
 
 protected:
     const ExchangeDef<TtCst_CardRec>& Def() const override { return Definition(); }

@@ -21,7 +21,9 @@ const ExchangeDef<R>& TtCst_CardType::Definition()
                                         col("nHanged", &R::nHanged),
                                         col("nShopShare", &R::nShopShare),
                                     },
-                                    {"nTypeNo"});
+                                    {"nTypeNo"}, {},
+                                    // The medium and the date type, which the upload program takes too.
+                                    {centreOnly("nType", "0"), centreOnly("nDateType", "0")});
     return def;
 }
 

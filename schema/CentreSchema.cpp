@@ -1,5 +1,7 @@
 #include "schema/CentreSchema.h"
 
+#include "counter/tables/uSystGroupRight.h"
+#include "counter/tables/uSystSys_Employee.h"
 #include "exchange/ExchangeTables.h"
 #include "platform/db/Connection.h"
 
@@ -43,6 +45,27 @@ QStringList centreStatements()
                      .arg(name, shops);
         }
     }
+
+    // What only the centre keeps, for the upload program: each shop's
+    // operators (a shop reads only its own), the rights of the user groups,
+    // and the cards taken off the blacklist.
+    tables::TableSchema operators = counter::TtSys_Employee::Definition().schema;
+    operators.table = QStringLiteral("tShop_Employee");
+    operators.columns.push_back(tables::Column{"sShopNo", tables::ColType::Text, 10, tables::NoFlags, {}, {}});
+    operators.primaryKey = QStringList{QStringLiteral("sShopNo"), QStringLiteral("sEmployeeID")};
+    tables::TableSchema rights = counter::TtGroupRight::Definition().schema;
+    rights.table = QStringLiteral("tGroupRight1");
+    tables::TableSchema unhanged;
+    unhanged.table = QStringLiteral("tUnHanged");
+    unhanged.columns.push_back(tables::Column{"nID", tables::ColType::Integer, 0, tables::NoFlags, {}, {}});
+    unhanged.columns.push_back(tables::Column{"sCardNo", tables::ColType::Text, 20, tables::NoFlags, {}, {}});
+    unhanged.primaryKey = QStringList{QStringLiteral("nID")};
+    for (const tables::TableSchema* t : {&operators, &rights, &unhanged}) {
+        s << t->createStatements(pg);
+        s << QStringLiteral("grant select on %1 to %2").arg(t->table, shops);
+    }
+    s << QStringLiteral("alter table tShop_Employee enable row level security");
+    s << QStringLiteral("create policy own_shop on tShop_Employee to %1 using (sShopNo = CentreShopNo())").arg(shops);
     return s;
 }
 

@@ -1,0 +1,241 @@
+#include "exchange/uUploadRun.h"
+
+#include "exchange/uSystCst_Card1.h"
+#include "exchange/uSystCst_CardExchange1.h"
+#include "exchange/uSystCst_ClearCard1.h"
+#include "exchange/uSystCst_CstValueProc1.h"
+#include "exchange/uSystCst_Customer1.h"
+#include "exchange/uSystCst_IssueCard1.h"
+#include "exchange/uSystSal_CancelMast1.h"
+#include "exchange/uSystSal_Clothes1.h"
+#include "exchange/uSystSal_Payment1.h"
+#include "exchange/uSystSal_RecDetl1.h"
+#include "exchange/uSystSal_RecMast1.h"
+#include "exchange/uSystSal_Record1.h"
+#include "exchange/uSystSal_RefundDetl1.h"
+#include "exchange/uSystSal_RefundMast1.h"
+#include "exchange/uSystSal_ReWashMast1.h"
+#include "exchange/uSystSal_ServicePlus1.h"
+#include "exchange/uSystSal_TicketSale1.h"
+#include "platform/db/Connection.h"
+
+namespace exchange {
+
+namespace {
+
+enum class Stamp { None, Always, WhenEmpty };
+enum class RangeBy { Own, Order, Refund };
+
+struct Ctx {
+    db::Connection& shop;
+    db::Connection& centre;
+    const QString& shopNo;
+    const UploadChoice& choice;
+    UploadObserver& observer;
+    UploadResult& result;
+};
+
+struct StepDef {
+    const char* caption;
+    const char* failure;
+    const char* dateColumn;
+    RangeBy rangeBy;
+    Stamp stamp;
+    void (*run)(Ctx&, const StepDef&);
+};
+
+// The range's condition on the step's rows (without "where"): the rows of
+// the days from start up to, not including, the day after end.
+QString rangeText(const StepDef& s)
+{
+    const QString own = QString::fromLatin1(s.dateColumn) + QStringLiteral(" >= :dtRangeStart and ") +
+                        QString::fromLatin1(s.dateColumn) + QStringLiteral(" < :dtRangeEnd");
+    switch (s.rangeBy) {
+    case RangeBy::Order: return QStringLiteral("sDocNo in (select sDocNo from tSal_RecMast where ") + own + u')';
+    case RangeBy::Refund: return QStringLiteral("sDocNo in (select sDocNo from tSal_RefundMast where ") + own + u')';
+    case RangeBy::Own: break;
+    }
+    return own;
+}
+
+db::Params rangeParams(const UploadChoice& c)
+{
+    return {{QStringLiteral("dtRangeStart"), QDateTime(c.start, QTime(0, 0))},
+            {QStringLiteral("dtRangeEnd"), QDateTime(c.end.addDays(1), QTime(0, 0))}};
+}
+
+template <class Rec>
+bool keyEmpty(const Rec& r)
+{
+    if constexpr (std::is_same_v<Rec, TtCst_CardRec>)
+        return r.sCardNo.isEmpty();
+    else if constexpr (std::is_same_v<Rec, TtCst_CustomerRec>)
+        return r.sNo.isEmpty();
+    else
+        return false;
+}
+
+template <class Rec>
+void stamp(Rec& r, Stamp s, const QString& shopNo)
+{
+    if constexpr (requires { r.sShopNo; }) {
+        if (s == Stamp::Always || (s == Stamp::WhenEmpty && r.sShopNo.isEmpty()))
+            r.sShopNo = shopNo;
+    }
+}
+
+// The centre's write of one row; false when the insert or update was refused.
+template <class C, class Rec>
+bool send(C& obj, Rec& r, db::Connection& centre)
+{
+    if constexpr (std::is_same_v<C, TtCst_Card>) {
+        const int count = obj.GetExchCountRemote(r.sCardNo, centre);
+        if (count == -1)
+            return obj.InsertRecordRemote(r, centre);
+        if (count < r.nExchCount)
+            return obj.UpdateRecordRemote(
+                r, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{QStringLiteral("w_sCardNo"), r.sCardNo}}),
+                centre);
+        return true; // the centre's card is as new or newer: it stays
+    } else {
+        if (obj.RecordExistsRemote(obj.KeyOf(r), centre))
+            return obj.UpdateRecordRemote(r, obj.KeyCondition(r), centre);
+        return obj.InsertRecordRemote(r, centre);
+    }
+}
+
+template <class C>
+void runStep(Ctx& x, const StepDef& s)
+{
+    C obj(x.shop);
+    const bool range = x.choice.mode == UploadMode::Range;
+    db::Where toMark;
+    if (x.choice.mode == UploadMode::Unsent)
+        toMark = db::Where(QStringLiteral(" where nUpLoad = 0"));
+    else if (range)
+        toMark = db::Where(QStringLiteral(" where ") + rangeText(s), rangeParams(x.choice));
+    db::Where toLoad(QStringLiteral(" where nUpLoad = 2"));
+    if (range)
+        toLoad = db::Where(QStringLiteral(" where nUpLoad = 2 and ") + rangeText(s), rangeParams(x.choice));
+    try {
+        obj.MarkSending(toMark);
+        obj.LoadRecords(toLoad);
+    } catch (const db::Error& e) {
+        x.observer.StepFailed(e.text());
+        return;
+    }
+    x.observer.RowsLoaded(obj.Count());
+    const QString failure = QString::fromUtf8(s.failure);
+    auto unmark = [&](const QVariantList& key) {
+        try {
+            obj.UnmarkSending(key);
+        } catch (const db::Error&) {
+            // still marked as being sent: the next run sends it again
+        }
+    };
+    for (int i = 0; i < obj.Count(); ++i) {
+        auto& r = obj.Record(i);
+        const QVariantList markKey = obj.MarkKeyOf(r);
+        if constexpr (requires { r.nUpLoad; })
+            r.nUpLoad = 0; // as the counter left it; 2 is the upload's own mark
+        if (keyEmpty(r)) {
+            unmark(markKey);
+            continue;
+        }
+        stamp(r, s.stamp, x.shopNo);
+
+        QString failText;
+        try {
+            db::Transaction tx(x.centre); // a centre that cannot begin ends the run
+            try {
+                if (!send(obj, r, x.centre))
+                    failText = failure;
+                else if (!tx.commit())
+                    failText = QStringLiteral("中心数据库提交失败");
+            } catch (const db::Error& e) {
+                failText = e.text();
+            }
+        } catch (const db::Error& e) {
+            unmark(markKey);
+            x.result.stopped = true;
+            x.result.stopText = e.text();
+            return;
+        }
+        if (!failText.isEmpty()) {
+            unmark(markKey);
+            ++x.result.failed;
+            x.observer.RowFailed(failText);
+            continue;
+        }
+        // The centre has the row: only now is it marked sent. When this
+        // fails the row is sent again next time, as an update.
+        try {
+            obj.MarkSentIfUnchanged(markKey);
+        } catch (const db::Error& e) {
+            x.observer.RowFailed(e.text());
+        }
+        ++x.result.sent;
+        x.observer.RowDone();
+    }
+}
+
+// clang-format off
+const StepDef kSteps[] = {
+    {"上传会员卡...", "上传会员卡失败", "dtRegDate", RangeBy::Own, Stamp::WhenEmpty, runStep<TtCst_Card>},
+    {"上传会员卡交易记录...", "上传卡交易记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CardExchange>},
+    {"上传清卡记录...", "上传卡清空记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_ClearCard>},
+    {"上传积分兑换记录...", "上传积分兑换记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CstValueProc>},
+    {"上传会员档案记录...", "上传会员档案失败", "dtRegDate", RangeBy::Own, Stamp::None, runStep<TtCst_Customer>},
+    {"上传补卡记录...", "上传补卡记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_IssueCard>},
+    {"上传撤单记录...", "上传撤单记录失败", "dtCancelDate", RangeBy::Own, Stamp::Always, runStep<TtSal_CancelMast>},
+    {"上传收衣记录...", "上传单据衣物明细失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_Clothes>},
+    {"上传支付记录...", "上传付款记录失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_Payment>},
+    {"上传单据明细...", "上传单据明细失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_RecDetl>},
+    {"上传单据主档...", "上传单据主档失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_RecMast>},
+    {"上传交班记录...", "上传收银员结账记录失败", "cCloseDate", RangeBy::Own, Stamp::Always, runStep<TtSal_Record>},
+    {"上传退赔明细...", "上传退赔明细失败", "dtYmd", RangeBy::Refund, Stamp::Always, runStep<TtSal_RefundDetl>},
+    {"上传退赔主档...", "上传退赔主档失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_RefundMast>},
+    {"上传返洗记录...", "上传返洗主档失败", "dtDate", RangeBy::Own, Stamp::Always, runStep<TtSal_ReWashMast>},
+    {"上传附加服务...", "上传附加服务失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_ServicePlus>},
+    {"上传卖券记录...", "上传券销售记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_TicketSale>},
+};
+// clang-format on
+constexpr int kServicePlusStep = 15; // index in kSteps
+
+} // namespace
+
+TUploadRun::TUploadRun(db::Connection& shop, db::Connection& centre, QString shopNo)
+    : shop_(shop), centre_(centre), shopNo_(std::move(shopNo))
+{
+}
+
+QStringList TUploadRun::Captions(bool withServicePlus)
+{
+    QStringList out;
+    for (int i = 0; i < static_cast<int>(std::size(kSteps)); ++i)
+        if (withServicePlus || i != kServicePlusStep)
+            out << QString::fromUtf8(kSteps[i].caption);
+    return out;
+}
+
+QString TUploadRun::DoneCaption() { return QStringLiteral("上传完毕"); }
+
+UploadResult TUploadRun::Run(const UploadChoice& choice, UploadObserver& observer, bool withServicePlus)
+{
+    UploadResult result;
+    Ctx x{shop_, centre_, shopNo_, choice, observer, result};
+    int step = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kSteps)); ++i) {
+        if (!withServicePlus && i == kServicePlusStep)
+            continue;
+        ++step;
+        observer.StepStarted(step, QString::fromUtf8(kSteps[i].caption));
+        kSteps[i].run(x, kSteps[i]);
+        if (result.stopped)
+            return result;
+        observer.StepEnded(step);
+    }
+    return result;
+}
+
+} // namespace exchange

@@ -1,0 +1,330 @@
+// The upload run over all seventeen tables against the real centre, on both
+// shop engines: every row arrives once, stamped, and is marked sent only
+// after the centre committed it; a run broken anywhere (a refused statement,
+// a killed centre link, a failed local mark) is made whole by the next run
+// without a row counted twice; a row the counter changes during the upload
+// is sent again.
+
+#include "tests/exchange/exchange_fixture.h"
+#include "exchange/uSystCst_Card1.h"
+#include "exchange/uSystCst_CardExchange1.h"
+#include "exchange/uSystCst_ClearCard1.h"
+#include "exchange/uSystCst_CstValueProc1.h"
+#include "exchange/uSystCst_Customer1.h"
+#include "exchange/uSystCst_IssueCard1.h"
+#include "exchange/uSystSal_CancelMast1.h"
+#include "exchange/uSystSal_Clothes1.h"
+#include "exchange/uSystSal_Payment1.h"
+#include "exchange/uSystSal_RecDetl1.h"
+#include "exchange/uSystSal_RecMast1.h"
+#include "exchange/uSystSal_Record1.h"
+#include "exchange/uSystSal_RefundDetl1.h"
+#include "exchange/uSystSal_RefundMast1.h"
+#include "exchange/uSystSal_ReWashMast1.h"
+#include "exchange/uSystSal_ServicePlus1.h"
+#include "exchange/uSystSal_TicketSale1.h"
+#include "exchange/uUploadRun.h"
+#include "tests/support/CentreDb.h"
+#include "tests/support/FaultInjection.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
+
+using namespace exchange;
+using namespace exchangetest;
+
+namespace {
+
+template <class... C>
+struct TypeList {
+};
+using AllUploadClasses =
+    TypeList<TtCst_Card, TtCst_CardExchange, TtCst_ClearCard, TtCst_CstValueProc, TtCst_Customer, TtCst_IssueCard,
+             TtSal_CancelMast, TtSal_Clothes, TtSal_Payment, TtSal_RecDetl, TtSal_RecMast, TtSal_Record,
+             TtSal_RefundDetl, TtSal_RefundMast, TtSal_ReWashMast, TtSal_ServicePlus, TtSal_TicketSale>;
+
+template <class F, class... C>
+void forEachIn(TypeList<C...>, F&& f)
+{
+    (f(static_cast<C*>(nullptr)), ...);
+}
+
+template <class F>
+void forEachClass(F&& f)
+{
+    forEachIn(AllUploadClasses{}, f);
+}
+
+struct Recorder : UploadObserver {
+    QStringList captions, failures;
+    int done = 0;
+    void StepStarted(int, const QString& caption) override { captions << caption; }
+    void RowDone() override { ++done; }
+    void RowFailed(const QString& text) override { failures << text; }
+    void StepFailed(const QString& text) override { failures << text; }
+};
+
+class UploadRunTest : public ::testing::Test {
+protected:
+    static constexpr int kRowsPerTable = 3;
+
+    void SetUp() override
+    {
+        testsupport::requireCentreEnv(env);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        engines.push_back(db::Engine::SQLite);
+        db::ConnectionSettings pg;
+        testsupport::requirePostgresSettings(pg);
+        if (HasFatalFailure())
+            return;
+        if (testsupport::postgresSettings(pg))
+            engines.push_back(db::Engine::PostgreSQL);
+    }
+
+    // Three unsent rows in every table of the shop.
+    void fillShop(db::Connection& shop, int seedBase = 10)
+    {
+        forEachClass([&](auto* tag) {
+            using C = std::remove_pointer_t<decltype(tag)>;
+            const auto& d = C::Definition();
+            ensureShopTable(shop, d);
+            for (int i = 0; i < kRowsPerTable; ++i) {
+                auto r = filled(d, seedBase + i);
+                if constexpr (requires { r.nUpLoad; })
+                    r.nUpLoad = 0;
+                insertShopRow(shop, d, r);
+            }
+        });
+    }
+
+    // Rows per table at the centre (as its owner sees them), and unsent rows at the shop.
+    QStringList centreCounts(testsupport::CentreDb& centre)
+    {
+        QStringList out;
+        forEachClass([&](auto* tag) {
+            using C = std::remove_pointer_t<decltype(tag)>;
+            const QString& t = C::Definition().schema.table;
+            out << t + u'=' + centre.admin().scalar(QStringLiteral("select count(*) from ") + t).toString();
+        });
+        return out;
+    }
+    int unsent(db::Connection& shop)
+    {
+        int n = 0;
+        forEachClass([&](auto* tag) {
+            using C = std::remove_pointer_t<decltype(tag)>;
+            n += shop.scalar(QStringLiteral("select count(*) from ") + C::Definition().schema.table +
+                             QStringLiteral(" where nUpLoad <> 1"))
+                     .toInt();
+        });
+        return n;
+    }
+    static QStringList expectedCounts(int n)
+    {
+        QStringList out;
+        forEachClass([&](auto* tag) {
+            using C = std::remove_pointer_t<decltype(tag)>;
+            out << C::Definition().schema.table + u'=' + QString::number(n);
+        });
+        return out;
+    }
+
+    testsupport::CentreEnv env;
+    std::vector<db::Engine> engines;
+    testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(UploadRunTest, EveryRowOnceStampedMarkedAndNothingTheSecondTime)
+{
+    for (db::Engine engine : engines) {
+        for (bool server : {false, true}) {
+            SCOPED_TRACE(std::string(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL") +
+                         (server ? ", through the server" : ", direct"));
+            testsupport::CentreDb centre(env);
+            testsupport::ShopDb shop(engine, false);
+            fillShop(shop.conn());
+            db::Connection link;
+            ASSERT_TRUE(link.open(server ? centre.throughServer(0) : centre.direct(0)));
+
+            TUploadRun run(shop.conn(), link, env.shops[0].shopNo);
+            Recorder rec;
+            const UploadResult r = run.Run({}, rec);
+            EXPECT_FALSE(r.stopped) << r.stopText.toStdString();
+            EXPECT_TRUE(rec.failures.isEmpty()) << rec.failures.join(u'\n').toStdString();
+            EXPECT_EQ(rec.captions, TUploadRun::Captions());
+            EXPECT_EQ(r.sent, 17 * kRowsPerTable);
+            EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
+            EXPECT_EQ(unsent(shop.conn()), 0);
+            // The shop's own rows carry its number; cards keep the issuing shop's.
+            EXPECT_EQ(centre.admin()
+                          .scalar("select count(*) from tSal_RecMast where sShopNo = :s", {{"s", env.shops[0].shopNo}})
+                          .toInt(),
+                      kRowsPerTable);
+            EXPECT_EQ(centre.admin()
+                          .scalar("select count(*) from tCst_Card where sShopNo = :s", {{"s", env.shops[0].shopNo}})
+                          .toInt(),
+                      0);
+
+            Recorder again;
+            EXPECT_EQ(run.Run({}, again).sent, 0);
+            // Everything again: updates, not new rows.
+            // (cards whose centre count is not lower are left alone but count as done)
+            EXPECT_EQ(run.Run({UploadMode::All, {}, {}}, again).sent, 17 * kRowsPerTable);
+            EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+    }
+}
+
+// The centre link fails at its n-th statement (a refused statement, or the
+// link killed under the upload): the run ends or goes on, and a second run
+// leaves every row at the centre exactly once and every shop row marked.
+TEST_F(UploadRunTest, BrokenAtAnyCentreStatementTheNextRunMakesItWhole)
+{
+    for (db::Engine engine : engines) {
+        for (bool kill : {false, true}) {
+            for (int n : {1, 3, 8, 40, 150}) {
+                SCOPED_TRACE(std::string(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL") +
+                             (kill ? ", link killed" : ", refused") + " at centre statement " + std::to_string(n));
+                testsupport::CentreDb centre(env);
+                testsupport::ShopDb shop(engine, false);
+                fillShop(shop.conn());
+                db::Connection link;
+                ASSERT_TRUE(link.open(centre.direct(0)));
+                TUploadRun run(shop.conn(), link, env.shops[0].shopNo);
+                Recorder first;
+                if (kill) {
+                    const QVariant pid = link.scalar("select pg_backend_pid()");
+                    int seen = 0;
+                    link.setStatementHook([&](const QString&) {
+                        if (++seen == n)
+                            centre.admin().scalar("select pg_terminate_backend(:p)", {{"p", pid}});
+                        return QString();
+                    });
+                    run.Run({}, first);
+                    link.setStatementHook({});
+                } else {
+                    testsupport::FailNthStatement fail(link, n);
+                    run.Run({}, first);
+                    EXPECT_TRUE(fail.fired());
+                }
+                Recorder second;
+                const UploadResult r = run.Run({}, second);
+                EXPECT_FALSE(r.stopped) << r.stopText.toStdString();
+                EXPECT_TRUE(second.failures.isEmpty()) << second.failures.join(u'\n').toStdString();
+                EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
+                EXPECT_EQ(unsent(shop.conn()), 0);
+                dialogs.messages.clear();
+            }
+        }
+    }
+}
+
+// The shop's mark fails after the centre committed: the row stays unsent
+// and goes again as an update; nothing is counted twice.
+TEST_F(UploadRunTest, FailedLocalMarkSendsTheRowAgainAsAnUpdate)
+{
+    for (db::Engine engine : engines) {
+        SCOPED_TRACE(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL");
+        testsupport::CentreDb centre(env);
+        testsupport::ShopDb shop(engine, false);
+        fillShop(shop.conn());
+        db::Connection link;
+        ASSERT_TRUE(link.open(centre.direct(0)));
+        TUploadRun run(shop.conn(), link, env.shops[0].shopNo);
+        for (int n : {3, 5, 9, 40}) {
+            shop.conn().exec("update tSal_RecMast set nUpLoad = 0");
+            shop.conn().exec("update tSal_Clothes set nUpLoad = 0");
+            Recorder first, second;
+            {
+                testsupport::FailNthStatement fail(shop.conn(), n);
+                run.Run({}, first);
+            }
+            run.Run({}, second);
+            EXPECT_TRUE(second.failures.isEmpty()) << second.failures.join(u'\n').toStdString();
+            EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
+            EXPECT_EQ(unsent(shop.conn()), 0);
+        }
+    }
+}
+
+// The counter saves a row again while the upload has it in hand: the old
+// version reaches the centre, the row stays unsent, and the next run sends
+// the new version.
+TEST_F(UploadRunTest, RowChangedDuringItsUploadIsSentAgain)
+{
+    for (db::Engine engine : engines) {
+        SCOPED_TRACE(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL");
+        testsupport::CentreDb centre(env);
+        testsupport::ShopDb shop(engine, false);
+        fillShop(shop.conn());
+        auto counter = shop.openAnother();
+        db::Connection link;
+        ASSERT_TRUE(link.open(centre.direct(0)));
+        const QString doc = counter->scalar("select min(sDocNo) from tSal_RecMast").toString();
+        bool changed = false;
+        link.setStatementHook([&](const QString& sql) {
+            if (!changed && sql.startsWith(QStringLiteral("Insert into tSal_RecMast"))) {
+                changed = true; // as the counter's save writes it: nUpLoad back to 0
+                counter->exec("update tSal_RecMast set sMemo = '改过', nUpLoad = 0 where sDocNo = :d", {{"d", doc}});
+            }
+            return QString();
+        });
+        TUploadRun run(shop.conn(), link, env.shops[0].shopNo);
+        Recorder first;
+        run.Run({}, first);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(shop.conn().scalar("select nUpLoad from tSal_RecMast where sDocNo = :d", {{"d", doc}}).toInt(), 0);
+        EXPECT_NE(centre.admin().scalar("select sMemo from tSal_RecMast where sDocNo = :d", {{"d", doc}}).toString(),
+                  QStringLiteral("改过"));
+
+        Recorder second;
+        EXPECT_EQ(run.Run({}, second).sent, 1);
+        EXPECT_EQ(centre.admin().scalar("select sMemo from tSal_RecMast where sDocNo = :d", {{"d", doc}}).toString(),
+                  QStringLiteral("改过"));
+        EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
+        EXPECT_EQ(unsent(shop.conn()), 0);
+    }
+}
+
+// The date range picks the rows of its days; an order's lines go by the
+// order's day. A refused row is told, stays unsent, and the rows after it go.
+TEST_F(UploadRunTest, RangeByTheOrdersDayAndARefusedRowInTheMiddle)
+{
+    testsupport::CentreDb centre(env);
+    testsupport::ShopDb shop(db::Engine::SQLite, false);
+    fillShop(shop.conn());
+    db::Connection& c = shop.conn();
+    const QStringList docs = [&] {
+        QStringList d;
+        c.select("select sDocNo from tSal_RecMast order by sDocNo", {},
+                 [&](const QSqlQuery& q) { d << q.value(0).toString(); });
+        return d;
+    }();
+    ASSERT_EQ(docs.size(), 3);
+    c.exec("update tSal_RecMast set dtYmd = :d where sDocNo = :n",
+           {{"d", QDateTime(QDate(2025, 3, 4), QTime(23, 59, 59))}, {"n", docs[0]}});
+    c.exec("update tSal_RecMast set dtYmd = :d where sDocNo <> :n",
+           {{"d", QDateTime(QDate(2025, 3, 5), QTime(0, 0))}, {"n", docs[0]}});
+    c.exec("update tSal_Clothes set sDocNo = :n", {{"n", docs[0]}}); // every garment of the first order
+
+    db::Connection link;
+    ASSERT_TRUE(link.open(centre.direct(0)));
+    TUploadRun run(c, link, env.shops[0].shopNo);
+    Recorder rec;
+    run.Run({UploadMode::Range, QDate(2025, 3, 1), QDate(2025, 3, 4)}, rec);
+    EXPECT_EQ(centre.admin().scalar("select count(*) from tSal_RecMast").toInt(), 1);
+    EXPECT_EQ(centre.admin().scalar("select count(*) from tSal_Clothes").toInt(), kRowsPerTable);
+
+    // A payment the centre refuses (another shop's number taken by hand).
+    centre.admin().exec("alter table tSal_Payment add constraint no_seed check (nIndexNo <> 1101)");
+    c.exec("update tSal_Payment set nUpLoad = 0");
+    Recorder refused;
+    run.Run({UploadMode::All, {}, {}}, refused);
+    EXPECT_EQ(refused.failures.count(QStringLiteral("上传付款记录失败")), 1)
+        << refused.failures.join(u'\n').toStdString();
+    EXPECT_EQ(c.scalar("select count(*) from tSal_Payment where nUpLoad = 0").toInt(), 1);
+    EXPECT_EQ(centre.admin().scalar("select count(*) from tSal_Payment").toInt(), kRowsPerTable - 1);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The upload program against the real centre: its settings file, the timed
+// cycle with its log (also on a refused centre, a missing shop file or an
+// empty shop number), the settings dialog, the manual base-data download and
+// upload, the autostart entry, a counter saving orders in another process
+// while the cycles run, and the windows with the program's own boxes.
+
+#include "tests/upload/ostrine_fixture.h"
+#include "upload/uAutostart.h"
+#include "upload/uDatabase.h"
+#include "upload/uOtherDataProc.h"
+#include "upload/uRunLog.h"
+#include "upload/uServerTest.h"
+#include "upload/uUpload.h"
+
+#include "exchange/uSystSal_Clothes1.h"
+#include "exchange/uSystSal_RecMast1.h"
+#include "platform/ini/IniFile.h"
+#include "platform/secret/Secret.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace ostrine;
+using ostrinetest::OstrineFolderTest;
+
+namespace {
+
+QString readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(OstrineConfig, KeepsOtherKeysProtectsThePasswordAndReadsDefaults)
+{
+    QTemporaryDir dir;
+    TConfig config(dir.path());
+    TConfigRec empty;
+    config.ReadConfig(empty);
+    EXPECT_EQ(config.ReadInterval(), 10);
+    EXPECT_EQ(empty.LabelH, 30);
+    EXPECT_EQ(empty.LabelE, 260);
+
+    TIniFile ini(config.FileName());
+    ini.WriteString("Pos", "URL", "http://shop");
+    ini.WriteString("Pos", "ShopNo", "0007");
+    ini.WriteString("CENTER", "Password", "plain-by-hand");
+    TConfigRec rec;
+    config.ReadConfig(rec);
+    EXPECT_EQ(rec.CenterPassword, QStringLiteral("plain-by-hand"));
+    rec.CenterPassword = QStringLiteral("S3cret-centre");
+    rec.ShopNo = QStringLiteral("9999");
+    ASSERT_TRUE(config.WriteConfig(rec));
+    ASSERT_TRUE(config.WriteInterval(0));
+
+    const QString text = readAll(config.FileName());
+    EXPECT_FALSE(text.contains(QStringLiteral("S3cret-centre")));
+    EXPECT_TRUE(text.contains(QStringLiteral("URL=http://shop")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ShopNo=0007"))) << "never written";
+    EXPECT_FALSE(text.contains(QStringLiteral("LabelH"))) << "read, not written";
+    TConfigRec back;
+    config.ReadConfig(back);
+    EXPECT_EQ(back.CenterPassword, QStringLiteral("S3cret-centre"));
+    EXPECT_EQ(config.ReadInterval(), 0);
+}
+
+TEST(OstrineAutostart, WrittenOnceKeptAsItIsAndTurnedOffForGood)
+{
+    QTemporaryDir dir;
+    TAutostart a(dir.path());
+    EXPECT_FALSE(a.IsOn());
+    ASSERT_TRUE(a.EnsureEntry("/opt/shop/ostrine", "/srv/shop \"one\""));
+    EXPECT_TRUE(a.IsOn());
+    EXPECT_TRUE(readAll(a.FileName())
+                    .contains(QStringLiteral("Exec=\"/opt/shop/ostrine\" --folder \"/srv/shop \\\\\"one\\\\\"\"")))
+        << readAll(a.FileName()).toStdString();
+    ASSERT_TRUE(a.EnsureEntry("/elsewhere/ostrine", "/x"));
+    EXPECT_TRUE(readAll(a.FileName()).contains(QStringLiteral("/opt/shop/ostrine"))) << "an entry that is there stays";
+    ASSERT_TRUE(a.SetOn(false, "/opt/shop/ostrine", "/srv/shop"));
+    ASSERT_TRUE(a.EnsureEntry("/opt/shop/ostrine", "/srv/shop"));
+    EXPECT_FALSE(a.IsOn());
+}
+
+class Ostrine : public OstrineFolderTest {
+protected:
+    void SetUp() override
+    {
+        OstrineFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        dm = std::make_unique<TdmDatabase>(folder);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        dm.reset();
+    }
+    TfrmUpload& open()
+    {
+        window = std::make_unique<TfrmUpload>(*dm, autostartDir.path());
+        window->show();
+        return *window;
+    }
+    // Unsent orders of the shop, each with a garment.
+    void sell(int orders, int seed = 20)
+    {
+        auto c = openShop();
+        for (int i = 0; i < orders; ++i) {
+            auto m = exchangetest::filled(exchange::TtSal_RecMast::Definition(), seed + i);
+            m.nUpLoad = 0;
+            exchangetest::insertShopRow(*c, exchange::TtSal_RecMast::Definition(), m);
+            auto g = exchangetest::filled(exchange::TtSal_Clothes::Definition(), seed + i);
+            g.sDocNo = m.sDocNo;
+            g.nUpLoad = 0;
+            exchangetest::insertShopRow(*c, exchange::TtSal_Clothes::Definition(), g);
+        }
+    }
+    int atCentre(const char* table)
+    {
+        return centre->admin().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+    }
+    QString memo() const { return window->Memo1->toPlainText(); }
+    QString logFile() const { return readAll(window->RunLog().FileName()); }
+
+    std::unique_ptr<TdmDatabase> dm;
+    std::unique_ptr<TfrmUpload> window;
+};
+
+TEST_F(Ostrine, StartRunsACycleThatUploadsRefreshesTheBlacklistAndLogs)
+{
+    sell(4);
+    centre->admin().exec("insert into tCst_CardHanged(sCardNo,sShopNo,nType,nUpLoad) values('HC1','',0,1)");
+    centre->admin().exec("insert into tUnHanged(nID,sCardNo) values(1,'UC1')");
+    {
+        auto c = openShop();
+        c->exec("insert into tCst_Card(sCardNo,nValid,nUpLoad) values('HC1',1,1),('UC1',0,1)");
+    }
+    TfrmUpload& w = open();
+    EXPECT_EQ(w.StatusPanel0->text(), QStringLiteral("店号:0001"));
+    EXPECT_FALSE(w.Timer1->isActive());
+    w.sbStart->click();
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 10 * 60000);
+    EXPECT_TRUE(w.sbStart->isChecked());
+    EXPECT_FALSE(w.Busy());
+    EXPECT_EQ(atCentre("tSal_RecMast"), 4);
+    EXPECT_EQ(atCentre("tSal_Clothes"), 4);
+    EXPECT_TRUE(memo().contains(QStringLiteral("上传完毕"))) << memo().toStdString();
+    EXPECT_TRUE(memo().contains(QStringLiteral("下载黑名单...")));
+    EXPECT_FALSE(memo().contains(QStringLiteral("上传附加服务..."))) << "extras are not sent by this program";
+    EXPECT_TRUE(logFile().contains(QStringLiteral("开始上传")));
+    EXPECT_TRUE(logFile().contains(QStringLiteral("上传完毕")));
+    auto c = openShop();
+    EXPECT_EQ(c->scalar("select nValid from tCst_Card where sCardNo='HC1'").toInt(), 0);
+    EXPECT_EQ(c->scalar("select nValid from tCst_Card where sCardNo='UC1'").toInt(), 1);
+    EXPECT_TRUE(dialogs().messages.empty()) << dialogs().texts().size();
+
+    // Stopped: a timer event does nothing.
+    w.sbStop->click();
+    sell(1, 40);
+    w.Timer1Timer();
+    EXPECT_EQ(atCentre("tSal_RecMast"), 4);
+}
+
+// Unattended failures go into the log (never into a box), and the next
+// timer event tries again.
+TEST_F(Ostrine, RefusedCentreMissingShopFileAndEmptyShopNumberAreLogged)
+{
+    sell(1);
+    writeCentreSettings(QStringLiteral("Wr0ng-Pass-31"));
+    TfrmUpload& w = open();
+    w.sbStart->click();
+    EXPECT_TRUE(memo().endsWith(QStringLiteral("连接失败"))) << memo().toStdString();
+    EXPECT_TRUE(logFile().contains(QStringLiteral("连接失败")));
+    EXPECT_FALSE(logFile().contains(QStringLiteral("Wr0ng-Pass-31")));
+    EXPECT_TRUE(w.sbOther->isEnabled());
+    EXPECT_FALSE(w.Busy());
+    EXPECT_TRUE(dialogs().messages.empty());
+
+    writeCentreSettings(env.shops[0].password);
+    openShop()->exec("delete from tBas_Corporation");
+    dm->ShopNo.clear();
+    w.Timer1Timer();
+    EXPECT_TRUE(memo().contains(QStringLiteral("店号为空"))) << memo().toStdString();
+    EXPECT_EQ(atCentre("tSal_RecMast"), 0);
+
+    dm->adoCnn.close();
+    QFile::rename(folder + "data.db", folder + "moved.db");
+    w.Timer1Timer();
+    EXPECT_TRUE(logFile().contains(QStringLiteral("找不到门店数据库"))) << logFile().toStdString();
+    EXPECT_TRUE(dialogs().messages.empty());
+    EXPECT_TRUE(w.Timer1->isActive());
+}
+
+// A settings save keeps a started program started, with the new period.
+TEST_F(Ostrine, SettingsSaveKeepsTheTimerOfAStartedProgram)
+{
+    TfrmUpload& w = open();
+    w.sbStart->click();
+    dialogs().modalHandlers.push_back([](QDialog& d) {
+        auto& f = static_cast<TfrmServerTest&>(d);
+        EXPECT_TRUE(f.edtPsw2->text().isEmpty()) << "the password is never shown";
+        f.edtMinute->setText(QStringLiteral("x"));
+        f.BitBtn2->click();
+        f.edtMinute->setText(QStringLiteral("3"));
+        f.BitBtn2->click();
+        return f.result();
+    });
+    w.sbSetClick();
+    EXPECT_EQ(dialogs().texts(), std::vector<QString>({"上传周期输入错误"}));
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 3 * 60000);
+    TConfigRec rec;
+    TConfig(folder).ReadConfig(rec);
+    EXPECT_EQ(rec.CenterPassword, env.shops[0].password) << "an empty box keeps the saved password";
+}
+
+TEST_F(Ostrine, ManualBaseDataDownloadReplacesBaseDataOperatorsAndRightsButNeverWithNothing)
+{
+    centre->admin().exec("insert into tBas_Service(sServiceNo,sServiceName) values('99','中心服务')");
+    centre->admin().exec("insert into tShop_Employee(sEmployeeID,sEmployeeName,nRoleID,sPsw,sShopNo) "
+                         "values('201','本店员工',1,'pw201','0001'),('301','别店员工',1,'x','0002')");
+    centre->admin().exec("insert into tGroupRight1(fGroupID,fFunctionID,fRun) values(1,5011,1)");
+    centre->admin().exec("insert into tCst_CardType(nTypeNo,sTypeName,nType,nDateType) values(7,'金卡',2,1)");
+    TfrmUpload& w = open();
+    dialogs().modalHandlers.push_back([](QDialog& d) {
+        static_cast<TfrmOtherDataProc&>(d).Button1->click();
+        return d.result();
+    });
+    w.sbOther->click();
+    auto c = openShop();
+    EXPECT_EQ(c->scalar("select count(*) from tBas_Service").toInt(), 1);
+    EXPECT_EQ(c->scalar("select count(*) from tSys_Operator").toInt(), 1);
+    const QString psw = c->scalar("select sPsw from tSys_Operator where sEmployeeID='201'").toString();
+    EXPECT_TRUE(secret::VerifyPassword(psw, QStringLiteral("pw201"))) << "stored as its hash";
+    EXPECT_EQ(c->scalar("select count(*) from tGroupRight").toInt(), 1);
+    EXPECT_EQ(c->scalar("select nType || '/' || nDateType from tCst_CardType where nTypeNo = 7").toString(),
+              QStringLiteral("2/1"))
+        << "the card types come with their medium and date type";
+    EXPECT_TRUE(logFile().contains(QStringLiteral("下载完毕")));
+    EXPECT_TRUE(w.Started()) << "the manual run ends started";
+
+    // The centre without operators or rights leaves the shop's.
+    centre->admin().exec("delete from tShop_Employee");
+    centre->admin().exec("delete from tGroupRight1");
+    dialogs().modalHandlers.push_back([](QDialog& d) {
+        static_cast<TfrmOtherDataProc&>(d).Button1->click();
+        return d.result();
+    });
+    w.sbOther->click();
+    EXPECT_EQ(c->scalar("select count(*) from tSys_Operator").toInt(), 1);
+    EXPECT_EQ(c->scalar("select count(*) from tGroupRight").toInt(), 1);
+}
+
+TEST_F(Ostrine, ManualDateRangeUploadIsForThatRunOnly)
+{
+    sell(2);
+    TfrmUpload& w = open();
+    dialogs().modalHandlers.push_back([](QDialog& d) {
+        auto& f = static_cast<TfrmOtherDataProc&>(d);
+        f.rb3->setChecked(true);
+        EXPECT_TRUE(f.dtpStart->isEnabled());
+        f.dtpStart->setDate(QDate(2000, 1, 1));
+        f.dtpEnd->setDate(QDate(2000, 1, 2));
+        f.btnSave->click();
+        return f.result();
+    });
+    w.sbOther->click();
+    EXPECT_EQ(w.UploadMode.mode, exchange::UploadMode::Unsent);
+    EXPECT_EQ(atCentre("tSal_RecMast"), 2) << "the cycle after the manual run sent the unsent rows";
+}
+
+// The counter (another process) saves orders and changes earlier ones in the
+// shop file while cycles run: in the end every order is at the centre once,
+// in its last version, and marked sent.
+TEST_F(Ostrine, CounterWritingInAnotherProcessLosesNothing)
+{
+    TfrmUpload& w = open();
+    QProcess counter;
+    counter.start(QStringLiteral(COUNTER_WRITER), {folder + "data.db", "1", "150"});
+    ASSERT_TRUE(counter.waitForStarted());
+    w.sbStart->click();
+    int cycles = 1;
+    while (counter.state() != QProcess::NotRunning) {
+        w.Timer1Timer();
+        ++cycles;
+        counter.waitForFinished(50);
+    }
+    ASSERT_EQ(counter.exitCode(), 0) << counter.readAllStandardError().toStdString();
+    w.Timer1Timer();
+    EXPECT_GE(cycles, 2);
+
+    auto c = openShop();
+    EXPECT_EQ(c->scalar("select count(*) from tSal_RecMast where nUpLoad <> 1").toInt(), 0);
+    EXPECT_EQ(c->scalar("select count(*) from tSal_Clothes where nUpLoad <> 1").toInt(), 0);
+    EXPECT_EQ(atCentre("tSal_RecMast"), 150);
+    EXPECT_EQ(atCentre("tSal_Clothes"), 150);
+    EXPECT_EQ(centre->admin().scalar("select count(*) from tSal_RecMast where sMemo = 'v2'").toInt(), 149);
+}
+
+class OstrineReal : public Ostrine {
+protected:
+    void SetUp() override
+    {
+        Ostrine::SetUp();
+        scripted.reset(); // the program's own boxes
+    }
+};
+
+// With the program's own boxes: the quit question answered No keeps the
+// program, the settings dialog's complaint and the base-data question leave
+// their dialogs open.
+TEST_F(OstrineReal, BoxesLeaveTheirWindowsOpen)
+{
+    TfrmUpload& w = open();
+    QStringList shown;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            if (box->button(answer))
+                box->button(answer)->click();
+            else
+                box->accept();
+        }
+    });
+    closer.start(20);
+    w.NCloseClick();
+    EXPECT_TRUE(w.isVisible());
+
+    TfrmServerTest settings(*dm, autostartDir.path(), &w);
+    settings.show();
+    settings.edtMinute->setText(QStringLiteral("十"));
+    settings.BitBtn2->click();
+    EXPECT_TRUE(settings.isVisible());
+
+    TfrmOtherDataProc other(&w);
+    other.show();
+    other.Button1->click();
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(other.Action, 0);
+    closer.stop();
+    EXPECT_EQ(shown, QStringList({"请确认是否退出!", "上传周期输入错误", "是否覆盖基础资料"}));
+}
+
+} // namespace

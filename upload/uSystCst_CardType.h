@@ -1,0 +1,36 @@
+#pragma once
+// The card types as the upload program takes them from the centre: the
+// exchanged columns and also each type's card medium (nType: 0 magnetic,
+// 1 contact chip, 2 Mifare) and date type (nDateType).
+
+#include "exchange/ExchangeFrame.h"
+
+namespace ostrine {
+
+struct TtCst_CardTypeRec {
+    int nTypeNo = 0;
+    QString sTypeName;
+    QString sPrefix;
+    int nDayLong = 0;
+    int nUnit = 0;
+    double cCost = 0;
+    double cInputCash = 0;
+    double cFreeCost = 0;
+    int nNewCard = 0;
+    int nModifyAmt = 0;
+    int nHanged = 0;
+    int nShopShare = 0;
+    int nType = 0;
+    int nDateType = 0;
+};
+
+class TtCst_CardType : public exchange::DownloadFrame<TtCst_CardTypeRec> {
+public:
+    using DownloadFrame::DownloadFrame;
+    static const exchange::ExchangeDef<TtCst_CardTypeRec>& Definition();
+
+protected:
+    const exchange::ExchangeDef<TtCst_CardTypeRec>& Def() const override { return Definition(); }
+};
+
+} // namespace ostrine
