@@ -4,6 +4,7 @@
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uBas_ServiceRate.h"
+#include "counter/backoffice/uBas_Store.h"
 #include "counter/backoffice/uGroupRight.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
@@ -344,6 +345,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acClothesPrice", FunctionNo::GarmentPrices, "服务价格", clothesPriceForm),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
         form<TfrmBas_ServiceRate>("acRate", FunctionNo::Discounts, "折扣设置"),
+        form<TfrmBas_Store>("acStore", FunctionNo::StoragePlaces, "存放设置"),
         tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
         form<TfrmBas_CardRate>("acCardRate", FunctionNo::CardDiscounts, "卡折扣设置"),
         tableForm("acTicketType", FunctionNo::VoucherTypes, "券类型设置", ticketTypeForm),
