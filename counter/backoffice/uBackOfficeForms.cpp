@@ -7,6 +7,7 @@
 #include "counter/backoffice/uBas_Store.h"
 #include "counter/backoffice/uGroupRight.h"
 #include "counter/backoffice/uSys_Corporation.h"
+#include "counter/backoffice/uSysSet.h"
 #include "counter/backoffice/uSys_Employee.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/backoffice/uTableForm.h"
@@ -350,6 +351,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         form<TfrmBas_CardRate>("acCardRate", FunctionNo::CardDiscounts, "卡折扣设置"),
         tableForm("acTicketType", FunctionNo::VoucherTypes, "券类型设置", ticketTypeForm),
         tableForm("acCustomerType", FunctionNo::CustomerTypes, "会员类型设置", customerTypeForm),
+        form<TfrmSysSet>("acSysSet", FunctionNo::SystemSettings, "系统设置"),
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
         tableForm("acShopInfo", FunctionNo::ChainShops, "连锁店设置", shopInfoForm),
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
