@@ -1,11 +1,16 @@
 #include "counter/backoffice/uBackOfficeForms.h"
 
 #include "counter/backoffice/uBas_CardRate.h"
+#include "counter/backoffice/uCenter_Washer.h"
+#include "counter/backoffice/uCenter_WorkFlowIn.h"
+#include "counter/backoffice/uCenter_WorkFlowSet.h"
+#include "counter/backoffice/uEmpWorkStat.h"
 #include "counter/backoffice/uBas_Clothes.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uBas_ServiceRate.h"
 #include "counter/backoffice/uBas_Store.h"
 #include "counter/backoffice/uGroupRight.h"
+#include "counter/backoffice/uIconFile.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSysSet.h"
 #include "counter/backoffice/uSys_Employee.h"
@@ -182,11 +187,8 @@ const TTableFormDesc& cardTypeForm()
     static const TTableFormDesc d = [] {
         TTableFormDesc f;
         f.objectName = QStringLiteral("frmBas_CardType");
-        f.table = counter::TtCst_CardType::Definition().schema;
         // The class keeps the expiry kind to itself; this form edits it.
-        for (tables::Column& c : f.table.columns)
-            if (c.name == QLatin1String("nDateType"))
-                c.flags &= ~unsigned(tables::Hidden);
+        f.table = WithColumnShown(counter::TtCst_CardType::Definition().schema, QStringLiteral("nDateType"));
         f.sql = QStringLiteral("Select * from tCst_CardType order by nTypeNo");
         f.grid = {{S("编号"), QStringLiteral("nTypeNo"), 50},        {S("名称"), QStringLiteral("sTypeName"), 100},
                   {S("前缀"), QStringLiteral("sPrefix"), 50},        {S("工本费"), QStringLiteral("cCost"), 60},
@@ -224,10 +226,7 @@ const TTableFormDesc& clothesPriceForm()
     static const TTableFormDesc d = [] {
         TTableFormDesc f;
         f.objectName = QStringLiteral("frmBas_ClothesPrice");
-        f.table = counter::TtBas_ClothesPrice::Definition().schema;
-        for (tables::Column& c : f.table.columns)
-            if (c.name == QLatin1String("nDefault"))
-                c.flags &= ~unsigned(tables::Hidden);
+        f.table = WithColumnShown(counter::TtBas_ClothesPrice::Definition().schema, QStringLiteral("nDefault"));
         // The names come with the lines for the grid; they are never written.
         f.sql = QStringLiteral("Select p.*, c.sClothesName, s.sServiceName from tBas_ClothesPrice p "
                                "left join tBas_Clothes c on p.sClothesNo=c.sClothesNo "
@@ -357,6 +356,10 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
         form<TfrmGroupRight>("acRight", FunctionNo::Rights, "用户组权限设置"),
         form<TfrmSys_Employee>("acEmployee", FunctionNo::Operators, "操作员设置"),
+        form<TfrmCenter_Washer>("acWasher", FunctionNo::Washers, "洗衣工设置"),
+        form<TfrmCenter_WorkFlowSet>("acWorkFlowSet", FunctionNo::WorkSteps, "洗衣工序设置"),
+        form<TfrmCenter_WorkFlowIn>("acWorkFlowIn", FunctionNo::StepEntry, "洗衣操作"),
+        form<TfrmEmpWorkStat>("acEmpStat", FunctionNo::WasherPerformance, "洗衣工业绩"),
     };
     return all;
 }

@@ -1,5 +1,7 @@
 #include "counter/backoffice/uBas_Clothes.h"
 
+#include "counter/backoffice/uIconFile.h"
+
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_Clothes.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
@@ -42,11 +44,7 @@ QString areaField(int i) { return QStringLiteral("Area%1%2").arg(i % 13 + 1).arg
 // from the lists that do not need it.
 tables::TableSchema clothesTable()
 {
-    tables::TableSchema t = counter::TtBas_Clothes::Definition().schema;
-    for (tables::Column& c : t.columns)
-        if (c.name == QLatin1String("bIcon"))
-            c.flags &= ~unsigned(tables::Hidden);
-    return t;
+    return WithColumnShown(counter::TtBas_Clothes::Definition().schema, QStringLiteral("bIcon"));
 }
 
 void fillLookup(QComboBox* box, const QString& sql, const char* text, const char* value)
@@ -389,20 +387,16 @@ void TfrmBas_Clothes::acFindExecute()
 
 void TfrmBas_Clothes::LoadIconFile(const QString& fileName)
 {
-    const QImage image(fileName);
-    if (image.width() != 32 || image.height() != 32) {
+    QImage image;
+    QByteArray bytes;
+    if (!ReadIconFile(fileName, QSize(32, 32), image, bytes)) {
         ui::showMessage(QStringLiteral("图标规格不对"), this);
         imgIcon->clear();
         return;
     }
     imgIcon->setPixmap(QPixmap::fromImage(image));
-    if (!QBaseInfo.Editing())
-        return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
+    if (QBaseInfo.Editing())
+        QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
 }
 
 db::Params TfrmBas_Clothes::areaParams() const
