@@ -15,7 +15,9 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 using rightstest::RightsDbTest;
 
@@ -244,6 +246,48 @@ TEST_P(BackOfficeTest, CodeListNumbersAreUniqueWithinTheirListOnly)
     frm.acSave->trigger();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("名称不能为空，请重新输入！")));
     EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Insert);
+}
+
+TEST_P(BackOfficeTest, CodeListIconsHaveTheSizeOfTheirList)
+{
+    IsSuperUser = true;
+    QTemporaryDir folder;
+    const auto picture = [&](int w, int h) {
+        const QString file = folder.filePath(QStringLiteral("%1x%2.bmp").arg(w).arg(h));
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(file, "BMP");
+        return file;
+    };
+    TfrmBas_DataSet frm(nullptr, 1001, QStringLiteral("代码设置"));
+    struct Case {
+        const char* list;
+        int w, h;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"品牌", 32, 32, false},
+        {"品牌", 60, 30, true},
+        {"颜色", 32, 32, true},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + std::to_string(c.w));
+        dialogs.messages.clear();
+        frm.SelectList(QString::fromUtf8(c.list));
+        EXPECT_FALSE(frm.pnlIcon->isHidden());
+        frm.acNew->trigger();
+        type(frm.edtID, QString::number(++id));
+        type(frm.edtName, QStringLiteral("名%1").arg(id));
+        frm.LoadIconFile(picture(c.w, c.h));
+        EXPECT_EQ(dialogs.shown(QStringLiteral("图标规格不对")), !c.stored);
+        frm.acSave->trigger();
+        const QByteArray icon =
+            db().scalar(QStringLiteral("select bIcon from tBas_DataSet where nID=:i"), {{"i", id}}).toByteArray();
+        EXPECT_EQ(QImage::fromData(icon).size(), c.stored ? QSize(c.w, c.h) : QSize(0, 0));
+    }
+    frm.SelectList(QStringLiteral("瑕疵"));
+    EXPECT_TRUE(frm.pnlIcon->isHidden());
 }
 
 } // namespace
