@@ -6,6 +6,7 @@
 #include "counter/backoffice/uCenter_WorkFlowSet.h"
 #include "counter/backoffice/uEmpWorkStat.h"
 #include "counter/backoffice/uBas_Clothes.h"
+#include "counter/backoffice/uBas_ClothesPrice.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uBas_ServiceRate.h"
 #include "counter/backoffice/uBas_Store.h"
@@ -221,51 +222,6 @@ const TTableFormDesc& cardTypeForm()
     return d;
 }
 
-const TTableFormDesc& clothesPriceForm()
-{
-    static const TTableFormDesc d = [] {
-        TTableFormDesc f;
-        f.objectName = QStringLiteral("frmBas_ClothesPrice");
-        f.table = WithColumnShown(counter::TtBas_ClothesPrice::Definition().schema, QStringLiteral("nDefault"));
-        // The names come with the lines for the grid; they are never written.
-        f.sql = QStringLiteral("Select p.*, c.sClothesName, s.sServiceName from tBas_ClothesPrice p "
-                               "left join tBas_Clothes c on p.sClothesNo=c.sClothesNo "
-                               "left join tBas_Service s on p.sServiceNo=s.sServiceNo");
-        f.grid = {
-            {S("衣物名称"), QStringLiteral("sClothesName"), 90}, {S("服务"), QStringLiteral("sServiceName"), 70},
-            {S("单价"), QStringLiteral("cPrice"), 60},           {S("特价"), QStringLiteral("cSpecPrice"), 60},
-            {S("可打折"), QStringLiteral("nDiscountMk"), 50},    {S("可调否"), QStringLiteral("nPriceFlag"), 50},
-            {S("最低价格"), QStringLiteral("cBottomPrice"), 60}, {S("最高价格"), QStringLiteral("cTopPrice"), 60}};
-        TTableFormBox garment =
-            lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
-        TTableFormBox service =
-            lookup("服务", "sServiceNo", "Select * from tBas_Service", "sServiceName", "sServiceNo");
-        garment.enterStep = service.enterStep = true;
-        TTableFormBox discount = edit("可打折否", "nDiscountMk", false);
-        discount.kind = TTableFormBox::Check;
-        TTableFormBox adjust = edit("价格可调否", "nPriceFlag", false);
-        adjust.kind = TTableFormBox::Check;
-        f.boxes = {garment,
-                   service,
-                   edit("单价", "cPrice"),
-                   edit("特价", "cSpecPrice"),
-                   edit("最低价格", "cBottomPrice"),
-                   edit("最高价格", "cTopPrice"),
-                   discount,
-                   adjust};
-        f.required = {{QStringLiteral("sClothesNo"), S("衣物不能为空，请重新输入！")},
-                      {QStringLiteral("sServiceNo"), S("服务不能为空，请重新输入！")}};
-        f.newRow = {{QStringLiteral("nDiscountMk"), 0},
-                    {QStringLiteral("nPriceFlag"), 0},
-                    {QStringLiteral("nDefault"), 0},
-                    {QStringLiteral("cExaPrice"), 0},
-                    {QStringLiteral("fSpecRate"), 100}};
-        f.showFind = true;
-        return f;
-    }();
-    return d;
-}
-
 tables::TableSchema shopTable(const char* name)
 {
     for (const tables::TableSchema& t : schema::shopTables())
@@ -342,7 +298,7 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acClothesType", FunctionNo::GarmentTypes, "衣物类别设置", clothesTypeForm),
         form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
-        tableForm("acClothesPrice", FunctionNo::GarmentPrices, "服务价格", clothesPriceForm),
+        form<TfrmBas_ClothesPrice>("acClothesPrice", FunctionNo::GarmentPrices, "服务价格"),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
         form<TfrmBas_ServiceRate>("acRate", FunctionNo::Discounts, "折扣设置"),
         form<TfrmBas_Store>("acStore", FunctionNo::StoragePlaces, "存放设置"),

@@ -31,8 +31,8 @@
 namespace {
 
 enum PriceColumn { ColService, ColPrice, ColDiscount, ColSpec, ColFlag, ColBottom, ColTop, PriceColumns };
-constexpr int NodeKindRole = Qt::UserRole, NodeKeyRole = Qt::UserRole + 1;
-constexpr int TypeNode = 0, GarmentNode = 1;
+using clothestree::GarmentNode;
+constexpr int NodeKindRole = clothestree::KindRole, NodeKeyRole = clothestree::KeyRole;
 
 // Where each area box sits on the garment picture, the same on both pages.
 constexpr int kAreaPos[13][2] = {{83, 30}, {3, 62},    {165, 62}, {51, 78},   {111, 78}, {51, 110}, {113, 110},
@@ -170,26 +170,28 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     resize(900, 620);
 }
 
-void TfrmBas_Clothes::BuildTypeTree()
+void clothestree::Fill(QTreeWidget* tree, db::Connection& c)
 {
-    tvClothesType->clear();
-    counter::TtBas_ClothesType types(dmDatabase->adoCnn);
-    counter::TtBas_Clothes garments(dmDatabase->adoCnn);
+    tree->clear();
+    counter::TtBas_ClothesType types(c);
+    counter::TtBas_Clothes garments(c);
     types.LoadRecords();
     garments.LoadRecords();
     for (int i = 0; i < types.Count(); ++i) {
-        auto* node = new QTreeWidgetItem(tvClothesType, {types.Record(i).sTypeName});
-        node->setData(0, NodeKindRole, TypeNode);
-        node->setData(0, NodeKeyRole, types.Record(i).sTypeNo);
+        auto* node = new QTreeWidgetItem(tree, {types.Record(i).sTypeName});
+        node->setData(0, KindRole, TypeNode);
+        node->setData(0, KeyRole, types.Record(i).sTypeNo);
         for (int k = 0; k < garments.Count(); ++k) {
             if (garments.Record(k).sClothesType != types.Record(i).sTypeNo)
                 continue;
             auto* g = new QTreeWidgetItem(node, {garments.Record(k).sClothesName});
-            g->setData(0, NodeKindRole, GarmentNode);
-            g->setData(0, NodeKeyRole, garments.Record(k).sClothesNo);
+            g->setData(0, KindRole, GarmentNode);
+            g->setData(0, KeyRole, garments.Record(k).sClothesNo);
         }
     }
 }
+
+void TfrmBas_Clothes::BuildTypeTree() { clothestree::Fill(tvClothesType, dmDatabase->adoCnn); }
 
 void TfrmBas_Clothes::SelectNode(QTreeWidgetItem* node)
 {

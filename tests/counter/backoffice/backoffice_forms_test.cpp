@@ -2,6 +2,7 @@
 // it; the table editor pattern and the code lists on both engines.
 
 #include "counter/backoffice/uBackOfficeForms.h"
+#include "counter/backoffice/uBas_ClothesPrice.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using rightstest::RightsDbTest;
 
@@ -288,6 +291,46 @@ TEST_P(BackOfficeTest, CodeListIconsHaveTheSizeOfTheirList)
     }
     frm.SelectList(QStringLiteral("瑕疵"));
     EXPECT_TRUE(frm.pnlIcon->isHidden());
+}
+
+TEST_P(BackOfficeTest, PriceLinesFollowTheGarmentTree)
+{
+    for (const char* sql :
+         {"insert into tBas_ClothesType(sTypeNo,sTypeName) values('T1','上衣')",
+          "insert into tBas_ClothesType(sTypeNo,sTypeName) values('T2','裤子')",
+          "insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName) values('G1','西装','T1','件')",
+          "insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName) values('G2','西裤','T2','件')",
+          "insert into tBas_Service(sServiceNo,sServiceName) values('S1','干洗')",
+          "insert into tBas_ClothesPrice(sClothesNo,sServiceNo,cPrice) values('G1','S1',20)",
+          "insert into tBas_ClothesPrice(sClothesNo,sServiceNo,cPrice) values('G2','S1',15)"})
+        db().exec(QString::fromUtf8(sql));
+    addFunction(FunctionNo::GarmentPrices);
+    addFunction(FunctionNo::Garments);
+    grant(1, FunctionNo::GarmentPrices, true, true, true, true);
+    TfrmBas_ClothesPrice frm(nullptr, FunctionNo::GarmentPrices, QStringLiteral("服务价格"));
+    EXPECT_EQ(frm.QBaseInfo.RecordCount(), 2);
+    ASSERT_EQ(frm.tvClothes->topLevelItemCount(), 2);
+    QTreeWidgetItem* trousers = frm.tvClothes->topLevelItem(1);
+    frm.tvClothesClick(trousers);
+    ASSERT_EQ(frm.QBaseInfo.RecordCount(), 1);
+    EXPECT_EQ(frm.QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString(), QStringLiteral("G2"));
+
+    // A type node gives a new line no garment; a garment node gives it its own.
+    frm.acNew->trigger();
+    auto* service = qobject_cast<QComboBox*>(frm.Box(QStringLiteral("sServiceNo")));
+    service->setCurrentIndex(service->findData(QStringLiteral("S1")));
+    frm.acSave->trigger();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("衣物不能为空，请重新输入！")));
+    frm.acCancel->trigger();
+    frm.tvClothesClick(trousers->child(0));
+    frm.acNew->trigger();
+    EXPECT_EQ(frm.QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString(), QStringLiteral("G2"));
+    frm.acCancel->trigger();
+
+    // The garment form opens only under its own right.
+    dialogs.messages.clear();
+    frm.btnClothes->click();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("你没权限")));
 }
 
 } // namespace
