@@ -1,6 +1,10 @@
 #include "schema/ShopSchema.h"
 
 #include "counter/tables/uSystBas_BarcodeSet.h"
+#include "counter/tables/uSystCenter_Clothes.h"
+#include "counter/tables/uSystCenter_Washer.h"
+#include "counter/tables/uSystCenter_WorkFlow.h"
+#include "counter/tables/uSystCenter_WorkFlowSet.h"
 #include "counter/tables/uSystCardUse.h"
 #include "counter/tables/uSystBas_Clothes.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
@@ -91,20 +95,12 @@ std::vector<TableSchema> shopTables()
     t.push_back(plainTable("tBas_TicketType", {{"nTypeNo", 0}, {"sTypeName", 50}, {"cBaseMoney", 0}, {"cFreeCost", 0}},
                            {"nTypeNo"}));
     t.push_back(plainTable("tCst_CustomerType", {{"sTypeNo", 10}, {"sTypeName", 50}}, {"sTypeNo"}));
+    // The washing centre's workers, steps, work record and garment positions.
+    t.push_back(counter::TtCenter_Washer::Definition().schema);
+    t.push_back(counter::TtCenter_WorkFlowSet::Definition().schema);
+    t.push_back(counter::TtCenter_WorkFlow::Definition().schema);
+    t.push_back(counter::TtCenter_Clothes::Definition().schema);
     // Tables the data module's lookups, password checks and clock check read.
-    // Password columns hold salted hashes, so they have no width.
-    t.push_back(plainTable("tCenter_Washer",
-                           {{"sEmployeeID", 10},
-                            {"sEmployeeName", 40},
-                            {"nSex", 0},
-                            {"sIDCard", 20},
-                            {"sAddress", 200},
-                            {"sPostCode", 10},
-                            {"sTel", 20},
-                            {"nDisplay", 0},
-                            {"nRoleID", 0},
-                            {"sPsw", 0}},
-                           {"sEmployeeID"}));
     t.push_back(counter::TtSal_Clothes::Definition().schema);
     t.push_back(counter::TtSal_MoneyBox::Definition().schema);
     t.push_back(counter::TtSal_Payment::Definition().schema);

@@ -1,11 +1,19 @@
 #include "counter/backoffice/uBackOfficeForms.h"
 
 #include "counter/backoffice/uBas_CardRate.h"
+#include "counter/backoffice/uCenter_Washer.h"
+#include "counter/backoffice/uCenter_WorkFlowIn.h"
+#include "counter/backoffice/uCenter_WorkFlowSet.h"
+#include "counter/backoffice/uEmpWorkStat.h"
 #include "counter/backoffice/uBas_Clothes.h"
+#include "counter/backoffice/uBas_ClothesPrice.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uBas_ServiceRate.h"
+#include "counter/backoffice/uBas_Store.h"
 #include "counter/backoffice/uGroupRight.h"
+#include "counter/backoffice/uIconFile.h"
 #include "counter/backoffice/uSys_Corporation.h"
+#include "counter/backoffice/uSysSet.h"
 #include "counter/backoffice/uSys_Employee.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/backoffice/uTableForm.h"
@@ -180,11 +188,8 @@ const TTableFormDesc& cardTypeForm()
     static const TTableFormDesc d = [] {
         TTableFormDesc f;
         f.objectName = QStringLiteral("frmBas_CardType");
-        f.table = counter::TtCst_CardType::Definition().schema;
         // The class keeps the expiry kind to itself; this form edits it.
-        for (tables::Column& c : f.table.columns)
-            if (c.name == QLatin1String("nDateType"))
-                c.flags &= ~unsigned(tables::Hidden);
+        f.table = WithColumnShown(counter::TtCst_CardType::Definition().schema, QStringLiteral("nDateType"));
         f.sql = QStringLiteral("Select * from tCst_CardType order by nTypeNo");
         f.grid = {{S("编号"), QStringLiteral("nTypeNo"), 50},        {S("名称"), QStringLiteral("sTypeName"), 100},
                   {S("前缀"), QStringLiteral("sPrefix"), 50},        {S("工本费"), QStringLiteral("cCost"), 60},
@@ -212,54 +217,6 @@ const TTableFormDesc& cardTypeForm()
                     {QStringLiteral("nShopShare"), 0}, {QStringLiteral("nDateType"), 0},
                     {QStringLiteral("nType"), 0}};
         f.lastEnterSaves = false;
-        return f;
-    }();
-    return d;
-}
-
-const TTableFormDesc& clothesPriceForm()
-{
-    static const TTableFormDesc d = [] {
-        TTableFormDesc f;
-        f.objectName = QStringLiteral("frmBas_ClothesPrice");
-        f.table = counter::TtBas_ClothesPrice::Definition().schema;
-        for (tables::Column& c : f.table.columns)
-            if (c.name == QLatin1String("nDefault"))
-                c.flags &= ~unsigned(tables::Hidden);
-        // The names come with the lines for the grid; they are never written.
-        f.sql = QStringLiteral("Select p.*, c.sClothesName, s.sServiceName from tBas_ClothesPrice p "
-                               "left join tBas_Clothes c on p.sClothesNo=c.sClothesNo "
-                               "left join tBas_Service s on p.sServiceNo=s.sServiceNo");
-        f.grid = {
-            {S("衣物名称"), QStringLiteral("sClothesName"), 90}, {S("服务"), QStringLiteral("sServiceName"), 70},
-            {S("单价"), QStringLiteral("cPrice"), 60},           {S("特价"), QStringLiteral("cSpecPrice"), 60},
-            {S("可打折"), QStringLiteral("nDiscountMk"), 50},    {S("可调否"), QStringLiteral("nPriceFlag"), 50},
-            {S("最低价格"), QStringLiteral("cBottomPrice"), 60}, {S("最高价格"), QStringLiteral("cTopPrice"), 60}};
-        TTableFormBox garment =
-            lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
-        TTableFormBox service =
-            lookup("服务", "sServiceNo", "Select * from tBas_Service", "sServiceName", "sServiceNo");
-        garment.enterStep = service.enterStep = true;
-        TTableFormBox discount = edit("可打折否", "nDiscountMk", false);
-        discount.kind = TTableFormBox::Check;
-        TTableFormBox adjust = edit("价格可调否", "nPriceFlag", false);
-        adjust.kind = TTableFormBox::Check;
-        f.boxes = {garment,
-                   service,
-                   edit("单价", "cPrice"),
-                   edit("特价", "cSpecPrice"),
-                   edit("最低价格", "cBottomPrice"),
-                   edit("最高价格", "cTopPrice"),
-                   discount,
-                   adjust};
-        f.required = {{QStringLiteral("sClothesNo"), S("衣物不能为空，请重新输入！")},
-                      {QStringLiteral("sServiceNo"), S("服务不能为空，请重新输入！")}};
-        f.newRow = {{QStringLiteral("nDiscountMk"), 0},
-                    {QStringLiteral("nPriceFlag"), 0},
-                    {QStringLiteral("nDefault"), 0},
-                    {QStringLiteral("cExaPrice"), 0},
-                    {QStringLiteral("fSpecRate"), 100}};
-        f.showFind = true;
         return f;
     }();
     return d;
@@ -341,18 +298,24 @@ const std::vector<TBackOfficeForm>& BackOfficeForms()
         tableForm("acClothesType", FunctionNo::GarmentTypes, "衣物类别设置", clothesTypeForm),
         form<TfrmBas_Clothes>("acClothes", FunctionNo::Garments, "衣物设置"),
         tableForm("acService", FunctionNo::Services, "服务设置", serviceForm),
-        tableForm("acClothesPrice", FunctionNo::GarmentPrices, "服务价格", clothesPriceForm),
+        form<TfrmBas_ClothesPrice>("acClothesPrice", FunctionNo::GarmentPrices, "服务价格"),
         tableForm("acServicePlus", FunctionNo::Extras, "附加服务", servicePlusForm),
         form<TfrmBas_ServiceRate>("acRate", FunctionNo::Discounts, "折扣设置"),
+        form<TfrmBas_Store>("acStore", FunctionNo::StoragePlaces, "存放设置"),
         tableForm("acCardType", FunctionNo::CardTypes, "卡类型设置", cardTypeForm),
         form<TfrmBas_CardRate>("acCardRate", FunctionNo::CardDiscounts, "卡折扣设置"),
         tableForm("acTicketType", FunctionNo::VoucherTypes, "券类型设置", ticketTypeForm),
         tableForm("acCustomerType", FunctionNo::CustomerTypes, "会员类型设置", customerTypeForm),
+        form<TfrmSysSet>("acSysSet", FunctionNo::SystemSettings, "系统设置"),
         form<TfrmSys_Corporation>("acCorporation", FunctionNo::CompanyData, "企业信息设置"),
         tableForm("acShopInfo", FunctionNo::ChainShops, "连锁店设置", shopInfoForm),
         tableForm("acGroup", FunctionNo::UserGroups, "用户组", groupForm),
         form<TfrmGroupRight>("acRight", FunctionNo::Rights, "用户组权限设置"),
         form<TfrmSys_Employee>("acEmployee", FunctionNo::Operators, "操作员设置"),
+        form<TfrmCenter_Washer>("acWasher", FunctionNo::Washers, "洗衣工设置"),
+        form<TfrmCenter_WorkFlowSet>("acWorkFlowSet", FunctionNo::WorkSteps, "洗衣工序设置"),
+        form<TfrmCenter_WorkFlowIn>("acWorkFlowIn", FunctionNo::StepEntry, "洗衣操作"),
+        form<TfrmEmpWorkStat>("acEmpStat", FunctionNo::WasherPerformance, "洗衣工业绩"),
     };
     return all;
 }

@@ -1,5 +1,7 @@
 #include "counter/backoffice/uBas_Clothes.h"
 
+#include "counter/backoffice/uIconFile.h"
+
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_Clothes.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
@@ -29,8 +31,8 @@
 namespace {
 
 enum PriceColumn { ColService, ColPrice, ColDiscount, ColSpec, ColFlag, ColBottom, ColTop, PriceColumns };
-constexpr int NodeKindRole = Qt::UserRole, NodeKeyRole = Qt::UserRole + 1;
-constexpr int TypeNode = 0, GarmentNode = 1;
+using clothestree::GarmentNode;
+constexpr int NodeKindRole = clothestree::KindRole, NodeKeyRole = clothestree::KeyRole;
 
 // Where each area box sits on the garment picture, the same on both pages.
 constexpr int kAreaPos[13][2] = {{83, 30}, {3, 62},    {165, 62}, {51, 78},   {111, 78}, {51, 110}, {113, 110},
@@ -42,11 +44,7 @@ QString areaField(int i) { return QStringLiteral("Area%1%2").arg(i % 13 + 1).arg
 // from the lists that do not need it.
 tables::TableSchema clothesTable()
 {
-    tables::TableSchema t = counter::TtBas_Clothes::Definition().schema;
-    for (tables::Column& c : t.columns)
-        if (c.name == QLatin1String("bIcon"))
-            c.flags &= ~unsigned(tables::Hidden);
-    return t;
+    return WithColumnShown(counter::TtBas_Clothes::Definition().schema, QStringLiteral("bIcon"));
 }
 
 void fillLookup(QComboBox* box, const QString& sql, const char* text, const char* value)
@@ -172,26 +170,28 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     resize(900, 620);
 }
 
-void TfrmBas_Clothes::BuildTypeTree()
+void clothestree::Fill(QTreeWidget* tree, db::Connection& c)
 {
-    tvClothesType->clear();
-    counter::TtBas_ClothesType types(dmDatabase->adoCnn);
-    counter::TtBas_Clothes garments(dmDatabase->adoCnn);
+    tree->clear();
+    counter::TtBas_ClothesType types(c);
+    counter::TtBas_Clothes garments(c);
     types.LoadRecords();
     garments.LoadRecords();
     for (int i = 0; i < types.Count(); ++i) {
-        auto* node = new QTreeWidgetItem(tvClothesType, {types.Record(i).sTypeName});
-        node->setData(0, NodeKindRole, TypeNode);
-        node->setData(0, NodeKeyRole, types.Record(i).sTypeNo);
+        auto* node = new QTreeWidgetItem(tree, {types.Record(i).sTypeName});
+        node->setData(0, KindRole, TypeNode);
+        node->setData(0, KeyRole, types.Record(i).sTypeNo);
         for (int k = 0; k < garments.Count(); ++k) {
             if (garments.Record(k).sClothesType != types.Record(i).sTypeNo)
                 continue;
             auto* g = new QTreeWidgetItem(node, {garments.Record(k).sClothesName});
-            g->setData(0, NodeKindRole, GarmentNode);
-            g->setData(0, NodeKeyRole, garments.Record(k).sClothesNo);
+            g->setData(0, KindRole, GarmentNode);
+            g->setData(0, KeyRole, garments.Record(k).sClothesNo);
         }
     }
 }
+
+void TfrmBas_Clothes::BuildTypeTree() { clothestree::Fill(tvClothesType, dmDatabase->adoCnn); }
 
 void TfrmBas_Clothes::SelectNode(QTreeWidgetItem* node)
 {
@@ -389,20 +389,16 @@ void TfrmBas_Clothes::acFindExecute()
 
 void TfrmBas_Clothes::LoadIconFile(const QString& fileName)
 {
-    const QImage image(fileName);
-    if (image.width() != 32 || image.height() != 32) {
+    QImage image;
+    QByteArray bytes;
+    if (!ReadIconFile(fileName, QSize(32, 32), image, bytes)) {
         ui::showMessage(QStringLiteral("图标规格不对"), this);
         imgIcon->clear();
         return;
     }
     imgIcon->setPixmap(QPixmap::fromImage(image));
-    if (!QBaseInfo.Editing())
-        return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
+    if (QBaseInfo.Editing())
+        QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
 }
 
 db::Params TfrmBas_Clothes::areaParams() const

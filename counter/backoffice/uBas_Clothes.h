@@ -16,6 +16,20 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace db {
+class Connection;
+}
+
+// The garment tree of the garment and price forms: one root node per garment
+// type in table order, under it the type's garments; a garment whose type is
+// none of them is left out. Each node carries its kind and number.
+namespace clothestree {
+constexpr int KindRole = Qt::UserRole, KeyRole = Qt::UserRole + 1;
+constexpr int TypeNode = 0, GarmentNode = 1;
+// A failing query throws db::Error.
+void Fill(QTreeWidget* tree, db::Connection& c);
+} // namespace clothestree
+
 class TfrmBas_Clothes : public TfrmBaseInfoBase {
     Q_OBJECT
 public:

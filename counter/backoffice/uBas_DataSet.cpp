@@ -1,5 +1,6 @@
 #include "counter/backoffice/uBas_DataSet.h"
 
+#include "counter/backoffice/uIconFile.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 namespace {
 const QString kUnits = QStringLiteral("计量单位");
@@ -29,7 +31,7 @@ TfrmBas_DataSet::TfrmBas_DataSet(QWidget* owner, int functionId, const QString& 
     setObjectName(QStringLiteral("frmBas_DataSet"));
     setWindowTitle(titleText);
     list_ = ListNames().first();
-    QBaseInfo.SetTable(counter::TtBas_Dataset::Definition().schema);
+    QBaseInfo.SetTable(WithColumnShown(counter::TtBas_Dataset::Definition().schema, QStringLiteral("bIcon")));
     QBaseInfo.SetSQL(QStringLiteral("Select * from tBas_DataSet where sType=:sType order by nID"),
                      {{QStringLiteral("sType"), list_}});
 
@@ -54,6 +56,26 @@ TfrmBas_DataSet::TfrmBas_DataSet(QWidget* owner, int functionId, const QString& 
     panel_ = panel;
     panel->addRow(QStringLiteral("单位类型"), cbUnitKind);
     panel->setRowVisible(cbUnitKind, false);
+    pnlIcon = new QWidget(this);
+    auto* iconRow = new QHBoxLayout(pnlIcon);
+    iconRow->setContentsMargins(0, 0, 0, 0);
+    imgIcon = new QLabel(pnlIcon);
+    imgIcon->setObjectName(QStringLiteral("imgIcon"));
+    imgIcon->setFixedSize(62, 34);
+    imgIcon->setFrameShape(QFrame::Box);
+    lblIconSize = new QLabel(pnlIcon);
+    auto* load = new QPushButton(QStringLiteral("装载..."), pnlIcon);
+    load->setObjectName(QStringLiteral("BitBtn1"));
+    iconRow->addWidget(imgIcon);
+    iconRow->addWidget(lblIconSize);
+    iconRow->addWidget(load);
+    panel->addRow(QStringLiteral("图标"), pnlIcon);
+    connect(load, &QPushButton::clicked, this, [this] {
+        const QString file =
+            ui::dialogs().openFileName(this, QStringLiteral("选择图片"), QString(), QStringLiteral("图片文件(*.bmp)"));
+        if (!file.isEmpty())
+            LoadIconFile(file);
+    });
 
     // An entry without a number could never be picked by its number again.
     AddRequired(QStringLiteral("nID"), QStringLiteral("编号不能为空，请重新输入！"));
@@ -64,6 +86,7 @@ TfrmBas_DataSet::TfrmBas_DataSet(QWidget* owner, int functionId, const QString& 
     acFind->setVisible(false);
     FormCreate();
     lvType->setCurrentRow(0);
+    lblIconSize->setText(QStringLiteral("60*30"));
     connect(lvType, &QListWidget::currentTextChanged, this, [this](const QString& name) {
         if (!name.isEmpty())
             SelectList(name);
@@ -88,6 +111,45 @@ void TfrmBas_DataSet::SelectList(const QString& name)
         ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
     }
     panel_->setRowVisible(cbUnitKind, name == kUnits);
+    const QSize size = IconSize();
+    panel_->setRowVisible(pnlIcon, !size.isEmpty());
+    lblIconSize->setText(QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
+    dsBaseInfoStateChange();
+}
+
+QSize TfrmBas_DataSet::IconSize() const
+{
+    if (list_ == QStringLiteral("品牌"))
+        return {60, 30};
+    if (list_ == QStringLiteral("颜色"))
+        return {32, 32};
+    return {};
+}
+
+void TfrmBas_DataSet::LoadIconFile(const QString& fileName)
+{
+    QImage image;
+    QByteArray bytes;
+    if (!ReadIconFile(fileName, IconSize(), image, bytes)) {
+        ui::showMessage(QStringLiteral("图标规格不对"), this);
+        imgIcon->clear();
+        return;
+    }
+    imgIcon->setPixmap(QPixmap::fromImage(image));
+    if (QBaseInfo.Editing())
+        QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
+}
+
+void TfrmBas_DataSet::dsBaseInfoStateChange()
+{
+    TfrmBaseInfoBase::dsBaseInfoStateChange();
+    if (!imgIcon)
+        return;
+    const QByteArray icon = QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray();
+    QPixmap pic;
+    if (!icon.isEmpty())
+        pic.loadFromData(icon);
+    imgIcon->setPixmap(pic);
 }
 
 bool TfrmBas_DataSet::IsUnique(const QString& paramName, const QVariant& value)

@@ -5,6 +5,8 @@
 
 #include "counter/core/uBaseInfoBase.h"
 
+#include <QSize>
+
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
@@ -27,11 +29,19 @@ public:
     QLineEdit* edtID = nullptr;
     QLineEdit* edtName = nullptr;
     QComboBox* cbUnitKind = nullptr;
+    QLabel* lblIconSize = nullptr; // "60*30" or "32*32"
+    QLabel* imgIcon = nullptr;
+    QWidget* pnlIcon = nullptr;
+    // The icon size of the current list; empty when its entries have none.
+    QSize IconSize() const;
+    // Takes a picture file as the icon of the entry being edited.
+    void LoadIconFile(const QString& fileName);
 
 protected:
     void acNewExecute() override;
     void acSaveExecute() override;
     void QBaseInfoAfterInsert() override;
+    void dsBaseInfoStateChange() override;
     void showEvent(QShowEvent* e) override;
 
 private:

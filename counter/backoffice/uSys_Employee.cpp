@@ -1,12 +1,31 @@
 #include "counter/backoffice/uSys_Employee.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSys_Employee.h"
-#include "platform/db/Connection.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QFormLayout>
-#include <QLineEdit>
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+void OperatorCardBlocks(bool admin, bool manager, bool operatorRole, const QString& employeeId, QByteArray& block1,
+                        QByteArray& block2)
+{
+    block1 = QByteArray(16, '\0');
+    block1[0] = 16;
+    block1[1] = 7;
+    block1[2] = admin ? 1 : 0;
+    block1[3] = manager ? 1 : 0;
+    block1[4] = operatorRole ? 1 : 0;
+    const QByteArray id = gbk::copyBytes(employeeId.left(6), 6);
+    block1.replace(5, id.size(), id);
+    block2 = QByteArray(16, '\0');
+}
 
 namespace {
 TTableFormBox box(const QString& caption, const char* field)
@@ -15,6 +34,11 @@ TTableFormBox box(const QString& caption, const char* field)
     b.caption = caption;
     b.field = QString::fromLatin1(field);
     return b;
+}
+
+bool setOperatorPassword(db::Connection& c, const QString& id, const QString& password)
+{
+    return counter::TtSys_Employee(c).SetPassword(id, password);
 }
 } // namespace
 
@@ -54,86 +78,69 @@ const TTableFormDesc& TfrmSys_Employee::Description()
 }
 
 TfrmSys_Employee::TfrmSys_Employee(QWidget* owner, int functionId, const QString& titleText)
-    : TfrmTableForm(owner, functionId, titleText, Description())
+    : TfrmPasswordTableForm(owner, functionId, titleText, Description(), 6, setOperatorPassword)
 {
-    edtPsw = new QLineEdit(this);
-    edtConfirm = new QLineEdit(this);
-    for (QLineEdit* e : {edtPsw, edtConfirm}) {
-        e->setEchoMode(QLineEdit::Password);
-        e->setMaxLength(6);
-        e->setReadOnly(true);
-    }
-    edtPsw->setObjectName(QStringLiteral("sPsw"));
-    edtConfirm->setObjectName(QStringLiteral("edtConfirm"));
-    Panel()->addRow(QStringLiteral("密码"), edtPsw);
-    Panel()->addRow(QStringLiteral("确认"), edtConfirm);
-    std::vector<QWidget*> order = Boxes();
-    order.push_back(edtPsw);
-    order.push_back(edtConfirm);
-    SetEnterOrder(order);
+    acWriteCard = new QAction(QStringLiteral("写卡"), this);
+    acWriteCard->setObjectName(QStringLiteral("ToolButton2"));
+    ToolBar->insertAction(acExit, acWriteCard);
+    connect(acWriteCard, &QAction::triggered, this, &TfrmSys_Employee::ToolButton2Click);
 }
 
-void TfrmSys_Employee::QBaseInfoAfterScroll()
+void TfrmSys_Employee::ToolButton2Click()
 {
-    TfrmTableForm::QBaseInfoAfterScroll();
-    if (!edtPsw)
+    if (QBaseInfo.FieldValue(QStringLiteral("sEmployeeID")).toString().isEmpty()) {
+        ui::showMessage(QStringLiteral("请选择要发卡的员工"), this);
         return;
-    edtPsw->clear();
-    edtConfirm->clear();
+    }
+    TfrmEmpType roles(this);
+    if (ui::execModal(roles) != QDialog::Accepted)
+        return;
+    WriteOperatorCard(roles.Admin, roles.Manager, roles.Operator);
 }
 
-bool TfrmSys_Employee::QBaseInfoBeforePost()
+bool TfrmSys_Employee::WriteOperatorCard(int admin, int manager, int operatorRole)
 {
-    if (!TfrmTableForm::QBaseInfoBeforePost())
-        return false;
-    if (edtPsw->text() != edtConfirm->text()) {
-        ui::showMessage(QStringLiteral("密码不一致"), this);
+    TdmDatabase& dm = *dmDatabase;
+    QByteArray block1, block2;
+    OperatorCardBlocks(admin != 0, manager != 0, operatorRole != 0,
+                       QBaseInfo.FieldValue(QStringLiteral("sEmployeeID")).toString(), block1, block2);
+    if (!dm.Card || !dm.Card->WriteOperatorCard(dm.M1Machine, dm.M1Port, block1, block2)) {
+        ui::messageBox(QStringLiteral("数据信息"), QStringLiteral("写卡失败"), ui::Buttons::Ok, ui::Icon::Critical,
+                       this);
         return false;
     }
+    ui::showMessage(QStringLiteral("写卡成功"), this);
     return true;
 }
 
-void TfrmSys_Employee::acSaveExecute()
+TfrmEmpType::TfrmEmpType(QWidget* owner) : TfrmBase(owner)
 {
-    db::Connection& c = dmDatabase->adoCnn;
-    const QString password = edtPsw->text();
-    // The row and its password hash are written together or not at all.
-    db::Transaction t(c);
-    TfrmTableForm::acSaveExecute();
-    if (QBaseInfo.Editing())
-        return; // abandoned or failed: nothing written
-    const QString id = QBaseInfo.FieldValue(QStringLiteral("sEmployeeID")).toString();
-    counter::TtSys_Employee operators(c);
-    if (!password.isEmpty() && !operators.SetPassword(id, password)) {
-        t.rollback();
-        try {
-            QBaseInfo.Open(); // show the rows as they are stored
-        } catch (const db::Error&) {
-        }
-        return;
-    }
-    if (!t.commit()) {
-        ui::showMessage(QStringLiteral("保存失败"), this);
-        return;
-    }
-    edtPsw->clear();
-    edtConfirm->clear();
+    setObjectName(QStringLiteral("frmEmpType"));
+    setWindowTitle(QStringLiteral("操作员类型"));
+    auto* layout = new QVBoxLayout(this);
+    chkAdmin = new QCheckBox(QStringLiteral("系统管理员"), this);
+    chkManager = new QCheckBox(QStringLiteral("经理"), this);
+    chkOperator = new QCheckBox(QStringLiteral("操作员"), this);
+    for (QCheckBox* c : {chkAdmin, chkManager, chkOperator})
+        layout->addWidget(c);
+    auto* buttons = new QHBoxLayout;
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmEmpType::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmSys_Employee::acCancelExecute()
+void TfrmEmpType::btnOKClick()
 {
-    TfrmTableForm::acCancelExecute();
-    if (!QBaseInfo.Editing()) {
-        edtPsw->clear();
-        edtConfirm->clear();
-    }
-}
-
-void TfrmSys_Employee::dsBaseInfoStateChange()
-{
-    TfrmTableForm::dsBaseInfoStateChange();
-    if (!edtPsw)
+    if (!chkAdmin->isChecked() && !chkManager->isChecked() && !chkOperator->isChecked()) {
+        ui::showMessage(QStringLiteral("请选择操作权限"), this);
         return;
-    edtPsw->setReadOnly(!QBaseInfo.Editing());
-    edtConfirm->setReadOnly(!QBaseInfo.Editing());
+    }
+    Admin = chkAdmin->isChecked() ? 1 : 0;
+    Manager = chkManager->isChecked() ? 1 : 0;
+    Operator = chkOperator->isChecked() ? 1 : 0;
+    accept();
 }

@@ -30,26 +30,11 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
         case TTableFormBox::Check: w = BindCheck(new QCheckBox(this), b.field); break;
         case TTableFormBox::Lookup: {
             auto* box = new QComboBox(this);
-            const tables::Column* column = desc.table.find(b.field);
-            const bool numeric = column && column->type == tables::ColType::Integer;
             if (!b.items.empty()) {
                 for (const auto& [text, value] : b.items)
                     box->addItem(text, value);
-                w = BindCombo(box, b.field);
-                break;
-            }
-            box->addItem(QString(), QVariant());
-            // A lookup that cannot be read leaves the box with its empty entry;
-            // the form still edits the other columns.
-            try {
-                QBaseInfo.Connection().select(b.lookupSql, {}, [&](const QSqlQuery& q) {
-                    const QVariant v = q.value(b.lookupValue);
-                    box->addItem(db::Connection::readText(q.value(b.lookupText)),
-                                 numeric ? QVariant(db::Connection::readInt(v))
-                                         : QVariant(db::Connection::readText(v)));
-                });
-            } catch (const db::Error& e) {
-                ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+            } else {
+                fillLookup(box, b);
             }
             w = BindCombo(box, b.field);
             break;
@@ -69,6 +54,36 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
     acFind->setVisible(desc.showFind);
     FormCreate();
     resize(640, 420);
+}
+
+void TfrmTableForm::fillLookup(QComboBox* box, const TTableFormBox& b)
+{
+    const tables::Column* column = desc_.table.find(b.field);
+    const bool numeric = column && column->type == tables::ColType::Integer;
+    box->clear();
+    box->addItem(QString(), QVariant());
+    // A lookup that cannot be read leaves the box with its empty entry;
+    // the form still edits the other columns.
+    try {
+        QBaseInfo.Connection().select(b.lookupSql, {}, [&](const QSqlQuery& q) {
+            const QVariant v = q.value(b.lookupValue);
+            box->addItem(db::Connection::readText(q.value(b.lookupText)),
+                         numeric ? QVariant(db::Connection::readInt(v)) : QVariant(db::Connection::readText(v)));
+        });
+    } catch (const db::Error& e) {
+        ui::messageBox(ui::applicationTitle(), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
+    }
+}
+
+void TfrmTableForm::ReloadLookup(const QString& field)
+{
+    for (const TTableFormBox& b : desc_.boxes) {
+        auto* box = qobject_cast<QComboBox*>(Box(b.field));
+        if (b.field != field || !box || !b.items.empty())
+            continue;
+        fillLookup(box, b);
+        dsBaseInfoStateChange(); // shows the row's value again
+    }
 }
 
 QWidget* TfrmTableForm::Box(const QString& field) const

@@ -50,6 +50,8 @@ public:
 
     // The box of a field, or nullptr.
     QWidget* Box(const QString& field) const;
+    // Reads the rows of a lookup box again (after its table was edited).
+    void ReloadLookup(const QString& field);
 
 protected:
     void QBaseInfoAfterInsert() override;
@@ -60,6 +62,7 @@ protected:
     const std::vector<QWidget*>& Boxes() const { return boxes_; }
 
 private:
+    void fillLookup(class QComboBox* box, const TTableFormBox& b);
     QFormLayout* panel_ = nullptr;
     const TTableFormDesc& desc_;
     std::vector<QWidget*> boxes_;

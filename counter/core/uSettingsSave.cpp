@@ -45,11 +45,25 @@ bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QStr
         require(io.DeleteRecords({" where nPosNo=:pos", {{"pos", posNo}}}) && io.InsertRecord(ioRow), "外设设置失败");
 
         counter::TtBas_BarcodeSet ranges(c);
+        // A range whose end stays keeps the tags given out of it meanwhile.
+        std::vector<counter::TtBas_BarcodeSetRec> stored;
+        try {
+            c.lockTableForWrite(QStringLiteral("tBas_BarcodeSet"));
+            ranges.LoadRecords({" where nPosNo=:pos", {{"pos", posNo}}});
+        } catch (const db::Error& e) {
+            tables::showWriteFailure(e.text());
+            require(false, "条码保存失败");
+        }
+        for (int i = 0; i < ranges.Count(); ++i)
+            stored.push_back(ranges.Record(i));
         bool ok = ranges.DeleteRecords({" where nPosNo=:pos", {{"pos", posNo}}});
         int seq = 0;
         for (counter::TtBas_BarcodeSetRec r : s.ranges) {
             r.nPosNo = posNo;
             r.nSeqNo = ++seq;
+            for (const counter::TtBas_BarcodeSetRec& old : stored)
+                if (old.nSeqNo == r.nSeqNo && old.nEndNo == r.nEndNo)
+                    r.nStartNo = std::max(r.nStartNo, old.nStartNo);
             ok = ok && ranges.InsertRecord(r);
         }
         require(ok, "条码保存失败");

@@ -20,7 +20,8 @@ struct TShopSettings {
 
 // Saves the settings of POS posNo. Rows of other POS stay untouched. The order
 // and refund counters never go back: a number another POS took since the
-// settings were loaded is not given out again. On failure everything is
+// settings were loaded is not given out again; likewise a tag range whose
+// end is unchanged keeps the start its tags have reached. On failure everything is
 // rolled back, "保存失败" is shown, and failedStep (when given) names the step
 // that failed ("常设置失败", "打印设置失败", "单号设置失败", "外设设置失败",
 // "条码保存失败", or the database's text).

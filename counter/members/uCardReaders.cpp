@@ -760,6 +760,20 @@ bool TCardReaders::WriteGarmentTag(TtCst_Card& card, int machine, int port, cons
     return written;
 }
 
+bool TCardReaders::WriteOperatorCard(TtCst_Card& card, int machine, int port, const QByteArray& block1,
+                                     const QByteArray& block2)
+{
+    const auto s = selectedSession(card, machine, port);
+    if (!s)
+        return false;
+    const char* error = nullptr;
+    const bool written = s->writeBlock(1, block1, error) && s->writeBlock(2, block2, error);
+    if (!written)
+        say(s->kind == 1 ? error : kCardWriteFailed);
+    s->close();
+    return written;
+}
+
 void TCardReaders::ReadGarmentTag(TtCst_Card& card, int machine, int port, QString& tagNo)
 {
     const auto s = session(card, machine);

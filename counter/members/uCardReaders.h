@@ -43,6 +43,8 @@ public:
     int WriteM1Card(TtCst_Card& card, int machine, int port, TtCst_CardRec& r) override;
     bool WriteGarmentTag(TtCst_Card& card, int machine, int port, const QString& tagNo) override;
     void ReadGarmentTag(TtCst_Card& card, int machine, int port, QString& tagNo) override;
+    bool WriteOperatorCard(TtCst_Card& card, int machine, int port, const QByteArray& block1,
+                           const QByteArray& block2) override;
 
     // The loaded reader libraries (the memory card routines use them too).
     carddev::TCardLibraries& Libraries() { return *libs_; }

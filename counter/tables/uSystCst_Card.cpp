@@ -297,6 +297,12 @@ int TtCst_Card::ConvertOldCard(int port, int speed, R& r)
     return 0;
 }
 
+bool TtCst_Card::WriteOperatorCard(int machine, int port, const QByteArray& block1, const QByteArray& block2)
+{
+    TCardDevice* d = device();
+    return d && d->WriteOperatorCard(*this, machine, port, block1, block2);
+}
+
 bool TtCst_Card::m1Blank(int machine, int port)
 {
     TCardDevice* d = device();

@@ -63,6 +63,14 @@ public:
     virtual int WriteM1Card(TtCst_Card& card, int machine, int port, TtCst_CardRec& r) = 0;
     virtual bool WriteGarmentTag(TtCst_Card& card, int machine, int port, const QString& tagNo) = 0;
     virtual void ReadGarmentTag(TtCst_Card& card, int machine, int port, QString& tagNo) = 0;
+    // An operator card: blocks 1 and 2 of sector 0 (16 bytes each) on the
+    // Mifare reader kind. False after the reader's message; a device without
+    // the operation writes nothing.
+    virtual bool WriteOperatorCard(TtCst_Card&, int /*machine*/, int /*port*/, const QByteArray& /*block1*/,
+                                   const QByteArray& /*block2*/)
+    {
+        return false;
+    }
 };
 
 // What every card object of this installation starts with: the card code and
@@ -157,6 +165,7 @@ public:
     int WriteM1CardKestrum(int port, TtCst_CardRec& r) { return m1Write(2, port, r); }
     bool WriteGarmentTag(int machine, int port, const QString& tagNo);
     void ReadGarmentTag(int machine, int port, QString& tagNo); // unchanged on failure
+    bool WriteOperatorCard(int machine, int port, const QByteArray& block1, const QByteArray& block2);
 
 protected:
     const tables::TableDef<TtCst_CardRec>& Def() const override { return Definition(); }

@@ -175,6 +175,16 @@ QString devicePath(int port)
     return candidates.first();
 }
 
+QStringList availablePorts(int count)
+{
+    QStringList names;
+    for (int port = 0; port < count; ++port) {
+        if (QFileInfo::exists(devicePath(port)))
+            names << portName(port);
+    }
+    return names;
+}
+
 QByteArray Port::read(qsizetype, std::chrono::milliseconds) { return {}; }
 
 bool Port::openPort(int port, int baud)

@@ -38,6 +38,10 @@ QStringList comDevices(int port);
 // does); empty for a negative index.
 QString devicePath(int port);
 
+// The ports this machine has among the first `count` indexes, by name
+// ("COM1", ...): those with a link in the port folder or an existing device.
+QStringList availablePorts(int count = 8);
+
 class Port {
 public:
     virtual ~Port() = default;

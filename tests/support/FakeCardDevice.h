@@ -33,6 +33,20 @@ public:
     int WriteM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return write(r); }
     bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString&) override { return false; }
     void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
+    // Operator cards: the blocks written, and the reader kind and port used.
+    std::vector<QByteArray> operatorBlocks;
+    int operatorMachine = -1, operatorPort = -1;
+    bool WriteOperatorCard(counter::TtCst_Card&, int machine, int port, const QByteArray& b1,
+                           const QByteArray& b2) override
+    {
+        operatorMachine = machine;
+        operatorPort = port;
+        ++writes;
+        if (!card || writes == failWriteAt)
+            return false;
+        operatorBlocks = {b1, b2};
+        return true;
+    }
 
     // A blank card: no number, nothing on it.
     static counter::TtCst_CardRec blank()

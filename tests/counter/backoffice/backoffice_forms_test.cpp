@@ -2,6 +2,7 @@
 // it; the table editor pattern and the code lists on both engines.
 
 #include "counter/backoffice/uBackOfficeForms.h"
+#include "counter/backoffice/uBas_ClothesPrice.h"
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
@@ -15,7 +16,11 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 using rightstest::RightsDbTest;
 
@@ -244,6 +249,88 @@ TEST_P(BackOfficeTest, CodeListNumbersAreUniqueWithinTheirListOnly)
     frm.acSave->trigger();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("名称不能为空，请重新输入！")));
     EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Insert);
+}
+
+TEST_P(BackOfficeTest, CodeListIconsHaveTheSizeOfTheirList)
+{
+    IsSuperUser = true;
+    QTemporaryDir folder;
+    const auto picture = [&](int w, int h) {
+        const QString file = folder.filePath(QStringLiteral("%1x%2.bmp").arg(w).arg(h));
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(file, "BMP");
+        return file;
+    };
+    TfrmBas_DataSet frm(nullptr, 1001, QStringLiteral("代码设置"));
+    struct Case {
+        const char* list;
+        int w, h;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"品牌", 32, 32, false},
+        {"品牌", 60, 30, true},
+        {"颜色", 32, 32, true},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + std::to_string(c.w));
+        dialogs.messages.clear();
+        frm.SelectList(QString::fromUtf8(c.list));
+        EXPECT_FALSE(frm.pnlIcon->isHidden());
+        frm.acNew->trigger();
+        type(frm.edtID, QString::number(++id));
+        type(frm.edtName, QStringLiteral("名%1").arg(id));
+        frm.LoadIconFile(picture(c.w, c.h));
+        EXPECT_EQ(dialogs.shown(QStringLiteral("图标规格不对")), !c.stored);
+        frm.acSave->trigger();
+        const QByteArray icon =
+            db().scalar(QStringLiteral("select bIcon from tBas_DataSet where nID=:i"), {{"i", id}}).toByteArray();
+        EXPECT_EQ(QImage::fromData(icon).size(), c.stored ? QSize(c.w, c.h) : QSize(0, 0));
+    }
+    frm.SelectList(QStringLiteral("瑕疵"));
+    EXPECT_TRUE(frm.pnlIcon->isHidden());
+}
+
+TEST_P(BackOfficeTest, PriceLinesFollowTheGarmentTree)
+{
+    for (const char* sql :
+         {"insert into tBas_ClothesType(sTypeNo,sTypeName) values('T1','上衣')",
+          "insert into tBas_ClothesType(sTypeNo,sTypeName) values('T2','裤子')",
+          "insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName) values('G1','西装','T1','件')",
+          "insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName) values('G2','西裤','T2','件')",
+          "insert into tBas_Service(sServiceNo,sServiceName) values('S1','干洗')",
+          "insert into tBas_ClothesPrice(sClothesNo,sServiceNo,cPrice) values('G1','S1',20)",
+          "insert into tBas_ClothesPrice(sClothesNo,sServiceNo,cPrice) values('G2','S1',15)"})
+        db().exec(QString::fromUtf8(sql));
+    addFunction(FunctionNo::GarmentPrices);
+    addFunction(FunctionNo::Garments);
+    grant(1, FunctionNo::GarmentPrices, true, true, true, true);
+    TfrmBas_ClothesPrice frm(nullptr, FunctionNo::GarmentPrices, QStringLiteral("服务价格"));
+    EXPECT_EQ(frm.QBaseInfo.RecordCount(), 2);
+    ASSERT_EQ(frm.tvClothes->topLevelItemCount(), 2);
+    QTreeWidgetItem* trousers = frm.tvClothes->topLevelItem(1);
+    frm.tvClothesClick(trousers);
+    ASSERT_EQ(frm.QBaseInfo.RecordCount(), 1);
+    EXPECT_EQ(frm.QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString(), QStringLiteral("G2"));
+
+    // A type node gives a new line no garment; a garment node gives it its own.
+    frm.acNew->trigger();
+    auto* service = qobject_cast<QComboBox*>(frm.Box(QStringLiteral("sServiceNo")));
+    service->setCurrentIndex(service->findData(QStringLiteral("S1")));
+    frm.acSave->trigger();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("衣物不能为空，请重新输入！")));
+    frm.acCancel->trigger();
+    frm.tvClothesClick(trousers->child(0));
+    frm.acNew->trigger();
+    EXPECT_EQ(frm.QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString(), QStringLiteral("G2"));
+    frm.acCancel->trigger();
+
+    // The garment form opens only under its own right.
+    dialogs.messages.clear();
+    frm.btnClothes->click();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("你没权限")));
 }
 
 } // namespace

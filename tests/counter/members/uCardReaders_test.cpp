@@ -587,6 +587,25 @@ TEST_P(CardReadersTest, GarmentTagsOnEveryReaderKind)
     }
 }
 
+TEST_P(CardReadersTest, OperatorCardsOnEveryReaderKind)
+{
+    QByteArray first(16, '\0'), second(16, '\0');
+    first[0] = 16;
+    first[1] = 7;
+    first[4] = 1;
+    first.replace(5, 3, "007");
+    for (const KindRow& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        auto c = mifare(kind.fourK);
+        c->blocks[2].fill(0x5A); // what an earlier card held there
+        ASSERT_TRUE(cards->WriteOperatorCard(kind.machine, kPort, first, second));
+        EXPECT_EQ(block(*c, 1), first);
+        EXPECT_EQ(block(*c, 2), second);
+        removeCard();
+        EXPECT_FALSE(cards->WriteOperatorCard(kind.machine, kPort, first, second));
+    }
+}
+
 TEST_P(CardReadersTest, AReaderKindOutsideTheThreeIsRefused)
 {
     auto c = mifare();

@@ -1,0 +1,137 @@
+// Storage places: the hooks follow the place's range, a hook with garments is
+// never dropped by a save, and the repair counts the garments really hanging.
+
+#include "counter/backoffice/uBas_Store.h"
+#include "platform/db/Connection.h"
+#include "tests/counter/core/rights_fixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+using rightstest::RightsDbTest;
+
+namespace {
+
+class StoreTest : public RightsDbTest {
+protected:
+    int count(const QString& sql, const db::Params& p = {}) { return db::Connection::readInt(db().scalar(sql, p)); }
+    QString hooks(const char* place)
+    {
+        QStringList out;
+        db().select(QStringLiteral("select nHookNo,nQty,nHangFlag,sDocNo from tBas_HangPoint where sStkNo=:s "
+                                   "order by nHookNo"),
+                    {{"s", QString::fromLatin1(place)}}, [&](const QSqlQuery& q) {
+                        out << QStringLiteral("%1:%2/%3%4")
+                                   .arg(q.value(0).toInt())
+                                   .arg(q.value(1).toInt())
+                                   .arg(q.value(2).toInt())
+                                   .arg(db::Connection::readText(q.value(3)));
+                    });
+        return out.join(u' ');
+    }
+    void garment(const char* doc, const char* seq, int hook, int taken = 0, int closed = 0)
+    {
+        db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo,nIsClose) values(:d,:c)"),
+                  {{"d", QString::fromLatin1(doc)}, {"c", closed}});
+        db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sStkNo,nHookNo,nTakeFlag) "
+                                 "values(:d,:s,'A',:h,:t)"),
+                  {{"d", QString::fromLatin1(doc)}, {"s", QString::fromLatin1(seq)}, {"h", hook}, {"t", taken}});
+    }
+    static void type(TfrmBas_Store& f, const char* field, const QString& text)
+    {
+        auto* e = qobject_cast<QLineEdit*>(f.Box(QString::fromLatin1(field)));
+        ASSERT_NE(e, nullptr) << field;
+        e->setText(text);
+        emit e->editingFinished();
+    }
+};
+
+TEST_P(StoreTest, HooksFollowTheRangeAndOccupiedHooksAreNeverDropped)
+{
+    IsSuperUser = true;
+    TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
+    frm.acNew->trigger();
+    type(frm, "sStkNo", QStringLiteral("A"));
+    type(frm, "sStkName", QStringLiteral("一号架"));
+    type(frm, "nStartPoint", QStringLiteral("1"));
+    type(frm, "nEndPoint", QStringLiteral("3"));
+    type(frm, "nCanHangQty", QStringLiteral("2"));
+    EXPECT_EQ(frm.edtPointQty->text(), QStringLiteral("3"));
+    frm.acSave->trigger();
+    ASSERT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
+    EXPECT_EQ(hooks("A"), QStringLiteral("1:0/1 2:0/1 3:0/1"));
+
+    // A garment hangs on hook 3 (two on it: the hook is full).
+    garment("D1", "D1-1", 3);
+    garment("D1b", "D1b-1", 3);
+    db().exec(QStringLiteral("update tBas_HangPoint set nQty=2,nHangFlag=0,sDocNo='D1b' where nHookNo=3"));
+
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+        const char* refusal; // nullptr: saved
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a new name keeps the hooks as they are", "1", "3", nullptr, "1:0/1 2:0/1 3:2/0D1b"},
+        {"dropping the occupied hook is refused", "1", "2", "以下挂衣号上还有衣物，不能删除：3",
+         "1:0/1 2:0/1 3:2/0D1b"},
+        {"an empty range is refused while hook 3 holds garments", "101", "100", "以下挂衣号上还有衣物，不能删除：3",
+         "1:0/1 2:0/1 3:2/0D1b"},
+        {"a wider range adds empty hooks and keeps the occupied one", "2", "4", nullptr, "2:0/1 3:2/0D1b 4:0/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        frm.acModify->trigger();
+        type(frm, "sStkName", QStringLiteral("新名"));
+        type(frm, "nStartPoint", QString::fromLatin1(c.start));
+        type(frm, "nEndPoint", QString::fromLatin1(c.end));
+        frm.acSave->trigger();
+        if (c.refusal) {
+            EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.refusal)));
+            EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Edit);
+            dialogs.answers = {ui::Answer::Ok};
+            frm.acCancel->trigger();
+        } else {
+            EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
+        }
+        EXPECT_EQ(hooks("A"), QString::fromUtf8(c.after));
+    }
+
+    // Once the garments are taken the range may shrink past the hook.
+    db().exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1"));
+    frm.acModify->trigger();
+    type(frm, "nStartPoint", QStringLiteral("101"));
+    type(frm, "nEndPoint", QStringLiteral("100"));
+    frm.acSave->trigger();
+    EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_HangPoint where sStkNo='A'")), 0);
+}
+
+TEST_P(StoreTest, RepairCountsTheGarmentsOfOpenOrdersOnEachHook)
+{
+    db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "
+                             "values('A','一号架',1,4,2)"));
+    ASSERT_TRUE(GenerateHooks(db(), QStringLiteral("A"), 1, 4));
+    garment("D1", "D1-1", 1);
+    db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sStkNo,nHookNo,nTakeFlag) "
+                             "values('D1','D1-2','A',1,0)"));
+    garment("D2", "D2-1", 2);       // one of two: still usable
+    garment("D3", "D3-1", 3, 1);    // taken
+    garment("D4", "D4-1", 4, 0, 1); // the order is closed
+    db().exec(QStringLiteral("update tBas_HangPoint set nQty=5,nHangFlag=0,sDocNo='X' where nHookNo in (3,4)"));
+    QString error;
+    int last = 0;
+    ASSERT_TRUE(RepairHooks(
+        db(), [&](int done, int) { last = done; }, error))
+        << error.toStdString();
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(hooks("A"), QStringLiteral("1:2/0D1 2:1/1D2 3:0/1 4:0/1"));
+}
+
+} // namespace
+
+RUN_ON_BOTH_ENGINES(StoreTest);
