@@ -2,11 +2,18 @@
 // documents, and a failure anywhere leaves every table as it was.
 
 #include "counter/backoffice/uSys_ClearData.h"
+#include "tests/support/DataModuleFixture.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/ShopDb.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDateTime>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace {
 
@@ -105,5 +112,49 @@ TEST_P(ClearData, AFailureAnywhereLeavesEverything)
 }
 
 RUN_ON_BOTH_ENGINES(ClearData);
+
+// The form with the program's own boxes: it asks first, and No clears nothing.
+class ClearDataForm : public testsupport::LoggedInShopTest {};
+
+TEST_P(ClearDataForm, AsksFirstThenClearsAndSaysSo)
+{
+    dm->adoCnn.exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, dtYmd) values('C1', 1, :t)"),
+                    {{":t", QDateTime(QDate(2024, 5, 2), QTime(12, 0))}});
+    TfrmSys_ClearData form;
+    form.show();
+    form.chkSale->setChecked(false);
+    form.chkCard->setChecked(false);
+    form.dtpStart->setDate(QDate(2024, 5, 2));
+    form.dtpEnd->setDate(QDate(2024, 5, 2));
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QStringList shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                if (QAbstractButton* b = box->button(answer))
+                    b->click();
+                else
+                    box->accept();
+            }
+        });
+        closer.start(20);
+        form.btnOK->click();
+        closer.stop();
+        const int left = dm->adoCnn.scalar(QStringLiteral("select count(*) from tCst_CardExchange")).toInt();
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(shown.size(), 1);
+            EXPECT_EQ(left, 1);
+            EXPECT_TRUE(form.isVisible());
+        } else {
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[1], QStringLiteral("清空数据成功"));
+            EXPECT_EQ(left, 0);
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+}
+
+RUN_ON_BOTH_ENGINES(ClearDataForm);
 
 } // namespace

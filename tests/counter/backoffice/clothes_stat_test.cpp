@@ -7,6 +7,7 @@
 #include "counter/backoffice/uClothesStat_Form.h"
 #include "counter/backoffice/uReportGrid.h"
 #include "platform/printers/Printers.h"
+#include "platform/types/Clock.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -176,7 +178,31 @@ TEST_P(ClothesStat, WindowListsPrintsAndExports)
     ReportPrinterName = oldPrinter;
 }
 
+// The member charts with the program's own progress window, no scripted seam.
+class ClothesStatReal : public testsupport::LoggedInShopTest {};
+
+TEST_P(ClothesStatReal, MemberChartsFillFromTheQuery)
+{
+    db::Connection& c = dm->adoCnn;
+    c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo, sTypeName) values(1, '金卡')"));
+    c.exec(QStringLiteral("insert into tCst_Card(sCardNo, nCardType, cInputCash, cFreeCost, nValid, dtRegDate) "
+                          "values('C1', 1, 100, 20, 1, :d)"),
+           {{":d", QDateTime(Clock::today(), QTime(9, 0))}});
+    TfrmClothesStat form;
+    form.show();
+    form.pages->setCurrentIndex(form.pages->count() - 1);
+    form.SpeedButton2Click();
+    EXPECT_EQ(ChartLegend(form.chartCardQty->data()), QStringList{QStringLiteral("金卡")});
+    ASSERT_EQ(form.chartCardAmt->data().series.size(), 1u);
+    EXPECT_EQ(form.chartCardAmt->data().series[0].values, std::vector<double>{120});
+    const TChartData& months = form.chartNewCards->data();
+    ASSERT_EQ(months.categories.size(), 12);
+    EXPECT_EQ(months.series[0].values[static_cast<size_t>(Clock::today().month() - 1)], 1);
+    EXPECT_TRUE(form.isVisible());
+}
+
 RUN_ON_BOTH_ENGINES(ClothesStat);
+RUN_ON_BOTH_ENGINES(ClothesStatReal);
 
 TEST(Charts, PageRendersToPngWithItsLegend)
 {
