@@ -17,10 +17,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 bool RunReportQuery(QWidget* parent, const std::function<void(db::Connection&)>& query)
 {
@@ -44,14 +41,6 @@ bool RunReportQuery(QWidget* parent, const std::function<void(db::Connection&)>&
 }
 
 namespace {
-
-QDateEdit* datePicker(const QDate& day)
-{
-    auto* d = new QDateEdit(day);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
 
 QComboBox* yearBox()
 {
@@ -96,37 +85,49 @@ TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& 
     pages = new QTabWidget(this);
     layout->addWidget(pages);
 
-    pages->addTab(listPage(unpaid, true, UnpaidColumns(), QStringLiteral("总计："), nullptr),
-                  QStringLiteral("未付款查询"));
-    pages->addTab(listPage(paidAtPickup, true, PaidAtPickupColumns(), QStringLiteral("总计："), nullptr),
-                  QStringLiteral("取衣收款查询"));
+    std::vector<std::pair<QString, QString>> operators;
+    std::vector<std::pair<QString, QString>> places;
+    RunShowingDbError([&] {
+        operators = LoadOperators(dmDatabase->adoCnn);
+        dmDatabase->adoCnn.select(
+            QStringLiteral("select sStkNo, sStkName from tBas_Store order by sStkNo"), {}, [&](const QSqlQuery& q) {
+                places.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
+            });
+    });
 
-    auto* kindRow = new QWidget;
-    auto* kl = new QHBoxLayout(kindRow);
-    kl->setContentsMargins(0, 0, 0, 0);
+    unpaid = new TReportPage(UnpaidColumns(), QStringLiteral("总计："));
+    cbUnpaidOperator = unpaid->addOperatorBox(operators);
+    unpaid->setOutput(QStringLiteral("未付款查询"), false, QStringLiteral("未付款查询"));
+    pages->addTab(unpaid, QStringLiteral("未付款查询"));
+    paidAtPickup = new TReportPage(PaidAtPickupColumns(), QStringLiteral("总计："));
+    cbPaidOperator = paidAtPickup->addOperatorBox(operators);
+    paidAtPickup->setOutput(QStringLiteral("取衣收款查询"), false, QStringLiteral("取衣收款"));
+    pages->addTab(paidAtPickup, QStringLiteral("取衣收款查询"));
+
+    received = new TReportPage(ReceivedColumns(), QStringLiteral("合计:"));
     cbKind = new QComboBox;
     cbKind->addItems({QStringLiteral("按服务类型"), QStringLiteral("按衣物类别"), QStringLiteral("按衣物名称")});
-    kl->addWidget(cbKind);
-    pages->addTab(listPage(received, false, ReceivedColumns(), QStringLiteral("合计:"), kindRow),
-                  QStringLiteral("收衣查询"));
+    received->addBox({}, cbKind);
+    received->setOutput(QStringLiteral("收衣汇总"), false, QStringLiteral("收衣查询"));
+    pages->addTab(received, QStringLiteral("收衣查询"));
 
-    auto* shopRow = new QWidget;
-    auto* sl = new QHBoxLayout(shopRow);
-    sl->setContentsMargins(0, 0, 0, 0);
+    inShop = new TReportPage(InShopColumns(), QStringLiteral("合计:"));
+    inShop->period()->setVisible(false); // the garments in the shop have no period
     cbState = new QComboBox;
     cbState->addItems(
         {QStringLiteral("全部衣服"), QStringLiteral("未送洗"), QStringLiteral("送洗"), QStringLiteral("上挂")});
     cbPlace = new QComboBox;
     cbPlace->addItem(QString(), QString());
+    for (const auto& [no, name] : places)
+        cbPlace->addItem(name, no);
     rbByType = new QRadioButton(QStringLiteral("按类别"));
     rbByType->setChecked(true);
-    auto* rbByName = new QRadioButton(QStringLiteral("按衣物"));
-    for (QWidget* w : std::initializer_list<QWidget*>{cbState, cbPlace, rbByType, rbByName})
-        sl->addWidget(w);
-    pages->addTab(listPage(inShop, false, InShopColumns(), QStringLiteral("合计:"), shopRow),
-                  QStringLiteral("在店衣物查询"));
-    // The garments in the shop have no period.
-    inShop.dtpStart->parentWidget()->setVisible(false);
+    inShop->addBox({}, cbState);
+    inShop->addBox({}, cbPlace);
+    inShop->addBox({}, rbByType);
+    inShop->addBox({}, new QRadioButton(QStringLiteral("按衣物")));
+    inShop->setOutput(QStringLiteral("在店衣物统计"), true, QStringLiteral("在店衣物查询"));
+    pages->addTab(inShop, QStringLiteral("在店衣物查询"));
 
     chartRevenue = new TChartView;
     pages->addTab(chartPage(
@@ -141,72 +142,10 @@ TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& 
                       [this] { SpeedButton2Click(); }, [this] { cbCardYearCloseUp(); }),
                   QStringLiteral("会员分析"));
 
-    wireList(unpaid, QStringLiteral("未付款查询"), false, QStringLiteral("未付款查询"));
-    wireList(paidAtPickup, QStringLiteral("取衣收款查询"), false, QStringLiteral("取衣收款"));
-    wireList(received, QStringLiteral("收衣汇总"), false, QStringLiteral("收衣查询"));
-    wireList(inShop, QStringLiteral("在店衣物统计"), true, QStringLiteral("在店衣物查询"));
-    connect(unpaid.query, &QPushButton::clicked, this, &TfrmClothesStat::sbQueryClick);
-    connect(paidAtPickup.query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton7Click);
-    connect(received.query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton11Click);
-    connect(inShop.query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton12Click);
-    loadOperators();
-}
-
-QWidget* TfrmClothesStat::listPage(ListTab& tab, bool withOperator, const std::vector<TReportColumn>& columns,
-                                   const QString& footer, QWidget* extra)
-{
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    auto* dates = new QWidget;
-    auto* top = new QHBoxLayout(dates);
-    top->setContentsMargins(0, 0, 0, 0);
-    tab.dtpStart = datePicker(Clock::today().addDays(-1));
-    tab.dtpEnd = datePicker(Clock::today());
-    top->addWidget(new QLabel(QStringLiteral("起止时间")));
-    top->addWidget(tab.dtpStart);
-    top->addWidget(new QLabel(QStringLiteral("至")));
-    top->addWidget(tab.dtpEnd);
-    if (withOperator) {
-        top->addWidget(new QLabel(QStringLiteral("收 银 员")));
-        tab.cbOperator = new QComboBox;
-        tab.cbOperator->setMinimumWidth(120);
-        top->addWidget(tab.cbOperator);
-    }
-    auto* row = new QHBoxLayout;
-    row->addWidget(dates);
-    if (extra)
-        row->addWidget(extra);
-    row->addStretch();
-    tab.query = new QPushButton(QStringLiteral("查询"));
-    tab.print = new QPushButton(QStringLiteral("打印"));
-    tab.exportXls = new QPushButton(QStringLiteral("导出"));
-    for (QPushButton* b : {tab.query, tab.print, tab.exportXls})
-        row->addWidget(b);
-    v->addLayout(row);
-    tab.grid = new TReportGrid(columns, footer);
-    v->addWidget(tab.grid, 1);
-    return page;
-}
-
-void TfrmClothesStat::wireList(ListTab& tab, const QString& title, bool a4, const QString& exportName)
-{
-    TReportGrid* grid = tab.grid;
-    connect(tab.print, &QPushButton::clicked, this, [this, grid, title, a4] {
-        if (!grid->isOpen())
-            return;
-        const QString error = PrintReportList(title, a4, grid->columns(), grid->rows());
-        if (!error.isEmpty())
-            ui::showMessage(error, this);
-    });
-    connect(tab.exportXls, &QPushButton::clicked, this, [this, grid, exportName] {
-        if (!grid->isOpen())
-            return;
-        try {
-            dmDatabase->SaveGridAsXls(exportName, *grid->grid);
-        } catch (const std::runtime_error& e) {
-            ui::showMessage(QString::fromStdString(e.what()), this);
-        }
-    });
+    connect(unpaid->query, &QPushButton::clicked, this, &TfrmClothesStat::sbQueryClick);
+    connect(paidAtPickup->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton7Click);
+    connect(received->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton11Click);
+    connect(inShop->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton12Click);
 }
 
 QWidget* TfrmClothesStat::chartPage(QDateEdit*& start, QDateEdit*& end, QComboBox*& year,
@@ -216,8 +155,8 @@ QWidget* TfrmClothesStat::chartPage(QDateEdit*& start, QDateEdit*& end, QComboBo
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
-    start = datePicker(Clock::today().addDays(-1));
-    end = datePicker(Clock::today());
+    start = NewDatePicker(Clock::today().addDays(-1));
+    end = NewDatePicker(Clock::today());
     year = yearBox();
     auto* q = new QPushButton(QStringLiteral("查询"));
     auto* save = new QPushButton(QStringLiteral("保存图片"));
@@ -256,32 +195,11 @@ void TfrmClothesStat::saveChart(TChartView* chart)
         ui::showMessage(QStringLiteral("文件无法保存: ") + file, this);
 }
 
-void TfrmClothesStat::loadOperators()
-{
-    RunShowingDbError([this] {
-        std::vector<std::pair<QString, QString>> ops;
-        dmDatabase->adoCnn.select(
-            QStringLiteral("select sEmployeeID, sEmployeeName from tSys_Operator order by sEmployeeID"), {},
-            [&](const QSqlQuery& q) {
-                ops.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
-            });
-        for (ListTab* t : {&unpaid, &paidAtPickup}) {
-            t->cbOperator->addItem(QString(), QString());
-            for (const auto& [id, name] : ops)
-                t->cbOperator->addItem(name + QStringLiteral(" ") + id, id);
-        }
-        dmDatabase->adoCnn.select(
-            QStringLiteral("select sStkNo, sStkName from tBas_Store order by sStkNo"), {}, [&](const QSqlQuery& q) {
-                cbPlace->addItem(db::Connection::readText(q.value(1)), db::Connection::readText(q.value(0)));
-            });
-    });
-}
-
 namespace {
 
-TStatFilter filterOf(const TfrmClothesStat::ListTab& t)
+TStatFilter filterOf(const TReportPage* page, const QComboBox* op)
 {
-    return {t.dtpStart->date(), t.dtpEnd->date(), t.cbOperator ? t.cbOperator->currentData().toString() : QString()};
+    return {page->dtpStart->date(), page->dtpEnd->date(), op ? op->currentData().toString() : QString()};
 }
 
 } // namespace
@@ -289,23 +207,25 @@ TStatFilter filterOf(const TfrmClothesStat::ListTab& t)
 void TfrmClothesStat::sbQueryClick()
 {
     TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryUnpaidOrders(c, filterOf(unpaid)); }))
-        unpaid.grid->setRows(std::move(rows));
+    if (RunReportQuery(this,
+                       [&](db::Connection& c) { rows = QueryUnpaidOrders(c, filterOf(unpaid, cbUnpaidOperator)); }))
+        unpaid->grid->setRows(std::move(rows));
 }
 
 void TfrmClothesStat::SpeedButton7Click()
 {
     TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryPaidAtPickup(c, filterOf(paidAtPickup)); }))
-        paidAtPickup.grid->setRows(std::move(rows));
+    if (RunReportQuery(this,
+                       [&](db::Connection& c) { rows = QueryPaidAtPickup(c, filterOf(paidAtPickup, cbPaidOperator)); }))
+        paidAtPickup->grid->setRows(std::move(rows));
 }
 
 void TfrmClothesStat::SpeedButton11Click()
 {
     const auto kind = static_cast<TReceivedKind>(std::max(0, cbKind->currentIndex()));
     TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryReceived(c, filterOf(received), kind); }))
-        received.grid->setRows(std::move(rows));
+    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryReceived(c, filterOf(received, nullptr), kind); }))
+        received->grid->setRows(std::move(rows));
 }
 
 void TfrmClothesStat::SpeedButton12Click()
@@ -315,7 +235,7 @@ void TfrmClothesStat::SpeedButton12Click()
     const bool byType = rbByType->isChecked();
     TReportRows rows;
     if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryInShop(c, state, place, byType); }))
-        inShop.grid->setRows(std::move(rows));
+        inShop->grid->setRows(std::move(rows));
 }
 
 void TfrmClothesStat::SpeedButton1Click() { cbAccountYearCloseUp(); }

@@ -12,7 +12,7 @@ class QDateEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TReportGrid;
+class TReportPage;
 
 namespace db {
 class Connection;
@@ -27,18 +27,13 @@ class TfrmClothesStat : public TfrmBase {
 public:
     explicit TfrmClothesStat(QWidget* owner = nullptr, int functionId = 0, const QString& titleText = QString());
 
-    // One list tab: its period, operator, buttons and grid.
-    struct ListTab {
-        QDateEdit* dtpStart = nullptr;
-        QDateEdit* dtpEnd = nullptr;
-        QComboBox* cbOperator = nullptr; // null where the tab has none
-        QPushButton* query = nullptr;
-        QPushButton* print = nullptr;
-        QPushButton* exportXls = nullptr;
-        TReportGrid* grid = nullptr;
-    };
     QTabWidget* pages = nullptr;
-    ListTab unpaid, paidAtPickup, received, inShop;
+    TReportPage* unpaid = nullptr;
+    TReportPage* paidAtPickup = nullptr;
+    TReportPage* received = nullptr;
+    TReportPage* inShop = nullptr;
+    QComboBox* cbUnpaidOperator = nullptr;
+    QComboBox* cbPaidOperator = nullptr;
     QComboBox* cbKind = nullptr;  // received: by service, type or name
     QComboBox* cbState = nullptr; // in shop: state
     QComboBox* cbPlace = nullptr; // in shop: storage place
@@ -66,11 +61,7 @@ public slots:
     void cbCardYearCloseUp();
 
 private:
-    QWidget* listPage(ListTab& tab, bool withOperator, const std::vector<struct TReportColumn>& columns,
-                      const QString& footer, QWidget* extra);
-    void wireList(ListTab& tab, const QString& title, bool a4, const QString& exportName);
     QWidget* chartPage(QDateEdit*& start, QDateEdit*& end, QComboBox*& year, const std::vector<TChartView*>& charts,
                        const std::function<void()>& query, const std::function<void()>& yearChosen);
     void saveChart(TChartView* chart);
-    void loadOperators();
 };

@@ -4,8 +4,14 @@
 #include "platform/printers/Printers.h"
 #include "platform/db/Connection.h"
 #include "platform/reports/Report.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSqlQuery>
@@ -13,6 +19,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 QString FormatCell(const QVariant& v, TReportColumn::Fmt f)
 {
@@ -48,7 +56,7 @@ void AppendDayRange(db::Where& w, const QString& column, const QDate& start, con
 }
 
 TReportRows SelectReportRows(db::Connection& c, const QString& sql, const db::Params& params,
-                             const TReportColumns& columns)
+                             const TReportColumns& columns, const QStringList& extra)
 {
     TReportRows rows;
     std::vector<const TReportColumn*> byIndex;
@@ -66,7 +74,11 @@ TReportRows SelectReportRows(db::Connection& c, const QString& sql, const db::Pa
             const TReportColumn* col = byIndex[static_cast<size_t>(i)];
             const QVariant v = q.value(i);
             if (!col) {
-                row.insert(rec.fieldName(i), db::Connection::readText(v));
+                QString name = rec.fieldName(i);
+                for (const QString& e : extra)
+                    if (e.compare(name, Qt::CaseInsensitive) == 0)
+                        name = e;
+                row.insert(name, db::Connection::readText(v));
                 continue;
             }
             switch (col->fmt) {
@@ -143,6 +155,100 @@ QString TReportGrid::footerText() const
                 QStringLiteral("  ") + c.heading + QLatin1Char(' ') +
                 FormatCell(SumOf(rows_, c.field), c.fmt == TReportColumn::Fmt::Int ? c.fmt : TReportColumn::Fmt::Money);
     return t;
+}
+
+TReportPage::TReportPage(TReportColumns columns, const QString& footerLabel, QWidget* parent) : QWidget(parent)
+{
+    auto* v = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    period_ = new QWidget;
+    auto* dates = new QHBoxLayout(period_);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dtpStart = NewDatePicker(Clock::today().addDays(-1));
+    dtpEnd = NewDatePicker(Clock::today());
+    dates->addWidget(new QLabel(QStringLiteral("起止时间")));
+    dates->addWidget(dtpStart);
+    dates->addWidget(new QLabel(QStringLiteral("至")));
+    dates->addWidget(dtpEnd);
+    row->addWidget(period_);
+    boxes_ = new QHBoxLayout;
+    row->addLayout(boxes_);
+    row->addStretch();
+    query = new QPushButton(QStringLiteral("查询"));
+    print = new QPushButton(QStringLiteral("打印"));
+    exportXls = new QPushButton(QStringLiteral("导出"));
+    for (QPushButton* b : {query, print, exportXls})
+        row->addWidget(b);
+    v->addLayout(row);
+    grid = new TReportGrid(std::move(columns), footerLabel);
+    grids_ = new QHBoxLayout;
+    grids_->addWidget(grid, 3);
+    v->addLayout(grids_, 1);
+}
+
+TReportGrid* TReportPage::addSideGrid(TReportColumns columns, const QString& footerLabel)
+{
+    auto* side = new TReportGrid(std::move(columns), footerLabel);
+    grids_->addWidget(side, 2);
+    return side;
+}
+
+void TReportPage::addBox(const QString& caption, QWidget* box)
+{
+    if (!caption.isEmpty())
+        boxes_->addWidget(new QLabel(caption));
+    boxes_->addWidget(box);
+}
+
+QComboBox* TReportPage::addOperatorBox(const std::vector<std::pair<QString, QString>>& operators)
+{
+    auto* box = new QComboBox;
+    box->setMinimumWidth(120);
+    box->addItem(QString(), QString());
+    for (const auto& [id, name] : operators) {
+        box->addItem(name + QStringLiteral(" ") + id, id);
+        box->setItemData(box->count() - 1, name, OperatorNameRole);
+    }
+    addBox(QStringLiteral("收 银 员"), box);
+    return box;
+}
+
+void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& exportName)
+{
+    connect(print, &QPushButton::clicked, this, [this, printTitle, a4] {
+        if (!grid->isOpen())
+            return;
+        const QString error = PrintReportList(printTitle, a4, grid->columns(), grid->rows());
+        if (!error.isEmpty())
+            ui::showMessage(error, this);
+    });
+    connect(exportXls, &QPushButton::clicked, this, [this, exportName] {
+        if (!grid->isOpen())
+            return;
+        try {
+            dmDatabase->SaveGridAsXls(exportName, *grid->grid);
+        } catch (const std::runtime_error& e) {
+            ui::showMessage(QString::fromStdString(e.what()), this);
+        }
+    });
+}
+
+QDateEdit* NewDatePicker(const QDate& day, QWidget* parent)
+{
+    auto* d = new QDateEdit(day, parent);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+std::vector<std::pair<QString, QString>> LoadOperators(db::Connection& c)
+{
+    std::vector<std::pair<QString, QString>> ops;
+    c.select(QStringLiteral("select sEmployeeID, sEmployeeName from tSys_Operator order by sEmployeeID"), {},
+             [&](const QSqlQuery& q) {
+                 ops.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
+             });
+    return ops;
 }
 
 namespace {

@@ -10,7 +10,11 @@
 
 #include "platform/db/Values.h"
 
+class QComboBox;
+class QDateEdit;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QTableView;
 class QStandardItemModel;
 
@@ -43,7 +47,7 @@ void AppendDayRange(db::Where& w, const QString& column, const QDate& start, con
 // says and keyed by the name written there, whatever letter case the engine
 // gives it. Other fields are read as text under the engine's name.
 TReportRows SelectReportRows(db::Connection& c, const QString& sql, const db::Params& params,
-                             const TReportColumns& columns);
+                             const TReportColumns& columns, const QStringList& extra = {});
 
 class TReportGrid : public QWidget {
     Q_OBJECT
@@ -71,6 +75,47 @@ private:
     QStandardItemModel* model_ = nullptr;
     bool open_ = false;
 };
+
+// One list page of a report form: the period, the tab's own boxes, "查询",
+// "打印" and "导出", and the grid. Printing and export act only once a
+// query has filled the grid.
+class TReportPage : public QWidget {
+    Q_OBJECT
+public:
+    TReportPage(TReportColumns columns, const QString& footerLabel, QWidget* parent = nullptr);
+
+    // A caption and a box beside the period.
+    void addBox(const QString& caption, QWidget* box);
+    // The page report's title and paper, and the export's default file name.
+    void setOutput(const QString& printTitle, bool a4, const QString& exportName);
+    // A second grid beside the main one.
+    TReportGrid* addSideGrid(TReportColumns columns, const QString& footerLabel);
+    // An operator box filled from the operator list (first item: every one);
+    // each item's number is its data, its name under OperatorNameRole.
+    static constexpr int OperatorNameRole = Qt::UserRole + 1;
+    QComboBox* addOperatorBox(const std::vector<std::pair<QString, QString>>& operators);
+
+    QDateEdit* dtpStart = nullptr;
+    QDateEdit* dtpEnd = nullptr;
+    QPushButton* query = nullptr;
+    QPushButton* print = nullptr;
+    QPushButton* exportXls = nullptr;
+    TReportGrid* grid = nullptr;
+
+private:
+    QHBoxLayout* boxes_ = nullptr;
+    QHBoxLayout* grids_ = nullptr;
+    QWidget* period_ = nullptr;
+
+public:
+    QWidget* period() const { return period_; }
+};
+
+// A date box of the report forms ("yyyy-MM-dd", calendar pop-up).
+QDateEdit* NewDatePicker(const QDate& day, QWidget* parent = nullptr);
+
+// The operators (number, name) in number order.
+std::vector<std::pair<QString, QString>> LoadOperators(db::Connection& c);
 
 // Prints the list as a page report: the title, the column headings on every
 // page, one line per row and a "合计:" line with the sums. A4 or Letter paper.

@@ -157,10 +157,8 @@ TfrmSys_ClearData::TfrmSys_ClearData(QWidget* owner, int functionId, const QStri
     auto picker = [this](QCheckBox*& check, QDateEdit*& date, const QDate& day, const char* name) {
         check = new QCheckBox(this);
         check->setChecked(true);
-        date = new QDateEdit(day, this);
+        date = NewDatePicker(day, this);
         date->setObjectName(QString::fromLatin1(name));
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        date->setCalendarPopup(true);
         connect(check, &QCheckBox::toggled, date, &QWidget::setEnabled);
     };
     picker(chkStart, dtpStart, Clock::today().addDays(-1), "dtpStart");

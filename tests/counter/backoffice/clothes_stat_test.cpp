@@ -153,13 +153,13 @@ TEST_P(ClothesStat, WindowListsPrintsAndExports)
 
     TfrmClothesStat form;
     form.show();
-    form.unpaid.dtpStart->setDate(QDate(2026, 5, 10));
-    form.unpaid.dtpEnd->setDate(QDate(2026, 5, 12));
-    form.unpaid.query->click();
-    EXPECT_EQ(form.unpaid.grid->rows().size(), 2u);
-    EXPECT_EQ(form.unpaid.grid->footer->text(), QStringLiteral("总计：  衣物数量 4  交易金额 80.00"));
+    form.unpaid->dtpStart->setDate(QDate(2026, 5, 10));
+    form.unpaid->dtpEnd->setDate(QDate(2026, 5, 12));
+    form.unpaid->query->click();
+    EXPECT_EQ(form.unpaid->grid->rows().size(), 2u);
+    EXPECT_EQ(form.unpaid->grid->footer->text(), QStringLiteral("总计：  衣物数量 4  交易金额 80.00"));
 
-    form.unpaid.print->click();
+    form.unpaid->print->click();
     const QString pdf = printers::lastPdfFile();
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = testsupport::pdfText(pdf);
@@ -168,7 +168,7 @@ TEST_P(ClothesStat, WindowListsPrintsAndExports)
     EXPECT_TRUE(text.contains(QStringLiteral("80.00")));
 
     dialogs.fileNames = {out.filePath(QStringLiteral("unpaid"))};
-    form.unpaid.exportXls->click();
+    form.unpaid->exportXls->click();
     ASSERT_EQ(books.saved.size(), 1u);
     const spreadsheet::MemorySheet& sheet = books.saved[0].sheets.at(0);
     EXPECT_EQ(sheet.text(0, 0), QStringLiteral("单号"));
