@@ -330,4 +330,5 @@ void RegisterBackOfficeForms()
 {
     for (const TBackOfficeForm& f : BackOfficeForms())
         forms::Register(QString::fromLatin1(f.action), [&f](QWidget* owner) { OpenBackOfficeForm(f, owner); });
+    RegisterSafetyAndReportForms();
 }

@@ -23,3 +23,6 @@ bool OpenBackOfficeForm(const TBackOfficeForm& form, QWidget* owner);
 
 // Registers every back-office form with the main window's form registry.
 void RegisterBackOfficeForms();
+
+// Backup, restore, data clearing and the reports (uReportForms.cpp).
+void RegisterSafetyAndReportForms();

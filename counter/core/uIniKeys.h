@@ -46,6 +46,7 @@ inline constexpr Key CenterDatabaseName{File::PosCfg, "CENTER", "DatabaseName", 
 inline constexpr Key SQLPort{File::PosCfg, "CENTER", "SQLPort", Type::Integer, 1433};
 inline constexpr Key ConnectType{File::PosCfg, "CENTER", "ConnectType", Type::Integer};
 inline constexpr Key PosNo{File::PosCfg, "Pos", "PosNo", Type::Integer};
+inline constexpr Key BackPath{File::PosCfg, "Pos", "BackPath", Type::Text};
 inline constexpr Key Company{File::PosCfg, "Pos", "Company", Type::Text};
 inline constexpr Key URL{File::PosCfg, "Pos", "URL", Type::Text};
 inline constexpr Key Tel{File::PosCfg, "Pos", "Tel", Type::Text};

@@ -516,6 +516,10 @@ void TfrmMain::acOpenMoneyBoxExecute() { dm_.OpenCashDrawer(); }
 
 bool TfrmMain::confirmClose()
 {
+    // After a restore the database under the program is another one: the
+    // program ends without asking and without the exit backup.
+    if (RestoreDone)
+        return true;
     if (ui::messageBox(QStringLiteral("确认"), QStringLiteral("确实要退出系统吗？"), ui::Buttons::YesNo,
                        ui::Icon::Question, this) != ui::Answer::Yes)
         return false;

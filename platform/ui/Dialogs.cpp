@@ -87,6 +87,11 @@ DialogSeam* current = &qtDialogs;
 
 DialogSeam& dialogs() { return *current; }
 
+QString DialogSeam::folderName(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(ownerFor(parent), caption, folder);
+}
+
 void installDialogs(DialogSeam* seam) { current = seam ? seam : &qtDialogs; }
 
 QString applicationTitle()

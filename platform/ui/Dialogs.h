@@ -26,6 +26,8 @@ public:
                                  const QString& filter) = 0;
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
+    // A folder dialog; an empty text means the user cancelled.
+    virtual QString folderName(QWidget* parent, const QString& caption, const QString& folder);
 };
 
 // The seam in force. Installing nullptr restores the Qt dialogs.

@@ -60,4 +60,6 @@ QString ScriptedDialogs::openFileName(QWidget* p, const QString& c, const QStrin
     return saveFileName(p, c, d, f);
 }
 
+QString ScriptedDialogs::folderName(QWidget* p, const QString& c, const QString& d) { return saveFileName(p, c, d, {}); }
+
 } // namespace testsupport

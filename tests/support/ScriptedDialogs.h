@@ -40,6 +40,8 @@ public:
     int execModal(QDialog& form) override;
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override;
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
+    // Answered from fileNames too.
+    QString folderName(QWidget*, const QString&, const QString&) override;
 };
 
 } // namespace testsupport

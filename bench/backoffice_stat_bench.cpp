@@ -1,0 +1,117 @@
+// The heaviest report query: garments received in a year grouped by service,
+// on a busy shop of about 250 000 garments (83 334 orders of 3 garments over
+// the year), on SQLite and, when TEST_PG_DSN names a server, PostgreSQL.
+// Goal: under 1 s per query.
+#include <benchmark/benchmark.h>
+
+#include "counter/backoffice/uClothesStat.h"
+#include "schema/ShopSchema.h"
+#include "tests/support/ShopDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kOrders = 83334;
+
+void fillYear(db::Connection& c)
+{
+    const bool pg = c.engine() == db::Engine::PostgreSQL;
+    const QString numbers = pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(kOrders) : QStringLiteral("n");
+    const QString with =
+        pg ? QString()
+           : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(kOrders);
+    const QString base = pg ? QStringLiteral("cast(:dtBase as timestamp)") : QStringLiteral(":dtBase");
+    const db::Params p{{QStringLiteral(":dtBase"), QDateTime(QDate(2025, 1, 1), QTime(9, 0))}};
+    db::Transaction tx(c);
+    for (int s = 1; s <= 8; ++s)
+        c.exec(QStringLiteral("insert into tBas_Service(sServiceNo, sServiceName) values(:n, :m)"),
+               {{":n", QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'))}, {":m", QStringLiteral("服务%1").arg(s)}});
+    c.exec(with +
+               QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nClothesQty, nPayFlag, nIsClose, cTotalAmt) "
+                              "select 'Y'||i, ") +
+               c.dialect().addDays(base, QStringLiteral("i % 365")) +
+               QStringLiteral(", 3, 1, case when i % 50 = 0 then -1 when i % 3 = 0 then 1 else 0 end, 60 from ") +
+               numbers,
+           p);
+    for (int k = 1; k <= 3; ++k)
+        c.exec(with +
+               QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo, sClothesNo, sClothesName, nClothesQty, "
+                              "sServiceNo, cTruePrice) select 'Y'||i, 'Y'||i||'-%1', '0101', '衬衫', 1, "
+                              "'0'||(1 + (i + %1) % 8), 20 from ")
+                   .arg(k) +
+               numbers);
+    if (!tx.commit())
+        throw std::runtime_error("cannot write the year");
+}
+
+struct Shop {
+    QTemporaryDir dir;
+    std::unique_ptr<testsupport::ShopDb> server;
+    db::Connection file;
+    db::Connection* c = nullptr;
+
+    explicit Shop(db::Engine engine)
+    {
+        if (engine == db::Engine::PostgreSQL) {
+            server = std::make_unique<testsupport::ShopDb>(engine, true);
+            c = &server->conn();
+        } else {
+            db::ConnectionSettings s;
+            s.file = QDir(dir.path()).filePath(QStringLiteral("data.db"));
+            if (!file.create(s))
+                throw std::runtime_error("cannot create the shop file");
+            schema::createShopDatabase(file);
+            c = &file;
+        }
+        fillYear(*c);
+    }
+};
+
+std::unique_ptr<Shop> shops[2];
+
+void statByService(benchmark::State& state, db::Engine engine)
+{
+    std::unique_ptr<Shop>& shop = shops[engine == db::Engine::SQLite ? 0 : 1];
+    if (!shop) {
+        db::ConnectionSettings pg;
+        if (engine == db::Engine::PostgreSQL && !testsupport::postgresSettings(pg)) {
+            state.SkipWithError("TEST_PG_DSN is not set");
+            return;
+        }
+        shop = std::make_unique<Shop>(engine);
+    }
+    const TStatFilter year{QDate(2025, 1, 1), QDate(2025, 12, 31), {}};
+    for (auto _ : state) {
+        const TReportRows rows = QueryReceived(*shop->c, year, TReceivedKind::ByService);
+        if (rows.size() != 8)
+            state.SkipWithError("unexpected result");
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void BM_StatByService_SQLite(benchmark::State& s) { statByService(s, db::Engine::SQLite); }
+void BM_StatByService_PostgreSQL(benchmark::State& s) { statByService(s, db::Engine::PostgreSQL); }
+
+BENCHMARK(BM_StatByService_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByService_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto& s : shops)
+        s.reset();
+    std::printf("goal: each query under 1000 ms\n");
+    return 0;
+}

@@ -1,0 +1,227 @@
+#include "counter/backoffice/uBackUp.h"
+
+#include "counter/backoffice/uBackupStore.h"
+#include "counter/core/uDatabase.h"
+#include "counter/core/uIniKeys.h"
+#include "counter/core/uMain.h"
+#include "counter/core/uProcessForm.h"
+#include "counter/core/uRights.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+
+bool serverKind() { return ActiveDatabaseType != 0; }
+
+db::ConnectionSettings shopSettings() { return dmDatabase->adoCnn.settings(); }
+
+QHBoxLayout* buttonRow(QPushButton* a, QPushButton* b)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(a);
+    row->addWidget(b);
+    return row;
+}
+
+} // namespace
+
+void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work)
+{
+    TfrmProcessForm progress(parent);
+    progress.setWindowTitle(text);
+    progress.pb1->setRange(0, 0); // busy: the length of the work is not known
+    progress.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QThread* worker = QThread::create(work);
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    progress.show();
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    progress.hide();
+}
+
+// --- backup --------------------------------------------------------------
+
+TfrmBackUp::TfrmBackUp(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBase(owner, functionId, titleText)
+{
+    setObjectName(QStringLiteral("frmBackUp"));
+    setWindowTitle(titleText.isEmpty() ? QStringLiteral("备份") : titleText);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("备份路径")), 0, 0);
+    edtBackup = new QLineEdit(this);
+    edtBackup->setObjectName(QStringLiteral("edtBackup"));
+    edtBackup->setReadOnly(true);
+    edtBackup->setMinimumWidth(360);
+    grid->addWidget(edtBackup, 0, 1);
+    bbBrowse = new QPushButton(QStringLiteral("..."), this);
+    bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
+    grid->addWidget(bbBrowse, 0, 2);
+    bbBackup = new QPushButton(QStringLiteral("备份"), this);
+    bbBackup->setObjectName(QStringLiteral("bbBackup"));
+    bbClose = new QPushButton(QStringLiteral("退出"), this);
+    bbClose->setObjectName(QStringLiteral("bbClose"));
+    grid->addLayout(buttonRow(bbBackup, bbClose), 1, 0, 1, 3);
+    connect(bbBrowse, &QPushButton::clicked, this, &TfrmBackUp::bbBrowseClick);
+    connect(bbBackup, &QPushButton::clicked, this, &TfrmBackUp::bbBackupClick);
+    connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The folder of the last good backup, else the program folder.
+    const QString last = inikeys::readText(dmDatabase->ProgramFolder(), inikeys::BackPath).trimmed();
+    folder_ = last.isEmpty() ? dmDatabase->ProgramFolder() : QFileInfo(last).absolutePath();
+    name_ = backup::BackupFileName(shopSettings().engine, Clock::today());
+    showPath();
+}
+
+void TfrmBackUp::showPath() { edtBackup->setText(QDir(folder_).absoluteFilePath(name_)); }
+
+void TfrmBackUp::bbBrowseClick()
+{
+    // A cancelled dialog keeps the folder shown; the backup never goes to a
+    // place nobody chose.
+    const QString chosen = ui::dialogs().folderName(this, QStringLiteral("请选取备份路径"), folder_).trimmed();
+    if (chosen.isEmpty())
+        return;
+    folder_ = chosen;
+    name_ = backup::BackupFileName(shopSettings().engine, Clock::today());
+    showPath();
+}
+
+void TfrmBackUp::bbBackupClick()
+{
+    if (!QDir(folder_).exists()) {
+        if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("指定的文件路径不存在，要创建该路径吗？"),
+                           ui::Buttons::YesNo, ui::Icon::Warning, this) != ui::Answer::Yes)
+            return;
+        if (!QDir().mkpath(folder_)) {
+            ui::showMessage(QStringLiteral("无法创建路径[") + folder_ + QStringLiteral("],无法复制！"), this);
+            return;
+        }
+    }
+    const db::ConnectionSettings s = shopSettings();
+    backup::Result r;
+    RunWithProgress(this, QStringLiteral("正在备份..."), [&] { r = backup::BackupDatabase(s, folder_, name_); });
+    if (!r.ok) {
+        ui::showMessage(QStringLiteral("数据库备份失败") + QStringLiteral("\n") + r.error, this);
+        return;
+    }
+    ui::showMessage(QStringLiteral("备份成功"), this);
+    inikeys::writeText(dmDatabase->ProgramFolder(), inikeys::BackPath, edtBackup->text());
+    accept();
+}
+
+// --- restore -------------------------------------------------------------
+
+TfrmRestore::TfrmRestore(QWidget* owner, int functionId, const QString& titleText)
+    : TfrmBase(owner, functionId, titleText)
+{
+    setObjectName(QStringLiteral("frmRestore"));
+    setWindowTitle(QStringLiteral("数据恢复"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("请选择数据源")), 0, 0);
+    edtDataFrom = new QLineEdit(this);
+    edtDataFrom->setObjectName(QStringLiteral("edtDataFrom"));
+    edtDataFrom->setMinimumWidth(360);
+    grid->addWidget(edtDataFrom, 0, 1);
+    bbBrowse = new QPushButton(QStringLiteral("..."), this);
+    bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
+    grid->addWidget(bbBrowse, 0, 2);
+    bbBackup = new QPushButton(QStringLiteral("恢复"), this);
+    bbBackup->setObjectName(QStringLiteral("bbBackup"));
+    bbClose = new QPushButton(QStringLiteral("退出"), this);
+    bbClose->setObjectName(QStringLiteral("bbClose"));
+    grid->addLayout(buttonRow(bbBackup, bbClose), 1, 0, 1, 3);
+    connect(bbBrowse, &QPushButton::clicked, this, &TfrmRestore::bbBrowseClick);
+    connect(bbBackup, &QPushButton::clicked, this, &TfrmRestore::bbBackupClick);
+    connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
+    edtDataFrom->setText(inikeys::readText(dmDatabase->ProgramFolder(), inikeys::BackPath));
+}
+
+void TfrmRestore::bbBrowseClick()
+{
+    const QString chosen = ui::dialogs().openFileName(this, QString(), QFileInfo(edtDataFrom->text()).path(), {});
+    if (!chosen.trimmed().isEmpty())
+        edtDataFrom->setText(chosen.trimmed());
+}
+
+void TfrmRestore::bbBackupClick()
+{
+    const QString file = edtDataFrom->text().trimmed();
+    if (file.isEmpty()) {
+        ui::showMessage(QStringLiteral("请选择文件"), this);
+        return;
+    }
+    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("恢复数据后当前数据库将会被覆盖，您确实要执行恢复操作吗"),
+                       ui::Buttons::YesNo, ui::Icon::Warning, this) != ui::Answer::Yes)
+        return;
+    // The file is checked before anything is touched, and the copy is one
+    // transaction: on any failure the current database stays as it was and
+    // the program goes on with it.
+    const db::ConnectionSettings s = shopSettings();
+    backup::Result r;
+    RunWithProgress(this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file); });
+    if (!r.ok) {
+        ui::showMessage(QStringLiteral("数据恢复失败") + QStringLiteral("\n") + r.error, this);
+        return;
+    }
+    RestoreDone = true;
+    ui::showMessage(serverKind() ? QStringLiteral("数据恢复成功,请重新打开软件")
+                                 : QStringLiteral("数据恢复成功，请重新打开软件"),
+                    this);
+    accept();
+}
+
+// --- the main window's actions -------------------------------------------
+
+void acBakeUpExecute(QWidget* owner)
+{
+    if (!serverKind()) {
+        OpenFormWithRight<TfrmBackUp>(owner, FunctionNo::Backup, QStringLiteral("数据备份"));
+        return;
+    }
+    bool allowed = false;
+    if (!TfrmBase::RunShowingDbError(owner,
+                                     [&] { allowed = HasRight(dmDatabase->OperatorRoleID, FunctionNo::Backup); }))
+        return;
+    if (!allowed) {
+        ui::showMessage(QStringLiteral("你没有权限"), owner);
+        return;
+    }
+    TfrmBackUp form(owner, FunctionNo::Backup, QStringLiteral("备份"));
+    ui::execModal(form);
+}
+
+void acRestoreExecute(QWidget* owner)
+{
+    bool allowed = false;
+    if (!TfrmBase::RunShowingDbError(owner,
+                                     [&] { allowed = HasRight(dmDatabase->OperatorRoleID, FunctionNo::Restore); }))
+        return;
+    if (!allowed) {
+        ui::showMessage(QStringLiteral("您没有权限"), owner);
+        return;
+    }
+    {
+        TfrmRestore form(owner, FunctionNo::Restore, QStringLiteral("数据恢复"));
+        ui::execModal(form);
+    }
+    // The database under the program has been replaced: the program ends
+    // without the exit backup and without asking.
+    if (RestoreDone)
+        if (auto* main = qobject_cast<QDialog*>(owner))
+            main->done(QDialog::Accepted);
+}

@@ -1,0 +1,241 @@
+#include "counter/backoffice/uClothesStat.h"
+
+#include "counter/core/uDatabase.h"
+#include "platform/db/Connection.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using Fmt = TReportColumn::Fmt;
+
+TReportColumn col(const char* heading, const char* field, Fmt fmt = Fmt::Text, bool sum = false, double w = 25)
+{
+    return {QString::fromUtf8(heading), QString::fromLatin1(field), fmt, sum, w};
+}
+
+db::Where withOperator(db::Where w, const QString& column, const TStatFilter& f)
+{
+    if (!f.operatorId.isEmpty()) {
+        w.text += QStringLiteral(" and ") + column + QStringLiteral(" = :sOperator");
+        w.params.push_back({QStringLiteral(":sOperator"), f.operatorId});
+    }
+    return w;
+}
+
+TReportRows orders(db::Connection& c, const QString& base, const QString& dateColumn, const TStatFilter& f,
+                   const TReportColumns& cols)
+{
+    db::Where w(base);
+    AppendDayRange(w, dateColumn, f.start, f.end);
+    w = withOperator(w, QStringLiteral("sRecvEmployee"), f);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by sDocNo"), w.params, cols);
+}
+
+} // namespace
+
+const TReportColumns& UnpaidColumns()
+{
+    static const TReportColumns c = {
+        col("单号", "sDocNo", Fmt::Text, false, 28),          col("衣物数量", "nClothesQty", Fmt::Int, true, 20),
+        col("交易金额", "cTotalAmt", Fmt::Money, true, 24),   col("收衣时间", "dtYmd", Fmt::DateTime, false, 34),
+        col("收银员", "sRecvEmployee", Fmt::Text, false, 22), col("收银点", "nPos", Fmt::Int, false, 16),
+        col("挂衣号", "rHookNo", Fmt::Text, false, 18)};
+    return c;
+}
+
+const TReportColumns& PaidAtPickupColumns()
+{
+    static const TReportColumns c = [] {
+        TReportColumns r = UnpaidColumns();
+        r[3] = col("取衣时间", "dtRecvDate", Fmt::DateTime, false, 34);
+        return r;
+    }();
+    return c;
+}
+
+const TReportColumns& ReceivedColumns()
+{
+    static const TReportColumns c = {col("名称", "sName", Fmt::Text, false, 50),
+                                     col("件数", "fQty", Fmt::Int, true, 25), col("金额", "fAmt", Fmt::Money, true, 30),
+                                     col("件数比率%", "fQtyRate", Fmt::Percent, false, 30),
+                                     col("金额比率%", "fAmtRate", Fmt::Percent, false, 30)};
+    return c;
+}
+
+const TReportColumns& InShopColumns()
+{
+    static const TReportColumns c = {col("名称", "ColName", Fmt::Text, false, 60),
+                                     col("数量", "qty", Fmt::Int, true, 30)};
+    return c;
+}
+
+TReportRows QueryUnpaidOrders(db::Connection& c, const TStatFilter& f)
+{
+    return orders(c, QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 0"),
+                  QStringLiteral("dtYmd"), f, UnpaidColumns());
+}
+
+TReportRows QueryPaidAtPickup(db::Connection& c, const TStatFilter& f)
+{
+    return orders(c,
+                  QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 1 and nPayTime = 1"),
+                  QStringLiteral("dtRecvDate"), f, PaidAtPickupColumns());
+}
+
+TReportRows QueryReceived(db::Connection& c, const TStatFilter& f, TReceivedKind kind)
+{
+    QString name, from;
+    switch (kind) {
+    case TReceivedKind::ByService:
+        name = QStringLiteral("s.sServiceName");
+        from = QStringLiteral("tSal_RecDetl d inner join tSal_RecMast m on m.sDocNo = d.sDocNo "
+                              "left join tBas_Service s on d.sServiceNo = s.sServiceNo");
+        break;
+    case TReceivedKind::ByType:
+        name = QStringLiteral("t.sTypeName");
+        from = QStringLiteral("tSal_RecDetl d inner join tSal_RecMast m on m.sDocNo = d.sDocNo "
+                              "left join tBas_Clothes c on d.sClothesNo = c.sClothesNo "
+                              "left join tBas_ClothesType t on c.sClothesType = t.sTypeNo");
+        break;
+    case TReceivedKind::ByName:
+        name = QStringLiteral("d.sClothesName");
+        from = QStringLiteral("tSal_RecDetl d inner join tSal_RecMast m on m.sDocNo = d.sDocNo");
+        break;
+    }
+    db::Where w(QStringLiteral("select ") + name +
+                QStringLiteral(" as sName, sum(d.nClothesQty) as fQty, "
+                               "sum(d.cTruePrice) as fAmt from ") +
+                from + QStringLiteral(" where m.nIsClose <> -1"));
+    AppendDayRange(w, QStringLiteral("m.dtYmd"), f.start, f.end);
+    TReportRows rows =
+        SelectReportRows(c, w.text + QStringLiteral(" group by ") + name + QStringLiteral(" order by ") + name,
+                         w.params, ReceivedColumns());
+    const double qty = SumOf(rows, QStringLiteral("fQty"));
+    const double amt = SumOf(rows, QStringLiteral("fAmt"));
+    for (QVariantMap& r : rows) {
+        r[QStringLiteral("fQtyRate")] = qty == 0 ? 0.0 : r.value(QStringLiteral("fQty")).toDouble() / qty * 100;
+        r[QStringLiteral("fAmtRate")] = amt == 0 ? 0.0 : r.value(QStringLiteral("fAmt")).toDouble() / amt * 100;
+    }
+    return rows;
+}
+
+TReportRows QueryInShop(db::Connection& c, TInShopState state, const QString& place, bool byType)
+{
+    db::Where w(QStringLiteral(" where d.nTakeFlag = 0 and m.nIsClose <> -1"));
+    QString placeColumn = QStringLiteral("d.sStkNo");
+    switch (state) {
+    case TInShopState::All: break;
+    case TInShopState::NotSent: w.text += QStringLiteral(" and d.nSendFlag = 0"); break;
+    case TInShopState::Sent:
+        w.text += QStringLiteral(" and d.nSendFlag = 1 and d.nHangFlag = 0");
+        placeColumn = QStringLiteral("d.sWashShopNo");
+        break;
+    case TInShopState::Hung: w.text += QStringLiteral(" and d.nHangFlag = 1"); break;
+    }
+    if (!place.isEmpty()) {
+        w.text += QStringLiteral(" and ") + placeColumn + QStringLiteral(" = :sPlace");
+        w.params.push_back({QStringLiteral(":sPlace"), place});
+    }
+    const QString name = byType ? QStringLiteral("t.sTypeName") : QStringLiteral("d.sClothesName");
+    const QString from =
+        byType ? QStringLiteral(" from tSal_Clothes d left join tBas_ClothesType t on "
+                                "d.sClothesType = t.sTypeNo inner join tSal_RecMast m on d.sDocNo = m.sDocNo")
+               : QStringLiteral(" from tSal_Clothes d inner join tSal_RecMast m on d.sDocNo = m.sDocNo");
+    return SelectReportRows(c,
+                            QStringLiteral("select ") + name + QStringLiteral(" as ColName, count(*) as qty") + from +
+                                w.text + QStringLiteral(" group by ") + name + QStringLiteral(" order by ") + name,
+                            w.params, InShopColumns());
+}
+
+// --- monthly chart data ----------------------------------------------------
+
+namespace {
+
+QString monthText(int year, int month)
+{
+    return QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+db::Params yearParams(int year)
+{
+    QDateTime first, next;
+    TdmDatabase::YearRange(year, first, next);
+    return {{QStringLiteral(":dtStart"), first}, {QStringLiteral(":dtEnd"), next}};
+}
+
+} // namespace
+
+int TtYearStat::IndexOfMonth(const QString& month)
+{
+    current = -1;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].sMonth == month)
+            current = static_cast<int>(i);
+    return current;
+}
+
+void TtYearStat::LoadYear(int year)
+{
+    ClearRecords();
+    for (int m = 1; m <= 12; ++m)
+        records.push_back({monthText(year, m), 0});
+    const db::Params p = yearParams(year);
+    const QString payMonth = c_.dialect().monthOf(QStringLiteral("m.dtPayDate"));
+    c_.select(QStringLiteral("select ") + payMonth +
+                  QStringLiteral(" as sMonth, sum(p.cAmt) as Amt from tSal_Payment p inner join tSal_RecMast m on "
+                                 "p.sDocNo = m.sDocNo where m.dtPayDate >= :dtStart and m.dtPayDate < :dtEnd and "
+                                 "m.nIsClose <> -1 group by ") +
+                  payMonth,
+              p, [&](const QSqlQuery& q) {
+                  if (IndexOfMonth(db::Connection::readText(q.value(0))) >= 0)
+                      records[static_cast<size_t>(current)].cAmt = db::Connection::readDouble(q.value(1));
+              });
+    const QString exMonth = c_.dialect().monthOf(QStringLiteral("dtYmd"));
+    c_.select(QStringLiteral("select ") + exMonth +
+                  QStringLiteral(" as sMonth, sum(cCashPay) as Amt from tCst_CardExchange where (nFlag = 4 or nFlag = "
+                                 "5) and dtYmd >= :dtStart and dtYmd < :dtEnd group by ") +
+                  exMonth,
+              p, [&](const QSqlQuery& q) {
+                  if (IndexOfMonth(db::Connection::readText(q.value(0))) >= 0)
+                      records[static_cast<size_t>(current)].cAmt += db::Connection::readDouble(q.value(1));
+              });
+}
+
+int TtCardYearStat::IndexOfMonth(const QString& month)
+{
+    current = -1;
+    for (size_t i = 0; i < months.size(); ++i)
+        if (months[i].sName == month)
+            current = static_cast<int>(i);
+    return current;
+}
+
+void TtCardYearStat::LoadTypeStat(const QDateTime& start, const QDateTime& end)
+{
+    ClearRecords();
+    c_.select(QStringLiteral("select t.sTypeName, count(*) as qty, sum(c.cInputCash + c.cFreeCost) as Amt "
+                             "from tCst_Card c inner join tCst_CardType t on c.nCardType = t.nTypeNo "
+                             "where c.nValid = 1 and c.dtRegDate >= :dtStart and c.dtRegDate < :dtEnd "
+                             "group by t.sTypeName order by t.sTypeName"),
+              {{QStringLiteral(":dtStart"), start}, {QStringLiteral(":dtEnd"), end}}, [&](const QSqlQuery& q) {
+                  types.push_back({db::Connection::readText(q.value(0)), db::Connection::readInt(q.value(1)),
+                                   db::Connection::readDouble(q.value(2))});
+              });
+}
+
+void TtCardYearStat::LoadYear(int year)
+{
+    ClearRecords();
+    for (int m = 1; m <= 12; ++m)
+        months.push_back({monthText(year, m), 0, 0});
+    const QString month = c_.dialect().monthOf(QStringLiteral("dtRegDate"));
+    c_.select(QStringLiteral("select ") + month +
+                  QStringLiteral(" as sMonth, count(*) as qty from tCst_Card where dtRegDate >= :dtStart and "
+                                 "dtRegDate < :dtEnd and nValid = 1 group by ") +
+                  month,
+              yearParams(year), [&](const QSqlQuery& q) {
+                  if (IndexOfMonth(db::Connection::readText(q.value(0))) >= 0)
+                      months[static_cast<size_t>(current)].nQty = db::Connection::readInt(q.value(1));
+              });
+}

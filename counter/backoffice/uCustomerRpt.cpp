@@ -1,0 +1,328 @@
+#include "counter/backoffice/uCustomerRpt.h"
+
+#include "platform/db/Connection.h"
+
+#include <QSqlQuery>
+
+#include <map>
+
+namespace {
+
+using Fmt = TReportColumn::Fmt;
+
+TReportColumn col(const char* heading, const char* field, Fmt fmt = Fmt::Text, bool sum = false, double w = 22)
+{
+    return {QString::fromUtf8(heading), QString::fromLatin1(field), fmt, sum, w};
+}
+
+// The card journal with the names of the card type and the operator.
+const char* const kJournal = "select c.*, t.sTypeName, e.sEmployeeName from tCst_CardExchange c "
+                             "left join tCst_CardType t on c.nCardType = t.nTypeNo "
+                             "left join tSys_Operator e on c.sEmployee = e.sEmployeeID where ";
+
+db::Where filtered(QString text, const TCardFilter& f, const char* operatorColumn, bool withType)
+{
+    db::Where w(std::move(text));
+    AppendDayRange(w, QStringLiteral("c.dtYmd"), f.start, f.end);
+    if (!f.operatorId.isEmpty()) {
+        w.text += QStringLiteral(" and c.") + QString::fromLatin1(operatorColumn) + QStringLiteral(" = :sOperator");
+        w.params.push_back({QStringLiteral(":sOperator"), f.operatorId});
+    }
+    if (withType && f.cardType >= 0) {
+        w.text += QStringLiteral(" and c.nCardType = :nCardType");
+        w.params.push_back({QStringLiteral(":nCardType"), f.cardType});
+    }
+    return w;
+}
+
+TReportRows journal(db::Connection& c, const char* flagCondition, const TCardFilter& f, const TReportColumns& cols)
+{
+    const db::Where w =
+        filtered(QString::fromLatin1(kJournal) + QString::fromLatin1(flagCondition), f, "sEmployee", true);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, cols);
+}
+
+db::Where handheldFilter(QString text, const TCardFilter& f, const QString& operatorText)
+{
+    TCardFilter noOperator = f;
+    noOperator.operatorId.clear();
+    db::Where w = filtered(std::move(text), noOperator, "sEmployee", false);
+    if (!f.operatorId.isEmpty()) {
+        w.text += QStringLiteral(" and (c.sEmployee = :sOperator or c.sEmployee = :sOperatorText)");
+        w.params.push_back({QStringLiteral(":sOperator"), f.operatorId});
+        w.params.push_back({QStringLiteral(":sOperatorText"), operatorText});
+    }
+    return w;
+}
+
+} // namespace
+
+const TReportColumns& CardIssueColumns()
+{
+    static const TReportColumns c = {col("发卡时间", "dtYmd", Fmt::DateTime, false, 32),
+                                     col("卡号", "sCardNo"),
+                                     col("卡类型", "sTypeName"),
+                                     col("工本费", "cCardAmt", Fmt::Money, true),
+                                     col("充值金额", "cCashPay", Fmt::Money, true),
+                                     col("赠送金额", "cFreeCost", Fmt::Money, true),
+                                     col("收银员", "sEmployeeName"),
+                                     col("收银点", "nPos", Fmt::Int, false, 14)};
+    return c;
+}
+
+const TReportColumns& TopUpColumns()
+{
+    static const TReportColumns c = {col("充值时间", "dtYmd", Fmt::DateTime, false, 32),
+                                     col("卡号", "sCardNo"),
+                                     col("卡类型", "sTypeName"),
+                                     col("充值类型", "nInputType", Fmt::Int, false, 16),
+                                     col("充值金额", "cCashPay", Fmt::Money, true),
+                                     col("赠送金额", "cFreeCost", Fmt::Money, true),
+                                     col("收银员", "sEmployeeName"),
+                                     col("收银点", "nPos", Fmt::Int, false, 14)};
+    return c;
+}
+
+const TReportColumns& SpendingColumns()
+{
+    static const TReportColumns c = {col("交易时间", "dtYmd", Fmt::DateTime, false, 32),
+                                     col("卡号", "sCardNo"),
+                                     col("卡类型", "sTypeName"),
+                                     col("单号", "sDocNo"),
+                                     col("消费金额", "CardCost", Fmt::Money, true),
+                                     col("余额", "cLeftAmt", Fmt::Money, true),
+                                     col("收银员", "sEmployeeName"),
+                                     col("收银点", "nPos", Fmt::Int, false, 14)};
+    return c;
+}
+
+const TReportColumns& SpendingByTypeColumns()
+{
+    static const TReportColumns c = {col("卡类型", "sTypeName", Fmt::Text, false, 40),
+                                     col("金额", "Amt", Fmt::Money, true, 30)};
+    return c;
+}
+
+const TReportColumns& HandheldByOperatorColumns()
+{
+    static const TReportColumns c = {
+        col("操作员", "sEmployeeName", Fmt::Text, false, 30), col("员工编号", "sEmployee", Fmt::Text, false, 24),
+        col("消费现金", "Cash", Fmt::Money, true, 26), col("卡消费", "Card", Fmt::Money, true, 26),
+        col("充值", "Input", Fmt::Money, true, 26)};
+    return c;
+}
+
+const TReportColumns& HandheldColumns()
+{
+    static const TReportColumns c = {col("时间", "dtYmd", Fmt::DateTime, false, 32),
+                                     col("类型", "sKind"),
+                                     col("卡号", "sCardNo"),
+                                     col("卡类型", "sTypeName"),
+                                     col("金额", "Amt", Fmt::Money, false),
+                                     col("操作员", "sEmployeeName")};
+    return c;
+}
+
+const TReportColumns& CardReturnColumns()
+{
+    static const TReportColumns c = {col("退卡时间", "dtYmd", Fmt::DateTime, false, 32),
+                                     col("卡号", "sCardNo"),
+                                     col("卡类型", "sTypeName"),
+                                     col("退卡金额", "cCashPay", Fmt::Money, true),
+                                     col("收银员", "sEmployeeName"),
+                                     col("收银点", "nPos", Fmt::Int, false, 14)};
+    return c;
+}
+
+const TReportColumns& ClearedCardColumns()
+{
+    static const TReportColumns c = {col("清卡时间", "dtYmd", Fmt::DateTime, false, 32),
+                                     col("卡号", "sCardNo"),
+                                     col("充值金额", "cInputCash", Fmt::Money, true),
+                                     col("赠送金额", "cFreeCost", Fmt::Money, true),
+                                     col("收银员", "sEmployeeName"),
+                                     col("收银点", "nPosNo", Fmt::Int, false, 14)};
+    return c;
+}
+
+const TReportColumns& DailyCardColumns()
+{
+    static const TReportColumns c = {col("日期", "fYmd", Fmt::Date, false, 22),
+                                     col("发卡张数", "fNewCardQty", Fmt::Int, true, 17),
+                                     col("充值次数", "fInputQty", Fmt::Int, true, 17),
+                                     col("充值现金", "fInputCash", Fmt::Money, true, 22),
+                                     col("馈赠金额", "fFreeCost", Fmt::Money, true, 22),
+                                     col("消费次数", "fCostQty", Fmt::Int, true, 17),
+                                     col("消费金额", "fCostAmt", Fmt::Money, true, 22),
+                                     col("差额", "fDisAmt", Fmt::Money, true, 22),
+                                     col("总可消费金额", "fTotalRest", Fmt::Money, false, 26)};
+    return c;
+}
+
+const TReportColumns& OtherShopColumns()
+{
+    static const TReportColumns c = {col("店名", "sShopName", Fmt::Text, false, 40),
+                                     col("店号", "sNewShopNo", Fmt::Text, false, 20),
+                                     col("金额", "Amt", Fmt::Money, true, 30)};
+    return c;
+}
+
+TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f)
+{
+    return journal(c, "c.nFlag = 0", f, CardIssueColumns());
+}
+
+TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f)
+{
+    return journal(c, "c.nFlag = 1", f, TopUpColumns());
+}
+
+TReportRows QuerySpending(db::Connection& c, const TCardFilter& f)
+{
+    const db::Where w =
+        filtered(QStringLiteral("select c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, "
+                                "c.cCashPay + c.cFreeCost as CardCost, c.cLeftAmt, c.sEmployee, c.nPos, "
+                                "t.sTypeName, e.sEmployeeName from tCst_CardExchange c "
+                                "left join tCst_CardType t on c.nCardType = t.nTypeNo "
+                                "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
+                                "where c.nFlag = 2"),
+                 f, "sEmployee", true);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, SpendingColumns());
+}
+
+TReportRows QuerySpendingByType(db::Connection& c, const TCardFilter& f)
+{
+    const db::Where w = filtered(QStringLiteral("select t.sTypeName, sum(c.cCashPay + c.cFreeCost) as Amt "
+                                                "from tCst_CardExchange c left join tCst_CardType t "
+                                                "on c.nCardType = t.nTypeNo where c.nFlag = 2"),
+                                 f, "sEmployee", true);
+    return SelectReportRows(c, w.text + QStringLiteral(" group by t.sTypeName order by t.sTypeName"), w.params,
+                            SpendingByTypeColumns());
+}
+
+TReportRows QueryHandheldByOperator(db::Connection& c, const TCardFilter& f, const QString& operatorText)
+{
+    const db::Where w = handheldFilter(
+        QStringLiteral("select c.sEmployee, e.sEmployeeName, "
+                       "sum(case when c.nFlag = 5 then c.cCashPay else 0 end) as Cash, "
+                       "sum(case when c.nFlag = 4 then c.cCashPay else 0 end) as Card, "
+                       "sum(case when c.nFlag = 3 then c.cCashPay else 0 end) as Input "
+                       "from tCst_CardExchange c left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
+                       "where c.nFlag >= 3 and c.nFlag <= 5"),
+        f, operatorText);
+    return SelectReportRows(c, w.text + QStringLiteral(" group by c.sEmployee, e.sEmployeeName order by c.sEmployee"),
+                            w.params, HandheldByOperatorColumns());
+}
+
+TReportRows QueryHandheld(db::Connection& c, const TCardFilter& f, const QString& operatorText)
+{
+    const db::Where w = handheldFilter(QStringLiteral("select c.sCardNo, t.sTypeName, c.cCashPay + c.cFreeCost as Amt, "
+                                                      "e.sEmployeeName, c.dtYmd, c.nFlag from tCst_CardExchange c "
+                                                      "left join tCst_CardType t on c.nCardType = t.nTypeNo "
+                                                      "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
+                                                      "where (c.nFlag = 3 or c.nFlag = 4 or c.nFlag = 5)"),
+                                       f, operatorText);
+    TReportRows rows = SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, HandheldColumns(),
+                                        {QStringLiteral("nFlag")});
+    for (QVariantMap& r : rows) {
+        const int flag = r.value(QStringLiteral("nFlag")).toInt();
+        r[QStringLiteral("sKind")] = flag == 3   ? QStringLiteral("充值")
+                                     : flag == 4 ? QStringLiteral("卡消费")
+                                                 : QStringLiteral("现金消费");
+    }
+    return rows;
+}
+
+TReportRows QueryCardReturns(db::Connection& c, const TCardFilter& f)
+{
+    return journal(c, "c.nFlag = 9", f, CardReturnColumns());
+}
+
+TReportRows QueryClearedCards(db::Connection& c, const TCardFilter& f)
+{
+    TCardFilter noType = f;
+    noType.cardType = -1;
+    const db::Where w =
+        filtered(QStringLiteral("select c.*, e.sEmployeeName from tCst_ClearCard c "
+                                "left join tSys_Operator e on c.sEmployeeNo = e.sEmployeeID where 1 = 1"),
+                 noType, "sEmployeeNo", false);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, ClearedCardColumns());
+}
+
+TReportRows QueryDailyCards(db::Connection& c, const QDate& start, const QDate& end)
+{
+    const double totalRest =
+        db::Connection::readDouble(c.scalar(QStringLiteral("select sum(cInputCash + cFreeCost) from tCst_Card")));
+    struct Day {
+        int newCards = 0, inputs = 0, costs = 0;
+        double cash = 0, free = 0, cost = 0;
+    };
+    std::map<QString, Day> days;
+    db::Where range(QString{});
+    AppendDayRange(range, QStringLiteral("dtYmd"), start, end);
+    const QString day = c.dialect().dateOf(QStringLiteral("dtYmd"));
+    // One grouped pass per kind instead of three statements per day.
+    c.select(QStringLiteral("select ") + day + QStringLiteral(", count(*) from tCst_CardExchange where nFlag = 0") +
+                 range.text + QStringLiteral(" group by ") + day,
+             range.params, [&](const QSqlQuery& q) {
+                 days[db::Connection::readText(q.value(0))].newCards = db::Connection::readInt(q.value(1));
+             });
+    c.select(QStringLiteral("select ") + day +
+                 QStringLiteral(", count(*), sum(cCashPay), sum(cFreeCost) from tCst_CardExchange "
+                                "where (nFlag = 1 or nFlag = 3)") +
+                 range.text + QStringLiteral(" group by ") + day,
+             range.params, [&](const QSqlQuery& q) {
+                 Day& d = days[db::Connection::readText(q.value(0))];
+                 d.inputs = db::Connection::readInt(q.value(1));
+                 d.cash = db::Connection::readDouble(q.value(2));
+                 d.free = db::Connection::readDouble(q.value(3));
+             });
+    c.select(QStringLiteral("select ") + day +
+                 QStringLiteral(", count(*), sum(cCashPay + cFreeCost) from tCst_CardExchange "
+                                "where (nFlag = 2 or nFlag = 4)") +
+                 range.text + QStringLiteral(" group by ") + day,
+             range.params, [&](const QSqlQuery& q) {
+                 Day& d = days[db::Connection::readText(q.value(0))];
+                 d.costs = db::Connection::readInt(q.value(1));
+                 d.cost = db::Connection::readDouble(q.value(2));
+             });
+    TReportRows rows;
+    for (const auto& [text, d] : days) {
+        if (d.newCards <= 0 && d.inputs <= 0 && d.costs <= 0 && d.cash <= 0 && d.free <= 0 && d.cost <= 0)
+            continue;
+        rows.push_back({{QStringLiteral("fYmd"),
+                         QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0))},
+                        {QStringLiteral("fNewCardQty"), d.newCards},
+                        {QStringLiteral("fInputQty"), d.inputs},
+                        {QStringLiteral("fInputCash"), d.cash},
+                        {QStringLiteral("fFreeCost"), d.free},
+                        {QStringLiteral("fCostQty"), d.costs},
+                        {QStringLiteral("fCostAmt"), d.cost},
+                        {QStringLiteral("fDisAmt"), d.cash + d.free - d.cost},
+                        {QStringLiteral("fTotalRest"), totalRest}});
+    }
+    return rows;
+}
+
+TReportRows QueryOtherShops(db::Connection& c, const QDate& start, const QDate& end, const QString& thisShop)
+{
+    db::Where w(QStringLiteral("select s.sShopName, c.sNewShopNo, sum(c.cCashPay + c.cFreeCost) as Amt "
+                               "from tCst_CardExchange c left join tBas_ShopInfo s on c.sNewShopNo = s.sShopNo "
+                               "where c.sNewShopNo <> :sShopNo and c.nFlag = 2"),
+                {{QStringLiteral(":sShopNo"), thisShop}});
+    AppendDayRange(w, QStringLiteral("c.dtYmd"), start, end);
+    return SelectReportRows(c, w.text + QStringLiteral(" group by s.sShopName, c.sNewShopNo order by c.sNewShopNo"),
+                            w.params, OtherShopColumns());
+}
+
+TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDate& end, const QString& homeShop)
+{
+    db::Where w(QStringLiteral("select c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, c.cCashPay + c.cFreeCost as "
+                               "CardCost, c.cLeftAmt, c.sEmployee, c.nPos, t.sTypeName, e.sEmployeeName "
+                               "from tCst_CardExchange c left join tCst_CardType t on c.nCardType = t.nTypeNo "
+                               "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
+                               "where c.sNewShopNo = :sHomeShop and c.nFlag = 2"),
+                {{QStringLiteral(":sHomeShop"), homeShop}});
+    AppendDayRange(w, QStringLiteral("c.dtYmd"), start, end);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by c.sCardNo, c.dtYmd"), w.params, SpendingColumns());
+}

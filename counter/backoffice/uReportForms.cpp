@@ -1,0 +1,24 @@
+// The main window's actions of the back office's safety and report forms.
+
+#include "counter/backoffice/uBackOfficeForms.h"
+#include "counter/backoffice/uBackUp.h"
+#include "counter/backoffice/uClothesStat_Form.h"
+#include "counter/backoffice/uCustomerRpt_Form.h"
+#include "counter/backoffice/uSys_ClearData.h"
+#include "counter/core/uFormRegistry.h"
+#include "counter/core/uRights.h"
+
+void RegisterSafetyAndReportForms()
+{
+    forms::Register(QStringLiteral("acBakeUp"), acBakeUpExecute);
+    forms::Register(QStringLiteral("acRestore"), acRestoreExecute);
+    forms::Register(QStringLiteral("acClearData"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSys_ClearData>(owner, FunctionNo::DataClearing, QStringLiteral("数据清空"));
+    });
+    forms::Register(QStringLiteral("acCardReport"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmCustomerRpt>(owner, FunctionNo::MemberReports, QStringLiteral("会员报表"));
+    });
+    forms::Register(QStringLiteral("acSaleReport"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmClothesStat>(owner, FunctionNo::GarmentReports, QStringLiteral("营业报表"));
+    });
+}

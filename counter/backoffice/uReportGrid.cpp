@@ -1,0 +1,352 @@
+#include "counter/backoffice/uReportGrid.h"
+
+#include "counter/core/uDatabase.h"
+#include "platform/printers/Printers.h"
+#include "platform/db/Connection.h"
+#include "platform/reports/Report.h"
+#include "platform/types/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+QString FormatCell(const QVariant& v, TReportColumn::Fmt f)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (f) {
+    case TReportColumn::Fmt::Money:
+    case TReportColumn::Fmt::Percent: return QString::number(v.toDouble(), 'f', 2);
+    case TReportColumn::Fmt::Int: return QString::number(v.toLongLong());
+    case TReportColumn::Fmt::DateTime:
+    case TReportColumn::Fmt::Date: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return {};
+        return dt.toString(f == TReportColumn::Fmt::Date ? QStringLiteral("yyyy-MM-dd")
+                                                         : QStringLiteral("yyyy-MM-dd hh:mm"));
+    }
+    case TReportColumn::Fmt::Text: break;
+    }
+    return v.toString();
+}
+
+void AppendDayRange(db::Where& w, const QString& column, const QDate& start, const QDate& end)
+{
+    if (start.isValid()) {
+        w.text += QStringLiteral(" and ") + column + QStringLiteral(" >= :dtStart");
+        db::SetParam(w.params, QStringLiteral(":dtStart"), QDateTime(start, QTime(0, 0)));
+    }
+    if (end.isValid()) {
+        w.text += QStringLiteral(" and ") + column + QStringLiteral(" < :dtEnd");
+        db::SetParam(w.params, QStringLiteral(":dtEnd"), QDateTime(end.addDays(1), QTime(0, 0)));
+    }
+}
+
+TReportRows SelectReportRows(db::Connection& c, const QString& sql, const db::Params& params,
+                             const TReportColumns& columns, const QStringList& extra)
+{
+    TReportRows rows;
+    std::vector<const TReportColumn*> byIndex;
+    c.select(sql, params, [&](const QSqlQuery& q) {
+        const QSqlRecord rec = q.record();
+        if (byIndex.empty()) {
+            byIndex.assign(static_cast<size_t>(rec.count()), nullptr);
+            for (int i = 0; i < rec.count(); ++i)
+                for (const TReportColumn& col : columns)
+                    if (col.field.compare(rec.fieldName(i), Qt::CaseInsensitive) == 0)
+                        byIndex[static_cast<size_t>(i)] = &col;
+        }
+        QVariantMap row;
+        for (int i = 0; i < rec.count(); ++i) {
+            const TReportColumn* col = byIndex[static_cast<size_t>(i)];
+            const QVariant v = q.value(i);
+            if (!col) {
+                QString name = rec.fieldName(i);
+                for (const QString& e : extra)
+                    if (e.compare(name, Qt::CaseInsensitive) == 0)
+                        name = e;
+                row.insert(name, db::Connection::readText(v));
+                continue;
+            }
+            switch (col->fmt) {
+            case TReportColumn::Fmt::Money:
+            case TReportColumn::Fmt::Percent: row.insert(col->field, db::Connection::readDouble(v)); break;
+            case TReportColumn::Fmt::Int: row.insert(col->field, db::Connection::readInt(v)); break;
+            case TReportColumn::Fmt::DateTime:
+            case TReportColumn::Fmt::Date: row.insert(col->field, db::Connection::readDateTime(v)); break;
+            case TReportColumn::Fmt::Text: row.insert(col->field, db::Connection::readText(v)); break;
+            }
+        }
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+double SumOf(const TReportRows& rows, const QString& field)
+{
+    double s = 0;
+    for (const QVariantMap& r : rows)
+        s += r.value(field).toDouble();
+    return s;
+}
+
+TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* parent)
+    : QWidget(parent), columns_(std::move(columns)), footerLabel_(std::move(footerLabel))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    grid = new QTableView(this);
+    model_ = new QStandardItemModel(this);
+    QStringList headings;
+    for (const TReportColumn& c : columns_)
+        headings << c.heading;
+    model_->setHorizontalHeaderLabels(headings);
+    grid->setModel(model_);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    layout->addWidget(grid, 1);
+    footer = new QLabel(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    layout->addWidget(footer);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { emit currentRowChanged(now.row()); });
+    footer->setText(footerText());
+}
+
+void TReportGrid::setRows(TReportRows rows)
+{
+    rows_ = std::move(rows);
+    open_ = true;
+    model_->removeRows(0, model_->rowCount());
+    for (const QVariantMap& r : rows_) {
+        QList<QStandardItem*> items;
+        for (const TReportColumn& c : columns_) {
+            auto* item = new QStandardItem(FormatCell(r.value(c.field), c.fmt));
+            if (c.fmt != TReportColumn::Fmt::Text)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
+        model_->appendRow(items);
+    }
+    footer->setText(footerText());
+}
+
+QString TReportGrid::footerText() const
+{
+    QString t = footerLabel_;
+    for (const TReportColumn& c : columns_)
+        if (c.sum)
+            t +=
+                QStringLiteral("  ") + c.heading + QLatin1Char(' ') +
+                FormatCell(SumOf(rows_, c.field), c.fmt == TReportColumn::Fmt::Int ? c.fmt : TReportColumn::Fmt::Money);
+    return t;
+}
+
+TReportPage::TReportPage(TReportColumns columns, const QString& footerLabel, QWidget* parent) : QWidget(parent)
+{
+    auto* v = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    period_ = new QWidget;
+    auto* dates = new QHBoxLayout(period_);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dtpStart = NewDatePicker(Clock::today().addDays(-1));
+    dtpEnd = NewDatePicker(Clock::today());
+    dates->addWidget(new QLabel(QStringLiteral("起止时间")));
+    dates->addWidget(dtpStart);
+    dates->addWidget(new QLabel(QStringLiteral("至")));
+    dates->addWidget(dtpEnd);
+    row->addWidget(period_);
+    boxes_ = new QHBoxLayout;
+    row->addLayout(boxes_);
+    row->addStretch();
+    query = new QPushButton(QStringLiteral("查询"));
+    print = new QPushButton(QStringLiteral("打印"));
+    exportXls = new QPushButton(QStringLiteral("导出"));
+    for (QPushButton* b : {query, print, exportXls})
+        row->addWidget(b);
+    v->addLayout(row);
+    grid = new TReportGrid(std::move(columns), footerLabel);
+    grids_ = new QHBoxLayout;
+    grids_->addWidget(grid, 3);
+    v->addLayout(grids_, 1);
+}
+
+TReportGrid* TReportPage::addSideGrid(TReportColumns columns, const QString& footerLabel)
+{
+    auto* side = new TReportGrid(std::move(columns), footerLabel);
+    grids_->addWidget(side, 2);
+    return side;
+}
+
+void TReportPage::addBox(const QString& caption, QWidget* box)
+{
+    if (!caption.isEmpty())
+        boxes_->addWidget(new QLabel(caption));
+    boxes_->addWidget(box);
+}
+
+QComboBox* TReportPage::addOperatorBox(const std::vector<std::pair<QString, QString>>& operators)
+{
+    auto* box = new QComboBox;
+    box->setMinimumWidth(120);
+    box->addItem(QString(), QString());
+    for (const auto& [id, name] : operators) {
+        box->addItem(name + QStringLiteral(" ") + id, id);
+        box->setItemData(box->count() - 1, name, OperatorNameRole);
+    }
+    addBox(QStringLiteral("收 银 员"), box);
+    return box;
+}
+
+void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& exportName)
+{
+    connect(print, &QPushButton::clicked, this, [this, printTitle, a4] {
+        if (!grid->isOpen())
+            return;
+        const QString error = PrintReportList(printTitle, a4, grid->columns(), grid->rows());
+        if (!error.isEmpty())
+            ui::showMessage(error, this);
+    });
+    connect(exportXls, &QPushButton::clicked, this, [this, exportName] {
+        if (!grid->isOpen())
+            return;
+        try {
+            dmDatabase->SaveGridAsXls(exportName, *grid->grid);
+        } catch (const std::runtime_error& e) {
+            ui::showMessage(QString::fromStdString(e.what()), this);
+        }
+    });
+}
+
+QDateEdit* NewDatePicker(const QDate& day, QWidget* parent)
+{
+    auto* d = new QDateEdit(day, parent);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+std::vector<std::pair<QString, QString>> LoadOperators(db::Connection& c)
+{
+    std::vector<std::pair<QString, QString>> ops;
+    c.select(QStringLiteral("select sEmployeeID, sEmployeeName from tSys_Operator order by sEmployeeID"), {},
+             [&](const QSqlQuery& q) {
+                 ops.emplace_back(db::Connection::readText(q.value(0)), db::Connection::readText(q.value(1)));
+             });
+    return ops;
+}
+
+namespace {
+
+reports::Element text(double x, double w, double h, const QString& s, double size, bool bold, const char* align)
+{
+    reports::Element e;
+    e.type = QStringLiteral("label");
+    e.x = x;
+    e.w = w;
+    e.h = h;
+    e.text = s;
+    e.size = size;
+    e.bold = bold;
+    e.align = QString::fromLatin1(align);
+    return e;
+}
+
+QString printFormat(TReportColumn::Fmt f)
+{
+    switch (f) {
+    case TReportColumn::Fmt::Money:
+    case TReportColumn::Fmt::Percent: return QStringLiteral("0.00");
+    case TReportColumn::Fmt::Int: return QStringLiteral("0");
+    case TReportColumn::Fmt::DateTime: return QStringLiteral("yyyy-MM-dd hh:mm");
+    case TReportColumn::Fmt::Date: return QStringLiteral("yyyy-MM-dd");
+    case TReportColumn::Fmt::Text: break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportRows& rows)
+{
+    reports::Template t;
+    if (a4) {
+        t.pageWidth = 210;
+        t.pageHeight = 297;
+    }
+    const double width = t.pageWidth - t.marginLeft - t.marginRight;
+    double total = 0;
+    for (const TReportColumn& c : columns)
+        total += c.widthMm;
+    const double scale = total > width ? width / total : 1;
+
+    reports::Band titleBand;
+    titleBand.kind = QStringLiteral("title");
+    titleBand.height = 12;
+    titleBand.elements.push_back(text(0, width, 9, title, 14, true, "center"));
+    reports::Band header;
+    header.kind = QStringLiteral("header");
+    header.height = 7;
+    reports::Band detail;
+    detail.kind = QStringLiteral("detail");
+    detail.pipeline = QStringLiteral("Detail");
+    detail.height = 5.5;
+    reports::Band summary;
+    summary.kind = QStringLiteral("summary");
+    summary.height = 8;
+    double x = 0;
+    bool labelled = false;
+    for (const TReportColumn& c : columns) {
+        const double w = c.widthMm * scale;
+        const char* align = c.fmt == TReportColumn::Fmt::Text ? "left" : "right";
+        header.elements.push_back(text(x, w, 6, c.heading, 9, true, align));
+        reports::Element f = text(x, w, 5, {}, 9, false, align);
+        f.type = QStringLiteral("field");
+        f.pipeline = detail.pipeline;
+        f.field = c.field;
+        f.format = printFormat(c.fmt);
+        detail.elements.push_back(f);
+        if (c.sum) {
+            reports::Element s = f;
+            s.type = QStringLiteral("sum");
+            s.y = 2;
+            s.bold = true;
+            if (c.fmt != TReportColumn::Fmt::Int)
+                s.format = QStringLiteral("0.00");
+            summary.elements.push_back(s);
+        } else if (!labelled) {
+            summary.elements.push_back(text(x, w, 5, QStringLiteral("合计:"), 9, true, "left"));
+            summary.elements.back().y = 2;
+            labelled = true;
+        }
+        x += w;
+    }
+    reports::Element rule = text(0, width, 0.3, {}, 9, false, "left");
+    rule.type = QStringLiteral("line");
+    summary.elements.push_back(rule);
+    t.bands = {titleBand, header, detail, summary};
+
+    reports::DataSet data;
+    reports::Pipeline& p = data[detail.pipeline];
+    for (const TReportColumn& c : columns)
+        p.fields << c.field;
+    p.rows = rows;
+    const QString queue =
+        ReportPrinterIndex != -1 || printers::isPdfQueue(ReportPrinterName) ? ReportPrinterName : QString();
+    return reports::Print(t, data, queue, title);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Data clearing: deletes old business data, member data and card
+// transactions by date range. What it deletes is here without widgets; the
+// form asks first and runs the chosen groups in one transaction.
+
+#include "counter/core/uBase.h"
+
+#include <QDateTime>
+
+class QCheckBox;
+class QDateEdit;
+class QPushButton;
+
+namespace db {
+class Connection;
+}
+
+// The range of the date conditions: from the start day (inclusive) to the end
+// of the end day; an unset bound (invalid date) leaves that side open.
+struct TClearRange {
+    QDate start;
+    QDate end;
+};
+
+// Each runs its statements in order on c, throwing db::Error at the first
+// failure. Tables the database does not have yet are passed over.
+void ClearBusinessData(db::Connection& c, const TClearRange& range);
+void ClearMemberData(db::Connection& c, const TClearRange& range);
+void ClearCardTransactions(db::Connection& c, const TClearRange& range);
+
+// The chosen groups in one transaction: all or nothing. Empty when done,
+// else the failed group's message followed by the database's text.
+QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange);
+
+class TfrmSys_ClearData : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmSys_ClearData(QWidget* owner = nullptr, int functionId = 0, const QString& titleText = QString());
+
+    QCheckBox* chkStart = nullptr; // the date pickers' check boxes
+    QDateEdit* dtpStart = nullptr;
+    QCheckBox* chkEnd = nullptr;
+    QDateEdit* dtpEnd = nullptr;
+    QCheckBox* chkSale = nullptr;
+    QCheckBox* chkCard = nullptr;
+    QCheckBox* chkExchange = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnClose = nullptr;
+
+public slots:
+    void btnOKClick();
+};

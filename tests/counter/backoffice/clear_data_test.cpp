@@ -1,0 +1,160 @@
+// Data clearing: the range takes whole days, child rows go with their
+// documents, and a failure anywhere leaves every table as it was.
+
+#include "counter/backoffice/uSys_ClearData.h"
+#include "tests/support/DataModuleFixture.h"
+#include "tests/support/FaultInjection.h"
+#include "tests/support/ShopDb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+using testsupport::EngineTest;
+
+QDateTime at(int day, int h, int m) { return QDateTime(QDate(2024, 5, day), QTime(h, m)); }
+
+class ClearData : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Orders, their lines and garments, cards and card transactions
+        // stamped around a range of 2 to 3 May.
+        const std::pair<const char*, QDateTime> stamps[] = {
+            {"A1", at(1, 23, 59)}, {"A2", at(2, 0, 0)}, {"A3", at(3, 23, 59)}, {"A4", at(4, 0, 0)}};
+        for (const auto& [no, when] : stamps) {
+            const QString doc = QString::fromLatin1(no);
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd) values(:d, :t)"),
+                      {{":d", doc}, {":t", when}});
+            db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo) values(:d, :s)"),
+                      {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
+            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo) values(:d, :s)"),
+                      {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
+            db().exec(QStringLiteral("insert into tCst_Card(sCardNo, dtRegDate) values(:c, :t)"),
+                      {{":c", doc}, {":t", when}});
+            db().exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd) "
+                                     "values(:c, 1, 10, :t)"),
+                      {{":c", doc}, {":t", when}});
+        }
+        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo, cBakAmt, cCash, cTicket) values(1, 5, 100, 20)"));
+    }
+    QStringList left(const char* table, const char* column)
+    {
+        QStringList v;
+        db().select(QStringLiteral("select %1 from %2 order by %1").arg(QLatin1String(column), QLatin1String(table)),
+                    {}, [&](const QSqlQuery& q) { v << q.value(0).toString(); });
+        return v;
+    }
+    const QStringList tables{QStringLiteral("tSal_RecMast"),      QStringLiteral("tSal_RecDetl"),
+                             QStringLiteral("tSal_Clothes"),      QStringLiteral("tCst_Card"),
+                             QStringLiteral("tCst_CardExchange"), QStringLiteral("tSal_MoneyBox")};
+};
+
+TEST_P(ClearData, RangeTakesWholeDaysAndChildRowsGoWithTheirOrders)
+{
+    struct Case {
+        const char* name;
+        TClearRange range;
+        QStringList ordersLeft;
+    };
+    const Case cases[] = {
+        {"both bounds", {QDate(2024, 5, 2), QDate(2024, 5, 3)}, {"A1", "A4"}},
+        {"start only", {QDate(2024, 5, 2), QDate()}, {"A1"}},
+        {"end only", {QDate(), QDate(2024, 5, 3)}, {"A4"}},
+        {"neither", {QDate(), QDate()}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction tx(db()); // each case starts from the fixture's rows
+        ASSERT_EQ(RunDataClearing(db(), c.range, true, true, true), QString());
+        EXPECT_EQ(left("tSal_RecMast", "sDocNo"), c.ordersLeft);
+        QStringList lines;
+        for (const QString& d : c.ordersLeft)
+            lines << d + QStringLiteral("-1");
+        EXPECT_EQ(left("tSal_RecDetl", "sSeqNo"), lines);
+        EXPECT_EQ(left("tSal_Clothes", "sSeqNo"), lines);
+        EXPECT_EQ(left("tCst_Card", "sCardNo"), c.ordersLeft);
+        EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), c.ordersLeft);
+        // The drawer is emptied whatever the range.
+        EXPECT_EQ(db().scalar(QStringLiteral("select cCash + cBakAmt + cTicket from tSal_MoneyBox")).toDouble(), 0.0);
+        tx.rollback();
+    }
+}
+
+TEST_P(ClearData, OnlyTheChosenGroupsRun)
+{
+    ASSERT_EQ(RunDataClearing(db(), {}, false, false, true), QString());
+    EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), QStringList());
+    EXPECT_EQ(left("tCst_Card", "sCardNo").size(), 4);
+    EXPECT_EQ(left("tSal_RecMast", "sDocNo").size(), 4);
+    EXPECT_EQ(db().scalar(QStringLiteral("select cCash from tSal_MoneyBox")).toDouble(), 100.0);
+}
+
+TEST_P(ClearData, AFailureAnywhereLeavesEverything)
+{
+    testsupport::expectAllOrNothing(db(), tables, [&] {
+        const QString failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true);
+        // A failure names its group, whichever statement it hit.
+        if (!failed.isEmpty())
+            EXPECT_TRUE(failed.startsWith(QStringLiteral("清空"))) << failed.toStdString();
+        return failed.isEmpty();
+    });
+}
+
+RUN_ON_BOTH_ENGINES(ClearData);
+
+// The form with the program's own boxes: it asks first, and No clears nothing.
+class ClearDataForm : public testsupport::LoggedInShopTest {};
+
+TEST_P(ClearDataForm, AsksFirstThenClearsAndSaysSo)
+{
+    dm->adoCnn.exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, dtYmd) values('C1', 1, :t)"),
+                    {{":t", QDateTime(QDate(2024, 5, 2), QTime(12, 0))}});
+    TfrmSys_ClearData form;
+    form.show();
+    form.chkSale->setChecked(false);
+    form.chkCard->setChecked(false);
+    form.dtpStart->setDate(QDate(2024, 5, 2));
+    form.dtpEnd->setDate(QDate(2024, 5, 2));
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QStringList shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                if (QAbstractButton* b = box->button(answer))
+                    b->click();
+                else
+                    box->accept();
+            }
+        });
+        closer.start(20);
+        form.btnOK->click();
+        closer.stop();
+        const int left = dm->adoCnn.scalar(QStringLiteral("select count(*) from tCst_CardExchange")).toInt();
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(shown.size(), 1);
+            EXPECT_EQ(left, 1);
+            EXPECT_TRUE(form.isVisible());
+        } else {
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[1], QStringLiteral("清空数据成功"));
+            EXPECT_EQ(left, 0);
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+}
+
+RUN_ON_BOTH_ENGINES(ClearDataForm);
+
+} // namespace

@@ -1,0 +1,175 @@
+// Member card reports over a fixture of card journal rows around a period of
+// 2 to 3 May: each report's rows and sums, the filters, and the window.
+
+#include "counter/backoffice/uCustomerRpt.h"
+#include "counter/backoffice/uCustomerRpt_Form.h"
+#include "counter/backoffice/uReportGrid.h"
+#include "tests/support/DataModuleFixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+QDateTime at(int day, int h, int m) { return QDateTime(QDate(2024, 5, day), QTime(h, m)); }
+
+class CardReports : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db::Connection& c = dm->adoCnn;
+        c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo, sTypeName) values(1, '金卡')"));
+        c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo, sTypeName) values(2, '银卡')"));
+        c.exec(QStringLiteral("insert into tSys_Operator(sEmployeeID, sEmployeeName) values('001', '店长')"));
+        c.exec(QStringLiteral("insert into tSys_Operator(sEmployeeID, sEmployeeName) values('002', '店员')"));
+        struct Row {
+            const char* card;
+            int type, flag;
+            double amt, cash, free, left;
+            const char* employee;
+            QDateTime when;
+            const char* home;
+        };
+        const Row rows[] = {
+            {"C1", 1, 0, 10, 100, 20, 120, "001", at(2, 10, 0), "0001"}, // issue
+            {"C1", 1, 1, 0, 50, 5, 175, "002", at(3, 23, 59), "0001"},   // top-up, last minute
+            {"C1", 1, 2, 0, 30, 0, 145, "001", at(3, 12, 0), "0001"},    // spending, own card
+            {"C2", 2, 2, 0, 15, 5, 30, "001", at(3, 13, 0), "0002"},     // spending, other shop's card
+            {"C2", 2, 2, 0, 9, 0, 21, "001", at(4, 0, 0), "0002"},       // the day after
+            {"C1", 1, 3, 0, 40, 0, 0, "店长", at(2, 9, 0), "0001"},      // handheld top-up, by name
+            {"C1", 1, 4, 0, 12, 0, 0, "001", at(2, 9, 5), "0001"},       // handheld card
+            {"C1", 1, 5, 0, 8, 0, 0, "001", at(2, 9, 10), "0001"},       // handheld cash
+            {"C3", 2, 9, 0, 60, 0, 0, "002", at(3, 8, 0), "0001"},       // return
+        };
+        int id = 0;
+        for (const Row& r : rows)
+            c.exec(QStringLiteral("insert into tCst_CardExchange(sExchID, sCardNo, nCardType, nFlag, cCardAmt, "
+                                  "cCashPay, cFreeCost, cLeftAmt, sEmployee, dtYmd, sNewShopNo, nPos) "
+                                  "values(:id, :c, :t, :f, :a, :p, :fr, :l, :e, :d, :h, 1)"),
+                   {{":id", QString::number(++id)},
+                    {":c", QString::fromLatin1(r.card)},
+                    {":t", r.type},
+                    {":f", r.flag},
+                    {":a", r.amt},
+                    {":p", r.cash},
+                    {":fr", r.free},
+                    {":l", r.left},
+                    {":e", QString::fromUtf8(r.employee)},
+                    {":d", r.when},
+                    {":h", QString::fromLatin1(r.home)}});
+        c.exec(QStringLiteral("insert into tCst_ClearCard(nID, sCardNo, dtYmd, sEmployeeNo, nPosNo, cInputCash, "
+                              "cFreeCost) values(1, 'C9', :d, '001', 1, 7, 3)"),
+               {{":d", at(2, 15, 0)}});
+        c.exec(QStringLiteral("insert into tCst_Card(sCardNo, nCardType, cInputCash, cFreeCost, nValid) "
+                              "values('C1', 1, 100, 20, 1)"));
+        c.exec(QStringLiteral("insert into tCst_Card(sCardNo, nCardType, cInputCash, cFreeCost, nValid) "
+                              "values('C2', 2, 50, 0, 1)"));
+    }
+    const TCardFilter period{QDate(2024, 5, 2), QDate(2024, 5, 3), {}, -1};
+};
+
+TEST_P(CardReports, JournalListsTakeWholeDaysAndTheirFilters)
+{
+    db::Connection& c = dm->adoCnn;
+    struct Case {
+        const char* name;
+        TReportRows rows;
+        size_t count;
+        const char* field;
+        double sum;
+    };
+    TCardFilter silver = period;
+    silver.cardType = 2;
+    TCardFilter clerk = period;
+    clerk.operatorId = QStringLiteral("002");
+    const Case cases[] = {
+        {"issue", QueryCardIssue(c, period), 1, "cCardAmt", 10},
+        {"issue, other type", QueryCardIssue(c, silver), 0, "cCardAmt", 0},
+        {"top-ups up to the last minute", QueryTopUps(c, period), 1, "cCashPay", 50},
+        {"top-ups of another operator", QueryTopUps(c, {period.start, period.end, "001", -1}), 0, "cCashPay", 0},
+        {"spending", QuerySpending(c, period), 2, "CardCost", 50},
+        {"spending by type", QuerySpendingByType(c, period), 2, "Amt", 50},
+        {"returns", QueryCardReturns(c, period), 1, "cCashPay", 60},
+        {"returns of the clerk", QueryCardReturns(c, clerk), 1, "cCashPay", 60},
+        {"cleared cards", QueryClearedCards(c, period), 1, "cInputCash", 7},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.rows.size(), k.count);
+        EXPECT_DOUBLE_EQ(SumOf(k.rows, QString::fromLatin1(k.field)), k.sum);
+    }
+    const TReportRows issue = QueryCardIssue(c, period);
+    ASSERT_EQ(issue.size(), 1u);
+    EXPECT_EQ(issue[0].value(QStringLiteral("sTypeName")).toString(), QStringLiteral("金卡"));
+    EXPECT_EQ(issue[0].value(QStringLiteral("sEmployeeName")).toString(), QStringLiteral("店长"));
+}
+
+TEST_P(CardReports, HandheldRowsMatchTheOperatorsNumberOrName)
+{
+    db::Connection& c = dm->adoCnn;
+    TCardFilter f = period;
+    f.operatorId = QStringLiteral("001");
+    const TReportRows perOperator = QueryHandheldByOperator(c, f, QStringLiteral("店长"));
+    EXPECT_EQ(perOperator.size(), 2u); // one group per recorded text
+    EXPECT_DOUBLE_EQ(SumOf(perOperator, QStringLiteral("Cash")), 8);
+    EXPECT_DOUBLE_EQ(SumOf(perOperator, QStringLiteral("Card")), 12);
+    EXPECT_DOUBLE_EQ(SumOf(perOperator, QStringLiteral("Input")), 40);
+    const TReportRows rows = QueryHandheld(c, f, QStringLiteral("店长"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("sKind")).toString(), QStringLiteral("充值"));
+    EXPECT_EQ(QueryHandheld(c, f, QStringLiteral("别人")).size(), 2u);
+}
+
+TEST_P(CardReports, DailySummaryAndOtherShops)
+{
+    db::Connection& c = dm->adoCnn;
+    const TReportRows days = QueryDailyCards(c, period.start, period.end);
+    ASSERT_EQ(days.size(), 2u);
+    const QVariantMap& first = days[0];
+    EXPECT_EQ(first.value(QStringLiteral("fYmd")).toDateTime().date(), QDate(2024, 5, 2));
+    EXPECT_EQ(first.value(QStringLiteral("fNewCardQty")).toInt(), 1);
+    EXPECT_EQ(first.value(QStringLiteral("fInputQty")).toInt(), 1); // the handheld top-up
+    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("fCostAmt")).toDouble(), 12);
+    const QVariantMap& second = days[1];
+    EXPECT_DOUBLE_EQ(second.value(QStringLiteral("fInputCash")).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(second.value(QStringLiteral("fCostAmt")).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(second.value(QStringLiteral("fDisAmt")).toDouble(), 5);
+    for (const QVariantMap& d : days) // the balance of every card, whatever the period
+        EXPECT_DOUBLE_EQ(d.value(QStringLiteral("fTotalRest")).toDouble(), 170);
+    EXPECT_TRUE(QueryDailyCards(c, QDate(2024, 6, 1), QDate(2024, 6, 1)).empty());
+
+    const TReportRows shops = QueryOtherShops(c, period.start, period.end, QStringLiteral("0001"));
+    ASSERT_EQ(shops.size(), 1u);
+    EXPECT_EQ(shops[0].value(QStringLiteral("sNewShopNo")).toString(), QStringLiteral("0002"));
+    EXPECT_DOUBLE_EQ(shops[0].value(QStringLiteral("Amt")).toDouble(), 20);
+    EXPECT_EQ(QueryOtherShopRows(c, period.start, QDate(2024, 5, 4), QStringLiteral("0002")).size(), 2u);
+}
+
+TEST_P(CardReports, WindowQueriesAndShowsTheChosenShopsRows)
+{
+    dm->ShopNo = QStringLiteral("0001");
+    TfrmCustomerRpt form;
+    form.show();
+    for (TReportPage* p : {form.issue, form.otherShops}) {
+        p->dtpStart->setDate(period.start);
+        p->dtpEnd->setDate(period.end);
+    }
+    form.issue->query->click();
+    EXPECT_EQ(form.issue->grid->footer->text(),
+              QStringLiteral("合计：  工本费 10.00  充值金额 100.00  赠送金额 20.00"));
+    form.otherShops->query->click();
+    ASSERT_EQ(form.otherShops->grid->rows().size(), 1u);
+    form.otherShops->grid->grid->selectRow(0);
+    EXPECT_EQ(form.otherShopRows->rows().size(), 1u);
+    EXPECT_TRUE(form.isVisible());
+}
+
+RUN_ON_BOTH_ENGINES(CardReports);
+
+} // namespace
