@@ -14,7 +14,10 @@
 #include "counter/print/uPrintReceipt.h"
 #include "counter/sales/uSal_TakeClothes.h"
 #include "counter/sales/uRecClothes.h"
+#include "counter/sales/uSal_CancelMast.h"
 #include "counter/sales/uSal_CheckMast.h"
+#include "counter/sales/uSal_RefundMast.h"
+#include "counter/sales/uSal_ReturnWash.h"
 #include "counter/sales/uSal_TransClothes.h"
 #include "counter/sales/uSal_HangClothes.h"
 #include "counter/sales/uSal_Pay.h"
@@ -78,6 +81,10 @@ void RegisterCounterForms()
         OpenFormWithRight<TfrmSal_HangClothes>(owner, FunctionNo::Hanging, QStringLiteral("上挂"));
     });
     RegisterPickupForms();
+    // Pickup opens the after-sales forms on its current order.
+    SetAfterSalesOpener(TAfterSales::ReWash, OpenReturnWash);
+    SetAfterSalesOpener(TAfterSales::Void, OpenCancelMast);
+    SetAfterSalesOpener(TAfterSales::Refund, OpenRefundMast);
     RegisterBackOfficeForms();
     forms::Register("acDataImport", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
