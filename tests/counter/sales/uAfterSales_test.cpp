@@ -6,8 +6,10 @@
 #include "counter/sales/uAfterSales.h"
 #include "counter/sales/uAfterSalesView.h"
 #include "counter/sales/uSal_CancelMast.h"
+#include "counter/sales/uSal_HangClothes.h"
 #include "counter/sales/uSal_RefundMast.h"
 #include "counter/sales/uSal_ReturnWash.h"
+#include "counter/sales/uSal_Send.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "counter/tables/uSystSys_Employee.h"
@@ -16,6 +18,7 @@
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -525,6 +528,26 @@ TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
     EXPECT_EQ(boxes.texts, QStringList({"是否退赔，请确认", "退赔成功", "是否返洗，请确认", "返洗成功", "撤单成功！"}));
     EXPECT_EQ(count("select nIsClose from tSal_RecMast where sDocNo='A001'"), -1);
     EXPECT_EQ(drawer(), "40.00/50.00") << "refund 10 out, then the void's 50 back out";
+}
+
+TEST_P(AfterSales, EveryWindowFitsTheScreenAndShowsItsTextsWhole)
+{
+    auto garments = garmentsOf(QStringLiteral("A001"));
+    TfrmSal_ReturnWash reWash;
+    reWash.OrderRec = order(QStringLiteral("A001"));
+    reWash.ClothesList = garments.get();
+    testsupport::expectShownWhole(reWash, "rewash.png");
+    TfrmSal_RefundMast refund;
+    refund.OrderRec = order(QStringLiteral("A001"));
+    refund.ClothesList = garments.get();
+    testsupport::expectShownWhole(refund, "refund.png");
+    TfrmSal_CancelMast cancel;
+    cancel.OrderRec = order(QStringLiteral("A002"));
+    testsupport::expectShownWhole(cancel, "void.png");
+    TfrmSal_Send send(nullptr, 2002, QStringLiteral("送洗"));
+    testsupport::expectShownWhole(send, "send.png");
+    TfrmSal_HangClothes hang(nullptr, 2003, QStringLiteral("上挂"));
+    testsupport::expectShownWhole(hang, "hang.png");
 }
 
 RUN_ON_BOTH_ENGINES(AfterSales);
