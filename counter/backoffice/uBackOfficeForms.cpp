@@ -34,22 +34,10 @@ QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TTableFormBox edit(const char* caption, const char* field, bool enterStep = true)
 {
-    TTableFormBox b;
-    b.caption = S(caption);
-    b.field = QString::fromLatin1(field);
-    b.enterStep = enterStep;
-    return b;
+    return TTableFormBox::Of(caption, field, TTableFormBox::Edit, enterStep);
 }
 
-TTableFormBox lookup(const char* caption, const char* field, const char* sql, const char* text, const char* value)
-{
-    TTableFormBox b = edit(caption, field, false);
-    b.kind = TTableFormBox::Lookup;
-    b.lookupSql = QString::fromLatin1(sql);
-    b.lookupText = QString::fromLatin1(text);
-    b.lookupValue = QString::fromLatin1(value);
-    return b;
-}
+const auto lookup = TTableFormBox::LookupOf;
 
 const TTableFormDesc& clothesTypeForm()
 {

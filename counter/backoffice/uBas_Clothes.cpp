@@ -313,11 +313,7 @@ void TfrmBas_Clothes::dsBaseInfoStateChange()
     TfrmBaseInfoBase::dsBaseInfoStateChange();
     if (!imgIcon)
         return;
-    const QByteArray icon = QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray();
-    QPixmap pic;
-    if (!icon.isEmpty())
-        pic.loadFromData(icon);
-    imgIcon->setPixmap(pic);
+    ShowIcon(imgIcon, QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray());
     const bool editing = QBaseInfo.Editing();
     if (grdPrice && (grdPrice->rowCount() > 0) &&
         bool(grdPrice->item(0, ColPrice)->flags() & Qt::ItemIsEditable) != editing)
@@ -389,16 +385,7 @@ void TfrmBas_Clothes::acFindExecute()
 
 void TfrmBas_Clothes::LoadIconFile(const QString& fileName)
 {
-    QImage image;
-    QByteArray bytes;
-    if (!ReadIconFile(fileName, QSize(32, 32), image, bytes)) {
-        ui::showMessage(QStringLiteral("图标规格不对"), this);
-        imgIcon->clear();
-        return;
-    }
-    imgIcon->setPixmap(QPixmap::fromImage(image));
-    if (QBaseInfo.Editing())
-        QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
+    TakeIconFile(this, imgIcon, QBaseInfo, fileName, QSize(32, 32));
 }
 
 db::Params TfrmBas_Clothes::areaParams() const

@@ -24,21 +24,10 @@ const char* const kLines = "Select p.*, c.sClothesName, s.sServiceName from tBas
 
 TTableFormBox box(const char* caption, const char* field, TTableFormBox::Kind kind = TTableFormBox::Edit)
 {
-    TTableFormBox b;
-    b.caption = QString::fromUtf8(caption);
-    b.field = QString::fromLatin1(field);
-    b.kind = kind;
-    return b;
+    return TTableFormBox::Of(caption, field, kind);
 }
 
-TTableFormBox lookup(const char* caption, const char* field, const char* sql, const char* text, const char* value)
-{
-    TTableFormBox b = box(caption, field, TTableFormBox::Lookup);
-    b.lookupSql = QString::fromLatin1(sql);
-    b.lookupText = QString::fromLatin1(text);
-    b.lookupValue = QString::fromLatin1(value);
-    return b;
-}
+const auto lookup = TTableFormBox::LookupOf;
 
 } // namespace
 
@@ -61,15 +50,19 @@ const TTableFormDesc& TfrmBas_ClothesPrice::Description()
             lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
         TTableFormBox service =
             lookup("服务", "sServiceNo", "Select * from tBas_Service", "sServiceName", "sServiceNo");
-        TTableFormBox bottom = box("最低价格", "cBottomPrice");
-        bottom.enterStep = false; // Enter stops there
+        garment.enterStep = service.enterStep = true;
         TTableFormBox discount = box("可打折否", "nDiscountMk", TTableFormBox::Check);
         discount.enterStep = false;
         TTableFormBox adjust = box("价格可调否", "nPriceFlag", TTableFormBox::Check);
         adjust.enterStep = false;
-        f.boxes = {
-            garment,  service, box("单价", "cPrice"), box("特价", "cSpecPrice"), bottom, box("最高价格", "cTopPrice"),
-            discount, adjust};
+        f.boxes = {garment,
+                   service,
+                   box("单价", "cPrice"),
+                   box("特价", "cSpecPrice"),
+                   box("最低价格", "cBottomPrice"),
+                   box("最高价格", "cTopPrice"),
+                   discount,
+                   adjust};
         f.required = {{QStringLiteral("sClothesNo"), QStringLiteral("衣物不能为空，请重新输入！")},
                       {QStringLiteral("sServiceNo"), QStringLiteral("服务不能为空，请重新输入！")}};
         f.newRow = {{QStringLiteral("nDiscountMk"), 0},

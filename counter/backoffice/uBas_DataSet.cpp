@@ -128,16 +128,7 @@ QSize TfrmBas_DataSet::IconSize() const
 
 void TfrmBas_DataSet::LoadIconFile(const QString& fileName)
 {
-    QImage image;
-    QByteArray bytes;
-    if (!ReadIconFile(fileName, IconSize(), image, bytes)) {
-        ui::showMessage(QStringLiteral("图标规格不对"), this);
-        imgIcon->clear();
-        return;
-    }
-    imgIcon->setPixmap(QPixmap::fromImage(image));
-    if (QBaseInfo.Editing())
-        QBaseInfo.AssignField(QStringLiteral("bIcon"), bytes);
+    TakeIconFile(this, imgIcon, QBaseInfo, fileName, IconSize());
 }
 
 void TfrmBas_DataSet::dsBaseInfoStateChange()
@@ -145,11 +136,7 @@ void TfrmBas_DataSet::dsBaseInfoStateChange()
     TfrmBaseInfoBase::dsBaseInfoStateChange();
     if (!imgIcon)
         return;
-    const QByteArray icon = QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray();
-    QPixmap pic;
-    if (!icon.isEmpty())
-        pic.loadFromData(icon);
-    imgIcon->setPixmap(pic);
+    ShowIcon(imgIcon, QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray());
 }
 
 bool TfrmBas_DataSet::IsUnique(const QString& paramName, const QVariant& value)

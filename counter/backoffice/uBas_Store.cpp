@@ -114,14 +114,9 @@ bool RepairHooks(db::Connection& c, const std::function<void(int, int)>& progres
 }
 
 namespace {
-TTableFormBox box(const QString& caption, const char* field, TTableFormBox::Kind kind = TTableFormBox::Edit)
+TTableFormBox box(const char* caption, const char* field, TTableFormBox::Kind kind = TTableFormBox::Edit)
 {
-    TTableFormBox b;
-    b.caption = caption;
-    b.field = QString::fromLatin1(field);
-    b.kind = kind;
-    b.enterStep = false;
-    return b;
+    return TTableFormBox::Of(caption, field, kind, false);
 }
 } // namespace
 
@@ -134,16 +129,16 @@ const TTableFormDesc& TfrmBas_Store::Description()
         f.sql = QStringLiteral("Select * from tBas_Store order by sStkNo");
         f.grid = {{QStringLiteral("编号"), QStringLiteral("sStkNo"), 60},
                   {QStringLiteral("名称"), QStringLiteral("sStkName"), 140}};
-        TTableFormBox port = box(QStringLiteral("输送线端口"), "nCom", TTableFormBox::Lookup);
+        TTableFormBox port = box("输送线端口", "nCom", TTableFormBox::Lookup);
         for (int i = 0; i < 8; ++i)
             port.items.emplace_back(QStringLiteral("COM%1").arg(i + 1), i);
-        f.boxes = {box(QStringLiteral("编号"), "sStkNo"),
-                   box(QStringLiteral("名称"), "sStkName"),
-                   box(QStringLiteral("使用输送线"), "nBeltFlag", TTableFormBox::Check),
-                   box(QStringLiteral("起始挂衣号"), "nStartPoint"),
-                   box(QStringLiteral("终止挂衣号"), "nEndPoint"),
-                   box(QStringLiteral("最大挂衣数"), "nCanHangQty"),
-                   box(QStringLiteral("自动运转否"), "nAutoBelt", TTableFormBox::Check),
+        f.boxes = {box("编号", "sStkNo"),
+                   box("名称", "sStkName"),
+                   box("使用输送线", "nBeltFlag", TTableFormBox::Check),
+                   box("起始挂衣号", "nStartPoint"),
+                   box("终止挂衣号", "nEndPoint"),
+                   box("最大挂衣数", "nCanHangQty"),
+                   box("自动运转否", "nAutoBelt", TTableFormBox::Check),
                    port};
         f.required = {{QStringLiteral("sStkNo"), QStringLiteral("编号不能为空，请重新输入！")},
                       {QStringLiteral("sStkName"), QStringLiteral("名称不能为空，请重新输入！")}};

@@ -3,14 +3,6 @@
 #include "counter/tables/uSystCenter_Washer.h"
 
 namespace {
-TTableFormBox box(const QString& caption, const char* field)
-{
-    TTableFormBox b;
-    b.caption = caption;
-    b.field = QString::fromLatin1(field);
-    return b;
-}
-
 bool setWasherPassword(db::Connection& c, const QString& id, const QString& password)
 {
     return counter::TtCenter_Washer(c).SetPassword(id, password);
@@ -26,16 +18,7 @@ const TTableFormDesc& TfrmCenter_Washer::Description()
         f.sql = QStringLiteral("Select * from tCenter_Washer");
         f.grid = {{QStringLiteral("员工编号"), QStringLiteral("sEmployeeID"), 70},
                   {QStringLiteral("员工姓名"), QStringLiteral("sEmployeeName"), 120}};
-        TTableFormBox sex = box(QStringLiteral("性别"), "nSex");
-        sex.kind = TTableFormBox::Lookup;
-        sex.items = {{QStringLiteral("女"), 0}, {QStringLiteral("男"), 1}};
-        f.boxes = {box(QStringLiteral("工号"), "sEmployeeID"),
-                   box(QStringLiteral("姓名"), "sEmployeeName"),
-                   sex,
-                   box(QStringLiteral("身份证号"), "sIDCard"),
-                   box(QStringLiteral("地址"), "sAddress"),
-                   box(QStringLiteral("邮编"), "sPostCode"),
-                   box(QStringLiteral("电话"), "sTel")};
+        f.boxes = PersonBoxes();
         f.required = {{QStringLiteral("sEmployeeID"), QStringLiteral("编号不能为空，请重新输入！")},
                       {QStringLiteral("sEmployeeName"), QStringLiteral("名称不能为空，请重新输入！")}};
         f.keyField = QStringLiteral("sEmployeeID");

@@ -7,6 +7,19 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+std::vector<TTableFormBox> PersonBoxes()
+{
+    TTableFormBox sex = TTableFormBox::Of("性别", "nSex", TTableFormBox::Lookup);
+    sex.items = {{QStringLiteral("女"), 0}, {QStringLiteral("男"), 1}};
+    return {TTableFormBox::Of("工号", "sEmployeeID"),
+            TTableFormBox::Of("姓名", "sEmployeeName"),
+            sex,
+            TTableFormBox::Of("身份证号", "sIDCard"),
+            TTableFormBox::Of("地址", "sAddress"),
+            TTableFormBox::Of("邮编", "sPostCode"),
+            TTableFormBox::Of("电话", "sTel")};
+}
+
 TfrmPasswordTableForm::TfrmPasswordTableForm(QWidget* owner, int functionId, const QString& titleText,
                                              const TTableFormDesc& desc, int maxLength, TSetPassword setPassword)
     : TfrmTableForm(owner, functionId, titleText, desc), setPassword_(std::move(setPassword))

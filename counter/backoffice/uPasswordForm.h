@@ -14,6 +14,10 @@ namespace db {
 class Connection;
 }
 
+// The boxes of a person's row in Enter order: number, name, sex, identity
+// card, address, post code, telephone.
+std::vector<TTableFormBox> PersonBoxes();
+
 class TfrmPasswordTableForm : public TfrmTableForm {
     Q_OBJECT
 public:

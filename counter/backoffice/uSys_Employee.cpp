@@ -28,14 +28,6 @@ void OperatorCardBlocks(bool admin, bool manager, bool operatorRole, const QStri
 }
 
 namespace {
-TTableFormBox box(const QString& caption, const char* field)
-{
-    TTableFormBox b;
-    b.caption = caption;
-    b.field = QString::fromLatin1(field);
-    return b;
-}
-
 bool setOperatorPassword(db::Connection& c, const QString& id, const QString& password)
 {
     return counter::TtSys_Employee(c).SetPassword(id, password);
@@ -51,22 +43,10 @@ const TTableFormDesc& TfrmSys_Employee::Description()
         f.sql = QStringLiteral("Select * from tSys_Operator");
         f.grid = {{QStringLiteral("员工编号"), QStringLiteral("sEmployeeID"), 70},
                   {QStringLiteral("员工姓名"), QStringLiteral("sEmployeeName"), 100}};
-        TTableFormBox sex = box(QStringLiteral("性别"), "nSex");
-        sex.kind = TTableFormBox::Lookup;
-        sex.items = {{QStringLiteral("女"), 0}, {QStringLiteral("男"), 1}};
-        TTableFormBox group = box(QStringLiteral("用户组"), "nRoleID");
-        group.kind = TTableFormBox::Lookup;
-        group.lookupSql = QStringLiteral("Select * from tGroup");
-        group.lookupText = QStringLiteral("fName");
-        group.lookupValue = QStringLiteral("fID");
-        f.boxes = {box(QStringLiteral("工号"), "sEmployeeID"),
-                   box(QStringLiteral("姓名"), "sEmployeeName"),
-                   sex,
-                   box(QStringLiteral("身份证号"), "sIDCard"),
-                   box(QStringLiteral("地址"), "sAddress"),
-                   box(QStringLiteral("邮编"), "sPostCode"),
-                   box(QStringLiteral("电话"), "sTel"),
-                   group};
+        TTableFormBox group = TTableFormBox::LookupOf("用户组", "nRoleID", "Select * from tGroup", "fName", "fID");
+        group.enterStep = true;
+        f.boxes = PersonBoxes();
+        f.boxes.push_back(group);
         f.required = {{QStringLiteral("sEmployeeID"), QStringLiteral("编号不能为空，请重新输入！")},
                       {QStringLiteral("sEmployeeName"), QStringLiteral("名称不能为空，请重新输入！")}};
         f.keyField = QStringLiteral("sEmployeeID");

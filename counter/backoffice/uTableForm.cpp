@@ -11,6 +11,26 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 
+TTableFormBox TTableFormBox::Of(const char* caption, const char* field, Kind kind, bool enterStep)
+{
+    TTableFormBox b;
+    b.caption = QString::fromUtf8(caption);
+    b.field = QString::fromLatin1(field);
+    b.kind = kind;
+    b.enterStep = enterStep;
+    return b;
+}
+
+TTableFormBox TTableFormBox::LookupOf(const char* caption, const char* field, const char* sql, const char* text,
+                                      const char* value)
+{
+    TTableFormBox b = Of(caption, field, Lookup, false);
+    b.lookupSql = QString::fromLatin1(sql);
+    b.lookupText = QString::fromLatin1(text);
+    b.lookupValue = QString::fromLatin1(value);
+    return b;
+}
+
 TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titleText, const TTableFormDesc& desc)
     : TfrmBaseInfoBase(owner, functionId, titleText), desc_(desc)
 {

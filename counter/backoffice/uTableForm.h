@@ -23,6 +23,12 @@ struct TTableFormBox {
     QString lookupValue;
     std::vector<std::pair<QString, QVariant>> items; // a fixed list in place of lookupSql
     bool enterStep = true;                           // false: Enter passes it by
+
+    // A box for a field; the caption is UTF-8.
+    static TTableFormBox Of(const char* caption, const char* field, Kind kind = Edit, bool enterStep = true);
+    // A drop-down of the rows of sql, showing one column and storing another.
+    static TTableFormBox LookupOf(const char* caption, const char* field, const char* sql, const char* text,
+                                  const char* value);
 };
 
 struct TTableFormDesc {

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/serial/SerialPort.h"
 #include "tests/counter/core/rights_fixture.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -165,31 +166,15 @@ TEST_P(SysSetTest, TheDrawerPortIsChosenAmongThePortsTheMachineHas)
     serial::setPortFolder(QString());
 }
 
-// The real Qt dialogs, acted on as soon as each shows.
-void onNextModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
-}
-
 TEST_P(SysSetTest, RangesAreAddedInTheirDialogAndSavedWithTheSettings)
 {
     ui::installDialogs(nullptr);
     db().exec(QStringLiteral("delete from tBas_BarcodeSet"));
     TfrmSysSet frm(nullptr, 5001, QStringLiteral("系统设置"));
     bool saved = false;
-    onNextModal([&](QWidget* settings) {
+    testsupport::whenModalShown([&](QWidget* settings) {
         ASSERT_EQ(settings, &frm);
-        onNextModal([&](QWidget* w) {
+        testsupport::whenModalShown([&](QWidget* w) {
             auto* ranges = qobject_cast<TfrmBarcodeSet*>(w);
             ASSERT_NE(ranges, nullptr);
             for (const char* r : {"1,99", "200,299"}) {
@@ -202,7 +187,7 @@ TEST_P(SysSetTest, RangesAreAddedInTheirDialogAndSavedWithTheSettings)
         });
         frm.SpeedButton1->click();
         EXPECT_EQ(frm.Ranges.size(), 2u);
-        onNextModal([&](QWidget* w) {
+        testsupport::whenModalShown([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             saved = box->text() == QStringLiteral("保存成功");

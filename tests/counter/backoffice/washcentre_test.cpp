@@ -12,6 +12,7 @@
 #include "counter/tables/uSystCenter_WorkFlow.h"
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"
+#include "tests/support/ModalDriver.h"
 #include "tests/support/FaultInjection.h"
 
 #include <QAction>
@@ -313,34 +314,12 @@ TEST_P(WashCentreTest, StepsKeepTheReservedNumbersAndWashersTheirPasswordHash)
     EXPECT_TRUE(table.CheckPassword(QStringLiteral("W1"), QStringLiteral("abc")));
 }
 
-// The real Qt dialogs, acted on as soon as each shows.
-void whenShown(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
-}
-
-void pressEnter(QWidget* w)
-{
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(w, &down);
-}
-
 TEST_P(WashCentreTest, TheEntryWindowTakesTypedTagsWithRealDialogs)
 {
     ui::installDialogs(nullptr);
     TfrmCenter_WorkFlowIn frm(nullptr, 6003, QStringLiteral("洗衣操作"));
     QString refusal;
-    whenShown([&](QWidget* w) {
+    testsupport::whenModalShown([&](QWidget* w) {
         ASSERT_EQ(w, &frm);
         frm.lkcbEmployee->setCurrentIndex(frm.lkcbEmployee->findData(QStringLiteral("W1")));
         emit frm.lkcbEmployee->activated(frm.lkcbEmployee->currentIndex());
@@ -348,9 +327,9 @@ TEST_P(WashCentreTest, TheEntryWindowTakesTypedTagsWithRealDialogs)
         emit frm.lkcbWorkFlow->activated(frm.lkcbWorkFlow->currentIndex());
         for (const char* tag : {"T1", "T2"}) {
             frm.edtClothesNo->setText(QString::fromLatin1(tag));
-            pressEnter(frm.edtClothesNo);
+            testsupport::pressKey(frm.edtClothesNo, Qt::Key_Return);
         }
-        whenShown([&](QWidget* box) {
+        testsupport::whenModalShown([&](QWidget* box) {
             auto* m = qobject_cast<QMessageBox*>(box);
             ASSERT_NE(m, nullptr);
             refusal = m->text();
@@ -358,7 +337,7 @@ TEST_P(WashCentreTest, TheEntryWindowTakesTypedTagsWithRealDialogs)
             frm.btnCancel->click();
         });
         frm.edtClothesNo->setText(QStringLiteral("T1"));
-        pressEnter(frm.edtClothesNo);
+        testsupport::pressKey(frm.edtClothesNo, Qt::Key_Return);
     });
     frm.exec();
     ui::installDialogs(&dialogs);
