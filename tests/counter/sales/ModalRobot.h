@@ -4,8 +4,10 @@
 // nested forms an action opens), recording each window it handled by its
 // class name or the message's text.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -27,6 +29,33 @@ inline void pressEnter(QWidget* w)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
+}
+
+// A question box answered "Yes" (a message box "OK"); false for any other window.
+inline bool answerYes(QWidget* w)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box)
+        return false;
+    QTimer::singleShot(0, box, [box] {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->accept();
+    });
+    return true;
+}
+
+// Types an amount into a field and presses Enter, once the window is idle.
+inline void typeAmount(QWidget* window, QWidget* field, const QString& amount)
+{
+    QTimer::singleShot(0, window, [field, amount] {
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->clear();
+        typeInto(field, amount);
+        pressEnter(field);
+    });
 }
 
 class Robot {

@@ -10,6 +10,9 @@
 #include "counter/tables/uSystSys_GeneralSet.h"
 #include "tests/support/DataModuleFixture.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <utility>
 
 namespace testsupport {
@@ -71,6 +74,19 @@ inline TPayOrder payOrder(int garments)
         o.extras.emplace_back();
     }
     return o;
+}
+
+// Every row of a select, one text line per row, cells joined by '|'.
+inline QStringList rowsOf(db::Connection& c, const QString& sql)
+{
+    QStringList out;
+    c.select(sql, {}, [&](const QSqlQuery& q) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << db::Connection::readText(q.value(i));
+        out << cells.join(u'|');
+    });
+    return out;
 }
 
 // A save of the order with its totals worked out.

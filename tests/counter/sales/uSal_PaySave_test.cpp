@@ -41,17 +41,7 @@ protected:
     }
 
     // Every row of a select, one text line per row.
-    QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        db().select(sql, {}, [&](const QSqlQuery& q) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << db::Connection::readText(q.value(i));
-            out << cells.join(u'|');
-        });
-        return out;
-    }
+    QStringList rows(const QString& sql) { return testsupport::rowsOf(db(), sql); }
     QString one(const QString& sql) { return rows(sql).value(0); }
 
     // What a failed save must leave as it was.

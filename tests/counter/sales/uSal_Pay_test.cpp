@@ -77,23 +77,11 @@ TEST_P(PayWindow, ReceivingPaysInCashWithRealDialogsAndIsEmptied)
         // dialog while the order saves; it is paid only once.
         if (auto* pay = qobject_cast<TfrmSal_Pay*>(w); pay && !paid) {
             paid = true;
-            QTimer::singleShot(0, pay, [pay] {
-                pay->edtCash->setFocus();
-                pay->edtCash->clear();
-                typeInto(pay->edtCash, QStringLiteral("20"));
-                pressEnter(pay->edtCash);
-            });
+            testsupport::typeAmount(pay, pay->edtCash, QStringLiteral("20"));
             return true;
         }
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            QTimer::singleShot(0, box, [box] {
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->accept();
-            });
+        if (testsupport::answerYes(w))
             return true;
-        }
         if (auto* change = qobject_cast<TfrmSal_Change*>(w)) {
             EXPECT_EQ(change->edtChange->text(), "5.00");
             QTimer::singleShot(0, change, [change] { change->accept(); });

@@ -152,17 +152,7 @@ protected:
         }
         ASSERT_EQ(hooks(), QStringList({"1|2|1|A0001", "2|1|1|A0002", "3|0|1|"}));
     }
-    QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        db().select(sql, {}, [&](const QSqlQuery& q) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << db::Connection::readText(q.value(i));
-            out << cells.join(u'|');
-        });
-        return out;
-    }
+    QStringList rows(const QString& sql) { return testsupport::rowsOf(db(), sql); }
     QStringList hooks()
     {
         return rows("select nHookNo,nQty,nHangFlag,sDocNo from tBas_HangPoint where nHookNo<=3 "

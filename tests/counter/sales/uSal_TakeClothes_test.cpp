@@ -113,23 +113,11 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
             return true;
         }
         if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
-            QTimer::singleShot(0, pay, [pay] {
-                pay->edtCash->setFocus();
-                pay->edtCash->clear();
-                typeInto(pay->edtCash, QStringLiteral("50"));
-                pressEnter(pay->edtCash);
-            });
+            testsupport::typeAmount(pay, pay->edtCash, QStringLiteral("50"));
             return true;
         }
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            QTimer::singleShot(0, box, [box] {
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->accept();
-            });
+        if (testsupport::answerYes(w))
             return true;
-        }
         if (auto* change = qobject_cast<TfrmSal_Change*>(w)) {
             QTimer::singleShot(0, change, [change] { change->accept(); });
             return true;
