@@ -1,7 +1,6 @@
 #include "schema/DemoShop.h"
 
 #include "counter/tables/uSystBas_ClothesPrice.h"
-#include "counter/tables/uSystCardUse.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
@@ -156,29 +155,6 @@ bool fillDemoCards(db::Connection& c)
         r.dtRegDate = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
         r.dtValidity = QDateTime(QDate(2030, 12, 31), QTime(0, 0));
         if (!cards.InsertRecord(r))
-            return false;
-    }
-    return true;
-}
-
-// The POS's card devices: card numbers typed or swiped, and the contact
-// reader on COM3 (where the README's simulator sits), switched off so that the
-// demo asks for no reader until the clerk turns it on.
-bool fillDemoCardDevices(db::Connection& c)
-{
-    counter::TtCardUse devices(c);
-    counter::TtCardUseRec numbers;
-    numbers.nType = 0;
-    numbers.nSts = 1;
-    counter::TtCardUseRec contact;
-    contact.nType = 1;
-    contact.nPort = 2; // COM3
-    contact.nBaud = 9600;
-    contact.nMacType = 0; // SLE4442
-    for (counter::TtCardUseRec* r : {&numbers, &contact}) {
-        r->nPosNo = kDemoPosNo;
-        r->sShopNo = QString::fromLatin1(kDemoShopNo);
-        if (!devices.InsertRecord(*r))
             return false;
     }
     return true;
@@ -474,8 +450,7 @@ void fillDemoShop(db::Connection& c)
             {"sTel", QStringLiteral("010-12345678")}});
     const FirstOperator manager{QString::fromLatin1(kDemoOperatorId), QStringLiteral("店长"),
                                 QString::fromLatin1(kDemoOperatorPassword)};
-    const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c) && fillDemoCards(c) &&
-                    fillDemoCardDevices(c);
+    const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c) && fillDemoCards(c);
     fillDemoMembers(c);
     fillDemoGarmentFlow(c);
     if (!ok || !tx.commit())

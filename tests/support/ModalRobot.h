@@ -1,10 +1,13 @@
 #pragma once
-// Driving real modal windows in a test: typing into a widget, pressing Enter,
-// and a robot that acts on whatever modal window comes up (message boxes and
-// forms alike), recording each by its class name or the message's text.
+// Driving windows with real dialogs: keys typed into a control, and a robot
+// that acts on whatever modal window comes up (the question boxes and the
+// nested forms an action opens), recording each window it handled by its
+// class name or the message's text.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -28,6 +31,33 @@ inline void pressEnter(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
+// A question box answered "Yes" (a message box "OK"); false for any other window.
+inline bool answerYes(QWidget* w)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box)
+        return false;
+    QTimer::singleShot(0, box, [box] {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->accept();
+    });
+    return true;
+}
+
+// Types an amount into a field and presses Enter, once the window is idle.
+inline void typeAmount(QWidget* window, QWidget* field, const QString& amount)
+{
+    QTimer::singleShot(0, window, [field, amount] {
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->clear();
+        typeInto(field, amount);
+        pressEnter(field);
+    });
+}
+
 class Robot {
 public:
     std::function<bool(QWidget*)> act; // true once the window was handled
@@ -49,6 +79,8 @@ public:
         });
         timer_.start();
     }
+    // Lets the window just handled be handled again when it is active next.
+    void forget() { last_ = nullptr; }
 
 private:
     QTimer timer_;

@@ -13,7 +13,6 @@
 #include "counter/core/uStartup.h"
 #include "platform/secret/Secret.h"
 #include "schema/DemoShop.h"
-#include "tests/counter/sales/ModalRobot.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ModalRobot.h"

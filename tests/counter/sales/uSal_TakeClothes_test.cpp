@@ -13,7 +13,7 @@
 #include "counter/sales/uSal_TakeClothes.h"
 #include "counter/core/uFormRegistry.h"
 #include "platform/conveyor/RecordingConveyor.h"
-#include "tests/counter/sales/ModalRobot.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/Screenshot.h"
