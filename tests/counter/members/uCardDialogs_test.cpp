@@ -4,6 +4,8 @@
 
 #include "counter/members/uCardAmounts.h"
 #include "counter/members/uCardVoucher.h"
+#include "counter/members/uCst_Card.h"
+#include "counter/members/uCst_CardInput.h"
 #include "counter/members/uCst_CardUpdate.h"
 #include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_CustomerSelect.h"
@@ -14,6 +16,7 @@
 #include "tests/counter/members/CardShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/ModalRobot.h"
+#include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -293,8 +296,9 @@ TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)
         edit.btnInput->click();
         EXPECT_EQ(dialogs.texts().back(), c.message) << c.name;
         EXPECT_EQ(one("select sName from tCst_Customer"), c.saved ? "张三丰" : "张三") << c.name;
-        if (c.cardOnReader)
+        if (c.cardOnReader) {
             EXPECT_EQ(device.card->sCstName, c.saved ? "张三丰" : "张三") << c.name;
+        }
     }
 }
 
@@ -341,6 +345,22 @@ TEST_P(CardDialogs, FifthWrongCardPasswordClosesTheNumberDialog)
     EXPECT_FALSE(guess.isVisible());
     EXPECT_TRUE(guess.Result().isEmpty());
     EXPECT_EQ(dialogs.texts().back(), "密码错误次数过多，该卡本次不能使用");
+}
+
+TEST_P(CardDialogs, EveryCardWindowFitsTheCounterScreen)
+{
+    TfrmCst_Card issue(nullptr, 3001, QStringLiteral("发卡充值"));
+    testsupport::expectShownWhole(issue, "card-issue.png");
+    TfrmCst_CardInput topUp(nullptr, 3017, QStringLiteral("充值"));
+    testsupport::expectShownWhole(topUp, "card-topup.png");
+    TfrmCst_CustomerSelect select;
+    testsupport::expectShownWhole(select, "member-select.png");
+    TfrmCst_CustomerEdit edit;
+    testsupport::expectShownWhole(edit, "member-edit.png");
+    TfrmCst_CardUpdate upgrade;
+    testsupport::expectShownWhole(upgrade, "card-upgrade.png");
+    TfrmPayInfo pay;
+    testsupport::expectShownWhole(pay, "card-payment-split.png");
 }
 
 RUN_ON_BOTH_ENGINES(CardDialogs);
