@@ -3,14 +3,35 @@
 #include "counter/core/uDatabase.h"
 #include "counter/print/uReceiptPage.h"
 #include "counter/sales/uCardChip.h"
+#include "counter/tables/uSystCst_CardType.h"
 #include "platform/printers/Printers.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QLineEdit>
 
 namespace counter {
 
 QString ValidityText(const QDateTime& validity)
 {
     return validity.isValid() ? validity.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("无限期");
+}
+
+bool ShowCardInBoxes(db::Connection& c, const TtCst_CardRec& r, const TCardBoxes& b, QWidget* parent)
+{
+    TtCst_CardTypeRec type;
+    if (!TtCst_CardType(c).GetRecord(r.nCardType, type)) {
+        ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), parent);
+        return false;
+    }
+    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    b.cardType->setText(type.sTypeName);
+    b.name->setText(r.sCstName);
+    b.tel->setText(r.sTel);
+    b.cardAmt->setText(money(r.cInputCash));
+    b.cardFree->setText(money(r.cFreeCost));
+    b.regDate->setText(r.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
+    b.active->setText(ValidityText(r.dtValidity));
+    return true;
 }
 
 QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringList& lines, int copies)

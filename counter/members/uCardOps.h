@@ -11,12 +11,26 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
+class QWidget;
 class TdmDatabase;
+namespace db {
+class Connection;
+}
 
 namespace counter {
 
 // "yyyy-MM-dd", or "无限期" for a card without an end of validity.
 QString ValidityText(const QDateTime& validity);
+
+// The read-only boxes in which a card form shows a card.
+struct TCardBoxes {
+    QLineEdit *cardType, *name, *tel, *cardAmt, *cardFree, *regDate, *active;
+};
+// Looks the card's type up and fills the boxes; without the type it says so
+// ("没有找到该卡类型，请查看卡类型设置") and gives false. A failing read
+// reaches the caller as db::Error.
+bool ShowCardInBoxes(db::Connection& c, const TtCst_CardRec& r, const TCardBoxes& boxes, QWidget* parent);
 
 // Prints the lines, one per line pitch, as a small voucher on the receipt
 // printer, copies times. The printer's refusal, else empty.

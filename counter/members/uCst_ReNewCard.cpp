@@ -128,19 +128,10 @@ void TfrmCst_ReNewCard::LoadOldCard()
             edtCardNo->setFocus();
             return;
         }
-        TtCst_CardTypeRec type;
-        if (!TtCst_CardType(dm.adoCnn).GetRecord(r.nCardType, type)) {
-            ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), this);
+        if (!ShowCardInBoxes(dm.adoCnn, r,
+                             {edtCardType, edtName, edtTel, edtCardAmt, edtCardFree, edtRegDate, edtActive}, this))
             return;
-        }
         old_ = r;
-        edtCardType->setText(type.sTypeName);
-        edtName->setText(r.sCstName);
-        edtTel->setText(r.sTel);
-        edtCardAmt->setText(money(r.cInputCash));
-        edtCardFree->setText(money(r.cFreeCost));
-        edtRegDate->setText(r.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
-        edtActive->setText(ValidityText(r.dtValidity));
         edtCost->setText(money(r.cCardCost));
     });
 }

@@ -25,10 +25,6 @@
 
 namespace counter {
 
-namespace {
-QString money(double v) { return QString::number(v, 'f', 2); }
-} // namespace
-
 TfrmCst_ReturnCard::TfrmCst_ReturnCard(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
@@ -125,20 +121,11 @@ void TfrmCst_ReturnCard::btnReadClick()
             edtCardNo->setFocus();
             return;
         }
-        TtCst_CardTypeRec type;
-        if (!TtCst_CardType(dm.adoCnn).GetRecord(r.nCardType, type)) {
-            ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), this);
+        if (!ShowCardInBoxes(dm.adoCnn, r,
+                             {edtCardType, edtName, edtTel, edtCardAmt, edtCardFree, edtRegDate, edtActive}, this))
             return;
-        }
         card_ = r;
         edtCardNo->setText(r.sCardNo);
-        edtCardType->setText(type.sTypeName);
-        edtName->setText(r.sCstName);
-        edtTel->setText(r.sTel);
-        edtCardAmt->setText(money(r.cInputCash));
-        edtCardFree->setText(money(r.cFreeCost));
-        edtRegDate->setText(r.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
-        edtActive->setText(ValidityText(r.dtValidity));
     });
 }
 

@@ -75,7 +75,7 @@ TEST_P(CardCostTest, ChargesTheCardAndItsChip)
                   "from tCst_CardExchange"),
               "M1|0|50|0|H-9|4|80|001|0002|1");
     EXPECT_EQ(one("select cInputCash,cFreeCost,cSumCost,nExchCount from tCst_Card"), "80|0|50|4");
-    EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtLastTime from tCst_Customer")), clock.now());
+    EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtLastTime from tCst_Customer")), Clock::now());
     EXPECT_DOUBLE_EQ(device.card->cInputCash, 80);
     EXPECT_DOUBLE_EQ(device.card->cFreeCost, 0);
 }
@@ -179,6 +179,7 @@ TEST_P(CardCostTest, AFailedChipWriteRollsBack)
 
 TEST_P(CardCostTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     dm->nCardInputs = 0;
     TfrmCardCost form;
     form.show();

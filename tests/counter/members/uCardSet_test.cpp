@@ -84,6 +84,7 @@ TEST_P(CardSetTest, ABaudThatIsNoNumberSavesNothing)
 
 TEST_P(CardSetTest, FormWithRealDialogs)
 {
+    useRealDialogs();
     TfrmCardSet form(nullptr, 5013, QStringLiteral("读卡器设置"));
     form.show();
     QStringList texts;

@@ -71,6 +71,7 @@ TEST_P(CardPasswordTest, ForcedChangeNeedsTheRightAndACard)
 
 TEST_P(CardPasswordTest, DialogWithRealBoxes)
 {
+    useRealDialogs();
     TfrmChangeCardPassward d;
     d.show();
     d.edtCardNo->setText(QStringLiteral("C1"));

@@ -166,6 +166,7 @@ TEST_P(CardStatementTest, PageReportPrintsBothParts)
 
 TEST_P(CardStatementTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
     form.show();
     QStringList texts;

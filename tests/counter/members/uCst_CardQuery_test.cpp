@@ -146,6 +146,7 @@ TEST_P(CardQueryTest, ExportsTheList)
 
 TEST_P(CardQueryTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     grantRight(3002);
     TfrmCst_CardQuery form(nullptr, 3006, QStringLiteral("会员卡查询"));
     form.show();

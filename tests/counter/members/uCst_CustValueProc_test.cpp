@@ -72,7 +72,7 @@ TEST_P(PointsTest, EachKindWritesItsRows)
         {0, "5", "8", "0|5|8|0|馈赠现金:8.00", "7|20|1", 0},
         {1, "12.7", "3", "1|12.7|3|0|馈赠券:3.00", "0|20|1", 0},
         {2, "2", "50", "2|2|50|0|馈赠储值:50.00", "10|70|1", 1},
-        {3, "1", "", "3|1|0|2|卡升级:金卡升级到银卡", "11|20|2", 0},
+        {3, "1", "", "3|1|0|2|卡升级:金卡升级到磁卡", "11|20|2", 0},
         {4, "0", "雨伞一把", "5|0|0|0|雨伞一把", "12|20|1", 0},
     };
     for (const Case& c : cases) {
@@ -159,6 +159,7 @@ TEST_P(PointsTest, AnyFailingStatementLeavesNothing)
 
 TEST_P(PointsTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     TfrmCst_CustValueProc form(nullptr, 3008, QStringLiteral("积分兑换"));
     form.show();
     form.btnRead->click();

@@ -47,7 +47,7 @@ protected:
     {
         QStringList out;
         for (const counter::TMemberRow& r : form.Rows())
-            out << r.sCardNo + "/" + counter::MemberStatus(r.nValid, r.dtValidity, clock.now().date());
+            out << r.sCardNo + "/" + counter::MemberStatus(r.nValid, r.dtValidity, Clock::now().date());
         out.sort();
         return out;
     }
@@ -265,7 +265,7 @@ TEST_P(ArchiveTest, BillLeavesVoidedOrdersOut)
         counter::TtSal_RecMastRec o;
         o.sDocNo = QStringLiteral("D%1").arg(close);
         o.sCardNo = QStringLiteral("C1");
-        o.dtYmd = clock.now();
+        o.dtYmd = Clock::now();
         o.nIsClose = close;
         ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(o));
     }
@@ -277,6 +277,7 @@ TEST_P(ArchiveTest, BillLeavesVoidedOrdersOut)
 
 TEST_P(ArchiveTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     grantRight(3002);
     TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
     form.show();

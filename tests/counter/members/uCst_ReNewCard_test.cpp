@@ -140,6 +140,7 @@ TEST_P(ReNewCardTest, AFailedChipWriteRollsBack)
 
 TEST_P(ReNewCardTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
     form.OldCardNo = QStringLiteral("OLD1");
     form.show();

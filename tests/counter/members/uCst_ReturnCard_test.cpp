@@ -164,6 +164,7 @@ TEST_P(ReturnCardTest, AFailedEraseRollsBack)
 
 TEST_P(ReturnCardTest, WindowWithRealDialogs)
 {
+    useRealDialogs();
     dm->nBoxFlag = 0;
     TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
     form.show();

@@ -95,6 +95,19 @@ TEST_P(BlacklistTest, ExportsOntoTheMemoryCardAndSaysWhatDidNotFit)
     EXPECT_EQ(memory->memory[34], '0');
 }
 
+TEST_P(BlacklistTest, FormWithRealDialogs)
+{
+    useRealDialogs();
+    TfrmSal_CardHanged form(nullptr, 3002, QStringLiteral("黑名单"));
+    form.show();
+    ASSERT_TRUE(add(form, QStringLiteral("C1")));
+    QStringList texts;
+    testsupport::answerBoxes({QMessageBox::AcceptRole}, &texts);
+    EXPECT_FALSE(add(form, QStringLiteral("C1")));
+    EXPECT_EQ(texts, QStringList({"卡号重复，请重新输入"}));
+    EXPECT_EQ(rows("select sCardNo from tCst_CardHanged"), QStringList({"C1"}));
+}
+
 RUN_ON_BOTH_ENGINES(BlacklistTest);
 
 } // namespace
