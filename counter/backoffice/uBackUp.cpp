@@ -175,7 +175,8 @@ void TfrmRestore::bbBackupClick()
     // the program goes on with it.
     const db::ConnectionSettings s = shopSettings();
     backup::Result r;
-    RunWithProgress(this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file); });
+    const QString keep = QDir(dmDatabase->ProgramFolder()).filePath(backup::RestoreLogName(Clock::today()));
+    RunWithProgress(this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep); });
     if (!r.ok) {
         ui::showMessage(QStringLiteral("数据恢复失败") + QStringLiteral("\n") + r.error, this);
         return;
