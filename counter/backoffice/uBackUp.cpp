@@ -26,13 +26,35 @@ bool serverKind() { return ActiveDatabaseType != 0; }
 
 db::ConnectionSettings shopSettings() { return dmDatabase->adoCnn.settings(); }
 
-QHBoxLayout* buttonRow(QPushButton* a, QPushButton* b)
+struct PathFormParts {
+    QLineEdit* box;
+    QPushButton* browse;
+    QPushButton* action;
+    QPushButton* close;
+};
+
+// The layout both forms share: a caption, the path box, "...", and the
+// action and "退出" buttons below.
+PathFormParts buildPathForm(QDialog* form, const QString& caption, const char* boxName, const QString& action)
 {
+    auto* grid = new QGridLayout(form);
+    grid->addWidget(new QLabel(caption), 0, 0);
+    PathFormParts p{new QLineEdit(form), new QPushButton(QStringLiteral("..."), form), new QPushButton(action, form),
+                    new QPushButton(QStringLiteral("退出"), form)};
+    p.box->setObjectName(QString::fromLatin1(boxName));
+    p.box->setMinimumWidth(360);
+    grid->addWidget(p.box, 0, 1);
+    p.browse->setObjectName(QStringLiteral("bbBrowse"));
+    grid->addWidget(p.browse, 0, 2);
+    p.action->setObjectName(QStringLiteral("bbBackup"));
+    p.close->setObjectName(QStringLiteral("bbClose"));
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(a);
-    row->addWidget(b);
-    return row;
+    row->addWidget(p.action);
+    row->addWidget(p.close);
+    grid->addLayout(row, 1, 0, 1, 3);
+    QObject::connect(p.close, &QPushButton::clicked, form, &QDialog::reject);
+    return p;
 }
 
 } // namespace
@@ -61,24 +83,14 @@ TfrmBackUp::TfrmBackUp(QWidget* owner, int functionId, const QString& titleText)
 {
     setObjectName(QStringLiteral("frmBackUp"));
     setWindowTitle(titleText.isEmpty() ? QStringLiteral("备份") : titleText);
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("备份路径")), 0, 0);
-    edtBackup = new QLineEdit(this);
-    edtBackup->setObjectName(QStringLiteral("edtBackup"));
+    const PathFormParts p = buildPathForm(this, QStringLiteral("备份路径"), "edtBackup", QStringLiteral("备份"));
+    edtBackup = p.box;
+    bbBrowse = p.browse;
+    bbBackup = p.action;
+    bbClose = p.close;
     edtBackup->setReadOnly(true);
-    edtBackup->setMinimumWidth(360);
-    grid->addWidget(edtBackup, 0, 1);
-    bbBrowse = new QPushButton(QStringLiteral("..."), this);
-    bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
-    grid->addWidget(bbBrowse, 0, 2);
-    bbBackup = new QPushButton(QStringLiteral("备份"), this);
-    bbBackup->setObjectName(QStringLiteral("bbBackup"));
-    bbClose = new QPushButton(QStringLiteral("退出"), this);
-    bbClose->setObjectName(QStringLiteral("bbClose"));
-    grid->addLayout(buttonRow(bbBackup, bbClose), 1, 0, 1, 3);
     connect(bbBrowse, &QPushButton::clicked, this, &TfrmBackUp::bbBrowseClick);
     connect(bbBackup, &QPushButton::clicked, this, &TfrmBackUp::bbBackupClick);
-    connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
 
     // The folder of the last good backup, else the program folder.
     const QString last = inikeys::readText(dmDatabase->ProgramFolder(), inikeys::BackPath).trimmed();
@@ -131,23 +143,13 @@ TfrmRestore::TfrmRestore(QWidget* owner, int functionId, const QString& titleTex
 {
     setObjectName(QStringLiteral("frmRestore"));
     setWindowTitle(QStringLiteral("数据恢复"));
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("请选择数据源")), 0, 0);
-    edtDataFrom = new QLineEdit(this);
-    edtDataFrom->setObjectName(QStringLiteral("edtDataFrom"));
-    edtDataFrom->setMinimumWidth(360);
-    grid->addWidget(edtDataFrom, 0, 1);
-    bbBrowse = new QPushButton(QStringLiteral("..."), this);
-    bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
-    grid->addWidget(bbBrowse, 0, 2);
-    bbBackup = new QPushButton(QStringLiteral("恢复"), this);
-    bbBackup->setObjectName(QStringLiteral("bbBackup"));
-    bbClose = new QPushButton(QStringLiteral("退出"), this);
-    bbClose->setObjectName(QStringLiteral("bbClose"));
-    grid->addLayout(buttonRow(bbBackup, bbClose), 1, 0, 1, 3);
+    const PathFormParts p = buildPathForm(this, QStringLiteral("请选择数据源"), "edtDataFrom", QStringLiteral("恢复"));
+    edtDataFrom = p.box;
+    bbBrowse = p.browse;
+    bbBackup = p.action;
+    bbClose = p.close;
     connect(bbBrowse, &QPushButton::clicked, this, &TfrmRestore::bbBrowseClick);
     connect(bbBackup, &QPushButton::clicked, this, &TfrmRestore::bbBackupClick);
-    connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
     edtDataFrom->setText(inikeys::readText(dmDatabase->ProgramFolder(), inikeys::BackPath));
 }
 
@@ -173,7 +175,8 @@ void TfrmRestore::bbBackupClick()
     // the program goes on with it.
     const db::ConnectionSettings s = shopSettings();
     backup::Result r;
-    RunWithProgress(this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file); });
+    const QString keep = QDir(dmDatabase->ProgramFolder()).filePath(backup::RestoreLogName(Clock::today()));
+    RunWithProgress(this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep); });
     if (!r.ok) {
         ui::showMessage(QStringLiteral("数据恢复失败") + QStringLiteral("\n") + r.error, this);
         return;

@@ -294,14 +294,25 @@ Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file)
     return s.engine == db::Engine::SQLite ? checkSqliteFile(file) : checkPostgresFile(s, file);
 }
 
-Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file)
+Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs)
 {
     const Result check = CheckBackupFile(s, file);
     if (!check.ok)
         return check;
     if (s.engine == db::Engine::SQLite && QFileInfo(file) == QFileInfo(s.file))
         return fail(QStringLiteral("不能用数据库文件本身恢复"));
+    if (s.engine == db::Engine::SQLite && !keepCurrentAs.isEmpty()) {
+        QFile::remove(keepCurrentAs);
+        const Result kept = dumpSqlite(s, keepCurrentAs);
+        if (!kept.ok)
+            return kept;
+    }
     return s.engine == db::Engine::SQLite ? restoreSqlite(s, file) : restorePostgres(s, file);
+}
+
+QString RestoreLogName(const QDate& day)
+{
+    return QStringLiteral("data") + day.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".log");
 }
 
 } // namespace backup

@@ -37,7 +37,13 @@ Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, co
 Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file);
 
 // Checks the file, then replaces the whole database by its contents, all or
-// nothing: a failed check or copy leaves the database as it was.
-Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file);
+// nothing: a failed check or copy leaves the database as it was. The shop
+// file is first copied to keepCurrentAs (when given; a file of that name is
+// replaced), so the database it had is not lost either.
+Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs = {});
+
+// The copy of the current shop file a restore keeps in the program folder:
+// "data" + the day as "yyMMdd" + ".log".
+QString RestoreLogName(const QDate& day);
 
 } // namespace backup

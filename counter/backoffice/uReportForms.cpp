@@ -4,6 +4,7 @@
 #include "counter/backoffice/uBackUp.h"
 #include "counter/backoffice/uClothesStat_Form.h"
 #include "counter/backoffice/uCustomerRpt_Form.h"
+#include "counter/backoffice/uSal_RecMastQuery.h"
 #include "counter/backoffice/uSys_ClearData.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
@@ -14,6 +15,9 @@ void RegisterSafetyAndReportForms()
     forms::Register(QStringLiteral("acRestore"), acRestoreExecute);
     forms::Register(QStringLiteral("acClearData"), [](QWidget* owner) {
         OpenFormWithRight<TfrmSys_ClearData>(owner, FunctionNo::DataClearing, QStringLiteral("数据清空"));
+    });
+    forms::Register(QStringLiteral("acDocQuery"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_RecMastQuery>(owner, FunctionNo::OrderQuery, QStringLiteral("单据查询"));
     });
     forms::Register(QStringLiteral("acCardReport"), [](QWidget* owner) {
         OpenFormWithRight<TfrmCustomerRpt>(owner, FunctionNo::MemberReports, QStringLiteral("会员报表"));

@@ -258,6 +258,9 @@ TEST_P(BackupForms, BackupThenRestoreThroughTheForms)
     }
     auto fresh = shop().openAnother();
     EXPECT_EQ(snapshot(*fresh), before);
+    // The shop file it replaced is kept beside it.
+    const QString kept = QDir(dm->ProgramFolder()).filePath(QStringLiteral("data240506.log"));
+    EXPECT_EQ(QFile::exists(kept), GetParam() == db::Engine::SQLite);
 }
 
 TEST_P(BackupForms, FailedRestoreSaysSoAndKeepsGoing)

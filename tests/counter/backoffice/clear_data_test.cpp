@@ -105,8 +105,9 @@ TEST_P(ClearData, AFailureAnywhereLeavesEverything)
     testsupport::expectAllOrNothing(db(), tables, [&] {
         const QString failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true);
         // A failure names its group, whichever statement it hit.
-        if (!failed.isEmpty())
+        if (!failed.isEmpty()) {
             EXPECT_TRUE(failed.startsWith(QStringLiteral("清空"))) << failed.toStdString();
+        }
         return failed.isEmpty();
     });
 }

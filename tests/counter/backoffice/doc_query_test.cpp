@@ -1,0 +1,155 @@
+// The document query: which filters count together, the close dates ending
+// before their last day, and photo thumbnails that survive a bad photo.
+
+#include "counter/backoffice/uSal_RecMastQuery.h"
+#include "platform/spreadsheet/MemoryWorkbook.h"
+#include "tests/support/DataModuleFixture.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+QDateTime at(int day, int h = 10) { return QDateTime(QDate(2024, 5, day), QTime(h, 0)); }
+
+QByteArray png(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+class DocQuery : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        struct Order {
+            const char* no;
+            QDateTime received, closed;
+            int close;
+            const char* name;
+            const char* address;
+            const char* card;
+        };
+        const Order orders[] = {
+            {"D1", at(1), at(1, 18), 1, "张三", "东街1号", "K1"},
+            {"D2", at(2), at(2, 23), 1, "李四", "西街2号", "K2"},
+            {"D3", at(3), at(3, 9), 1, "张三", "东街3号", "K1"},
+            {"D4", at(3), QDateTime(), 0, "王五", "南路", ""},
+            {"D5", at(4), QDateTime(), -1, "张三", "东街5号", "K1"},
+        };
+        for (const Order& o : orders)
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, dtCloseDate, nIsClose, sCstName, "
+                                     "sAddress, sCardNo, nClothesQty, cTotalAmt) "
+                                     "values(:d, :r, :c, :n, :m, :a, :k, 2, 30)"),
+                      {{":d", QString::fromLatin1(o.no)},
+                       {":r", o.received},
+                       {":c", o.closed},
+                       {":n", o.close},
+                       {":m", QString::fromUtf8(o.name)},
+                       {":a", QString::fromUtf8(o.address)},
+                       {":k", QString::fromLatin1(o.card)}});
+        db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo, sClothesName, nClothesQty, cTruePrice) "
+                                 "values('D1', 'S1', '衬衣', 1, 15)"));
+        for (const auto& [seq, bytes] : {std::pair{"S1", png(300, 400)}, std::pair{"S2", QByteArray("broken")},
+                                         std::pair{"S3", png(400, 300)}, std::pair{"S4", QByteArray()}})
+            db().exec(QStringLiteral("insert into tSal_ClothesPhoto(sDocNo, sSeqNo, Photo) values('D1', :s, :p)"),
+                      {{":s", QString::fromLatin1(seq)}, {":p", bytes}});
+    }
+    db::Connection& db() { return dm->adoCnn; }
+    QStringList found(const TDocSearch& s)
+    {
+        QStringList nos;
+        for (const QVariantMap& r : QueryOrders(db(), s))
+            nos << r.value(QStringLiteral("sDocNo")).toString();
+        return nos;
+    }
+};
+
+TEST_P(DocQuery, FiltersCountAsTheyShould)
+{
+    struct Case {
+        const char* name;
+        TDocSearch search;
+        QStringList orders;
+    };
+    const QDate d1(2024, 5, 1), d2(2024, 5, 2), d3(2024, 5, 3), d4(2024, 5, 4);
+    const Case cases[] = {
+        {"receipt dates take the whole end day", {d2, d3, 0, {}, {}, {}, {}, {}, {}, {}}, {"D2", "D3", "D4"}},
+        {"type", {d1, d4, 2, {}, {}, {}, {}, {}, {}, {}}, {"D1", "D2", "D3"}},
+        {"name", {d1, d4, 0, {}, "张三", {}, {}, {}, {}, {}}, {"D1", "D3", "D5"}},
+        {"address contains", {d1, d4, 0, {}, {}, {}, {}, "东街", {}, {}}, {"D1", "D3", "D5"}},
+        {"close dates end before their last day", {d1, d4, 0, {}, {}, {}, {}, {}, d1, d3}, {"D1", "D2"}},
+        {"close dates drop receipt dates, type and name", {d4, d4, 3, {}, "王五", {}, {}, {}, d1, d3}, {"D1", "D2"}},
+        {"order number counts alone", {d4, d4, 3, "D2", "张三", {}, {}, "东街", {}, {}}, {"D2"}},
+        {"card number applies after an order number", {{}, {}, 0, "D2", {}, {}, "K1", {}, {}, {}}, {}},
+        {"card number", {{}, {}, 0, {}, {}, {}, "K1", {}, {}, {}}, {"D1", "D3", "D5"}},
+        {"a quote is only text", {{}, {}, 0, {}, "x' or '1'='1", {}, {}, {}, {}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(found(c.search), c.orders);
+    }
+}
+
+TEST(DocQueryPhotos, ThumbnailsKeepProportionsAndCentre)
+{
+    // 300 x 400: 75 wide from x = 12; 400 x 300: 133 wide from x = -16.
+    const QImage portrait = PhotoThumbnail(png(300, 400));
+    ASSERT_EQ(portrait.size(), QSize(100, 100));
+    EXPECT_EQ(portrait.pixel(5, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(portrait.pixel(50, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(portrait.pixel(95, 50), qRgb(255, 255, 255));
+    const QImage landscape = PhotoThumbnail(png(400, 300));
+    EXPECT_EQ(landscape.pixel(0, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(landscape.pixel(99, 50), qRgb(255, 0, 0));
+    EXPECT_TRUE(PhotoThumbnail(QByteArray("broken")).isNull());
+    EXPECT_TRUE(PhotoThumbnail({}).isNull());
+}
+
+TEST_P(DocQuery, WindowShowsLinesPhotosAndExports)
+{
+    testsupport::ScriptedDialogs dialogs;
+    spreadsheet::MemoryWorkbookFactory books;
+    spreadsheet::installWorkbookFactory(&books);
+    TfrmSal_RecMastQuery form;
+    form.show();
+    form.chkStart1->setChecked(false);
+    form.chkEnd1->setChecked(false);
+    form.btnQuery->click();
+    ASSERT_EQ(form.orders->rows().size(), 5u);
+    EXPECT_EQ(form.orders->rows()[0].value(QStringLiteral("sIsClose")).toString(), QStringLiteral("已结"));
+    EXPECT_EQ(form.orders->rows()[3].value(QStringLiteral("sCloseDate")).toString(), QStringLiteral("0000-00-00"));
+    form.orders->grid->selectRow(0);
+    EXPECT_EQ(form.lines->rows().size(), 1u);
+    // The broken and the empty photo are passed over; the others still show.
+    ASSERT_EQ(form.lvPhoto->count(), 2);
+    EXPECT_EQ(form.photos[1].sSeqNo, QStringLiteral("S3"));
+    form.lvPhotoClick(0);
+    EXPECT_EQ(dialogs.modalForms, std::vector<QString>{QStringLiteral("TfrmShowPhoto")});
+
+    dialogs.fileNames = {QStringLiteral("/tmp/orders")};
+    form.btnExport->click();
+    ASSERT_EQ(books.saved.size(), 1u);
+    EXPECT_EQ(books.saved[0].sheets.at(0).text(1, 0), QStringLiteral("单号"));
+    EXPECT_EQ(books.saved[0].sheets.at(0).text(2, 0), QStringLiteral("D1"));
+    spreadsheet::installWorkbookFactory(nullptr);
+}
+
+RUN_ON_BOTH_ENGINES(DocQuery);
+
+} // namespace
