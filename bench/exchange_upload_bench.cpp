@@ -228,6 +228,7 @@ void BareClients(benchmark::State& state)
     if (sqlite3_open(s.shopFile.toUtf8().constData(), &lite) != SQLITE_OK)
         throw std::runtime_error("shop file");
     sqlite3_exec(lite, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(lite, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); // as the shop file is opened
     sqlite3_busy_timeout(lite, 5000);
     for (auto _ : state) {
         state.PauseTiming();
@@ -241,8 +242,8 @@ void BareClients(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kOrders);
 }
 
-BENCHMARK(UploadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BareClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(UploadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BareClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -160,7 +160,7 @@ bool TDownloadRun::DownloadBlacklist(DownloadObserver& observer, bool replaceAll
 DownloadResult TDownloadRun::Run(DownloadObserver& observer, const DownloadOptions& options)
 {
     DownloadResult result;
-    Ctx x{shop_, centre_, shopNo_, options, observer, result};
+    Ctx x{shop_, centre_, shopNo_, options, observer, result, false};
     const QStringList captions = Captions();
     auto step = [&](int n, const std::function<void()>& work) {
         observer.StepStarted(n, captions[n - 1]);

@@ -64,6 +64,17 @@ db::Params rangeParams(const UploadChoice& c)
             {QStringLiteral("dtRangeEnd"), QDateTime(c.end.addDays(1), QTime(0, 0))}};
 }
 
+// False when the shop's database has no such table (a shop whose version
+// does not keep it yet): it has nothing of that kind to send.
+bool shopHasTable(db::Connection& c, const QString& table)
+{
+    const QString sql = c.engine() == db::Engine::SQLite
+                            ? QStringLiteral("select 1 from sqlite_master where type = 'table' and lower(name) = :t")
+                            : QStringLiteral("select 1 from pg_tables where schemaname = current_schema() "
+                                             "and tablename = :t");
+    return c.scalar(sql, {{QStringLiteral("t"), table.toLower()}}).isValid();
+}
+
 template <class Rec>
 bool keyEmpty(const Rec& r)
 {
@@ -118,6 +129,10 @@ void runStep(Ctx& x, const StepDef& s)
     if (range)
         toLoad = db::Where(QStringLiteral(" where nUpLoad = 2 and ") + rangeText(s), rangeParams(x.choice));
     try {
+        if (!shopHasTable(x.shop, C::Definition().schema.table)) {
+            x.observer.RowsLoaded(0);
+            return;
+        }
         obj.MarkSending(toMark);
         obj.LoadRecords(toLoad);
     } catch (const db::Error& e) {

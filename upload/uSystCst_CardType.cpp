@@ -3,28 +3,19 @@
 namespace ostrine {
 
 using R = TtCst_CardTypeRec;
-using exchange::col;
 
 const exchange::ExchangeDef<R>& TtCst_CardType::Definition()
 {
-    static const exchange::ExchangeDef<R> def("tCst_CardType",
-                                              {
-                                                  col("nTypeNo", &R::nTypeNo),
-                                                  col("sTypeName", &R::sTypeName),
-                                                  col("sPrefix", &R::sPrefix),
-                                                  col("nDayLong", &R::nDayLong),
-                                                  col("nUnit", &R::nUnit),
-                                                  col("cCost", &R::cCost),
-                                                  col("cInputCash", &R::cInputCash),
-                                                  col("cFreeCost", &R::cFreeCost),
-                                                  col("nNewCard", &R::nNewCard),
-                                                  col("nModifyAmt", &R::nModifyAmt),
-                                                  col("nHanged", &R::nHanged),
-                                                  col("nShopShare", &R::nShopShare),
-                                                  col("nType", &R::nType),
-                                                  col("nDateType", &R::nDateType),
-                                              },
-                                              {"nTypeNo"});
+    static const exchange::ExchangeDef<R> def = [] {
+        // The exchanged columns as the counter's download has them, then the two more.
+        std::vector<exchange::Field<R>> fields;
+        for (const auto& f : exchange::TtCst_CardType::Definition().fields)
+            fields.push_back(
+                {f.column, std::visit([](auto m) -> decltype(exchange::Field<R>::member) { return m; }, f.member)});
+        fields.push_back(exchange::col("nType", &R::nType));
+        fields.push_back(exchange::col("nDateType", &R::nDateType));
+        return exchange::ExchangeDef<R>("tCst_CardType", std::move(fields), {"nTypeNo"});
+    }();
     return def;
 }
 

@@ -3,23 +3,11 @@
 // exchanged columns and also each type's card medium (nType: 0 magnetic,
 // 1 contact chip, 2 Mifare) and date type (nDateType).
 
-#include "exchange/ExchangeFrame.h"
+#include "exchange/uSystCst_CardType1.h"
 
 namespace ostrine {
 
-struct TtCst_CardTypeRec {
-    int nTypeNo = 0;
-    QString sTypeName;
-    QString sPrefix;
-    int nDayLong = 0;
-    int nUnit = 0;
-    double cCost = 0;
-    double cInputCash = 0;
-    double cFreeCost = 0;
-    int nNewCard = 0;
-    int nModifyAmt = 0;
-    int nHanged = 0;
-    int nShopShare = 0;
+struct TtCst_CardTypeRec : exchange::TtCst_CardTypeRec {
     int nType = 0;
     int nDateType = 0;
 };

@@ -202,8 +202,9 @@ TEST_F(DownloadRunTest, BrokenAnywhereEachTableIsWholeOldOrWholeNew)
             }
             const QVariant pic =
                 shop.conn().scalar("select bIcon from tBas_Clothes where sClothesNo = :n", {{"n", garment}});
-            if (pic.isValid()) // present before (replace: the shop's own rows) or after
+            if (pic.isValid()) { // present before (replace: the shop's own rows) or after
                 EXPECT_FALSE(pic.isNull()) << "n=" << n;
+            }
             if (!fired)
                 break;
         }

@@ -327,4 +327,19 @@ TEST_F(UploadRunTest, RangeByTheOrdersDayAndARefusedRowInTheMiddle)
     EXPECT_EQ(centre.admin().scalar("select count(*) from tSal_Payment").toInt(), kRowsPerTable - 1);
 }
 
+// A shop whose database does not keep a table yet has nothing of it to send.
+TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
+{
+    testsupport::CentreDb centre(env);
+    testsupport::ShopDb shop(db::Engine::SQLite, false);
+    fillShop(shop.conn());
+    shop.conn().exec("drop table tSal_TicketSale");
+    db::Connection link;
+    ASSERT_TRUE(link.open(centre.direct(0)));
+    Recorder rec;
+    const UploadResult r = TUploadRun(shop.conn(), link, env.shops[0].shopNo).Run({}, rec);
+    EXPECT_TRUE(rec.failures.isEmpty()) << rec.failures.join(u'\n').toStdString();
+    EXPECT_EQ(r.sent, 16 * kRowsPerTable);
+}
+
 } // namespace

@@ -109,8 +109,8 @@ TEST_F(ExchangeWindow, ADayOfTheShopArrivesAsTheShopHasItInBothModes)
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode == 1 ? "direct" : "through the server");
         setMode(mode);
-        for (const QString& t : {"tSal_RecMast", "tSal_Clothes", "tSal_RecDetl", "tSal_Payment"})
-            dm->adoCnn.exec(QStringLiteral("update %1 set nUpLoad = 0").arg(t));
+        for (const char* t : {"tSal_RecMast", "tSal_Clothes", "tSal_RecDetl", "tSal_Payment"})
+            dm->adoCnn.exec(QStringLiteral("update %1 set nUpLoad = 0").arg(QLatin1String(t)));
         TfrmDownLoadData_Net form(nullptr, 5011, QStringLiteral("数据上传下载"));
         form.show();
         form.sbConnect->click();
