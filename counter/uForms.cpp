@@ -12,6 +12,7 @@
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
+#include "counter/sales/uSal_RecClose.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/types/Currency.h"
@@ -55,6 +56,10 @@ void RegisterCounterForms()
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });
     RegisterBackOfficeForms();
+    // The cashier's hand-over.
+    forms::Register("acClose", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_RecClose>(owner, FunctionNo::ShiftClose, QStringLiteral("收银员结账"));
+    });
     forms::Register("acDataImport", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });

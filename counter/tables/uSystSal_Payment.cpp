@@ -18,6 +18,7 @@ const TableDef<R>& TtSal_Payment::Definition()
                                      col("cAmt", &R::cAmt),
                                      col("sEmployeeID", &R::sEmployeeID, NoFlags, nullptr, 10),
                                      col("nUpLoad", &R::nUpLoad, NoFlags, nullptr, 0, "0"),
+                                     col("dtPayDate", &R::dtPayDate),
                                  },
                                  {"sDocNo", "nIndexNo"});
     return def;
