@@ -59,29 +59,28 @@ void sumPayments(db::Connection& c, R& r, int posNo, const QString& employeeId, 
                  const QDateTime& end)
 {
     const Filter f = filterOf(posNo, employeeId, "m.nPos", "p.sEmployeeID", start, end);
-    const QString sql =
-        QStringLiteral("select case when m.nPayTime = 1 or p.dtPayDate > m.dtPayDate then 1 else 0 end as nAtPickup,"
-                       " p.nPayType, sum(p.cAmt) as cAmt"
-                       " from tSal_Payment p inner join tSal_RecMast m on p.sDocNo = m.sDocNo"
-                       " where m.nIsClose <> -1 and m.nPayTime in (0, 1)"
-                       " and coalesce(p.dtPayDate, m.dtPayDate) >= :dtStart"
-                       " and coalesce(p.dtPayDate, m.dtPayDate) < :dtEnd") +
-        f.text +
-        QStringLiteral(" group by case when m.nPayTime = 1 or p.dtPayDate > m.dtPayDate then 1 else 0 end,"
-                       " p.nPayType");
-    c.select(sql, f.params, [&](const QSqlQuery& q) {
-        const bool pickup = count(q, 0) == 1;
-        const int kind = count(q, 1);
-        const double amount = num(q, 2);
-        switch (kind) {
-        case 0: (pickup ? r.cSaleTicket1 : r.cSaleTicket) += amount; break;
-        case 1: (pickup ? r.cSaleCard1 : r.cSaleCard) += amount; break;
-        case 2: (pickup ? r.cSaleCash1 : r.cSaleCash) += amount; break;
-        case 3: addMoney(pickup ? r.cSaleCredit1 : r.cSaleCredit, q, 2); break;
-        case 4: addMoney(pickup ? r.cSalePDA1 : r.cSalePDA, q, 2); break;
-        default: break;
-        }
-    });
+    const QString pickup = QStringLiteral("case when m.nPayTime = 1 or p.dtPayDate > m.dtPayDate then 1 else 0 end");
+    auto run = [&](const QString& period) {
+        c.select(QStringLiteral("select %1, p.nPayType, sum(p.cAmt)"
+                                " from tSal_Payment p inner join tSal_RecMast m on p.sDocNo = m.sDocNo"
+                                " where m.nIsClose <> -1 and m.nPayTime in (0, 1) and ")
+                         .arg(pickup) +
+                     period + f.text + QStringLiteral(" group by %1, p.nPayType").arg(pickup),
+                 f.params, [&](const QSqlQuery& q) {
+                     const bool atPickup = count(q, 0) == 1;
+                     const double amount = num(q, 2);
+                     switch (count(q, 1)) {
+                     case 0: (atPickup ? r.cSaleTicket1 : r.cSaleTicket) += amount; break;
+                     case 1: (atPickup ? r.cSaleCard1 : r.cSaleCard) += amount; break;
+                     case 2: (atPickup ? r.cSaleCash1 : r.cSaleCash) += amount; break;
+                     case 3: addMoney(atPickup ? r.cSaleCredit1 : r.cSaleCredit, q, 2); break;
+                     case 4: addMoney(atPickup ? r.cSalePDA1 : r.cSalePDA, q, 2); break;
+                     default: break;
+                     }
+                 });
+    };
+    run(QStringLiteral("p.dtPayDate >= :dtStart and p.dtPayDate < :dtEnd"));
+    run(QStringLiteral("p.dtPayDate is null and m.dtPayDate >= :dtStart and m.dtPayDate < :dtEnd"));
 }
 
 // The card journal of the period by kind of movement. Handheld deductions

@@ -468,6 +468,7 @@ TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
 TEST_P(ShiftClose, AnOlderShopDatabaseIsBroughtUpToDate)
 {
     db().exec(QStringLiteral("drop table tSal_Record"));
+    db().exec(QStringLiteral("drop index ix_tSal_Payment_1"));
     db().exec(QStringLiteral("alter table tSal_Payment drop column dtPayDate"));
     schema::ensureShopIndexes(db());
     schema::ensureShopIndexes(db()); // nothing left to add
