@@ -13,6 +13,7 @@
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
 #include "counter/sales/uSal_RecClose.h"
+#include "counter/sms/uSmsForms.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/types/Currency.h"
@@ -56,6 +57,8 @@ void RegisterCounterForms()
         OpenFormWithRight<TfrmRecClothes>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
     });
     RegisterBackOfficeForms();
+    // SMS notices, settings, daily reminders and the birthday group SMS.
+    RegisterSmsForms();
     // The cashier's hand-over.
     forms::Register("acClose", [](QWidget* owner) {
         OpenFormWithRight<TfrmSal_RecClose>(owner, FunctionNo::ShiftClose, QStringLiteral("收银员结账"));
