@@ -377,6 +377,60 @@ TEST_P(SmsShop, BulkWindowWithRealDialogsReportsThreeSent)
     EXPECT_EQ(server.requests.size(), 3u);
 }
 
+// The notice dialog, the settings window and the reminder window with the Qt
+// dialogs themselves: every box and the bulk window they open are closed by
+// hand, and each window goes on.
+TEST_P(SmsShop, WindowsWithRealDialogs)
+{
+    channel(1, 1, 1);
+    ui::installDialogs(nullptr);
+    QStringList seen;
+    QTimer robot;
+    robot.setInterval(20);
+    QObject::connect(&robot, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            seen << box->text();
+            box->accept();
+        } else if (auto* bulk = qobject_cast<TfrmSmsSend*>(w)) {
+            seen << QString::number(bulk->list->rowCount());
+            bulk->reject();
+        }
+    });
+    robot.start();
+
+    TfrmCostSend notice(nullptr, 1, QString(), QStringLiteral("13800000000"));
+    notice.show();
+    notice.btnSend->click();
+    notice.memText->setPlainText(kText);
+    notice.btnSend->click();
+    EXPECT_EQ(notice.result(), QDialog::Accepted);
+    EXPECT_EQ(server.requests.size(), 1u);
+
+    TfrmSmsSet set(nullptr, 5001, QStringLiteral("短信设置"));
+    set.show();
+    set.rbSms1->click();
+    set.edtSrvID->setText(QStringLiteral("x"));
+    set.btnOk->click();
+    EXPECT_TRUE(set.isVisible());
+    set.edtSrvID->setText(QStringLiteral("5"));
+    set.btnOk->click();
+    EXPECT_EQ(ReadSmsSettings(folder).MsgSrvID, 5);
+
+    db().exec("insert into tCst_CardType(nTypeNo,sTypeName) values(1,'金卡')");
+    addMember(QStringLiteral("C1"), QStringLiteral("今天"), QStringLiteral("13900000001"),
+              QDate(2000, Clock::today().month(), Clock::today().day()), 1);
+    TfrmDayRemind remind(nullptr, 2008, QStringLiteral("每日提醒"));
+    remind.show();
+    remind.rbSoon->setChecked(true);
+    remind.edtDay->setText(QStringLiteral("abc"));
+    remind.btnQueryBirthDay->click();
+    remind.suiButton1->click();
+    robot.stop();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("请输入要发送的内容"), QStringLiteral("'x' 不是有效的整数"),
+                                 QStringLiteral("天数输入错误"), QStringLiteral("1")}));
+}
+
 TEST_P(SmsShop, SettingsWindowNeverShowsThePasswordAndKeepsIt)
 {
     channel(2);
