@@ -7,6 +7,7 @@
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/MessageBoxCloser.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -435,16 +436,7 @@ TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
     printer.failWith = QStringLiteral("打印机未连接");
 
     ui::installDialogs(nullptr); // the real message boxes
-    QStringList boxes;
-    QTimer robot;
-    robot.setInterval(20);
-    QObject::connect(&robot, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->accept();
-        }
-    });
-    robot.start();
+    testsupport::MessageBoxCloser robot;
     {
         TfrmSal_RecClose form(nullptr, 2005, QStringLiteral("收银员结账"));
         form.show();
@@ -457,8 +449,7 @@ TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
         form.btnSave->click();
         form.close();
     }
-    robot.stop();
-    EXPECT_EQ(boxes, QStringList({QStringLiteral("结账完毕"), QStringLiteral("打印失败：打印机未连接")}));
+    EXPECT_EQ(robot.texts, QStringList({QStringLiteral("结账完毕"), QStringLiteral("打印失败：打印机未连接")}));
     EXPECT_EQ(one("select count(*),sum(cSaleCash) from tSal_Record"), "1|20");
     EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1"), "0");
 }

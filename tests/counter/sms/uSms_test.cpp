@@ -7,6 +7,7 @@
 #include "tests/counter/sms/HttpServerDouble.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/MessageBoxCloser.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include "counter/core/uInstallSettings.h"
@@ -355,16 +356,7 @@ TEST_P(SmsShop, BulkWindowWithRealDialogsReportsThreeSent)
 {
     channel(1);
     ui::installDialogs(nullptr);
-    QStringList boxes;
-    QTimer robot;
-    robot.setInterval(20);
-    QObject::connect(&robot, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->accept();
-        }
-    });
-    robot.start();
+    testsupport::MessageBoxCloser robot;
     TfrmSmsSend form;
     form.Names = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
     form.Mobiles = {QStringLiteral("13900000001"), QStringLiteral("13900000002"), QStringLiteral("13900000003")};
@@ -372,8 +364,7 @@ TEST_P(SmsShop, BulkWindowWithRealDialogsReportsThreeSent)
     form.show();
     form.memText->setPlainText(kText);
     form.btnSend->click();
-    robot.stop();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("发送完毕：成功3条，失败0条")});
+    EXPECT_EQ(robot.texts, QStringList{QStringLiteral("发送完毕：成功3条，失败0条")});
     EXPECT_EQ(server.requests.size(), 3u);
 }
 
@@ -384,20 +375,14 @@ TEST_P(SmsShop, WindowsWithRealDialogs)
 {
     channel(1, 1, 1);
     ui::installDialogs(nullptr);
-    QStringList seen;
-    QTimer robot;
-    robot.setInterval(20);
-    QObject::connect(&robot, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            seen << box->text();
-            box->accept();
-        } else if (auto* bulk = qobject_cast<TfrmSmsSend*>(w)) {
-            seen << QString::number(bulk->list->rowCount());
+    testsupport::MessageBoxCloser robot;
+    int bulkRows = -1;
+    robot.otherModal = [&](QWidget* w) {
+        if (auto* bulk = qobject_cast<TfrmSmsSend*>(w)) {
+            bulkRows = bulk->list->rowCount();
             bulk->reject();
         }
-    });
-    robot.start();
+    };
 
     TfrmCostSend notice(nullptr, 1, QString(), QStringLiteral("13800000000"));
     notice.show();
@@ -426,9 +411,9 @@ TEST_P(SmsShop, WindowsWithRealDialogs)
     remind.edtDay->setText(QStringLiteral("abc"));
     remind.btnQueryBirthDay->click();
     remind.suiButton1->click();
-    robot.stop();
-    EXPECT_EQ(seen, QStringList({QStringLiteral("请输入要发送的内容"), QStringLiteral("'x' 不是有效的整数"),
-                                 QStringLiteral("天数输入错误"), QStringLiteral("1")}));
+    EXPECT_EQ(robot.texts, QStringList({QStringLiteral("请输入要发送的内容"), QStringLiteral("'x' 不是有效的整数"),
+                                        QStringLiteral("天数输入错误")}));
+    EXPECT_EQ(bulkRows, 1);
 }
 
 TEST_P(SmsShop, SettingsWindowNeverShowsThePasswordAndKeepsIt)
