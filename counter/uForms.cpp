@@ -23,6 +23,8 @@
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
 #include "counter/sales/uSal_Send.h"
+#include "counter/sales/uSal_RecClose.h"
+#include "counter/sms/uSmsForms.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/types/Currency.h"
@@ -86,6 +88,12 @@ void RegisterCounterForms()
     SetAfterSalesOpener(TAfterSales::Void, OpenCancelMast);
     SetAfterSalesOpener(TAfterSales::Refund, OpenRefundMast);
     RegisterBackOfficeForms();
+    // SMS notices, settings, daily reminders and the birthday group SMS.
+    RegisterSmsForms();
+    // The cashier's hand-over.
+    forms::Register("acClose", [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_RecClose>(owner, FunctionNo::ShiftClose, QStringLiteral("收银员结账"));
+    });
     forms::Register("acDataImport", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmMCDataImport>(owner, FunctionNo::HandheldImport, QStringLiteral("手持机导入"));
     });

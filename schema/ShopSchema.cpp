@@ -36,6 +36,7 @@
 #include "counter/tables/uSystSal_Payment.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "counter/tables/uSystSys_DocSet.h"
@@ -48,7 +49,11 @@
 #include "counter/tables/uSystSal_ReWashMast.h"
 #include "counter/tables/uSystSal_RefundDetl.h"
 #include "counter/tables/uSystSal_RefundMast.h"
+#include "exchange/uSystSal_TicketSale1.h"
 #include "platform/db/Connection.h"
+
+#include <QSet>
+#include <QSqlQuery>
 
 namespace schema {
 
@@ -72,6 +77,54 @@ TableSchema plainTable(const char* name, std::initializer_list<std::pair<const c
     }
     t.primaryKey = std::move(key);
     return t;
+}
+
+// The shop's table of an exchange class: its columns without the ones the
+// centre stamps, keyed as the shop marks its rows sent.
+template <class Def>
+TableSchema shopTableOf(const Def& d)
+{
+    TableSchema t;
+    t.table = d.schema.table;
+    for (const auto& f : d.fields)
+        if (!(f.column.flags & tables::Hidden))
+            t.columns.push_back(f.column);
+    t.primaryKey = d.markKey.isEmpty() ? d.key : d.markKey;
+    return t;
+}
+
+// The tables a database made by an earlier version lacks, and the columns
+// its tables lack, are added; nothing is dropped or changed.
+void addMissingTablesAndColumns(db::Connection& c, const std::vector<TableSchema>& tables)
+{
+    const bool sqlite = c.engine() == db::Engine::SQLite;
+    QSet<QString> have;
+    c.select(sqlite ? QStringLiteral("select name from sqlite_master where type = 'table'")
+                    : QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"),
+             {}, [&](const QSqlQuery& q) { have.insert(db::Connection::readText(q.value(0)).toLower()); });
+    QStringList todo;
+    for (const TableSchema& t : tables) {
+        if (!have.contains(t.table.toLower())) {
+            todo << t.createStatements(c.dialect());
+            continue;
+        }
+        QSet<QString> columns;
+        c.select(sqlite ? QStringLiteral("select name from pragma_table_info(:t)")
+                        : QStringLiteral("select column_name from information_schema.columns"
+                                         " where table_schema = current_schema() and table_name = :t"),
+                 {{"t", sqlite ? t.table : t.table.toLower()}},
+                 [&](const QSqlQuery& q) { columns.insert(db::Connection::readText(q.value(0)).toLower()); });
+        for (const Column& col : t.columns)
+            if (col.isTableColumn() && !columns.contains(col.name.toLower()))
+                todo << QStringLiteral("alter table %1 add column %2").arg(t.table, t.columnDdl(col, c.dialect()));
+    }
+    if (todo.isEmpty())
+        return;
+    db::Transaction tx(c);
+    for (const QString& sql : todo)
+        c.exec(sql);
+    if (!tx.commit())
+        throw db::Error(QStringLiteral("升级数据库失败"));
 }
 
 } // namespace
@@ -143,6 +196,9 @@ std::vector<TableSchema> shopTables()
     t.push_back(counter::TtSal_ReWashMast::Definition().schema);
     t.push_back(counter::TtSal_ReWashDetl::Definition().schema);
     t.push_back(counter::TtSal_CancelMast::Definition().schema);
+    // Shift records, and the voucher sales their sums read.
+    t.push_back(counter::TtSal_Record::Definition().schema);
+    t.push_back(shopTableOf(exchange::TtSal_TicketSale::Definition()));
     return t;
 }
 
@@ -160,6 +216,11 @@ void createShopDatabase(db::Connection& c)
         throw db::Error(QStringLiteral("建库失败"));
 }
 
-void ensureShopIndexes(db::Connection& c) { tables::EnsureIndexes(c, shopTables()); }
+void ensureShopIndexes(db::Connection& c)
+{
+    const std::vector<TableSchema> tables = shopTables();
+    addMissingTablesAndColumns(c, tables);
+    tables::EnsureIndexes(c, tables);
+}
 
 } // namespace schema

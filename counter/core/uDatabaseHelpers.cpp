@@ -117,9 +117,10 @@ QString DbcsCopy(const QString& text, int first, int last)
     return gbk::toUnicode(out);
 }
 
-QString UrlEncode(const QString& text)
+QString UrlEncode(const QString& text) { return UrlEncodeBytes(gbk::fromUnicode(text)); }
+
+QString UrlEncodeBytes(const QByteArray& bytes)
 {
-    const QByteArray bytes = gbk::fromUnicode(text);
     QString out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {

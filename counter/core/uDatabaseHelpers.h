@@ -23,6 +23,8 @@ QString DbcsCopy(const QString& text, int first, int last);
 // letters and digits stay, every other byte becomes "%" and two upper-case
 // hexadecimal digits.
 QString UrlEncode(const QString& text);
+// The same encoding of bytes already in the outside world's encoding.
+QString UrlEncodeBytes(const QByteArray& bytes);
 
 // Exports the grid through a string table: a row of two empty cells and the
 // title, a row of the visible columns' titles, then every row of the grid's

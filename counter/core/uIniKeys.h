@@ -64,6 +64,7 @@ inline constexpr Key LPT{File::PosCfg, "Pos", "LPT", Type::Text, 0, "LPT1"};
 inline constexpr Key PosPrinter{File::PosCfg, "Pos", "PosPrinter", Type::Text};
 inline constexpr Key ReportPrinter{File::PosCfg, "Pos", "ReportPrinter", Type::Text};
 inline constexpr Key SeqNoM1{File::PosCfg, "Pos", "SeqNoM1", Type::Integer};
+inline constexpr Key ClosePrint{File::PosCfg, "Pos", "ClosePrint", Type::Integer};
 inline constexpr Key IsPrintLabel{File::PosCfg, "Label", "IsPrintLabel", Type::Integer};
 inline constexpr Key ComType{File::PosCfg, "Label", "ComType", Type::Integer};
 inline constexpr Key ComPort{File::PosCfg, "Label", "ComPort", Type::Integer};

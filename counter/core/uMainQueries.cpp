@@ -21,14 +21,17 @@ std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QS
     return found;
 }
 
-std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges)
+std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges,
+                                       bool validCardsOnly)
 {
     // The columns the list shows; a long list costs a conversion for every value read.
-    static const QString sql =
+    static const QString all =
         QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
                        " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
                        " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
-                       " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+                       " where c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+    static const QString valid = all + QStringLiteral(" and c2.nValid = 1 ");
+    const QString& sql = validCardsOnly ? valid : all;
     std::vector<BirthdayRow> rows;
     for (const auto& [start, end] : ranges) {
         // The end day counts whole, whatever time of day a birthday was stored with.

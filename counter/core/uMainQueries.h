@@ -26,10 +26,11 @@ struct DueRow {
 // An empty text finds every card.
 std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text);
 
-// Members with a valid card whose stored birthday lies in one of the ranges
-// (dates of the birthday year), range by range. A member with two valid cards
-// is listed twice.
-std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges);
+// Members with a card (a valid one unless validCardsOnly is false) whose
+// stored birthday lies in one of the ranges (dates of the birthday year),
+// range by range. A member with two such cards is listed twice.
+std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges,
+                                       bool validCardsOnly = true);
 
 // Garments of open orders not yet hung: first those overdue at now, then those
 // due within the next hours.

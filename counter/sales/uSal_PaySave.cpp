@@ -268,7 +268,7 @@ void TSalPaySave::insertOrderBody()
     }
 }
 
-void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& drawerError)
+void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& drawerError, const QDateTime& paidAt)
 {
     const QString docNo = order.header.sDocNo;
     auto drawer = [&] {
@@ -303,6 +303,7 @@ void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& 
         p.cAmt = row.amount.toDouble();
         p.sEmployeeID = dm_.OperatorID;
         p.nUpLoad = 0;
+        p.dtPayDate = paidAt;
         if (!payments.InsertRecord(p))
             fail(QStringLiteral("保存支付记录失败"));
     }
@@ -405,7 +406,7 @@ bool TSalPaySave::saveNewOrder()
     const bool ok = run(
         [&] {
             insertOrderBody();
-            writePayments(true, true, QStringLiteral("更新钱箱金额失败"));
+            writePayments(true, true, QStringLiteral("更新钱箱金额失败"), order.header.dtPayDate);
             writeCardJournal();
             StorePhotos(order.header.sDocNo);
             writeCardRow(false);
@@ -450,7 +451,7 @@ bool TSalPaySave::savePickupPayment()
         [&] {
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("单据主档保存失败"));
-            writePayments(true, true, QStringLiteral("更新钱箱金额失败"));
+            writePayments(true, true, QStringLiteral("更新钱箱金额失败"), order.header.dtPayDate);
             writeCardJournal();
             writeCardRow(true);
         },
@@ -468,7 +469,7 @@ bool TSalPaySave::SaveExtraCharges()
         [&] {
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("更新交易主档失败"));
-            writePayments(false, false, QStringLiteral("更新钱箱失败"));
+            writePayments(false, false, QStringLiteral("更新钱箱失败"), Clock::now()); // after the order's payment
         },
         QStringLiteral("支付失败:"));
 }

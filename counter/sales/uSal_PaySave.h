@@ -89,7 +89,8 @@ private:
     bool prepareCard();
     void fillNewHeader(bool paid);
     void insertOrderBody();
-    void writePayments(bool withCard, bool withDrawerFirst, const QString& drawerError);
+    // paidAt: the moment the lines were paid, which places them in a shift.
+    void writePayments(bool withCard, bool withDrawerFirst, const QString& drawerError, const QDateTime& paidAt);
     void writeCardJournal();
     void writeCardRow(bool pickup);
     bool writeCard(const counter::TtCst_CardRec& image);

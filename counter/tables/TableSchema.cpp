@@ -66,15 +66,21 @@ static QString ddlType(const Column& c, const db::Dialect& d)
     return d.textType(0);
 }
 
+QString TableSchema::columnDdl(const Column& c, const db::Dialect& d) const
+{
+    QString def = c.name + u' ' + ddlType(c, d);
+    if (!c.defaultValue.isEmpty())
+        def += QStringLiteral(" default ") + c.defaultValue;
+    return def;
+}
+
 QStringList TableSchema::createStatements(const db::Dialect& d) const
 {
     QStringList defs;
     for (const Column& c : columns) {
         if (!c.isTableColumn())
             continue;
-        QString def = c.name + u' ' + ddlType(c, d);
-        if (!c.defaultValue.isEmpty())
-            def += QStringLiteral(" default ") + c.defaultValue;
+        QString def = columnDdl(c, d);
         if (primaryKey.contains(c.name) && c.type != ColType::AutoNumber)
             def += QStringLiteral(" not null");
         defs << def;

@@ -58,6 +58,8 @@ struct TableSchema {
     QString updateText() const; // "Update t Set a=:a,b=:b"
     QString deleteText() const; // "delete from t"
     QStringList createStatements(const db::Dialect& d) const;
+    // "name type [default ...]" of one column, as the create statement has it.
+    QString columnDdl(const Column& c, const db::Dialect& d) const;
     // The "create index" statements of createStatements, by index name.
     std::vector<std::pair<QString, QString>> indexStatements() const;
     const Column* find(const QString& name) const;

@@ -32,7 +32,8 @@ const TableDef<R>& TtCst_CardExchange::Definition()
                           col("cCredit", &R::cCredit),
                       },
                       {});
-        d.schema.indexes << QStringLiteral("sExchID") << QStringLiteral("sCardNo");
+        // The shift sums read the journal by its moment.
+        d.schema.indexes << QStringLiteral("sExchID") << QStringLiteral("sCardNo") << QStringLiteral("dtYmd");
         return d;
     }();
     return def;

@@ -18,6 +18,7 @@ struct TtSal_PaymentRec {
     double cAmt = 0;
     QString sEmployeeID;
     int nUpLoad = 0;
+    QDateTime dtPayDate; // the moment it was paid: the shift it belongs to
 };
 
 class TtSal_Payment : public tables::TableFrame<TtSal_PaymentRec> {

@@ -10,10 +10,11 @@ using R = TtSal_RecMastRec;
 using namespace tables;
 
 namespace {
-// The due-date lists read the open orders by their planned date.
+// The due-date lists read the open orders by their planned date; the shift
+// sums read orders by the moments they were received and paid.
 TableDef<R> withDueDateIndex(TableDef<R> d)
 {
-    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate");
+    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate") << QStringLiteral("dtYmd") << QStringLiteral("dtPayDate");
     return d;
 }
 } // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// The shift records: what a cashier took in a shift, saved when the shift is
+// closed, and the same sums computed for any period over any POS and
+// operator (or all of them) for the back office.
+//
+// A shift is the half-open period [previous close, close): a row stamped at
+// the very moment of a close belongs to the shift that the close ends.
+
+#include "counter/tables/TableFrame.h"
+
+namespace counter {
+
+struct TtSal_RecordRec {
+    QDateTime dtStart, dtEnd;
+    // paid at receiving
+    double cSaleCash = 0, cSaleCard = 0, cSaleTicket = 0;
+    Currency cSaleCredit, cSalePDA;
+    // paid at pickup
+    double cSaleCash1 = 0, cSaleCard1 = 0, cSaleTicket1 = 0;
+    Currency cSaleCredit1, cSalePDA1;
+    double cPdaCash = 0, cPdaCard = 0, cHangAmt = 0, cShopCard = 0;
+    int nNewCards = 0;
+    double cCardInput = 0, cPdaCardInput = 0, cTicketSale = 0, cFreeCard = 0, cFreeTicket = 0;
+    int nRefundQty = 0;
+    double cRefundCash = 0, cRefundTicket = 0;
+    int nCancelQty = 0;
+    double cCancelAmt = 0;
+    int nBackQty = 0;
+    double cBackAmt = 0;
+    int nReNewQty = 0;
+    double cReNewAmt = 0;
+    int nClothesQty = 0;
+    double cFinalTicket = 0, cFinalCash = 0, cInitialTicket = 0, cInitialCash = 0; // always 0
+    int nBillQty = 0;
+    QDateTime cCloseDate;
+    QString sEmployeeID; // empty: every operator
+    int nPos = 0;        // -1: every POS
+    int nDocNo = 0;
+    double cTotalCash = 0;  // actual cash income
+    double cCardReturn = 0; // negative: paid back for returned cards
+    Currency cRenewCash, cRenewFree, cCardInputCash, cCardInputCredit;
+
+    // Any takings, movement or count in the period (the re-issue sums and the
+    // cash and bank-card parts of card payments do not count).
+    bool HasBusiness() const;
+};
+
+class TtSal_Record : public tables::TableFrame<TtSal_RecordRec> {
+public:
+    explicit TtSal_Record(db::Connection& c) : TableFrame(c) {}
+    static const tables::TableDef<TtSal_RecordRec>& Definition();
+
+    using TableFrame::InsertRecord;
+
+    // The earliest moment the shifts of this system start from: a POS and
+    // operator never closed have their first shift start here.
+    static QDateTime EarliestTime();
+
+    // Greatest record number plus one (1 for none); inside a write
+    // transaction under the table's write lock.
+    int NextDocNo();
+    // The moment of the last close of this POS and operator, or EarliestTime().
+    QDateTime LastCloseTime(int posNo, const QString& employeeId);
+    // Orders received in [start, end) that are not void; posNo -1 and an
+    // empty operator mean every POS and every operator.
+    int CountBills(int posNo, const QString& employeeId, const QDateTime& start, const QDateTime& end);
+    // Computes the sums of [start, end) into a new record appended to
+    // Records. With save 1 and any business in the period the record is
+    // numbered and inserted (in the caller's transaction); false only when
+    // that insert fails (the record stays in Records). A database error while
+    // summing reaches the caller and appends nothing.
+    bool ComputeShift(int posNo, const QString& employeeId, const QDateTime& start, const QDateTime& end, int save);
+    // The summary's sums and counts become the totals of every record in
+    // Records; its period, POS and operator are left at 0 for the caller.
+    void SumRecords(TtSal_RecordRec& summary) const;
+
+protected:
+    const tables::TableDef<TtSal_RecordRec>& Def() const override { return Definition(); }
+};
+
+} // namespace counter

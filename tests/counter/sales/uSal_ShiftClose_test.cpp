@@ -1,0 +1,478 @@
+// Shift sums and the shift close on both engines: a day of business made by
+// the real saves, every sum of the day, the half-open shift boundary, two
+// closes in a row, every statement of a close failing in turn, the printed
+// closing text, and the window with real dialogs.
+
+#include "tests/counter/sales/PayShop.h"
+#include "tests/support/FakeCardDevice.h"
+#include "tests/support/FaultInjection.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/MessageBoxCloser.h"
+#include "tests/support/Golden.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include "counter/core/uIniKeys.h"
+#include "counter/print/uReceiptInputs.h"
+#include "counter/sales/uSal_RecClose.h"
+#include "counter/sales/uSal_ShiftClose.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystSal_Record.h"
+#include "platform/posprinter/CaptureSink.h"
+#include "schema/ShopSchema.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTimer>
+#include <cmath>
+
+using counter::TtSal_Record;
+using counter::TtSal_RecordRec;
+using testsupport::FakeCardDevice;
+
+namespace {
+
+QDateTime at(int day, int h, int m = 0) { return QDateTime(QDate(2026, 5, day), QTime(h, m)); }
+Currency money(double v) { return Currency::fromDouble(v); }
+
+// Every sum and count of a record by its column name, as a double.
+double valueOf(const TtSal_RecordRec& r, const QString& column)
+{
+    for (const auto& f : TtSal_Record::Definition().fields)
+        if (f.column.name == column)
+            return std::visit(
+                [&](auto m) -> double {
+                    using T = std::decay_t<decltype(r.*m)>;
+                    if constexpr (std::is_same_v<T, double>)
+                        return r.*m;
+                    else if constexpr (std::is_same_v<T, int>)
+                        return r.*m;
+                    else if constexpr (std::is_same_v<T, Currency>)
+                        return (r.*m).toDouble();
+                    else
+                        return std::nan("");
+                },
+                f.member);
+    ADD_FAILURE() << "no column " << column.toStdString();
+    return 0;
+}
+
+class ShiftClose : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        testsupport::fillPayShop(*dm);
+        if (HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("insert into tSys_Operator(sEmployeeID,sEmployeeName,nRoleID) values"
+                                 "('001','王芳',1),('002','李强',1)"));
+        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
+                                 "values(1,100,0,0,:d,1)"),
+                  {{"d", at(9, 0)}});
+        // Room on the rack for a day of orders.
+        db().exec(QStringLiteral("update tBas_Store set nEndPoint=40,nPointQty=40"));
+        for (int hook = 7; hook <= 40; ++hook)
+            db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
+                                     "values('S1',:h,0,1,'')"),
+                      {{"h", hook}});
+    }
+
+    // A new order of n garments at 20, paid as given, saved by the till at the clock's time.
+    void sell(int garments, const std::function<void(TSalPaySave&)>& pay)
+    {
+        TSalPaySave s(*dm);
+        testsupport::preparePay(s, testsupport::payOrder(garments));
+        pay(s);
+        ASSERT_TRUE(s.SaveNewOrder()) << lastMessage();
+    }
+    QString unpaid(int garments)
+    {
+        TSalPaySave s(*dm);
+        testsupport::preparePay(s, testsupport::payOrder(garments));
+        EXPECT_TRUE(s.SaveUnpaidOrder()) << lastMessage();
+        return s.order.header.sDocNo;
+    }
+    counter::TtSal_RecMastRec header(const QString& docNo)
+    {
+        counter::TtSal_RecMastRec h;
+        EXPECT_TRUE(counter::TtSal_RecMast(db()).GetRecord(docNo, h));
+        return h;
+    }
+    void journal(int flag, double cashPay, double free, double cardAmt, double cash, double credit,
+                 const QString& employee = QStringLiteral("001"), const QString& cardShop = QStringLiteral("0001"))
+    {
+        counter::TtCst_CardExchange x(db());
+        counter::TtCst_CardExchangeRec r;
+        r.sCardNo = QStringLiteral("C001");
+        r.nFlag = flag;
+        r.cCashPay = cashPay;
+        r.cFreeCost = free;
+        r.cCardAmt = money(cardAmt);
+        r.cCash = money(cash);
+        r.cCredit = money(credit);
+        r.dtYmd = Clock::now();
+        r.sEmployee = employee;
+        r.sNewShopNo = cardShop;
+        r.sShopNo = QStringLiteral("0001");
+        r.nPos = 1;
+        r.sExchID = x.NextExchID(QStringLiteral("0001"), r.dtYmd);
+        ASSERT_TRUE(x.InsertRecord(r)) << lastMessage();
+    }
+    QString lastText() const { return dialogs.messages.empty() ? QString() : dialogs.messages.back().text; }
+    std::string lastMessage() const { return lastText().toStdString(); }
+    QString one(const QString& sql)
+    {
+        QStringList cells;
+        db().select(sql, {}, [&](const QSqlQuery& q) {
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << db::Connection::readText(q.value(i));
+        });
+        return cells.join(u'|');
+    }
+
+    // The day of 10 May: what operator 001 took at POS 1, with business
+    // of the day before, of another operator and a void order around it.
+    void businessDay()
+    {
+        FakeCardDevice device;
+        counter::TtCst_CardRec card;
+        ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C001"), card));
+        device.card = card;
+
+        clock.set(at(9, 15)); // the day before: an order left unpaid, one paid with a storage fee still to come
+        const QString yesterdayUnpaid = unpaid(1);
+        sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+        const QString yesterdayPaid = QStringLiteral("A0002");
+
+        clock.set(at(10, 9));
+        sell(2, [](TSalPaySave& s) { s.amounts.cash = money(40); });
+        clock.set(at(10, 10));
+        sell(3, [&](TSalPaySave& s) {
+            s.card = *device.card;
+            s.cardVerified = true;
+            s.amounts.card = money(50);
+            s.amounts.bankCard = money(10);
+        });
+        clock.set(at(10, 11));
+        sell(1, [](TSalPaySave& s) {
+            s.amounts.voucher = money(5);
+            s.amounts.handheld = money(15);
+        });
+        clock.set(at(10, 12));
+        unpaid(1);
+        const QString voided = unpaid(2);
+        db().exec(QStringLiteral("update tSal_RecMast set nIsClose=-1 where sDocNo=:d"), {{"d", voided}});
+
+        clock.set(at(10, 13)); // pickup: yesterday's unpaid order paid now
+        {
+            TSalPaySave s(*dm);
+            TPayOrder o = testsupport::payOrder(1);
+            o.header = header(yesterdayUnpaid);
+            testsupport::preparePay(s, o);
+            s.amounts.cash = money(20);
+            ASSERT_TRUE(s.SavePickupPayment()) << lastMessage();
+        }
+        clock.set(at(10, 14)); // pickup: the storage fee of yesterday's paid order
+        {
+            TSalPaySave s(*dm);
+            s.order.header = header(yesterdayPaid);
+            s.amounts.cash = money(6);
+            ASSERT_TRUE(s.SaveExtraCharges()) << lastMessage();
+        }
+
+        clock.set(at(10, 15)); // the card counter and the handheld terminals
+        journal(0, 50, 0, 10, 0, 60);
+        journal(1, 100, 20, 0, 100, 0);
+        journal(9, -30, 0, 0, 0, 0);
+        journal(7, 25, 5, 0, 0, 0);
+        journal(5, 12, 0, 0, 0, 0);
+        journal(4, 8, 0, 0, 0, 0, QStringLiteral("王芳")); // deducted under the operator's name
+        journal(3, 40, 0, 0, 0, 0);
+        journal(2, 9, 0, 0, 0, 0, QStringLiteral("001"), QStringLiteral("0002"));
+
+        // Voucher sale, refund and void as their forms write them.
+        db().exec(QStringLiteral("insert into tSal_TicketSale(sDocNo,dtYmd,nTicketType,cCost,sEmployeeNo,cIncome,"
+                                 "nPosNo,nUpLoad) values('T1',:d,1,100,'001',90,1,0)"),
+                  {{"d", at(10, 16)}});
+        db().exec(QStringLiteral("insert into tSal_RefundMast(sDocNo,sSalNo,dtYmd,sType,cCash,cTicket,nPosNo,"
+                                 "sEmployeeID,nUpLoad) values('R1','A0003',:d,'1',15,5,1,'001',0)"),
+                  {{"d", at(10, 17)}});
+        db().exec(QStringLiteral("insert into tSal_CancelMast(nIndexNo,sSalNo,dtCancelDate,cAmt,nPosNo,sEmployeeID,"
+                                 "nUpLoad) values(1,:s,:d,40,1,'001',0)"),
+                  {{"s", voided}, {"d", at(10, 18)}});
+
+        // Another operator at the same POS.
+        dm->OperatorID = QStringLiteral("002");
+        clock.set(at(10, 19));
+        sell(1, [](TSalPaySave& s) { s.amounts.cash = money(33); });
+        dm->OperatorID = QStringLiteral("001");
+    }
+
+    testsupport::FixedClock clock{at(10, 9)};
+    testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_P(ShiftClose, EverySumOfABusinessDay)
+{
+    businessDay();
+    ASSERT_FALSE(HasFatalFailure());
+    TtSal_Record rec(db());
+    ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(10, 0), at(11, 0), 0));
+    ASSERT_EQ(rec.Count(), 1);
+    const TtSal_RecordRec& r = rec.Record(0);
+
+    const std::vector<std::pair<const char*, double>> expected = {
+        {"cSaleCash", 40},
+        {"cSaleCard", 50},
+        {"cSaleTicket", 5},
+        {"cSaleCredit", 10},
+        {"cSalePDA", 15},
+        {"cSaleCash1", 26},
+        {"cSaleCard1", 0},
+        {"cSaleTicket1", 0},
+        {"cSaleCredit1", 0},
+        {"cSalePDA1", 0},
+        {"cPdaCash", 12},
+        {"cPdaCard", 8},
+        {"cHangAmt", 20},
+        {"cShopCard", 9},
+        {"nNewCards", 1},
+        {"cCardInput", 160},
+        {"cPdaCardInput", 40},
+        {"cTicketSale", 90},
+        {"cFreeCard", 20},
+        {"cFreeTicket", 10},
+        {"nRefundQty", 1},
+        {"cRefundCash", 15},
+        {"cRefundTicket", 5},
+        {"nCancelQty", 1},
+        {"cCancelAmt", 40},
+        {"nBackQty", 0},
+        {"nReNewQty", 0},
+        {"nClothesQty", 7},
+        {"nBillQty", 4},
+        {"cCardReturn", -30},
+        {"cRenewCash", 25},
+        {"cRenewFree", 5},
+        {"cCardInputCash", 100},
+        {"cCardInputCredit", 60},
+        // 40 + 26 + 12 + 100 + 40 + 90 - 15 - 30
+        {"cTotalCash", 263},
+    };
+    for (const auto& [column, value] : expected)
+        EXPECT_DOUBLE_EQ(valueOf(r, QString::fromLatin1(column)), value) << column;
+    EXPECT_EQ(r.nPos, 1);
+    EXPECT_EQ(r.sEmployeeID, "001");
+    EXPECT_EQ(r.dtEnd, at(11, 0));
+    EXPECT_EQ(r.cCloseDate, at(11, 0));
+
+    // Every operator at every POS adds the other operator's sale; the day
+    // before holds only its own orders.
+    ASSERT_TRUE(rec.ComputeShift(-1, QString(), at(10, 0), at(11, 0), 0));
+    EXPECT_DOUBLE_EQ(rec.Record(1).cSaleCash, 73);
+    EXPECT_EQ(rec.Record(1).nBillQty, 5);
+    ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(9, 0), at(10, 0), 0));
+    EXPECT_DOUBLE_EQ(rec.Record(2).cSaleCash, 20) << "the storage fee paid on the 10th stays out of the 9th";
+    EXPECT_DOUBLE_EQ(rec.Record(2).cHangAmt, 0) << "paid at pickup since";
+    EXPECT_EQ(rec.Record(2).nBillQty, 2);
+    EXPECT_TRUE(dialogs.messages.empty()) << lastMessage();
+}
+
+TEST_P(ShiftClose, RenewedOrderOfNothingIsBusinessAndAnEmptyShiftWritesNothing)
+{
+    TtSal_Record rec(db());
+    ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), TtSal_Record::EarliestTime(), at(10, 9), 1));
+    EXPECT_FALSE(rec.Record(0).HasBusiness());
+    EXPECT_EQ(one("select count(*) from tSal_Record"), "0");
+    ASSERT_EQ(rec.Count(), 1) << "the all-zero record is still listed";
+
+    const QString doc = unpaid(1);
+    db().exec(QStringLiteral("update tSal_RecMast set nPayTime=2,cTotalAmt=0,nPayFlag=1,nClothesQty=0 where sDocNo=:d"),
+              {{"d", doc}});
+    db().exec(QStringLiteral("delete from tSal_RecDetl"));
+    ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), TtSal_Record::EarliestTime(), at(10, 10), 1));
+    EXPECT_EQ(rec.Record(1).nReNewQty, 1);
+    EXPECT_EQ(one("select nDocNo,nReNewQty,nPos,sEmployeeID,nUpLoad from tSal_Record"), "1|1|1|001|0");
+}
+
+TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
+{
+    EXPECT_EQ(TtSal_Record(db()).LastCloseTime(1, QStringLiteral("001")), TtSal_Record::EarliestTime());
+    clock.set(at(10, 12));
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    // The close happens at the very moment of the sale: it belongs to the next shift.
+    TShiftClose first(*dm);
+    ASSERT_TRUE(first.Run(TShiftCloseMode::PosAndEmployee, 1));
+    EXPECT_DOUBLE_EQ(first.Shown().cSaleCash, 0);
+    EXPECT_EQ(first.Shown().nBillQty, 0);
+    EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "no business before the sale's moment";
+    EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
+
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); }); // A0002, still at 10:12
+    clock.set(at(10, 21));
+    TShiftClose second(*dm);
+    ASSERT_TRUE(second.Run(TShiftCloseMode::PosAndEmployee, 1));
+    EXPECT_DOUBLE_EQ(second.Shown().cSaleCash, 40);
+    EXPECT_EQ(second.Shown().nBillQty, 2);
+    EXPECT_EQ(one("select nDocNo,cSaleCash,nBillQty,cTotalCash from tSal_Record"), "1|40|2|40");
+    EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("结账完毕")));
+
+    clock.set(at(10, 22));
+    TShiftClose third(*dm);
+    ASSERT_TRUE(third.Run(TShiftCloseMode::PosAndEmployee, 1));
+    EXPECT_FALSE(third.Shown().HasBusiness());
+    EXPECT_EQ(third.Shown().dtStart, at(10, 21));
+    EXPECT_EQ(one("select count(*) from tSal_Record"), "1");
+}
+
+TEST_P(ShiftClose, SummaryModesCloseEachPosOrOperatorAndShowTheirTotal)
+{
+    db().exec(
+        QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) values(2,50,7,1,:d,1)"),
+        {{"d", at(9, 0)}});
+    clock.set(at(10, 10));
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    dm->PosNo = 2;
+    sell(2, [](TSalPaySave& s) { s.amounts.cash = money(40); });
+    dm->OperatorID = QStringLiteral("002");
+    sell(1, [](TSalPaySave& s) { s.amounts.voucher = money(20); });
+    dm->OperatorID = QStringLiteral("001");
+    dm->PosNo = 1;
+
+    clock.set(at(10, 20));
+    TShiftClose preview(*dm);
+    ASSERT_TRUE(preview.Run(TShiftCloseMode::Employee, 0));
+    EXPECT_DOUBLE_EQ(preview.Shown().cSaleCash, 60);
+    EXPECT_EQ(preview.Shown().nPos, -1);
+    EXPECT_EQ(preview.Shown().dtStart, TtSal_Record::EarliestTime());
+    EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "a preview writes nothing";
+
+    TShiftClose byEmployee(*dm);
+    ASSERT_TRUE(byEmployee.Run(TShiftCloseMode::Employee, 1));
+    EXPECT_EQ(one("select count(*),sum(cSaleCash) from tSal_Record where sEmployeeID='001'"), "2|60");
+    EXPECT_EQ(one("select sum(cCash),sum(cTicket) from tSal_MoneyBox"), "0|0");
+
+    clock.set(at(10, 21));
+    dm->PosNo = 2;
+    TShiftClose byPos(*dm);
+    ASSERT_TRUE(byPos.Run(TShiftCloseMode::Pos, 1));
+    EXPECT_DOUBLE_EQ(byPos.Shown().cSaleTicket, 20) << "operator 002's sale; 001 was closed already";
+    EXPECT_EQ(byPos.Shown().nPos, 2);
+    EXPECT_TRUE(byPos.Shown().sEmployeeID.isEmpty());
+    EXPECT_EQ(one("select count(*) from tSal_Record where sEmployeeID='002'"), "1");
+}
+
+TEST_P(ShiftClose, EveryFailingStatementOfACloseLeavesNothing)
+{
+    db().exec(
+        QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) values(2,50,7,1,:d,1)"),
+        {{"d", at(9, 0)}});
+    clock.set(at(10, 10));
+    sell(2, [](TSalPaySave& s) { s.amounts.cash = money(40); });
+    dm->PosNo = 2;
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    dm->PosNo = 1;
+    clock.set(at(10, 20));
+    for (TShiftCloseMode mode : {TShiftCloseMode::PosAndEmployee, TShiftCloseMode::Employee}) {
+        const int statements = testsupport::expectAllOrNothing(
+            dm->adoCnn, {"tSal_Record", "tSal_MoneyBox"},
+            [&] {
+                TShiftClose c(*dm);
+                return c.Run(mode, 1);
+            },
+            [&](int n) {
+                const QString text = lastText();
+                EXPECT_TRUE(text.startsWith(QStringLiteral("结账失败"))) << n << " " << text.toStdString();
+            });
+        EXPECT_GT(statements, 5);
+        db().exec(QStringLiteral("delete from tSal_Record"));
+        db().exec(QStringLiteral("update tSal_MoneyBox set cCash=7"));
+    }
+}
+
+TEST_P(ShiftClose, ClosingTextPrintsOnTheReceiptPrinter)
+{
+    businessDay();
+    ASSERT_FALSE(HasFatalFailure());
+    clock.set(at(10, 21));
+    TShiftClose c(*dm);
+    ASSERT_TRUE(c.Run(TShiftCloseMode::PosAndEmployee, 0));
+    const QStringList lines = c.Lines();
+    ASSERT_EQ(lines.size(), 48);
+    // Never closed: since the day before (20), then 40 + 50 + 5 + 10 + 15 at
+    // receiving, 26 at pickup and 12 + 8 on the handhelds.
+    EXPECT_EQ(lines[0], QStringLiteral("  营业收入  合计:    186.00元"));
+    EXPECT_EQ(lines[7], QString(32, u'-'));
+    EXPECT_EQ(lines[44], QStringLiteral("    收银点：1  收银员：001"));
+
+    posprinter::CaptureSink printer;
+    TReceiptSettings s = ReceiptSettingsOf(*dm, 0);
+    s.PosPortDevice = QStringLiteral("file:/dev/null");
+    EXPECT_TRUE(PrintShiftClose(lines, 0, s).isEmpty());
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    testsupport::expectGolden(QStringLiteral(GOLDEN_DIR), QStringLiteral("shift_close_pos32.bin"),
+                              printer.jobs[0].bytes);
+    EXPECT_TRUE(PrintShiftClose(lines, 2, s).isEmpty());
+    EXPECT_EQ(printer.jobs.size(), 1u) << "an A4 receipt style prints no closing text";
+}
+
+// The window with the Qt dialogs themselves: the close is saved, the printer
+// fails, and the cashier is told both.
+TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
+{
+    clock.set(at(10, 10));
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    clock.set(at(10, 20));
+    inikeys::writeInt(dm->ProgramFolder(), inikeys::ClosePrint, 1);
+    posprinter::CaptureSink printer;
+    printer.failWith = QStringLiteral("打印机未连接");
+
+    ui::installDialogs(nullptr); // the real message boxes
+    testsupport::MessageBoxCloser robot;
+    {
+        TfrmSal_RecClose form(nullptr, 2005, QStringLiteral("收银员结账"));
+        form.show();
+        EXPECT_TRUE(form.rbPosAndEmp->isChecked());
+        EXPECT_TRUE(form.chkPrint->isChecked());
+        EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("  [收  衣]  现金:     20.00元")));
+        form.chkPrint->click(); // cleared and written at once
+        EXPECT_EQ(inikeys::readInt(dm->ProgramFolder(), inikeys::ClosePrint), 0);
+        form.chkPrint->click();
+        form.btnSave->click();
+        form.close();
+    }
+    EXPECT_EQ(robot.texts, QStringList({QStringLiteral("结账完毕"), QStringLiteral("打印失败：打印机未连接")}));
+    EXPECT_EQ(one("select count(*),sum(cSaleCash) from tSal_Record"), "1|20");
+    EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1"), "0");
+}
+
+// A shop database made before shifts were closed gets the table and the
+// payment lines' moment when it is opened.
+TEST_P(ShiftClose, AnOlderShopDatabaseIsBroughtUpToDate)
+{
+    db().exec(QStringLiteral("drop table tSal_Record"));
+    db().exec(QStringLiteral("drop index ix_tSal_Payment_1"));
+    db().exec(QStringLiteral("alter table tSal_Payment drop column dtPayDate"));
+    schema::ensureShopIndexes(db());
+    schema::ensureShopIndexes(db()); // nothing left to add
+    clock.set(at(10, 10));
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    EXPECT_EQ(db::Connection::readDateTime(db().scalar(QStringLiteral("select dtPayDate from tSal_Payment"))),
+              at(10, 10));
+    clock.set(at(10, 11));
+    TShiftClose c(*dm);
+    ASSERT_TRUE(c.Run(TShiftCloseMode::PosAndEmployee, 1));
+    EXPECT_EQ(one("select cSaleCash from tSal_Record"), "20");
+}
+
+RUN_ON_BOTH_ENGINES(ShiftClose);
+
+} // namespace
