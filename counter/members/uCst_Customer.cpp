@@ -1,5 +1,7 @@
 #include "counter/members/uCst_Customer.h"
 
+#include "counter/sms/uSmsSend.h"
+
 #include "counter/core/uDatabase.h"
 #include "counter/core/uRights.h"
 #include "counter/core/uSysConfig.h"
@@ -300,11 +302,12 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     btnReNew = NewButton(this, QStringLiteral("补卡"), QStringLiteral("btnReNew"));
     btnDelete = NewButton(this, QStringLiteral("删除"), QStringLiteral("btnDelete"));
     btnExport = NewButton(this, QStringLiteral("导出"), QStringLiteral("btnExport"));
+    btnSms = NewButton(this, QStringLiteral("短信群发"), QStringLiteral("btnSms"));
     btnBill = NewButton(this, QStringLiteral("消费单据"), QStringLiteral("btnBill"));
     btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b :
-         {btnFind, btnNew, btnEdit, btnHang, btnUnhang, btnReNew, btnDelete, btnExport, btnBill, btnClose})
+         {btnFind, btnNew, btnEdit, btnHang, btnUnhang, btnReNew, btnDelete, btnExport, btnSms, btnBill, btnClose})
         buttons->addWidget(b);
     buttons->addStretch();
     model = new QStandardItemModel(0, 16, this);
@@ -349,6 +352,7 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     connect(btnDelete, &QPushButton::clicked, this, &TfrmCst_Customer::btnDeleteClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmCst_Customer::btnExportClick);
     connect(btnBill, &QPushButton::clicked, this, &TfrmCst_Customer::btnBillClick);
+    connect(btnSms, &QPushButton::clicked, this, &TfrmCst_Customer::btnSmsClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { SetCurrentRow(i.row()); });
     RunShowingDbError([&] { requery(); });
@@ -670,6 +674,18 @@ void TfrmCst_Customer::btnBillClick()
         TfrmCustomerBill bill(this, cardNo, LoadGarmentHistory(dmDatabase->adoCnn, cardNo, regDate));
         ui::execModal(bill);
     });
+}
+
+void TfrmCst_Customer::btnSmsClick()
+{
+    // Every listed member, each ticked, as the bulk window's list.
+    TfrmSmsSend form(this);
+    for (const TMemberRow& r : rows_) {
+        form.Names << r.sName;
+        form.Mobiles << r.sTel1;
+    }
+    form.FillFlag = 1;
+    ui::execModal(form);
 }
 
 } // namespace counter

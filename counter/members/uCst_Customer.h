@@ -98,7 +98,7 @@ public:
     QStandardItemModel* model;
     QTabWidget* tabs;
     QTableWidget *grdHistory, *grdGarments;
-    QPushButton *btnFind, *btnNew, *btnEdit, *btnHang, *btnUnhang, *btnReNew, *btnDelete, *btnExport, *btnBill,
+    QPushButton *btnFind, *btnNew, *btnEdit, *btnHang, *btnUnhang, *btnReNew, *btnDelete, *btnExport, *btnSms, *btnBill,
         *btnClose;
 
     const std::vector<TMemberRow>& Rows() const { return rows_; }
@@ -114,6 +114,8 @@ public slots:
     void btnReNewClick();
     void btnDeleteClick();
     void btnExportClick();
+    // "短信群发": a text to every listed member, through the bulk SMS window.
+    void btnSmsClick();
     void btnBillClick();
 
 protected:

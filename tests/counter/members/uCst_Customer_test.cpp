@@ -9,6 +9,7 @@
 #include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCustomerBill.h"
+#include "counter/sms/uSmsSend.h"
 #include "counter/tables/uSystSal_RecMast.h"
 
 #include <QCheckBox>
@@ -83,6 +84,29 @@ TEST_P(ArchiveTest, ListsCardsWithTheirStates)
     const int footer = form.model->rowCount() - 1;
     EXPECT_EQ(form.model->item(footer, 9)->text(), "100.00");
     EXPECT_EQ(form.model->item(footer, 11)->text(), "48");
+}
+
+TEST_P(ArchiveTest, GroupSmsListsEveryListedMember)
+{
+    ScriptedDialogs dialogs;
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    QStringList names, mobiles;
+    int fill = 0;
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        auto& sms = dynamic_cast<TfrmSmsSend&>(d);
+        names = sms.Names;
+        mobiles = sms.Mobiles;
+        fill = sms.FillFlag;
+        return int(QDialog::Rejected);
+    });
+    form.btnSms->click();
+    ASSERT_EQ(names.size(), qsizetype(form.Rows().size()));
+    EXPECT_EQ(fill, 1);
+    for (size_t i = 0; i < form.Rows().size(); ++i) {
+        EXPECT_EQ(names[qsizetype(i)], form.Rows()[i].sName);
+        EXPECT_EQ(mobiles[qsizetype(i)], form.Rows()[i].sTel1);
+    }
+    EXPECT_TRUE(mobiles.contains("777"));
 }
 
 TEST_P(ArchiveTest, FilterDialog)
