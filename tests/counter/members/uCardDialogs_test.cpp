@@ -47,10 +47,11 @@ TEST(CardAmounts, TypedAmountsAreNumbersFromZeroToTheLimit)
     };
     for (const Case& c : cases) {
         const std::optional<Currency> v = cardamounts::Parse(QString::fromLatin1(c.text));
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(v ? v->toString(2) : QString("refused"), c.expected) << c.text;
-        else
+        } else {
             EXPECT_FALSE(v.has_value()) << c.text;
+        }
     }
     EXPECT_EQ(cardamounts::ParseOrZero(QString())->raw(), 0);
     EXPECT_FALSE(cardamounts::ParseOrZero(QStringLiteral("-5")).has_value());

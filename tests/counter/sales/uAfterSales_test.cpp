@@ -426,8 +426,9 @@ TEST_P(AfterSales, RefundInputsAreCheckedBeforeAnythingIsWritten)
         form.edtTicket->setText(QString::fromUtf8(c.ticket));
         EXPECT_FALSE(form.Save());
         EXPECT_EQ(local.texts(), std::vector<QString>({QString::fromUtf8(c.message)}));
-        if (c.cashFocused)
+        if (c.cashFocused) {
             EXPECT_EQ(form.edtRefundAmt->selectedText(), form.edtRefundAmt->text()) << c.message;
+        }
     }
     EXPECT_EQ(testsupport::tableRows(dm->adoCnn, kAfterSalesTables), before);
 }

@@ -163,8 +163,9 @@ TEST_P(SendWindow, AFailingSaveLeavesEveryGarmentAsItWas)
         form->btnAll->click();
         const int chosen = form->lvSend->rowCount();
         const bool saved = form->Save();
-        if (!saved && chosen > 0)
+        if (!saved && chosen > 0) {
             EXPECT_EQ(form->lvSend->rowCount(), chosen) << "the list to send stays for another try";
+        }
         return saved && chosen == 4;
     });
     EXPECT_TRUE(dialogs.shown(QStringLiteral("送洗失败:injected fault")));

@@ -157,8 +157,9 @@ TEST_P(TransferTest, EveryFailingStatementLeavesTheGarmentsAndHooksAsTheyWere)
             rows = initial;
             const auto before = rows;
             const bool ok = transfer::SaveTransfer(dm->adoCnn, rows, QStringLiteral("S2"), Clock::now()).isEmpty();
-            if (!ok)
+            if (!ok) {
                 EXPECT_EQ(rows[0].garment.sStkNo, before[0].garment.sStkNo) << "the rows keep their old place";
+            }
             return ok;
         });
 }
