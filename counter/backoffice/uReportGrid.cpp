@@ -346,7 +346,6 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
     for (const TReportColumn& c : columns)
         p.fields << c.field;
     p.rows = rows;
-    const QString queue =
-        ReportPrinterIndex != -1 || printers::isPdfQueue(ReportPrinterName) ? ReportPrinterName : QString();
+    const QString queue = printers::queueOf(ReportPrinterName, ReportPrinterIndex);
     return reports::Print(t, data, queue, title);
 }

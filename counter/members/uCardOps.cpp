@@ -37,7 +37,7 @@ bool ShowCardInBoxes(db::Connection& c, const TtCst_CardRec& r, const TCardBoxes
 QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringList& lines, int copies)
 {
     const QString name = printers::anchorPdfQueue(PosPrinterName, dm.ProgramFolder());
-    const QString queue = PosPrinterIndex != -1 || printers::isPdfQueue(name) ? name : QString();
+    const QString queue = printers::queueOf(name, PosPrinterIndex);
     for (int i = 0; i < copies; ++i) {
         TReceiptPage page(58, 32);
         for (const QString& line : lines)

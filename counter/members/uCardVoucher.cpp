@@ -75,7 +75,7 @@ QStringList TopUpLines(const THead& h, const TTopUp& v)
 QString Print(const QStringList& lines, int copies, int printStyle, const QString& jobName)
 {
     const bool wide = printStyle == 1;
-    const QString queue = PosPrinterIndex != -1 || printers::isPdfQueue(PosPrinterName) ? PosPrinterName : QString();
+    const QString queue = printers::queueOf(PosPrinterName, PosPrinterIndex);
     for (int copy = 0; copy < copies; ++copy) {
         TReceiptPage page(wide ? 80 : 58, wide ? 42 : 32);
         for (int i = 0; i < lines.size(); ++i) {

@@ -305,12 +305,12 @@ void BuildReceiptTp75(TReceiptPage& page, const TReceiptInputs& in, const TRecei
 
 QString ReceiptQueue(const TReceiptSettings& s)
 {
-    return s.PosPrinterIndex != -1 || printers::isPdfQueue(s.PosPrinterName) ? s.PosPrinterName : QString();
+    return printers::queueOf(s.PosPrinterName, s.PosPrinterIndex);
 }
 
 QString ReportQueue(const TReceiptSettings& s)
 {
-    return s.ReportPrinterIndex != -1 || printers::isPdfQueue(s.ReportPrinterName) ? s.ReportPrinterName : QString();
+    return printers::queueOf(s.ReportPrinterName, s.ReportPrinterIndex);
 }
 
 QString PrintReceipt58(const TReceiptInputs& in, const TReceiptSettings& s)

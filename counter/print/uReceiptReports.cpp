@@ -143,7 +143,6 @@ counter::TtSal_ClothesRec garmentOf(const TReceiptInputs& in, size_t i)
     return i < in.Clothes.size() ? in.Clothes[i] : counter::TtSal_ClothesRec{};
 }
 
-QString queueOf(const QString& name, int index) { return index != -1 || printers::isPdfQueue(name) ? name : QString(); }
 
 } // namespace
 
@@ -466,7 +465,7 @@ QString TReceiptReports::PrintReceiptA4(const TReceiptInputs& in, const TReceipt
 {
     FillA4(in, s);
     loadTemplateFile(s, Report1);
-    return reports::Print(Report1, Data, queueOf(s.ReportPrinterName, s.ReportPrinterIndex),
+    return reports::Print(Report1, Data, printers::queueOf(s.ReportPrinterName, s.ReportPrinterIndex),
                           QStringLiteral("receipt-%1-copy%2").arg(in.Mast.sDocNo).arg(s.CopyNo));
 }
 
@@ -476,6 +475,6 @@ QString TReceiptReports::PrintReceiptCustom(const TReceiptInputs& in, const TRec
     loadTemplateFile(s, Report2);
     Template page = Report2;
     page.pageHeight = CustomPaperHeight() * kInch;
-    return reports::Print(page, Data, queueOf(s.PosPrinterName, s.PosPrinterIndex),
+    return reports::Print(page, Data, printers::queueOf(s.PosPrinterName, s.PosPrinterIndex),
                           QStringLiteral("receipt-%1-copy%2").arg(in.Mast.sDocNo).arg(s.CopyNo));
 }

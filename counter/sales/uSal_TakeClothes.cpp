@@ -742,7 +742,7 @@ void TfrmSal_TakeClothes::PrintHookList()
     page.SetSize(9);
     for (const QString& l : lines)
         page.Line(l);
-    const QString queue = PosPrinterIndex != -1 || printers::isPdfQueue(PosPrinterName) ? PosPrinterName : QString();
+    const QString queue = printers::queueOf(PosPrinterName, PosPrinterIndex);
     const QString error = page.Print(queue, QStringLiteral("hooks-%1").arg(order_->sDocNo));
     if (!error.isEmpty())
         ui::showMessage(error, this);

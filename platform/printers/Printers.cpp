@@ -56,6 +56,8 @@ void setInstalledPrintersForTest(std::function<QStringList()> s) { source() = st
 
 bool isPdfQueue(const QString& name) { return name.startsWith(kPdfPrefix, Qt::CaseInsensitive) && name.size() > 4; }
 
+QString queueOf(const QString& name, int index) { return index != -1 || isPdfQueue(name) ? name : QString(); }
+
 QString anchorPdfQueue(const QString& name, const QString& baseFolder)
 {
     if (!isPdfQueue(name))

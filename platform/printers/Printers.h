@@ -22,6 +22,11 @@ void setInstalledPrintersForTest(std::function<QStringList()> source);
 // moment it was printed.
 bool isPdfQueue(const QString& name);
 
+// The queue a job goes to for a configured printer: the name when it is an
+// installed printer (index not -1) or a PDF folder, else empty (the default
+// printer).
+QString queueOf(const QString& name, int index);
+
 // A "pdf:" name whose folder is relative, made absolute against baseFolder;
 // any other name as it is.
 QString anchorPdfQueue(const QString& name, const QString& baseFolder);
