@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,9 @@ inline void typeAmount(QWidget* window, QWidget* field, const QString& amount)
     });
 }
 
+// A window is handed to `act` again when it becomes the active one after
+// another window was handled (a dialog that stays open after its question
+// box). A test whose window must be handled once guards its handler itself.
 class Robot {
 public:
     std::function<bool(QWidget*)> act; // true once the window was handled
@@ -84,7 +88,9 @@ public:
 
 private:
     QTimer timer_;
-    QWidget* last_ = nullptr;
+    // Guarded: a window closed and freed must not hide a new one that happens
+    // to be built at the same address.
+    QPointer<QWidget> last_;
 };
 
 } // namespace testsupport

@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <utility>
+
 using testsupport::FixedClock;
 using testsupport::pressEnter;
 using testsupport::Robot;
@@ -94,9 +96,15 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
     ASSERT_TRUE(main.Action(QStringLiteral("acTakeClothes"))->isVisible());
     Robot robot;
     int pickupSeen = 0;
+    bool paid = false, asked = false, changeGiven = false;
     QString statusBefore, statusAfter;
+    // Each window is handled once per visit: a window is briefly the active
+    // one again after its nested dialog closed, and acting on it then (typing
+    // into the till twice, leaving the pickup early) is not what a clerk does.
     robot.act = [&](QWidget* w) {
         if (auto* pickup = qobject_cast<TfrmSal_TakeClothes*>(w)) {
+            if (pickupSeen == 1 && !changeGiven)
+                return false;
             const int seen = ++pickupSeen;
             QTimer::singleShot(0, pickup, [pickup, seen, &statusBefore, &statusAfter] {
                 if (seen == 1) {
@@ -113,12 +121,16 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
             return true;
         }
         if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (std::exchange(paid, true))
+                return false;
             testsupport::typeAmount(pay, pay->edtCash, QStringLiteral("50"));
             return true;
         }
-        if (testsupport::answerYes(w))
-            return true;
+        if (qobject_cast<QMessageBox*>(w))
+            return !std::exchange(asked, true) && testsupport::answerYes(w);
         if (auto* change = qobject_cast<TfrmSal_Change*>(w)) {
+            if (std::exchange(changeGiven, true))
+                return false;
             QTimer::singleShot(0, change, [change] { change->accept(); });
             return true;
         }
