@@ -2,9 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uIniKeys.h"
-#include "counter/print/uReceiptInputs.h"
 #include "counter/sales/uSal_ShiftClose.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -103,15 +101,7 @@ void TfrmSal_RecClose::btnSaveClick()
         bbPrintClick();
 }
 
-void TfrmSal_RecClose::bbPrintClick()
-{
-    TdmDatabase& dm = *dmDatabase;
-    const QString error = PrintShiftClose(Memo1->toPlainText().split(u'\n'), dm.nPrintor, ReceiptSettingsOf(dm, 0));
-    // The close stays saved whatever the printer does; the cashier learns
-    // that the paper copy is missing.
-    if (!error.isEmpty())
-        ui::showMessage(QStringLiteral("打印失败：") + error, this);
-}
+void TfrmSal_RecClose::bbPrintClick() { PrintShiftCloseText(*dmDatabase, Memo1->toPlainText(), this); }
 
 void TfrmSal_RecClose::chkPrintClick()
 {
