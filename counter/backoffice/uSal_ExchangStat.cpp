@@ -1,6 +1,8 @@
 #include "counter/backoffice/uSal_ExchangStat.h"
 
+#include "counter/backoffice/uReportGrid.h"
 #include "counter/core/uDatabase.h"
+#include "counter/sales/uSal_RecClose.h"
 #include "counter/core/uIniKeys.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "counter/tables/uSystSal_Record.h"
@@ -8,7 +10,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDateEdit>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,26 +50,17 @@ TfrmSal_ExchangStat::TfrmSal_ExchangStat(QWidget* owner, int functionId, const Q
     : TfrmBase(owner, functionId, titleText), Records(std::make_unique<counter::TtSal_Record>(dmDatabase->adoCnn))
 {
     setWindowTitle(QStringLiteral("营业汇总"));
-    auto datePicker = [this] {
-        auto* d = new QDateEdit(this);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
     auto timePicker = [this] {
         auto* t = new QTimeEdit(this);
         t->setDisplayFormat(timeFormat);
         return t;
     };
-    dtpStartDate = datePicker();
+    dtpStartDate = NewDatePicker(QDate(), this);
     dtpStartTime = timePicker();
-    dtpEndDate = datePicker();
+    dtpEndDate = NewDatePicker(QDate(), this);
     dtpEndTime = timePicker();
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Memo1->setMinimumSize(420, 460);
+    Memo1 = NewShiftTextBox(this);
 
     auto* period = new QGridLayout;
     period->addWidget(new QLabel(QStringLiteral("起止时间"), this), 0, 0);
@@ -79,12 +71,6 @@ TfrmSal_ExchangStat::TfrmSal_ExchangStat(QWidget* owner, int functionId, const Q
     period->addWidget(dtpEndTime, 1, 2);
     period->setColumnStretch(3, 1);
 
-    auto* notes = new QVBoxLayout;
-    for (const char* t : {"说明：", "1.营业收入=现金+卡+券(收衣+取衣+手持机)", "2.应收款为收衣暂不付款的单据汇总",
-                          "3.会员卡收入=卡充值+手持机充值-退卡", "4.实际现金收入=营业现金+卡收入+券销售", "-退赔"})
-        notes->addWidget(new QLabel(QString::fromUtf8(t), this));
-    notes->addStretch();
-
     bbNext = new QPushButton(QStringLiteral("查询"), this);
     bbPrint = new QPushButton(QStringLiteral("打印"), this);
     btnCancel = new QPushButton(QStringLiteral("退出"), this);
@@ -94,7 +80,7 @@ TfrmSal_ExchangStat::TfrmSal_ExchangStat(QWidget* owner, int functionId, const Q
 
     auto* body = new QHBoxLayout;
     body->addWidget(Memo1, 1);
-    body->addLayout(notes);
+    body->addLayout(NewShiftTextNotes(this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {bbNext, bbPrint, btnCancel})

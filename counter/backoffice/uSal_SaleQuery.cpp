@@ -1,16 +1,16 @@
 #include "counter/backoffice/uSal_SaleQuery.h"
 
+#include "counter/backoffice/uReportGrid.h"
 #include "counter/core/uDatabase.h"
+#include "counter/sales/uSal_RecClose.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSal_Record.h"
-#include "counter/tables/uSystSys_Employee.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +24,8 @@ using counter::TtSal_RecordRec;
 
 db::Where ClosingRecordWhere(const QDate& start, const QDate& end, const QString& employeeId, int posNo)
 {
-    db::Where w(QStringLiteral(" where dtEnd >= :dtFrom and dtEnd < :dtTo"),
-                {{QStringLiteral("dtFrom"), QDateTime(start, QTime(0, 0))},
-                 {QStringLiteral("dtTo"), QDateTime(end.addDays(1), QTime(0, 0))}});
+    db::Where w(QStringLiteral(" where 1 = 1"));
+    AppendDayRange(w, QStringLiteral("dtEnd"), start, end);
     if (!employeeId.isEmpty()) {
         w.text += QStringLiteral(" and sEmployeeID = :sEmployeeID");
         w.params.push_back({QStringLiteral("sEmployeeID"), employeeId});
@@ -48,14 +47,8 @@ TfrmSal_SaleQuery::TfrmSal_SaleQuery(QWidget* owner, int functionId, const QStri
     : TfrmBase(owner, functionId, titleText), Records(std::make_unique<counter::TtSal_Record>(dmDatabase->adoCnn))
 {
     setWindowTitle(QStringLiteral("结账查询"));
-    auto datePicker = [this] {
-        auto* d = new QDateEdit(this);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    dtpstart = datePicker();
-    dtpEnd = datePicker();
+    dtpstart = NewDatePicker(QDate(), this);
+    dtpEnd = NewDatePicker(QDate(), this);
     lcbOperator = new QComboBox(this);
     lcbPos = new QComboBox(this);
 
@@ -83,10 +76,7 @@ TfrmSal_SaleQuery::TfrmSal_SaleQuery(QWidget* owner, int functionId, const QStri
     lvClose = new QListWidget(this);
     lvClose->setMinimumWidth(180);
     connect(lvClose, &QListWidget::currentRowChanged, this, &TfrmSal_SaleQuery::lvCloseSelectItem);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Memo1->setMinimumSize(420, 460);
+    Memo1 = NewShiftTextBox(this);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(lvClose);
     splitter->addWidget(Memo1);
@@ -106,10 +96,8 @@ void TfrmSal_SaleQuery::openLookups()
     lcbOperator->addItem(QString(), QString());
     lcbPos->addItem(QString(), -1);
     RunShowingDbError([&] {
-        counter::TtSys_Employee operators(dmDatabase->adoCnn);
-        operators.LoadRecords();
-        for (const auto& o : operators.Records)
-            lcbOperator->addItem(o->sEmployeeName + QStringLiteral("  ") + o->sEmployeeID, o->sEmployeeID);
+        for (const auto& [id, name] : LoadOperators(dmDatabase->adoCnn))
+            lcbOperator->addItem(name + QStringLiteral("  ") + id, id);
     });
     RunShowingDbError([&] {
         counter::TtSal_MoneyBox boxes(dmDatabase->adoCnn);

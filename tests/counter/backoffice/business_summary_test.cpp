@@ -185,16 +185,10 @@ protected:
         testsupport::fillPayShop(*dm);
         if (HasFatalFailure())
             return;
-        db().exec(QStringLiteral("insert into tSys_Operator(sEmployeeID,sEmployeeName,nRoleID) values"
-                                 "('001','王芳',1),('002','李强',1)"));
+        testsupport::addShiftCounter(db(), 20, at(9, 0));
         db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
-                                 "values(1,100,0,0,:d,1),(2,50,0,0,:d,1)"),
+                                 "values(2,50,0,0,:d,1)"),
                   {{"d", at(9, 0)}});
-        db().exec(QStringLiteral("update tBas_Store set nEndPoint=20,nPointQty=20"));
-        for (int hook = 7; hook <= 20; ++hook)
-            db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
-                                     "values('S1',:h,0,1,'')"),
-                      {{"h", hook}});
     }
 
     void sell(int pos, const QString& op, int garments, const std::function<void(TSalPaySave&)>& pay)
