@@ -5,6 +5,8 @@
 #include "counter/backoffice/uClothesStat_Form.h"
 #include "counter/backoffice/uCustomerRpt_Form.h"
 #include "counter/backoffice/uSal_RecMastQuery.h"
+#include "counter/backoffice/uSal_ExchangStat.h"
+#include "counter/backoffice/uSal_SaleQuery.h"
 #include "counter/backoffice/uSys_ClearData.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
@@ -24,5 +26,12 @@ void RegisterSafetyAndReportForms()
     });
     forms::Register(QStringLiteral("acSaleReport"), [](QWidget* owner) {
         OpenFormWithRight<TfrmClothesStat>(owner, FunctionNo::GarmentReports, QStringLiteral("营业报表"));
+    });
+    // The business summary and the saved closing records.
+    forms::Register(QStringLiteral("acExchanggStat"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_ExchangStat>(owner, FunctionNo::BusinessSummary, QStringLiteral("营业汇总"));
+    });
+    forms::Register(QStringLiteral("acCloseQuery"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_SaleQuery>(owner, FunctionNo::ClosingQuery, QStringLiteral("结账单查询"));
     });
 }

@@ -65,6 +65,9 @@ inline constexpr Key PosPrinter{File::PosCfg, "Pos", "PosPrinter", Type::Text};
 inline constexpr Key ReportPrinter{File::PosCfg, "Pos", "ReportPrinter", Type::Text};
 inline constexpr Key SeqNoM1{File::PosCfg, "Pos", "SeqNoM1", Type::Integer};
 inline constexpr Key ClosePrint{File::PosCfg, "Pos", "ClosePrint", Type::Integer};
+// The business summary's default times of day, "hh:mm".
+inline constexpr Key StartTime{File::PosCfg, "Pos", "StartTime", Type::Text};
+inline constexpr Key EndTime{File::PosCfg, "Pos", "EndTime", Type::Text};
 inline constexpr Key IsPrintLabel{File::PosCfg, "Label", "IsPrintLabel", Type::Integer};
 inline constexpr Key ComType{File::PosCfg, "Label", "ComType", Type::Integer};
 inline constexpr Key ComPort{File::PosCfg, "Label", "ComPort", Type::Integer};

@@ -2,9 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uIniKeys.h"
-#include "counter/print/uReceiptInputs.h"
 #include "counter/sales/uSal_ShiftClose.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -15,6 +13,25 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+QPlainTextEdit* NewShiftTextBox(QWidget* parent)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setReadOnly(true);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo->setMinimumSize(420, 460);
+    return memo;
+}
+
+QVBoxLayout* NewShiftTextNotes(QWidget* parent)
+{
+    auto* notes = new QVBoxLayout;
+    for (const char* t : {"说明：", "1.营业收入=现金+卡+券(收衣+取衣+手持机)", "2.应收款为收衣暂不付款的单据汇总",
+                          "3.会员卡收入=卡充值+手持机充值-退卡", "4.实际现金收入=营业现金+卡收入+券销售", "-退赔"})
+        notes->addWidget(new QLabel(QString::fromUtf8(t), parent));
+    notes->addStretch();
+    return notes;
+}
 
 TfrmSal_RecClose::TfrmSal_RecClose(QWidget* owner, int functionId, const QString& caption)
     : TfrmBase(owner, functionId, caption), close_(std::make_unique<TShiftClose>(*dmDatabase))
@@ -31,16 +48,7 @@ TfrmSal_RecClose::TfrmSal_RecClose(QWidget* owner, int functionId, const QString
         connect(rb, &QRadioButton::clicked, this, &TfrmSal_RecClose::Preview);
     }
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Memo1->setMinimumSize(420, 460);
-
-    auto* notes = new QVBoxLayout;
-    for (const char* t : {"说明：", "1.营业收入=现金+卡+券(收衣+取衣+手持机)", "2.应收款为收衣暂不付款的单据汇总",
-                          "3.会员卡收入=卡充值+手持机充值-退卡", "4.实际现金收入=营业现金+卡收入+券销售", "-退赔"})
-        notes->addWidget(new QLabel(QString::fromUtf8(t), this));
-    notes->addStretch();
+    Memo1 = NewShiftTextBox(this);
 
     chkPrint = new QCheckBox(QStringLiteral("打印"), this);
     btnSave = new QPushButton(QStringLiteral("结账"), this);
@@ -53,7 +61,7 @@ TfrmSal_RecClose::TfrmSal_RecClose(QWidget* owner, int functionId, const QString
 
     auto* body = new QHBoxLayout;
     body->addWidget(Memo1, 1);
-    body->addLayout(notes);
+    body->addLayout(NewShiftTextNotes(this));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkPrint);
     buttons->addStretch();
@@ -103,15 +111,7 @@ void TfrmSal_RecClose::btnSaveClick()
         bbPrintClick();
 }
 
-void TfrmSal_RecClose::bbPrintClick()
-{
-    TdmDatabase& dm = *dmDatabase;
-    const QString error = PrintShiftClose(Memo1->toPlainText().split(u'\n'), dm.nPrintor, ReceiptSettingsOf(dm, 0));
-    // The close stays saved whatever the printer does; the cashier learns
-    // that the paper copy is missing.
-    if (!error.isEmpty())
-        ui::showMessage(QStringLiteral("打印失败：") + error, this);
-}
+void TfrmSal_RecClose::bbPrintClick() { PrintShiftCloseText(*dmDatabase, Memo1->toPlainText(), this); }
 
 void TfrmSal_RecClose::chkPrintClick()
 {

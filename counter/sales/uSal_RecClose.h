@@ -10,8 +10,14 @@ class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 class TShiftClose;
 enum class TShiftCloseMode;
+
+// The read-only, fixed-pitch box of a closing text, and the notes on its
+// sums that stand beside it.
+QPlainTextEdit* NewShiftTextBox(QWidget* parent);
+QVBoxLayout* NewShiftTextNotes(QWidget* parent);
 
 class TfrmSal_RecClose : public TfrmBase {
     Q_OBJECT

@@ -109,12 +109,16 @@ QString amount(const Currency& v) { return amount(v.toDouble()); }
 QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm")); }
 } // namespace
 
-QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int printStyle, const QDateTime& printTime)
+QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int printStyle, const QDateTime& printTime,
+                            TShiftText kind)
 {
+    const bool record = kind == TShiftText::ClosingRecord;
     const QString sep(printStyle == 1 ? 42 : 32, u'-');
+    Currency bankAndHandheld = r.cSaleCredit + r.cSaleCredit1;
+    if (!record)
+        bankAndHandheld = bankAndHandheld + r.cSalePDA + r.cSalePDA1;
     const double takings = r.cSaleCash + r.cSaleTicket + r.cSaleCard + r.cPdaCash + r.cPdaCard + r.cSaleCash1 +
-                           r.cSaleTicket1 + r.cSaleCard1 +
-                           (r.cSaleCredit + r.cSaleCredit1 + r.cSalePDA + r.cSalePDA1).toDouble();
+                           r.cSaleTicket1 + r.cSaleCard1 + bankAndHandheld.toDouble();
     QStringList l;
     l << QStringLiteral("  营业收入  合计:") + amount(takings) << QStringLiteral("  其中:")
       << QStringLiteral("  [收  衣]  现金:") + amount(r.cSaleCash)
@@ -122,23 +126,30 @@ QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int
       << QStringLiteral("          洗衣券:") + amount(r.cSaleTicket)
       << QStringLiteral("          银行卡:") + amount(r.cSaleCredit)
       << QStringLiteral("          手持机:") + amount(r.cSalePDA) << sep
-      << QStringLiteral("  [取  衣]:  现金:") + amount(r.cSaleCash1)
+      << (kind == TShiftText::ShiftClose ? QStringLiteral("  [取  衣]:  现金:")
+                                         : QStringLiteral("  [取衣付款]:  现金:")) +
+             amount(r.cSaleCash1)
       << QStringLiteral("          卡消费:") + amount(r.cSaleCard1)
       << QStringLiteral("          洗衣券:") + amount(r.cSaleTicket1)
       << QStringLiteral("          银行卡:") + amount(r.cSaleCredit1)
       << QStringLiteral("          手持机:") + amount(r.cSalePDA1) << sep
       << QStringLiteral("        应收挂帐:") + amount(r.cHangAmt)
       << QStringLiteral("  异店卡消费金额:") + amount(r.cShopCard) << sep
-      << QStringLiteral("[手持机导入]  现金:") + amount(r.cPdaCash)
+      << (record ? QStringLiteral("  [手持机]  现金:") : QStringLiteral("[手持机导入]  现金:")) + amount(r.cPdaCash)
       << QStringLiteral("          卡消费:") + amount(r.cPdaCard) << sep
       << QStringLiteral("  会员卡    合计:") + amount(r.cCardInput + r.cCardReturn) << QStringLiteral("  其中:")
-      << QStringLiteral("          新发卡:") + QString::number(r.nNewCards)
-      << QStringLiteral("          现金充值:") + amount(r.cCardInputCash)
-      << QStringLiteral("          银行卡充值:") + amount(r.cCardInputCredit)
-      << QStringLiteral("          退  卡:") + amount(r.cCardReturn)
-      << QStringLiteral(" [手持机] 卡充值:") + amount(r.cPdaCardInput)
-      << QStringLiteral(" [不计收入] 补卡:") + amount(r.cRenewCash + r.cRenewFree) << sep
-      << QStringLiteral(" 洗衣券:") + amount(r.cTicketSale) << sep
+      << QStringLiteral("          新发卡:") + QString::number(r.nNewCards);
+    if (record)
+        l << QStringLiteral("          卡充值:") + amount(r.cCardInput)
+          << QStringLiteral("          退  卡:") + amount(r.cCardReturn)
+          << QStringLiteral(" [手持机] 卡充值:") + amount(r.cPdaCardInput);
+    else
+        l << QStringLiteral("          现金充值:") + amount(r.cCardInputCash)
+          << QStringLiteral("          银行卡充值:") + amount(r.cCardInputCredit)
+          << QStringLiteral("          退  卡:") + amount(r.cCardReturn)
+          << QStringLiteral(" [手持机] 卡充值:") + amount(r.cPdaCardInput)
+          << QStringLiteral(" [不计收入] 补卡:") + amount(r.cRenewCash + r.cRenewFree);
+    l << sep << QStringLiteral(" 洗衣券:") + amount(r.cTicketSale) << sep
       << QStringLiteral("  现金支出  合计:") + amount(r.cRefundCash) << QStringLiteral("  其中:")
       << QStringLiteral("        退赔次数:") + QString::number(r.nRefundQty) + QStringLiteral("次")
       << QStringLiteral("        退赔现金:") + amount(r.cRefundCash)
@@ -168,4 +179,13 @@ QString PrintShiftClose(const QStringList& lines, int printStyle, const TReceipt
     for (const QString& line : lines)
         p.Add(line);
     return p.PrintAll();
+}
+
+void PrintShiftCloseText(TdmDatabase& dm, const QString& text, QWidget* parent)
+{
+    const QString error = PrintShiftClose(text.split(u'\n'), dm.nPrintor, ReceiptSettingsOf(dm, 0));
+    // What was computed or saved stays whatever the printer does; the clerk
+    // learns that the paper copy is missing.
+    if (!error.isEmpty())
+        ui::showMessage(QStringLiteral("打印失败：") + error, parent);
 }

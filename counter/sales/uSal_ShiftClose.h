@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+class QWidget;
 class TdmDatabase;
 struct TReceiptSettings;
 
@@ -45,10 +46,18 @@ private:
     counter::TtSal_RecordRec shown_;
 };
 
+// Which closing text: the hand-over's, the back office's summary of any
+// period, or a saved closing record's. The record's text leaves the handheld
+// payments out of the takings and shows the card top-ups in one line.
+enum class TShiftText { ShiftClose, Summary, ClosingRecord };
+
 // The closing text of a record: 32 columns, or 42 with receipt style 1.
 QStringList ShiftCloseLines(const counter::TtSal_RecordRec& r, const QString& shopNo, int printStyle,
-                            const QDateTime& printTime);
+                            const QDateTime& printTime, TShiftText kind = TShiftText::ShiftClose);
 // Prints the closing text under its title on the receipt printer of the
 // settings. Only receipt styles 0 and 1 print; others print nothing. The
 // reason when the printer could not take the job, else empty.
 QString PrintShiftClose(const QStringList& lines, int printStyle, const TReceiptSettings& settings);
+// Prints a window's closing text with the shop's receipt settings and tells
+// the clerk over parent when the printer could not take it.
+void PrintShiftCloseText(TdmDatabase& dm, const QString& text, QWidget* parent);

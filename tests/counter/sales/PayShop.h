@@ -49,6 +49,22 @@ inline void fillPayShop(TdmDatabase& dm)
     dm.nFreeFlag = 0;
 }
 
+// Two operators (001 and 002), the drawer of POS 1 with a float of 100, and
+// the rack grown to the given number of hooks: a counter for a day of orders
+// and the closes of its shifts.
+inline void addShiftCounter(db::Connection& c, int hooks, const QDateTime& drawerDay)
+{
+    c.exec(QStringLiteral("insert into tSys_Operator(sEmployeeID,sEmployeeName,nRoleID) values"
+                          "('001','王芳',1),('002','李强',1)"));
+    c.exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) values(1,100,0,0,:d,1)"),
+           {{"d", drawerDay}});
+    c.exec(QStringLiteral("update tBas_Store set nEndPoint=:e,nPointQty=:q"), {{"e", hooks}, {"q", hooks}});
+    for (int hook = 7; hook <= hooks; ++hook)
+        c.exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
+                              "values('S1',:h,0,1,'')"),
+               {{"h", hook}});
+}
+
 inline TPayOrder payOrder(int garments)
 {
     TPayOrder o;

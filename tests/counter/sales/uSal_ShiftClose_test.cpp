@@ -71,17 +71,7 @@ protected:
         testsupport::fillPayShop(*dm);
         if (HasFatalFailure())
             return;
-        db().exec(QStringLiteral("insert into tSys_Operator(sEmployeeID,sEmployeeName,nRoleID) values"
-                                 "('001','王芳',1),('002','李强',1)"));
-        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
-                                 "values(1,100,0,0,:d,1)"),
-                  {{"d", at(9, 0)}});
-        // Room on the rack for a day of orders.
-        db().exec(QStringLiteral("update tBas_Store set nEndPoint=40,nPointQty=40"));
-        for (int hook = 7; hook <= 40; ++hook)
-            db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
-                                     "values('S1',:h,0,1,'')"),
-                      {{"h", hook}});
+        testsupport::addShiftCounter(db(), 40, at(9, 0));
     }
 
     // A new order of n garments at 20, paid as given, saved by the till at the clock's time.
