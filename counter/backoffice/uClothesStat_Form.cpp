@@ -162,6 +162,14 @@ TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& 
 
     connect(unpaid->query, &QPushButton::clicked, this, &TfrmClothesStat::sbQueryClick);
     connect(paidAtPickup->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton7Click);
+    // Before the first query each chart stands empty under its title.
+    chartIncome->setData(pieChart("收入组成分布图", {}, {}, true));
+    chartAdvance->setData(pieChart("预收款与营业收入对比图", {}, {}, true));
+    chartRevenue->setData(barChart("年月度收入变化图", {}, {}));
+    chartCardQty->setData(pieChart("卡数量分布图", {}, {}, false));
+    chartCardAmt->setData(pieChart("卡金额分布图", {}, {}, false));
+    chartNewCards->setData(barChart("年新客户变化图", {}, {}));
+
     connect(voids->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton8Click);
     connect(reWashes->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton9Click);
     connect(refunds->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton10Click);

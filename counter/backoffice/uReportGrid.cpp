@@ -143,6 +143,7 @@ void TReportGrid::setRows(TReportRows rows)
         }
         model_->appendRow(items);
     }
+    grid->resizeColumnsToContents();
     footer->setText(footerText());
 }
 
