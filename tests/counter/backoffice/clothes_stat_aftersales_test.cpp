@@ -236,6 +236,12 @@ TEST_P(AfterSalesStat, WindowListsPrintsAndExportsTheAfterSalesTabs)
 
     TfrmClothesStat form;
     form.show();
+    // The unpaid-orders ticket before any query: no orders, a total of 0.00.
+    form.btnUnpaidTicket->click();
+    const QStringList ticket = pdfLines(printers::lastPdfFile());
+    ASSERT_FALSE(ticket.isEmpty());
+    EXPECT_TRUE(ticket.contains(QStringLiteral("未付款查询")));
+    EXPECT_EQ(ticket.last(), QStringLiteral("合计金额:0.00"));
     EXPECT_EQ(form.pages->tabText(2), QStringLiteral("撤单查询"));
     EXPECT_EQ(form.pages->tabText(3), QStringLiteral("返洗查询"));
     EXPECT_EQ(form.pages->tabText(4), QStringLiteral("退赔查询"));
