@@ -377,76 +377,68 @@ QString PrintCardTicket(const TReceiptSettings& s, TCardTicket kind, const TRepo
     TReportTicket t(s, QString::fromLatin1(jobs[k]), wait);
     t.Head(QString::fromUtf8(titles[k]), s.OperatorName);
     t.Rule();
+    // A heading and one line per row; blocked rows go out in jobs of 50.
+    const auto list = [&t](const char* heading, const TReportRows& items, bool blocked, auto&& line) {
+        t.Line(QString::fromUtf8(heading));
+        if (blocked)
+            t.BeginBlocks(kTicketRowsPerJob, kTicketPauseMs, 2);
+        for (const QVariantMap& r : items)
+            t.Row(line(r));
+        t.EndBlocks();
+    };
     QStringList totals;
     switch (kind) {
     case TCardTicket::Issue:
-        if (wide) {
-            t.Line(QStringLiteral("卡号       类型   工本费 充值金额  操作员"));
-            t.BeginBlocks(kTicketRowsPerJob, kTicketPauseMs, 2);
-            for (const QVariantMap& r : rows)
-                t.Row(FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 10) +
-                      FitText(plain(r, "cCardAmt"), 4) + u' ' + FitText(plain(r, "cCashPay"), 6) + u' ' +
-                      FitText(operatorName(r), 10));
-            t.EndBlocks();
-        } else {
-            t.Line(QStringLiteral("卡号       类型   实收金额  操作员"));
-            for (const QVariantMap& r : rows)
-                t.Line(FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 10) +
-                       FitText(QString::number(r.value(QStringLiteral("cCashPay")).toDouble() +
-                                                   r.value(QStringLiteral("cCardAmt")).toDouble(),
-                                               'f', 1),
-                               6) +
-                       u' ' + FitText(operatorName(r), 10));
-        }
+        if (wide)
+            list("卡号       类型   工本费 充值金额  操作员", rows, true, [](const QVariantMap& r) {
+                return FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 10) +
+                       FitText(plain(r, "cCardAmt"), 4) + u' ' + FitText(plain(r, "cCashPay"), 6) + u' ' +
+                       FitText(operatorName(r), 10);
+            });
+        else
+            list("卡号       类型   实收金额  操作员", rows, false, [](const QVariantMap& r) {
+                const double paid =
+                    r.value(QStringLiteral("cCashPay")).toDouble() + r.value(QStringLiteral("cCardAmt")).toDouble();
+                return FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 10) +
+                       FitText(QString::number(paid, 'f', 1), 6) + u' ' + FitText(operatorName(r), 10);
+            });
         totals << QStringLiteral("合计:数量 ") + QString::number(rows.size()) + QStringLiteral(" 总收入:") +
                       money(sum(rows, "cCashPay") + sum(rows, "cCardAmt"));
         break;
     case TCardTicket::TopUp:
-        if (wide) {
-            t.Line(QStringLiteral("充值日期  卡号      充值     赠送  操作员"));
-            t.BeginBlocks(kTicketRowsPerJob, kTicketPauseMs, 2);
-            for (const QVariantMap& r : rows)
-                t.Row(shortDate(r) + QStringLiteral("   ") + FitText(text(r, "sCardNo"), 10) +
-                      FitText(money(r, "cCashPay"), 8) + FitText(money(r, "cFreeCost"), 8) +
-                      FitText(operatorName(r), 10));
-            t.EndBlocks();
-        } else {
-            t.Line(QStringLiteral("卡号      充值     赠送  操作员"));
-            for (const QVariantMap& r : rows)
-                t.Line(FitText(text(r, "sCardNo"), 10) + FitText(money(r, "cCashPay"), 8) +
-                       FitText(money(r, "cFreeCost"), 8) + FitText(operatorName(r), 10));
-        }
+        list(wide ? "充值日期  卡号      充值     赠送  操作员" : "卡号      充值     赠送  操作员", rows, wide,
+             [wide](const QVariantMap& r) {
+                 return (wide ? shortDate(r) + QStringLiteral("   ") : QString()) + FitText(text(r, "sCardNo"), 10) +
+                        FitText(money(r, "cCashPay"), 8) + FitText(money(r, "cFreeCost"), 8) +
+                        FitText(operatorName(r), 10);
+             });
         totals << QStringLiteral("合计充值金额: ") + money(sum(rows, "cCashPay"));
         break;
     case TCardTicket::Spending:
-        t.Line(QStringLiteral("序号   卡名称      总金额"));
-        t.BeginBlocks(kTicketRowsPerJob, kTicketPauseMs, 2);
         // The number column is not filled: it prints as blanks.
-        for (const QVariantMap& r : side)
-            t.Row(FitText(QString(), 3) + QStringLiteral("   ") + FitText(text(r, "sTypeName"), 10) +
-                  FitText(money(r, "Amt"), 8));
-        t.EndBlocks();
+        list("序号   卡名称      总金额", side, true, [](const QVariantMap& r) {
+            return FitText(QString(), 3) + QStringLiteral("   ") + FitText(text(r, "sTypeName"), 10) +
+                   FitText(money(r, "Amt"), 8);
+        });
         t.Rule();
-        t.Line(QStringLiteral("卡号      名称   金额    操作员"));
-        for (const QVariantMap& r : rows)
-            t.Line(FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 8) +
-                   FitText(money(r, "CardCost"), 8) + FitText(operatorName(r), 8));
+        list("卡号      名称   金额    操作员", rows, false, [](const QVariantMap& r) {
+            return FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 8) +
+                   FitText(money(r, "CardCost"), 8) + FitText(operatorName(r), 8);
+        });
         totals << QStringLiteral("合计:") + money(sum(rows, "CardCost"));
         break;
     case TCardTicket::Handheld:
-        t.Line(QStringLiteral("操作员   消费现金  卡消费    充值"));
-        t.BeginBlocks(kTicketRowsPerJob, kTicketPauseMs, 2);
-        for (const QVariantMap& r : rows)
-            t.Row(FitText(operatorName(r), 10) + FitText(money(r, "Cash"), 8) + FitText(money(r, "Card"), 8) +
-                  FitText(money(r, "Input"), 8));
-        t.EndBlocks();
+        list("操作员   消费现金  卡消费    充值", rows, true, [](const QVariantMap& r) {
+            return FitText(operatorName(r), 10) + FitText(money(r, "Cash"), 8) + FitText(money(r, "Card"), 8) +
+                   FitText(money(r, "Input"), 8);
+        });
         t.Rule();
-        t.Line(wide ? QStringLiteral("时间    类型   卡号       金额    操作员")
-                    : QStringLiteral("类型   卡号       金额    操作员"));
-        for (const QVariantMap& r : side)
-            t.Line((wide ? shortDate(r) + u' ' : QString()) + FitText(text(r, "sKind"), 8) + u' ' +
-                   FitText(text(r, "sCardNo"), 10) + FitText(money(r, "Amt"), 8) +
-                   FitText(text(r, "sEmployeeName"), 8));
+        list(wide ? "时间    类型   卡号       金额    操作员" : "类型   卡号       金额    操作员", side, false,
+             [wide](const QVariantMap& r) {
+                 return (wide ? shortDate(r) + u' ' : QString()) + FitText(text(r, "sKind"), 8) + u' ' +
+                        FitText(text(r, "sCardNo"), 10) + FitText(money(r, "Amt"), 8) +
+                        FitText(text(r, "sEmployeeName"), 8);
+             });
         totals << QStringLiteral("现金消费合计:") + money(sum(rows, "Cash"))
                << QStringLiteral("卡消费合计:") + money(sum(rows, "Card"))
                << QStringLiteral("充值合计:") + money(sum(rows, "Input"));

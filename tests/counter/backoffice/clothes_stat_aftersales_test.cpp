@@ -34,15 +34,8 @@ namespace {
 
 QDateTime at(int day, int hour) { return QDateTime(QDate(2026, 5, day), QTime(hour, 0)); }
 
-// The lines of a printed PDF, blanks simplified, empty lines left out.
-QStringList pdfLines(const QString& pdf)
-{
-    QStringList out;
-    for (const QString& l : testsupport::pdfText(pdf).split(u'\n'))
-        if (!l.trimmed().isEmpty())
-            out << l.simplified();
-    return out;
-}
+using testsupport::pdfFiles;
+using testsupport::pdfLines;
 
 class AfterSalesStat : public testsupport::LoggedInShopTest {
 protected:
@@ -329,12 +322,7 @@ TEST(UnpaidTicket, PrintsTheOrdersInJobsOfEighty)
     s.CompanyShortName = QStringLiteral("洁净洗衣");
     s.OperatorName = QStringLiteral("店长");
     s.Now = QDateTime(QDate(2026, 5, 12), QTime(18, 30));
-    auto files = [&] {
-        QStringList f;
-        for (const QString& n : QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-            f << out.filePath(n);
-        return f;
-    };
+    auto files = [&] { return pdfFiles(out.path()); };
 
     ASSERT_EQ(PrintUnpaidTicket(s, {}), QString());
     ASSERT_EQ(files().size(), 1);

@@ -175,15 +175,7 @@ TEST_P(CardReports, WindowQueriesAndShowsTheChosenShopsRows)
     EXPECT_TRUE(form.isVisible());
 }
 
-// The lines of a printed ticket, blanks simplified, empty lines left out.
-QStringList ticketLines(const QString& pdf)
-{
-    QStringList out;
-    for (const QString& l : testsupport::pdfText(pdf).split(u'\n'))
-        if (!l.trimmed().isEmpty())
-            out << l.simplified();
-    return out;
-}
+using testsupport::pdfLines;
 
 TEST_P(CardReports, TicketsOfTheFirstFourTabsOnTheReceiptPrinter)
 {
@@ -231,7 +223,7 @@ TEST_P(CardReports, TicketsOfTheFirstFourTabsOnTheReceiptPrinter)
         t.ticket->click();
         const QString pdf = printers::lastPdfFile();
         ASSERT_FALSE(pdf.isEmpty());
-        const QStringList lines = ticketLines(pdf);
+        const QStringList lines = pdfLines(pdf);
         // The shop's short name is empty here, so the title leads.
         ASSERT_GE(lines.size(), 4);
         EXPECT_EQ(lines.at(0), QString::fromUtf8(t.title));
@@ -243,7 +235,7 @@ TEST_P(CardReports, TicketsOfTheFirstFourTabsOnTheReceiptPrinter)
     form.spending->dtpStart->setDate(QDate(2024, 5, 3));
     form.spending->query->click();
     form.btnTicket[0]->click();
-    const QStringList last = ticketLines(printers::lastPdfFile());
+    const QStringList last = pdfLines(printers::lastPdfFile());
     EXPECT_EQ(last.mid(last.size() - 2), (QStringList{"开始日期 240503 00:00", "截止日期 240503 00:00"}));
     printers::setPdfFolderForTest({});
 }
@@ -261,16 +253,11 @@ TEST(CardTickets, WideStyleInJobsOfFiftyAndNeverQueried)
     s.CompanyShortName = QStringLiteral("洁净洗衣");
     s.OperatorName = QStringLiteral("店长");
     s.Now = QDateTime(QDate(2024, 5, 4), QTime(8, 0));
-    auto jobs = [&] {
-        QStringList f;
-        for (const QString& n : QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-            f << out.filePath(n);
-        return f;
-    };
+    auto jobs = [&] { return testsupport::pdfFiles(out.path()); };
     const QString dash(42, u'-');
     ASSERT_EQ(PrintCardTicket(s, TCardTicket::TopUp, {}, {}, {}), QString());
     ASSERT_EQ(jobs().size(), 1);
-    EXPECT_EQ(ticketLines(jobs().at(0)),
+    EXPECT_EQ(pdfLines(jobs().at(0)),
               (QStringList{"洁净洗衣", "会员卡充值记录", "经办人：店长", "打印：240504 08:00", dash,
                            "充值日期 卡号 充值 赠送 操作员", dash, "合计充值金额: 0.00"}));
 
@@ -289,9 +276,9 @@ TEST(CardTickets, WideStyleInJobsOfFiftyAndNeverQueried)
     EXPECT_EQ(pauses, std::vector<int>{3000});
     const QStringList files = jobs();
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(ticketLines(files.at(0)).filter(QStringLiteral("240502 C")).size(), 50);
-    EXPECT_EQ(ticketLines(files.at(1)), (QStringList{"240502 C051 10.00 1.00 店员", dash, "合计充值金额: 510.00",
-                                                     "开始日期 240502 00:00", "截止日期 240503 00:00"}));
+    EXPECT_EQ(pdfLines(files.at(0)).filter(QStringLiteral("240502 C")).size(), 50);
+    EXPECT_EQ(pdfLines(files.at(1)), (QStringList{"240502 C051 10.00 1.00 店员", dash, "合计充值金额: 510.00",
+                                                  "开始日期 240502 00:00", "截止日期 240503 00:00"}));
     printers::setPdfFolderForTest({});
 }
 
