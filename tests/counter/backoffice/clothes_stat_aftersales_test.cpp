@@ -13,6 +13,7 @@
 #include "counter/tables/uSystSys_DocSet.h"
 #include "platform/printers/Printers.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
+#include "tests/counter/print/ReceiptSamples.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/PdfText.h"
@@ -317,17 +318,13 @@ TEST(UnpaidTicket, PrintsTheOrdersInJobsOfEighty)
 {
     QTemporaryDir out;
     printers::setPdfFolderForTest(out.path());
-    TReceiptSettings s;
-    s.nPrintor = 0;
-    s.CompanyShortName = QStringLiteral("洁净洗衣");
-    s.OperatorName = QStringLiteral("店长");
-    s.Now = QDateTime(QDate(2026, 5, 12), QTime(18, 30));
+    const TReceiptSettings s = receiptsamples::settings(); // style 0
     auto files = [&] { return pdfFiles(out.path()); };
 
     ASSERT_EQ(PrintUnpaidTicket(s, {}), QString());
     ASSERT_EQ(files().size(), 1);
     EXPECT_EQ(pdfLines(files().at(0)),
-              (QStringList{"洁净洗衣", "未付款查询", "经办人：店长", "打印：260512 18:30", QString(32, u'-'),
+              (QStringList{"洁净洗衣", "未付款查询", "经办人：店长", "打印：260305 09:30", QString(32, u'-'),
                            "单号 件数 金额 收银员", QString(32, u'-'), "合计金额:0.00"}));
 
     QDir(out.path()).removeRecursively();

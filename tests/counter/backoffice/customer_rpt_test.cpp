@@ -6,6 +6,7 @@
 #include "counter/backoffice/uReportGrid.h"
 #include "counter/print/uReceiptInputs.h"
 #include "platform/printers/Printers.h"
+#include "tests/counter/print/ReceiptSamples.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/PdfText.h"
 
@@ -248,17 +249,14 @@ TEST(CardTickets, WideStyleInJobsOfFiftyAndNeverQueried)
 {
     QTemporaryDir out;
     printers::setPdfFolderForTest(out.path());
-    TReceiptSettings s;
+    TReceiptSettings s = receiptsamples::settings();
     s.nPrintor = 1;
-    s.CompanyShortName = QStringLiteral("洁净洗衣");
-    s.OperatorName = QStringLiteral("店长");
-    s.Now = QDateTime(QDate(2024, 5, 4), QTime(8, 0));
     auto jobs = [&] { return testsupport::pdfFiles(out.path()); };
     const QString dash(42, u'-');
     ASSERT_EQ(PrintCardTicket(s, TCardTicket::TopUp, {}, {}, {}), QString());
     ASSERT_EQ(jobs().size(), 1);
     EXPECT_EQ(pdfLines(jobs().at(0)),
-              (QStringList{"洁净洗衣", "会员卡充值记录", "经办人：店长", "打印：240504 08:00", dash,
+              (QStringList{"洁净洗衣", "会员卡充值记录", "经办人：店长", "打印：260305 09:30", dash,
                            "充值日期 卡号 充值 赠送 操作员", dash, "合计充值金额: 0.00"}));
 
     QDir(out.path()).removeRecursively();
