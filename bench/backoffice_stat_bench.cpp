@@ -2,8 +2,14 @@
 // on a busy shop of about 250 000 garments (83 334 orders of 3 garments over
 // the year), on SQLite and, when TEST_PG_DSN names a server, PostgreSQL.
 // Goal: under 1 s per query.
+//
+// The same statement also runs through a bare client (sqlite3 or libpq,
+// prepared once) on the same data in the same process; the ratio of the
+// system's time to the bare time is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareClients.h"
+#include "bench/RatioReporter.h"
 #include "counter/backoffice/uClothesStat.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/ShopDb.h"
@@ -56,6 +62,7 @@ struct Shop {
     std::unique_ptr<testsupport::ShopDb> server;
     db::Connection file;
     db::Connection* c = nullptr;
+    std::unique_ptr<bench::BareClient> bare;
 
     explicit Shop(db::Engine engine)
     {
@@ -71,36 +78,67 @@ struct Shop {
             c = &file;
         }
         fillYear(*c);
+        if (engine == db::Engine::PostgreSQL)
+            bare = std::make_unique<bench::BarePostgres>(qEnvironmentVariable("TEST_PG_DSN"),
+                                                         server->settings().searchPath);
+        else
+            bare = std::make_unique<bench::BareSqlite>(file.settings().file);
     }
 };
 
 std::unique_ptr<Shop> shops[2];
 
-void statByService(benchmark::State& state, db::Engine engine)
+// The shop of the engine, made on first use; null when it cannot be reached.
+Shop* shopOf(benchmark::State& state, db::Engine engine)
 {
     std::unique_ptr<Shop>& shop = shops[engine == db::Engine::SQLite ? 0 : 1];
     if (!shop) {
         db::ConnectionSettings pg;
         if (engine == db::Engine::PostgreSQL && !testsupport::postgresSettings(pg)) {
             state.SkipWithError("TEST_PG_DSN is not set");
-            return;
+            return nullptr;
         }
         shop = std::make_unique<Shop>(engine);
     }
-    const TStatFilter year{QDate(2025, 1, 1), QDate(2025, 12, 31), {}};
+    return shop.get();
+}
+
+const TStatFilter kYear{QDate(2025, 1, 1), QDate(2025, 12, 31), {}};
+
+void statByService(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shopOf(state, engine);
+    if (!shop)
+        return;
     for (auto _ : state) {
-        const TReportRows rows = QueryReceived(*shop->c, year, TReceivedKind::ByService);
+        const TReportRows rows = QueryReceived(*shop->c, kYear, TReceivedKind::ByService);
         if (rows.size() != 8)
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(rows.data());
     }
 }
 
+// The same statement and values through the bare client.
+void statByServiceBare(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shopOf(state, engine);
+    if (!shop)
+        return;
+    const db::Where w = ReceivedStatement(kYear, TReceivedKind::ByService);
+    for (auto _ : state)
+        if (shop->bare->run(w.text, w.params) != 8)
+            state.SkipWithError("unexpected result");
+}
+
 void BM_StatByService_SQLite(benchmark::State& s) { statByService(s, db::Engine::SQLite); }
 void BM_StatByService_PostgreSQL(benchmark::State& s) { statByService(s, db::Engine::PostgreSQL); }
+void BM_StatByServiceBare_SQLite(benchmark::State& s) { statByServiceBare(s, db::Engine::SQLite); }
+void BM_StatByServiceBare_PostgreSQL(benchmark::State& s) { statByServiceBare(s, db::Engine::PostgreSQL); }
 
 BENCHMARK(BM_StatByService_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByServiceBare_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StatByService_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByServiceBare_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -108,10 +146,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (auto& s : shops)
         s.reset();
+    reporter.printRatio("SQLite, ours / bare sqlite3", "BM_StatByService_SQLite", "BM_StatByServiceBare_SQLite");
+    reporter.printRatio("PostgreSQL, ours / bare libpq", "BM_StatByService_PostgreSQL",
+                        "BM_StatByServiceBare_PostgreSQL");
     std::printf("goal: each query under 1000 ms\n");
     return 0;
 }

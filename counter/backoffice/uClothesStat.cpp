@@ -1,6 +1,10 @@
 #include "counter/backoffice/uClothesStat.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uDatabaseHelpers.h"
+#include "counter/print/uReceiptInputs.h"
+#include "counter/print/uReportTicket.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "platform/db/Connection.h"
 
 #include <QSqlQuery>
@@ -70,6 +74,71 @@ const TReportColumns& InShopColumns()
     return c;
 }
 
+const TReportColumns& VoidColumns()
+{
+    static const TReportColumns c = {
+        col("单号", "sSalNo", Fmt::Text, false, 26),         col("撤单日期", "dtCancelDate", Fmt::DateTime, false, 32),
+        col("撤单金额", "cAmt", Fmt::Money, true, 22),       col("原因", "sRemarks", Fmt::Text, false, 40),
+        col("收银点", "nPosNo", Fmt::Int, false, 14),        col("收银员", "sEmployeeName", Fmt::Text, false, 20),
+        col("批准人", "sPermiterName", Fmt::Text, false, 20)};
+    return c;
+}
+
+const TReportColumns& VoidPrintColumns()
+{
+    static const TReportColumns c = {col("单号", "sSalNo", Fmt::Text, false, 26),
+                                     col("交易金额", "cAmt", Fmt::Money, true, 22),
+                                     col("撤单日期", "dtCancelDate", Fmt::DateTime, false, 32),
+                                     col("收银员", "sEmployeeID", Fmt::Text, false, 18),
+                                     col("收银点", "nPosNo", Fmt::Int, false, 14),
+                                     col("批准人", "sPermiter", Fmt::Text, false, 18),
+                                     col("原因", "sRemarks", Fmt::Text, false, 50)};
+    return c;
+}
+
+const TReportColumns& ReWashColumns()
+{
+    static const TReportColumns c = {
+        col("交易单号", "sDocNo", Fmt::Text, false, 24),       col("衣物编号", "sSeqNo", Fmt::Text, false, 26),
+        col("衣物名称", "sClothesName", Fmt::Text, false, 22), col("单位", "sUnitName", Fmt::Text, false, 10),
+        col("数量", "nClothesQty", Fmt::Int, true, 10),        col("单价", "cTruePrice", Fmt::Money, true, 16),
+        col("服务", "sServiceName", Fmt::Text, false, 16),     col("颜色", "sColorName", Fmt::Text, false, 14),
+        col("品牌", "sBrandName", Fmt::Text, false, 16),       col("返洗日期", "dtDate", Fmt::DateTime, false, 30),
+        col("洗衣店号", "sWashShopNo", Fmt::Text, false, 16)};
+    return c;
+}
+
+const TReportColumns& ReWashPrintColumns()
+{
+    static const TReportColumns c = {
+        col("交易单号", "sDocNo", Fmt::Text, false, 24),       col("衣物编号", "sSeqNo", Fmt::Text, false, 26),
+        col("衣物名称", "sClothesName", Fmt::Text, false, 22), col("服务", "sServiceName", Fmt::Text, false, 16),
+        col("颜色", "sColorName", Fmt::Text, false, 14),       col("品牌", "sBrandName", Fmt::Text, false, 16),
+        col("数量", "nClothesQty", Fmt::Int, true, 10),        col("单价", "cTruePrice", Fmt::Money, true, 16),
+        col("返洗日期", "dtDate", Fmt::Date, false, 22),       col("洗衣店号", "sWashShopNo", Fmt::Text, false, 16)};
+    return c;
+}
+
+const TReportColumns& RefundColumns()
+{
+    static const TReportColumns c = {
+        col("单号", "sSalNo", Fmt::Text, false, 24),          col("退赔日期", "dtYmd", Fmt::DateTime, false, 32),
+        col("退赔现金", "cCash", Fmt::Money, true, 20),       col("退赔券", "cTicket", Fmt::Money, true, 20),
+        col("原因", "sRemarks", Fmt::Text, false, 36),        col("收银点", "nPosNo", Fmt::Int, false, 14),
+        col("收银员", "sEmployeeName", Fmt::Text, false, 20), col("批准人", "sPermiterName", Fmt::Text, false, 20)};
+    return c;
+}
+
+const TReportColumns& RefundPrintColumns()
+{
+    static const TReportColumns c = {
+        col("单号", "sSalNo", Fmt::Text, false, 24),        col("退赔日期", "dtYmd", Fmt::DateTime, false, 32),
+        col("退赔现金", "cCash", Fmt::Money, true, 20),     col("退赔券", "cTicket", Fmt::Money, true, 20),
+        col("收银员", "sEmployeeID", Fmt::Text, false, 18), col("收银点", "nPosNo", Fmt::Int, false, 14),
+        col("批准人", "sPermiter", Fmt::Text, false, 18),   col("原因", "sRemarks", Fmt::Text, false, 40)};
+    return c;
+}
+
 TReportRows QueryUnpaidOrders(db::Connection& c, const TStatFilter& f)
 {
     return orders(c, QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 0"),
@@ -83,7 +152,98 @@ TReportRows QueryPaidAtPickup(db::Connection& c, const TStatFilter& f)
                   QStringLiteral("dtRecvDate"), f, PaidAtPickupColumns());
 }
 
-TReportRows QueryReceived(db::Connection& c, const TStatFilter& f, TReceivedKind kind)
+namespace {
+
+// A document table with the names of its cashier and approver, by its own
+// date column; the numbers stay in the rows for the printed page.
+TReportRows afterSales(db::Connection& c, const char* table, const char* dateColumn, const TStatFilter& f,
+                       const TReportColumns& cols)
+{
+    db::Where w(QStringLiteral("select a.*, e.sEmployeeName, p.sEmployeeName as sPermiterName from ") +
+                QString::fromLatin1(table) +
+                QStringLiteral(" a left join tSys_Operator e on a.sEmployeeID = e.sEmployeeID "
+                               "left join tSys_Operator p on a.sPermiter = p.sEmployeeID where 1 = 1"));
+    const QString date = QStringLiteral("a.") + QString::fromLatin1(dateColumn);
+    AppendDayRange(w, date, f.start, f.end);
+    w = withOperator(w, QStringLiteral("a.sEmployeeID"), f);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by ") + date + QStringLiteral(", a.sSalNo"), w.params,
+                            cols, {QStringLiteral("sEmployeeID"), QStringLiteral("sPermiter")});
+}
+
+} // namespace
+
+TReportRows QueryVoids(db::Connection& c, const TStatFilter& f)
+{
+    return afterSales(c, "tSal_CancelMast", "dtCancelDate", f, VoidColumns());
+}
+
+TReportRows QueryRefunds(db::Connection& c, const TStatFilter& f)
+{
+    return afterSales(c, "tSal_RefundMast", "dtYmd", f, RefundColumns());
+}
+
+TReportRows QueryReWashes(db::Connection& c, const TStatFilter& f)
+{
+    // Each garment row of a re-wash document ties the garment to its own
+    // re-wash, so an order re-washed twice lists each garment with the date
+    // of the re-wash that took it.
+    db::Where w(QStringLiteral(
+        "select c.sDocNo, c.sSeqNo, c.sClothesName, s2.sServiceName, c.sColorName, c.sBrandName, s.sStkName, "
+        "c.nHookNo, d.sUnitName, d.nClothesQty, d.cTruePrice, rm.dtDate, c.sWashShopNo "
+        "from tSal_ReWashMast rm "
+        "inner join tSal_ReWashDetl rd on rd.sDocNo = rm.sDocNo "
+        "inner join tSal_Clothes c on c.sDocNo = rm.sSalNo and c.sSeqNo = rd.sSeqNo "
+        "left join tBas_Store s on c.sStkNo = s.sStkNo "
+        "left join tSal_RecDetl d on d.sDocNo = c.sDocNo and d.sSeqNo = c.sSeqNo "
+        "left join tBas_Service s2 on d.sServiceNo = s2.sServiceNo "
+        "where d.nFreeFlag > 0"));
+    AppendDayRange(w, QStringLiteral("rm.dtDate"), f.start, f.end);
+    w = withOperator(w, QStringLiteral("rm.sEmployeeID"), f);
+    return SelectReportRows(c, w.text + QStringLiteral(" order by rm.dtDate, c.sDocNo, c.sSeqNo"), w.params,
+                            ReWashColumns());
+}
+
+QString PrintUnpaidTicket(const TReceiptSettings& s, const TReportRows& rows)
+{
+    TReportTicket ticket(s, QStringLiteral("unpaid"));
+    ticket.Head(QStringLiteral("未付款查询"), s.OperatorName);
+    ticket.Rule();
+    ticket.Line(QStringLiteral(" 单号    件数   金额   收银员 "));
+    // 80 orders a job; the orders of a later job start at line 1.
+    ticket.BeginBlocks(80, 0, 1);
+    for (const QVariantMap& r : rows)
+        ticket.Row(FitText(r.value(QStringLiteral("sDocNo")).toString(), 10) +
+                   FitText(r.value(QStringLiteral("nClothesQty")).toString(), 6) +
+                   FitText(QString::number(r.value(QStringLiteral("cTotalAmt")).toDouble(), 'f', 2), 8) + u' ' +
+                   FitText(r.value(QStringLiteral("sRecvEmployee")).toString(), 10));
+    ticket.EndBlocks();
+    ticket.Rule();
+    ticket.Line(QStringLiteral("合计金额:") + QString::number(SumOf(rows, QStringLiteral("cTotalAmt")), 'f', 2));
+    return ticket.Finish();
+}
+
+TRevenuePies RevenuePiesOf(const counter::TtSal_RecordRec& r)
+{
+    TRevenuePies p;
+    p.incomeNames = {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("券"), QStringLiteral("卡")};
+    p.income = {r.cSaleCash + r.cSaleCash1, (r.cSaleCredit + r.cSaleCredit1).toDouble(), r.cSaleTicket + r.cSaleTicket1,
+                r.cSaleCard + r.cSaleCard1};
+    p.advanceNames = {QStringLiteral("预收款"), QStringLiteral("营业收入")};
+    p.advance = {r.cCardInput + r.cPdaCardInput + r.cCardReturn,
+                 r.cSaleCash + r.cSaleCard + r.cSaleTicket + r.cSaleCash1 + r.cSaleCard1 + r.cSaleTicket1 + r.cPdaCash +
+                     r.cPdaCard + (r.cSaleCredit + r.cSaleCredit1).toDouble()};
+    return p;
+}
+
+TRevenuePies LoadRevenuePies(db::Connection& c, const QDate& start, const QDate& end)
+{
+    counter::TtSal_Record records(c);
+    records.ClearRecords();
+    records.ComputeShift(-1, QString(), QDateTime(start, QTime(0, 0)), QDateTime(end.addDays(1), QTime(0, 0)), 0);
+    return RevenuePiesOf(*records.CurrentRecord);
+}
+
+db::Where ReceivedStatement(const TStatFilter& f, TReceivedKind kind)
 {
     QString name, from;
     switch (kind) {
@@ -108,9 +268,14 @@ TReportRows QueryReceived(db::Connection& c, const TStatFilter& f, TReceivedKind
                                "sum(d.cTruePrice) as fAmt from ") +
                 from + QStringLiteral(" where m.nIsClose <> -1"));
     AppendDayRange(w, QStringLiteral("m.dtYmd"), f.start, f.end);
-    TReportRows rows =
-        SelectReportRows(c, w.text + QStringLiteral(" group by ") + name + QStringLiteral(" order by ") + name,
-                         w.params, ReceivedColumns());
+    w.text += QStringLiteral(" group by ") + name + QStringLiteral(" order by ") + name;
+    return w;
+}
+
+TReportRows QueryReceived(db::Connection& c, const TStatFilter& f, TReceivedKind kind)
+{
+    const db::Where w = ReceivedStatement(f, kind);
+    TReportRows rows = SelectReportRows(c, w.text, w.params, ReceivedColumns());
     const double qty = SumOf(rows, QStringLiteral("fQty"));
     const double amt = SumOf(rows, QStringLiteral("fAmt"));
     for (QVariantMap& r : rows) {

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,16 +26,53 @@ const TReportColumns& UnpaidColumns();
 const TReportColumns& PaidAtPickupColumns();
 const TReportColumns& ReceivedColumns();
 const TReportColumns& InShopColumns();
+// Voids, re-washed garments and refunds: the grid's columns and, where the
+// printed page differs, the page's.
+const TReportColumns& VoidColumns();
+const TReportColumns& VoidPrintColumns();
+const TReportColumns& ReWashColumns();
+const TReportColumns& ReWashPrintColumns();
+const TReportColumns& RefundColumns();
+const TReportColumns& RefundPrintColumns();
 
 // Unpaid orders received in the period, void ones left out.
 TReportRows QueryUnpaidOrders(db::Connection& c, const TStatFilter& f);
 // Orders paid at pickup, by their pickup date.
 TReportRows QueryPaidAtPickup(db::Connection& c, const TStatFilter& f);
 
+// Voids by their void date, with the names of the cashier and the approver.
+TReportRows QueryVoids(db::Connection& c, const TStatFilter& f);
+// One row per garment of each re-wash document in the period.
+TReportRows QueryReWashes(db::Connection& c, const TStatFilter& f);
+// Refunds by their date, with the names of the cashier and the approver.
+TReportRows QueryRefunds(db::Connection& c, const TStatFilter& f);
+
+// The unpaid-orders ticket on the receipt printer: one line per order and
+// the sum of their amounts. The printer's refusal, else empty.
+struct TReceiptSettings;
+QString PrintUnpaidTicket(const TReceiptSettings& s, const TReportRows& rows);
+
+// The two pies of the revenue page over a period's takings: the income by
+// means of payment, and the prepaid money against the business income.
+struct TRevenuePies {
+    QStringList incomeNames;
+    std::vector<double> income;
+    QStringList advanceNames;
+    std::vector<double> advance;
+};
+namespace counter {
+struct TtSal_RecordRec;
+}
+TRevenuePies RevenuePiesOf(const counter::TtSal_RecordRec& r);
+// The takings of every POS and operator from start to the end of the end day.
+TRevenuePies LoadRevenuePies(db::Connection& c, const QDate& start, const QDate& end);
+
 enum class TReceivedKind { ByService, ByType, ByName };
 // Garments received in the period grouped by kind, with each group's share
 // of the pieces and of the amount in percent (0 when the period is empty).
 TReportRows QueryReceived(db::Connection& c, const TStatFilter& f, TReceivedKind kind);
+// Its statement and bound values, without the shares.
+db::Where ReceivedStatement(const TStatFilter& f, TReceivedKind kind);
 
 // The garments in the shop: not taken, of orders not void.
 enum class TInShopState { All, NotSent, Sent, Hung };

@@ -4,6 +4,7 @@
 #include "counter/backoffice/uClothesStat.h"
 #include "counter/backoffice/uReportGrid.h"
 #include "counter/core/uDatabase.h"
+#include "counter/print/uReceiptInputs.h"
 #include "platform/db/Connection.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -103,6 +104,21 @@ TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& 
     cbPaidOperator = paidAtPickup->addOperatorBox(operators);
     paidAtPickup->setOutput(QStringLiteral("取衣收款查询"), false, QStringLiteral("取衣收款"));
     pages->addTab(paidAtPickup, QStringLiteral("取衣收款查询"));
+    btnUnpaidTicket = new QPushButton(QStringLiteral("打印小票"));
+    unpaid->addBox({}, btnUnpaidTicket);
+
+    voids = new TReportPage(VoidColumns(), QStringLiteral("总计："));
+    cbVoidOperator = voids->addOperatorBox(operators);
+    voids->setOutput(QStringLiteral("撤单查询"), false, QStringLiteral("撤单查询"), VoidPrintColumns());
+    pages->addTab(voids, QStringLiteral("撤单查询"));
+    reWashes = new TReportPage(ReWashColumns(), QStringLiteral("合计:"));
+    cbReWashOperator = reWashes->addOperatorBox(operators);
+    reWashes->setOutput(QStringLiteral("返洗汇总"), false, QStringLiteral("返洗查询"), ReWashPrintColumns());
+    pages->addTab(reWashes, QStringLiteral("返洗查询"));
+    refunds = new TReportPage(RefundColumns(), QStringLiteral("总计："));
+    cbRefundOperator = refunds->addOperatorBox(operators);
+    refunds->setOutput(QStringLiteral("退赔汇总"), false, QStringLiteral("退赔查询"), RefundPrintColumns());
+    pages->addTab(refunds, QStringLiteral("退赔查询"));
 
     received = new TReportPage(ReceivedColumns(), QStringLiteral("合计:"));
     cbKind = new QComboBox;
@@ -129,10 +145,12 @@ TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& 
     inShop->setOutput(QStringLiteral("在店衣物统计"), true, QStringLiteral("在店衣物查询"));
     pages->addTab(inShop, QStringLiteral("在店衣物查询"));
 
+    chartIncome = new TChartView;
+    chartAdvance = new TChartView;
     chartRevenue = new TChartView;
     pages->addTab(chartPage(
-                      dtpRevenueStart, dtpRevenueEnd, cbAccountYear, {chartRevenue}, [this] { SpeedButton1Click(); },
-                      [this] { cbAccountYearCloseUp(); }),
+                      dtpRevenueStart, dtpRevenueEnd, cbAccountYear, {chartIncome, chartAdvance, chartRevenue},
+                      [this] { SpeedButton1Click(); }, [this] { cbAccountYearCloseUp(); }),
                   QStringLiteral("营业收入"));
     chartCardQty = new TChartView;
     chartCardAmt = new TChartView;
@@ -144,6 +162,18 @@ TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& 
 
     connect(unpaid->query, &QPushButton::clicked, this, &TfrmClothesStat::sbQueryClick);
     connect(paidAtPickup->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton7Click);
+    // Before the first query each chart stands empty under its title.
+    chartIncome->setData(pieChart("收入组成分布图", {}, {}, true));
+    chartAdvance->setData(pieChart("预收款与营业收入对比图", {}, {}, true));
+    chartRevenue->setData(barChart("年月度收入变化图", {}, {}));
+    chartCardQty->setData(pieChart("卡数量分布图", {}, {}, false));
+    chartCardAmt->setData(pieChart("卡金额分布图", {}, {}, false));
+    chartNewCards->setData(barChart("年新客户变化图", {}, {}));
+
+    connect(voids->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton8Click);
+    connect(reWashes->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton9Click);
+    connect(refunds->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton10Click);
+    connect(btnUnpaidTicket, &QPushButton::clicked, this, &TfrmClothesStat::BitBtn14Click);
     connect(received->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton11Click);
     connect(inShop->query, &QPushButton::clicked, this, &TfrmClothesStat::SpeedButton12Click);
 }
@@ -220,6 +250,34 @@ void TfrmClothesStat::SpeedButton7Click()
         paidAtPickup->grid->setRows(std::move(rows));
 }
 
+void TfrmClothesStat::SpeedButton8Click()
+{
+    TReportRows rows;
+    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryVoids(c, filterOf(voids, cbVoidOperator)); }))
+        voids->grid->setRows(std::move(rows));
+}
+
+void TfrmClothesStat::SpeedButton9Click()
+{
+    TReportRows rows;
+    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryReWashes(c, filterOf(reWashes, cbReWashOperator)); }))
+        reWashes->grid->setRows(std::move(rows));
+}
+
+void TfrmClothesStat::SpeedButton10Click()
+{
+    TReportRows rows;
+    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryRefunds(c, filterOf(refunds, cbRefundOperator)); }))
+        refunds->grid->setRows(std::move(rows));
+}
+
+void TfrmClothesStat::BitBtn14Click()
+{
+    const QString error = PrintUnpaidTicket(ReceiptSettingsOf(*dmDatabase, 0), unpaid->grid->rows());
+    if (!error.isEmpty())
+        ui::showMessage(QStringLiteral("打印失败：") + error, this);
+}
+
 void TfrmClothesStat::SpeedButton11Click()
 {
     const auto kind = static_cast<TReceivedKind>(std::max(0, cbKind->currentIndex()));
@@ -238,7 +296,16 @@ void TfrmClothesStat::SpeedButton12Click()
         inShop->grid->setRows(std::move(rows));
 }
 
-void TfrmClothesStat::SpeedButton1Click() { cbAccountYearCloseUp(); }
+void TfrmClothesStat::SpeedButton1Click()
+{
+    const QDate start = dtpRevenueStart->date(), end = dtpRevenueEnd->date();
+    TRevenuePies pies;
+    if (!RunReportQuery(this, [&](db::Connection& c) { pies = LoadRevenuePies(c, start, end); }))
+        return;
+    chartIncome->setData(pieChart("收入组成分布图", pies.incomeNames, pies.income, true));
+    chartAdvance->setData(pieChart("预收款与营业收入对比图", pies.advanceNames, pies.advance, true));
+    cbAccountYearCloseUp();
+}
 
 void TfrmClothesStat::cbAccountYearCloseUp()
 {

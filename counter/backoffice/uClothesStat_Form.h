@@ -30,18 +30,27 @@ public:
     QTabWidget* pages = nullptr;
     TReportPage* unpaid = nullptr;
     TReportPage* paidAtPickup = nullptr;
+    TReportPage* voids = nullptr;
+    TReportPage* reWashes = nullptr;
+    TReportPage* refunds = nullptr;
     TReportPage* received = nullptr;
     TReportPage* inShop = nullptr;
     QComboBox* cbUnpaidOperator = nullptr;
     QComboBox* cbPaidOperator = nullptr;
-    QComboBox* cbKind = nullptr;  // received: by service, type or name
-    QComboBox* cbState = nullptr; // in shop: state
-    QComboBox* cbPlace = nullptr; // in shop: storage place
+    QComboBox* cbVoidOperator = nullptr;
+    QComboBox* cbReWashOperator = nullptr;
+    QComboBox* cbRefundOperator = nullptr;
+    QPushButton* btnUnpaidTicket = nullptr; // 打印小票
+    QComboBox* cbKind = nullptr;            // received: by service, type or name
+    QComboBox* cbState = nullptr;           // in shop: state
+    QComboBox* cbPlace = nullptr;           // in shop: storage place
     QRadioButton* rbByType = nullptr;
 
     QDateEdit* dtpRevenueStart = nullptr;
     QDateEdit* dtpRevenueEnd = nullptr;
     QComboBox* cbAccountYear = nullptr;
+    TChartView* chartIncome = nullptr;  // 收入组成分布图
+    TChartView* chartAdvance = nullptr; // 预收款与营业收入对比图
     TChartView* chartRevenue = nullptr; // 年月度收入变化图
     QDateEdit* dtpCardStart = nullptr;
     QDateEdit* dtpCardEnd = nullptr;
@@ -53,6 +62,10 @@ public:
 public slots:
     void sbQueryClick();       // unpaid
     void SpeedButton7Click();  // paid at pickup
+    void SpeedButton8Click();  // voids
+    void SpeedButton9Click();  // re-washes
+    void SpeedButton10Click(); // refunds
+    void BitBtn14Click();      // the unpaid-orders ticket
     void SpeedButton11Click(); // received
     void SpeedButton12Click(); // in shop
     void SpeedButton1Click();  // revenue

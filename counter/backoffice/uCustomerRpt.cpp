@@ -1,5 +1,8 @@
 #include "counter/backoffice/uCustomerRpt.h"
 
+#include "counter/core/uDatabaseHelpers.h"
+#include "counter/print/uReceiptInputs.h"
+#include "counter/print/uReportTicket.h"
 #include "platform/db/Connection.h"
 
 #include <QSqlQuery>
@@ -325,4 +328,128 @@ TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDat
                 {{QStringLiteral(":sHomeShop"), homeShop}});
     AppendDayRange(w, QStringLiteral("c.dtYmd"), start, end);
     return SelectReportRows(c, w.text + QStringLiteral(" order by c.sCardNo, c.dtYmd"), w.params, SpendingColumns());
+}
+
+// --- tickets -----------------------------------------------------------------
+
+namespace {
+
+// Card tickets send at most 50 rows a job and rest 3 s between jobs; a later
+// job's rows start at line 2.
+constexpr int kTicketRowsPerJob = 50;
+constexpr int kTicketPauseMs = 3000;
+
+QString text(const QVariantMap& r, const char* field) { return r.value(QString::fromLatin1(field)).toString(); }
+QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(const QVariantMap& r, const char* field) { return money(r.value(QString::fromLatin1(field)).toDouble()); }
+// The amount as the field holds it, without fixed decimals.
+QString plain(const QVariantMap& r, const char* field)
+{
+    return QString::number(r.value(QString::fromLatin1(field)).toDouble());
+}
+QString shortDate(const QVariantMap& r)
+{
+    return r.value(QStringLiteral("dtYmd")).toDateTime().toString(QStringLiteral("yyMMdd"));
+}
+QString operatorName(const QVariantMap& r)
+{
+    const QString name = text(r, "sEmployeeName");
+    return name.isEmpty() ? text(r, "sEmployee") : name;
+}
+double sum(const TReportRows& rows, const char* field) { return SumOf(rows, QString::fromLatin1(field)); }
+
+} // namespace
+
+TTicketPeriod TicketPeriodOf(const QDate& start, const QDate& end)
+{
+    const QString f = QStringLiteral("yyMMdd hh:mm");
+    return {QStringLiteral("开始日期 ") + QDateTime(start, QTime(0, 0)).toString(f),
+            QStringLiteral("截止日期 ") + QDateTime(end, QTime(0, 0)).toString(f)};
+}
+
+QString PrintCardTicket(const TReceiptSettings& s, TCardTicket kind, const TReportRows& rows, const TReportRows& side,
+                        const TTicketPeriod& period, const std::function<void(int)>& wait)
+{
+    const bool wide = s.nPrintor == 1;
+    static const char* const titles[] = {"会员卡发卡记录", "会员卡充值记录", "会员卡消费记录", "手持机交易记录"};
+    static const char* const jobs[] = {"cardissue", "cardtopup", "cardspending", "handheld"};
+    const auto k = static_cast<size_t>(kind);
+    TReportTicket t(s, QString::fromLatin1(jobs[k]), wait);
+    t.Head(QString::fromUtf8(titles[k]), s.OperatorName);
+    t.Rule();
+    // A heading and one line per row; blocked rows go out in jobs of 50.
+    const auto list = [&t](const char* heading, const TReportRows& items, bool blocked, auto&& line) {
+        t.Line(QString::fromUtf8(heading));
+        if (blocked)
+            t.BeginBlocks(kTicketRowsPerJob, kTicketPauseMs, 2);
+        for (const QVariantMap& r : items)
+            t.Row(line(r));
+        t.EndBlocks();
+    };
+    QStringList totals;
+    switch (kind) {
+    case TCardTicket::Issue:
+        if (wide)
+            list("卡号       类型   工本费 充值金额  操作员", rows, true, [](const QVariantMap& r) {
+                return FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 10) +
+                       FitText(plain(r, "cCardAmt"), 4) + u' ' + FitText(plain(r, "cCashPay"), 6) + u' ' +
+                       FitText(operatorName(r), 10);
+            });
+        else
+            list("卡号       类型   实收金额  操作员", rows, false, [](const QVariantMap& r) {
+                const double paid =
+                    r.value(QStringLiteral("cCashPay")).toDouble() + r.value(QStringLiteral("cCardAmt")).toDouble();
+                return FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 10) +
+                       FitText(QString::number(paid, 'f', 1), 6) + u' ' + FitText(operatorName(r), 10);
+            });
+        totals << QStringLiteral("合计:数量 ") + QString::number(rows.size()) + QStringLiteral(" 总收入:") +
+                      money(sum(rows, "cCashPay") + sum(rows, "cCardAmt"));
+        break;
+    case TCardTicket::TopUp:
+        list(wide ? "充值日期  卡号      充值     赠送  操作员" : "卡号      充值     赠送  操作员", rows, wide,
+             [wide](const QVariantMap& r) {
+                 return (wide ? shortDate(r) + QStringLiteral("   ") : QString()) + FitText(text(r, "sCardNo"), 10) +
+                        FitText(money(r, "cCashPay"), 8) + FitText(money(r, "cFreeCost"), 8) +
+                        FitText(operatorName(r), 10);
+             });
+        totals << QStringLiteral("合计充值金额: ") + money(sum(rows, "cCashPay"));
+        break;
+    case TCardTicket::Spending:
+        // The number column is not filled: it prints as blanks.
+        list("序号   卡名称      总金额", side, true, [](const QVariantMap& r) {
+            return FitText(QString(), 3) + QStringLiteral("   ") + FitText(text(r, "sTypeName"), 10) +
+                   FitText(money(r, "Amt"), 8);
+        });
+        t.Rule();
+        list("卡号      名称   金额    操作员", rows, false, [](const QVariantMap& r) {
+            return FitText(text(r, "sCardNo"), 10) + FitText(text(r, "sTypeName"), 8) +
+                   FitText(money(r, "CardCost"), 8) + FitText(operatorName(r), 8);
+        });
+        totals << QStringLiteral("合计:") + money(sum(rows, "CardCost"));
+        break;
+    case TCardTicket::Handheld:
+        list("操作员   消费现金  卡消费    充值", rows, true, [](const QVariantMap& r) {
+            return FitText(operatorName(r), 10) + FitText(money(r, "Cash"), 8) + FitText(money(r, "Card"), 8) +
+                   FitText(money(r, "Input"), 8);
+        });
+        t.Rule();
+        list(wide ? "时间    类型   卡号       金额    操作员" : "类型   卡号       金额    操作员", side, false,
+             [wide](const QVariantMap& r) {
+                 return (wide ? shortDate(r) + u' ' : QString()) + FitText(text(r, "sKind"), 8) + u' ' +
+                        FitText(text(r, "sCardNo"), 10) + FitText(money(r, "Amt"), 8) +
+                        FitText(text(r, "sEmployeeName"), 8);
+             });
+        totals << QStringLiteral("现金消费合计:") + money(sum(rows, "Cash"))
+               << QStringLiteral("卡消费合计:") + money(sum(rows, "Card"))
+               << QStringLiteral("充值合计:") + money(sum(rows, "Input"));
+        break;
+    }
+    t.Rule();
+    for (const QString& line : totals)
+        t.Line(line);
+    if (!period.start.isEmpty()) {
+        t.Line(period.start);
+        t.Line(period.end);
+    }
+    return t.Finish();
 }

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace db {
 class Connection;
 }
@@ -48,3 +50,18 @@ TReportRows QueryDailyCards(db::Connection& c, const QDate& start, const QDate& 
 // of one of them.
 TReportRows QueryOtherShops(db::Connection& c, const QDate& start, const QDate& end, const QString& thisShop);
 TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDate& end, const QString& homeShop);
+
+// The tickets of the first four tabs on the receipt printer. The period of
+// the last query on any of those tabs is printed at the end when set.
+struct TReceiptSettings;
+struct TTicketPeriod {
+    QString start, end; // "开始日期 yyMMdd hh:mm", "截止日期 yyMMdd hh:mm"
+};
+TTicketPeriod TicketPeriodOf(const QDate& start, const QDate& end);
+enum class TCardTicket { Issue, TopUp, Spending, Handheld };
+// rows: the tab's list; side: the per-card-type rows (spending) or the
+// transactions (handheld). wait receives the pause between jobs in
+// milliseconds (empty: the window keeps working). The printer's refusal,
+// else empty.
+QString PrintCardTicket(const TReceiptSettings& s, TCardTicket kind, const TReportRows& rows, const TReportRows& side,
+                        const TTicketPeriod& period, const std::function<void(int ms)>& wait = {});

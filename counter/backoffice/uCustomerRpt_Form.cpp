@@ -4,6 +4,8 @@
 #include "counter/backoffice/uCustomerRpt.h"
 #include "counter/backoffice/uReportGrid.h"
 #include "counter/core/uDatabase.h"
+#include "counter/print/uReceiptInputs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/db/Connection.h"
 
 #include <QComboBox>
@@ -92,6 +94,14 @@ TfrmCustomerRpt::TfrmCustomerRpt(QWidget* owner, int functionId, const QString& 
     handheldRows = handheld->addSideGrid(HandheldColumns(), QString());
     otherShopRows = otherShops->addSideGrid(SpendingColumns(), QStringLiteral("合计："));
 
+    for (int k = 0; k < 4; ++k) {
+        btnTicket[k] = new QPushButton(QStringLiteral("打印小票"));
+        (k == 0 ? issue : k == 1 ? topUp : k == 2 ? spending : handheld)->addBox({}, btnTicket[k]);
+    }
+    connect(btnTicket[0], &QPushButton::clicked, this, &TfrmCustomerRpt::BitBtn16Click);
+    connect(btnTicket[1], &QPushButton::clicked, this, &TfrmCustomerRpt::BitBtn17Click);
+    connect(btnTicket[2], &QPushButton::clicked, this, &TfrmCustomerRpt::BitBtn18Click);
+    connect(btnTicket[3], &QPushButton::clicked, this, &TfrmCustomerRpt::BitBtn19Click);
     connect(issue->query, &QPushButton::clicked, this, &TfrmCustomerRpt::sbQueryClick);
     connect(topUp->query, &QPushButton::clicked, this, &TfrmCustomerRpt::SpeedButton10Click);
     connect(spending->query, &QPushButton::clicked, this, &TfrmCustomerRpt::SpeedButton9Click);
@@ -107,6 +117,7 @@ void TfrmCustomerRpt::sbQueryClick()
 {
     const TCardFilter f = filterOf(issue, cbOperator[0], cbCardType[0]);
     TReportRows rows;
+    period_ = TicketPeriodOf(f.start, f.end);
     if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryCardIssue(c, f); }))
         issue->grid->setRows(std::move(rows));
 }
@@ -115,6 +126,7 @@ void TfrmCustomerRpt::SpeedButton10Click()
 {
     const TCardFilter f = filterOf(topUp, cbOperator[1], cbCardType[1]);
     TReportRows rows;
+    period_ = TicketPeriodOf(f.start, f.end);
     if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryTopUps(c, f); }))
         topUp->grid->setRows(std::move(rows));
 }
@@ -123,6 +135,7 @@ void TfrmCustomerRpt::SpeedButton9Click()
 {
     const TCardFilter f = filterOf(spending, cbOperator[2], cbCardType[2]);
     TReportRows rows, byType;
+    period_ = TicketPeriodOf(f.start, f.end);
     if (!RunReportQuery(this, [&](db::Connection& c) {
             rows = QuerySpending(c, f);
             byType = QuerySpendingByType(c, f);
@@ -137,6 +150,7 @@ void TfrmCustomerRpt::SpeedButton8Click()
     const TCardFilter f = filterOf(handheld, cbOperator[3], nullptr);
     const QString shown = cbOperator[3]->currentData(TReportPage::OperatorNameRole).toString();
     TReportRows perOperator, rows;
+    period_ = TicketPeriodOf(f.start, f.end);
     if (!RunReportQuery(this, [&](db::Connection& c) {
             perOperator = QueryHandheldByOperator(c, f, shown);
             rows = QueryHandheld(c, f, shown);
@@ -191,4 +205,22 @@ void TfrmCustomerRpt::DBGridEh8CellClick(int row)
     TReportRows rows;
     if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryOtherShopRows(c, start, end, home); }))
         otherShopRows->setRows(std::move(rows));
+}
+
+void TfrmCustomerRpt::printTicket(TCardTicket kind, const TReportRows& rows, const TReportRows& side)
+{
+    const QString error = PrintCardTicket(ReceiptSettingsOf(*dmDatabase, 0), kind, rows, side, period_);
+    if (!error.isEmpty())
+        ui::showMessage(QStringLiteral("打印失败：") + error, this);
+}
+
+void TfrmCustomerRpt::BitBtn16Click() { printTicket(TCardTicket::Issue, issue->grid->rows(), {}); }
+void TfrmCustomerRpt::BitBtn17Click() { printTicket(TCardTicket::TopUp, topUp->grid->rows(), {}); }
+void TfrmCustomerRpt::BitBtn18Click()
+{
+    printTicket(TCardTicket::Spending, spending->grid->rows(), spendingByType->rows());
+}
+void TfrmCustomerRpt::BitBtn19Click()
+{
+    printTicket(TCardTicket::Handheld, handheld->grid->rows(), handheldRows->rows());
 }

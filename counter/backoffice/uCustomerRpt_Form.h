@@ -4,9 +4,11 @@
 // with cards of other shops, each listed with footer sums, printable and
 // exportable.
 
+#include "counter/backoffice/uCustomerRpt.h"
 #include "counter/core/uBase.h"
 
 class QComboBox;
+class QPushButton;
 class QTabWidget;
 class TReportGrid;
 class TReportPage;
@@ -31,6 +33,8 @@ public:
     // Operator and card type boxes of the tabs that have them, by tab.
     QComboBox* cbOperator[6] = {};
     QComboBox* cbCardType[6] = {};
+    // "打印小票" of the first four tabs.
+    QPushButton* btnTicket[4] = {};
 
 public slots:
     void sbQueryClick();       // card issue
@@ -42,4 +46,13 @@ public slots:
     void SpeedButton13Click(); // daily summary
     void sbShopStatClick();    // other shops
     void DBGridEh8CellClick(int row);
+    void BitBtn16Click(); // card issue ticket
+    void BitBtn17Click(); // top-up ticket
+    void BitBtn18Click(); // spending ticket
+    void BitBtn19Click(); // handheld ticket
+
+private:
+    void printTicket(TCardTicket kind, const TReportRows& rows, const TReportRows& side);
+    // The period of the last query on the first four tabs, for their tickets.
+    TTicketPeriod period_;
 };

@@ -143,6 +143,7 @@ void TReportGrid::setRows(TReportRows rows)
         }
         model_->appendRow(items);
     }
+    grid->resizeColumnsToContents();
     footer->setText(footerText());
 }
 
@@ -213,12 +214,13 @@ QComboBox* TReportPage::addOperatorBox(const std::vector<std::pair<QString, QStr
     return box;
 }
 
-void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& exportName)
+void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& exportName, TReportColumns printColumns)
 {
-    connect(print, &QPushButton::clicked, this, [this, printTitle, a4] {
+    connect(print, &QPushButton::clicked, this, [this, printTitle, a4, printColumns = std::move(printColumns)] {
         if (!grid->isOpen())
             return;
-        const QString error = PrintReportList(printTitle, a4, grid->columns(), grid->rows());
+        const QString error =
+            PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns, grid->rows());
         if (!error.isEmpty())
             ui::showMessage(error, this);
     });

@@ -86,8 +86,9 @@ public:
 
     // A caption and a box beside the period.
     void addBox(const QString& caption, QWidget* box);
-    // The page report's title and paper, and the export's default file name.
-    void setOutput(const QString& printTitle, bool a4, const QString& exportName);
+    // The page report's title and paper, and the export's default file name;
+    // the page prints printColumns where they differ from the grid's.
+    void setOutput(const QString& printTitle, bool a4, const QString& exportName, TReportColumns printColumns = {});
     // A second grid beside the main one.
     TReportGrid* addSideGrid(TReportColumns columns, const QString& footerLabel);
     // An operator box filled from the operator list (first item: every one);

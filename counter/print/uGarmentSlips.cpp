@@ -4,11 +4,9 @@
 #include "counter/print/uPrintReceipt.h"
 #include "counter/print/uReceiptInputs.h"
 #include "counter/print/uReceiptPage.h"
+#include "counter/print/uReportTicket.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/text/Gbk.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -64,13 +62,6 @@ void shopAndTime(TReceiptPage& page, const TReceiptSettings& s)
 {
     page.Line(QStringLiteral("店号:") + s.ShopNo);
     page.Line(QStringLiteral("打印时间:") + s.Now.toString(kDateTime));
-}
-
-void waitKeepingWindowAlive(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace
@@ -198,37 +189,18 @@ QString PrintGarmentList(const TReceiptSettings& s, TGarmentListKind kind, const
 QString PrintStockTakeReceipt(const TReceiptSettings& s, const std::vector<TStockTakeRow>& rows,
                               const std::function<void(int ms)>& wait)
 {
-    const auto newPage = [&] { return wide(s) ? TReceiptPage(88, 42) : TReceiptPage(58, 32); };
-    TReceiptPage page = newPage();
-    // Centred by blanks: the face is monospaced, a blank as wide as an "r".
-    const int nameBytes = int(gbk::byteLength(s.CompanyShortName));
-    page.Line(QString(std::max(0, 22 - nameBytes / 2), u' ') + s.CompanyShortName);
+    TReportTicket ticket(s, QStringLiteral("stocktake"), wait);
     const QString heading = QStringLiteral("衣物盘点");
-    page.Line(QString(std::max(0, (page.Columns() - int(gbk::byteLength(heading))) / 2), u' ') + heading);
-    page.Line(QStringLiteral("  "));
-    page.Line(QStringLiteral("经办人：") + s.OperatorID);
-    page.Line(QStringLiteral("打印：") + s.Now.toString(QStringLiteral("yyMMdd hh:mm")));
-    page.Line(QStringLiteral("衣物件数：") + QString::number(rows.size()));
-    page.Rule();
-    page.Line(QStringLiteral(" 衣物编号       衣物名称    颜色 "));
-    int inJob = 0, job = 1;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const TStockTakeRow& r = rows[i];
-        page.Line(FitText(r.sSeqNo, 14) + FitText(r.sClothesName, 12) + FitText(r.sColor, 4) + u' ');
-        // A full job goes out only when rows follow, so no job holds a rule alone.
-        if (++inJob == kStockTakeRowsPerJob && i + 1 < rows.size()) {
-            const QString e = page.Print(ReceiptQueue(s), QStringLiteral("stocktake-%1").arg(job++));
-            if (!e.isEmpty())
-                return e;
-            if (wait)
-                wait(kStockTakePauseMs);
-            else
-                waitKeepingWindowAlive(kStockTakePauseMs);
-            page = newPage();
-            page.Blank(); // the first row of a later job stands at line 1
-            inJob = 0;
-        }
-    }
-    page.Rule();
-    return page.Print(ReceiptQueue(s), QStringLiteral("stocktake-%1").arg(job));
+    ticket.Head(QString(std::max(0, (ticket.Columns() - int(gbk::byteLength(heading))) / 2), u' ') + heading,
+                s.OperatorID);
+    ticket.Line(QStringLiteral("衣物件数：") + QString::number(rows.size()));
+    ticket.Rule();
+    ticket.Line(QStringLiteral(" 衣物编号       衣物名称    颜色 "));
+    // The first row of a later job stands at line 1.
+    ticket.BeginBlocks(kStockTakeRowsPerJob, kStockTakePauseMs, 1);
+    for (const TStockTakeRow& r : rows)
+        ticket.Row(FitText(r.sSeqNo, 14) + FitText(r.sClothesName, 12) + FitText(r.sColor, 4) + u' ');
+    ticket.EndBlocks();
+    ticket.Rule();
+    return ticket.Finish();
 }

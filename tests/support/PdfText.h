@@ -2,10 +2,12 @@
 // Reading a printed PDF back: its text (poppler's pdftotext, layout kept),
 // its page count and the size of its first page in points.
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -17,6 +19,26 @@ inline QString pdfText(const QString& path)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The lines of a printed PDF, blanks simplified, empty lines left out.
+inline QStringList pdfLines(const QString& path)
+{
+    QStringList out;
+    for (const QString& l : pdfText(path).split(u'\n'))
+        if (!l.trimmed().isEmpty())
+            out << l.simplified();
+    return out;
+}
+
+// The PDF files of a folder in the order they were printed (the printer
+// layer names them by time and a running number).
+inline QStringList pdfFiles(const QString& folder)
+{
+    QStringList files;
+    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+        files << QDir(folder).filePath(f);
+    return files;
 }
 
 struct PdfInfo {

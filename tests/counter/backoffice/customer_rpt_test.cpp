@@ -4,9 +4,15 @@
 #include "counter/backoffice/uCustomerRpt.h"
 #include "counter/backoffice/uCustomerRpt_Form.h"
 #include "counter/backoffice/uReportGrid.h"
+#include "counter/print/uReceiptInputs.h"
+#include "platform/printers/Printers.h"
+#include "tests/counter/print/ReceiptSamples.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/PdfText.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -170,6 +176,108 @@ TEST_P(CardReports, WindowQueriesAndShowsTheChosenShopsRows)
     EXPECT_TRUE(form.isVisible());
 }
 
+using testsupport::pdfLines;
+
+TEST_P(CardReports, TicketsOfTheFirstFourTabsOnTheReceiptPrinter)
+{
+    QTemporaryDir out;
+    printers::setPdfFolderForTest(out.path());
+    dm->nPrintor = 0;
+    dm->OperatorName = QStringLiteral("店长");
+    TfrmCustomerRpt form;
+    form.show();
+    const QString dash(32, u'-');
+    const QStringList periodLines = {QStringLiteral("开始日期 240502 00:00"), QStringLiteral("截止日期 240503 00:00")};
+    struct Tab {
+        TReportPage* page;
+        QPushButton* ticket;
+        const char* title;
+        QStringList body; // the lines after the head's rule
+    };
+    const Tab tabs[] = {
+        {form.issue,
+         form.btnTicket[0],
+         "会员卡发卡记录",
+         {"卡号 类型 实收金额 操作员", "C1 金卡 110.0 店长", dash, "合计:数量 1 总收入:110.00"}},
+        {form.topUp,
+         form.btnTicket[1],
+         "会员卡充值记录",
+         {"卡号 充值 赠送 操作员", "C1 50.00 5.00 店员", dash, "合计充值金额: 50.00"}},
+        {form.spending,
+         form.btnTicket[2],
+         "会员卡消费记录",
+         {"序号 卡名称 总金额", "金卡 30.00", "银卡 20.00", dash, "卡号 名称 金额 操作员", "C1 金卡 30.00 店长",
+          "C2 银卡 20.00 店长", dash, "合计:50.00"}},
+        {form.handheld,
+         form.btnTicket[3],
+         "手持机交易记录",
+         {"操作员 消费现金 卡消费 充值", "店长 8.00 12.00 0.00", "店长 0.00 0.00 40.00", dash, "类型 卡号 金额 操作员",
+          "充值 C1 40.00", "卡消费 C1 12.00 店长", "现金消费 C1 8.00 店长", dash, "现金消费合计:8.00",
+          "卡消费合计:12.00", "充值合计:40.00"}},
+    };
+    for (const Tab& t : tabs) {
+        SCOPED_TRACE(t.title);
+        t.page->dtpStart->setDate(period.start);
+        t.page->dtpEnd->setDate(period.end);
+        form.pages->setCurrentWidget(t.page);
+        t.page->query->click();
+        t.ticket->click();
+        const QString pdf = printers::lastPdfFile();
+        ASSERT_FALSE(pdf.isEmpty());
+        const QStringList lines = pdfLines(pdf);
+        // The shop's short name is empty here, so the title leads.
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines.at(0), QString::fromUtf8(t.title));
+        EXPECT_EQ(lines.at(1), QStringLiteral("经办人：店长"));
+        EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("打印："))) << lines.at(2).toStdString();
+        EXPECT_EQ(lines.mid(3), QStringList{dash} + t.body + periodLines) << lines.join(u'\n').toStdString();
+    }
+    // A later query on another tab sets the period every ticket prints.
+    form.spending->dtpStart->setDate(QDate(2024, 5, 3));
+    form.spending->query->click();
+    form.btnTicket[0]->click();
+    const QStringList last = pdfLines(printers::lastPdfFile());
+    EXPECT_EQ(last.mid(last.size() - 2), (QStringList{"开始日期 240503 00:00", "截止日期 240503 00:00"}));
+    printers::setPdfFolderForTest({});
+}
+
 RUN_ON_BOTH_ENGINES(CardReports);
+
+// Style 1 prints the dates and the rows in jobs of 50 with a rest of 3 s;
+// a ticket never queried prints its head, rules and a total of 0.00.
+TEST(CardTickets, WideStyleInJobsOfFiftyAndNeverQueried)
+{
+    QTemporaryDir out;
+    printers::setPdfFolderForTest(out.path());
+    TReceiptSettings s = receiptsamples::settings();
+    s.nPrintor = 1;
+    auto jobs = [&] { return testsupport::pdfFiles(out.path()); };
+    const QString dash(42, u'-');
+    ASSERT_EQ(PrintCardTicket(s, TCardTicket::TopUp, {}, {}, {}), QString());
+    ASSERT_EQ(jobs().size(), 1);
+    EXPECT_EQ(pdfLines(jobs().at(0)),
+              (QStringList{"洁净洗衣", "会员卡充值记录", "经办人：店长", "打印：260305 09:30", dash,
+                           "充值日期 卡号 充值 赠送 操作员", dash, "合计充值金额: 0.00"}));
+
+    QDir(out.path()).removeRecursively();
+    TReportRows rows;
+    for (int i = 1; i <= 51; ++i)
+        rows.push_back({{QStringLiteral("dtYmd"), QDateTime(QDate(2024, 5, 2), QTime(9, 0))},
+                        {QStringLiteral("sCardNo"), QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'))},
+                        {QStringLiteral("cCashPay"), 10.0},
+                        {QStringLiteral("cFreeCost"), 1.0},
+                        {QStringLiteral("sEmployeeName"), QStringLiteral("店员")}});
+    std::vector<int> pauses;
+    ASSERT_EQ(PrintCardTicket(s, TCardTicket::TopUp, rows, {}, TicketPeriodOf(QDate(2024, 5, 2), QDate(2024, 5, 3)),
+                              [&](int ms) { pauses.push_back(ms); }),
+              QString());
+    EXPECT_EQ(pauses, std::vector<int>{3000});
+    const QStringList files = jobs();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(pdfLines(files.at(0)).filter(QStringLiteral("240502 C")).size(), 50);
+    EXPECT_EQ(pdfLines(files.at(1)), (QStringList{"240502 C051 10.00 1.00 店员", dash, "合计充值金额: 510.00",
+                                                  "开始日期 240502 00:00", "截止日期 240503 00:00"}));
+    printers::setPdfFolderForTest({});
+}
 
 } // namespace
