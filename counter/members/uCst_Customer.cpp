@@ -466,6 +466,7 @@ void TfrmCst_Customer::requery()
                                     : c == 11 ? QString::number(points)
                                               : QString());
     model->appendRow(footer);
+    grid->resizeColumnToContents(0); // member numbers are read whole
     current_ = rows_.empty() ? -1 : 0;
     if (current_ == 0)
         grid->setCurrentIndex(model->index(0, 0));

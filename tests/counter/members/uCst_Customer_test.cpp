@@ -20,7 +20,9 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <QAbstractItemDelegate>
 #include <QImage>
+#include <QStyleOptionViewItem>
 
 using counter::TfrmCst_Customer;
 using testsupport::ScriptedDialogs;
@@ -86,6 +88,17 @@ TEST_P(ArchiveTest, ListsCardsWithTheirStates)
     const int footer = form.model->rowCount() - 1;
     EXPECT_EQ(form.model->item(footer, 9)->text(), "100.00");
     EXPECT_EQ(form.model->item(footer, 11)->text(), "48");
+}
+
+TEST_P(ArchiveTest, MemberNumbersAreShownWhole)
+{
+    db().exec("update tCst_Customer set sNo='0001000000002' where sNo='K002'");
+    db().exec("update tCst_Card set sCstNo='0001000000002' where sCstNo='K002'");
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    QStyleOptionViewItem option;
+    option.initFrom(form.grid);
+    const QModelIndex number = form.model->index(rowOf(form, "C3"), 0);
+    EXPECT_GE(form.grid->columnWidth(0), form.grid->itemDelegate()->sizeHint(option, number).width());
 }
 
 TEST_P(ArchiveTest, GroupSmsListsEveryListedMember)
