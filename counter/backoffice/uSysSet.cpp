@@ -646,8 +646,15 @@ void TfrmSysSet::FormShow()
         c->addItems(printerNames);
         c->setCurrentIndex(-1);
     }
-    cbPosPrinter->setCurrentIndex(cbPosPrinter->findText(config_->ReadPosPrinter()));
-    cbReportPrinter->setCurrentIndex(cbReportPrinter->findText(config_->ReadReportPrinter()));
+    // A stored printer the machine does not list now (switched off, or a
+    // file target) stays offered, so a save keeps it.
+    const auto choose = [](QComboBox* c, const QString& stored) {
+        if (!stored.isEmpty() && c->findText(stored) < 0)
+            c->addItem(stored);
+        c->setCurrentIndex(c->findText(stored));
+    };
+    choose(cbPosPrinter, config_->ReadPosPrinter());
+    choose(cbReportPrinter, config_->ReadReportPrinter());
     TConfigRec label;
     config_->ReadLabelSettings(label);
     chkLabel->setChecked(label.IsPrintLabel == 1);
@@ -656,7 +663,7 @@ void TfrmSysSet::FormShow()
     cbAddress->setCurrentIndex(label.Address);
     cbComPort->setCurrentIndex(label.ComPort);
     cbBaud->setCurrentIndex(cbBaud->findText(QString::number(label.Baud)));
-    cbLabelPrinter->setCurrentIndex(cbLabelPrinter->findText(label.LabelPrintName));
+    choose(cbLabelPrinter, label.LabelPrintName);
     edtLabelTitle->setText(label.Title);
     chkIsTitle->setChecked(label.IsTitle == 1);
     chkIsBarcode->setChecked(label.IsBarcode == 1);

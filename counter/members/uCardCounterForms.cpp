@@ -4,6 +4,9 @@
 #include "counter/core/uRights.h"
 #include "counter/members/uCst_Card.h"
 #include "counter/members/uCst_CardInput.h"
+#include "counter/members/uCst_CustomerSelect.h"
+#include "counter/sales/uSal_Pay.h"
+#include "platform/ui/Dialogs.h"
 
 void RegisterCardCounterForms()
 {
@@ -12,5 +15,10 @@ void RegisterCardCounterForms()
     });
     forms::Register(QStringLiteral("acCardInput"), [](QWidget* owner) {
         OpenFormWithRight<TfrmCst_CardInput>(owner, FunctionNo::TopUp, QStringLiteral("充值"));
+    });
+    SetCustomerChooser([](QWidget* owner) {
+        TfrmCst_CustomerSelect select(owner);
+        ui::execModal(select);
+        return select.CustomerNo;
     });
 }

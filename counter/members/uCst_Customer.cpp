@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -38,6 +39,30 @@
 namespace counter {
 
 namespace {
+
+// The current row stands out in aqua across the whole list; only the cell
+// that has the keyboard focus keeps the normal selection colour. A card that
+// is not in order keeps its red row unless it is the current one.
+class TCurrentRowDelegate : public QStyledItemDelegate {
+public:
+    explicit TCurrentRowDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QModelIndex current = view_->currentIndex();
+        if (!current.isValid() || index.row() != current.row())
+            return;
+        if (view_->hasFocus() && index == current)
+            return;
+        option->state &= ~QStyle::State_Selected;
+        option->backgroundBrush = QColor(Qt::cyan);
+    }
+
+private:
+    QTableView* view_;
+};
 
 QString money(double v) { return QString::number(v, 'f', 2); }
 using C = db::Connection;
@@ -322,6 +347,7 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
+    grid->setItemDelegate(new TCurrentRowDelegate(grid));
     auto makeGrid = [](const QStringList& heads) {
         auto* g = new QTableWidget(0, int(heads.size()));
         g->setHorizontalHeaderLabels(heads);
@@ -355,6 +381,13 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     connect(btnSms, &QPushButton::clicked, this, &TfrmCst_Customer::btnSmsClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { SetCurrentRow(i.row()); });
+    // Moving through the list by keys or scrolling only sets the buttons.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
+        if (i.row() >= 0 && i.row() < int(rows_.size())) {
+            current_ = i.row();
+            setButtons();
+        }
+    });
     RunShowingDbError([&] { requery(); });
 }
 
@@ -433,7 +466,10 @@ void TfrmCst_Customer::requery()
                                     : c == 11 ? QString::number(points)
                                               : QString());
     model->appendRow(footer);
+    grid->resizeColumnToContents(0); // member numbers are read whole
     current_ = rows_.empty() ? -1 : 0;
+    if (current_ == 0)
+        grid->setCurrentIndex(model->index(0, 0));
     setButtons();
 }
 
@@ -455,6 +491,8 @@ void TfrmCst_Customer::SetCurrentRow(int row)
     if (row < 0 || row >= int(rows_.size()))
         return;
     current_ = row;
+    if (grid->currentIndex().row() != row)
+        grid->setCurrentIndex(model->index(row, 0));
     setButtons();
     const TMemberRow& r = rows_[size_t(row)];
     RunShowingDbError([&] {

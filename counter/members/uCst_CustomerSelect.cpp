@@ -153,6 +153,8 @@ void TfrmCst_CustomerSelect::FillList()
         item->setText(6, c->sTel1);
         item->setText(7, c->sAddress);
     }
+    // Member numbers are long: the clerk reads them whole.
+    lvCustomer->resizeColumnToContents(0);
 }
 
 void TfrmCst_CustomerSelect::btnOKClick()

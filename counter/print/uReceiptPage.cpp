@@ -75,7 +75,7 @@ QString TReceiptPage::Print(const QString& queue, const QString& jobName) const
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(printer.get()))
-        return queue.isEmpty() ? QStringLiteral("no printer") : queue;
+        return queue.isEmpty() ? printers::noPrinterText() : queue;
     walk([&](const Op& op, const QFont& font, int x, int y) {
         if (op.kind == Op::Code) {
             DrawCode39(painter, op.text, 0, pageWidth);
@@ -86,6 +86,6 @@ QString TReceiptPage::Print(const QString& queue, const QString& jobName) const
         painter.drawText(x, y + QFontMetrics(font).ascent(), op.text);
     });
     if (!painter.end())
-        return queue.isEmpty() ? QStringLiteral("no printer") : queue;
+        return queue.isEmpty() ? printers::noPrinterText() : queue;
     return {};
 }

@@ -126,6 +126,8 @@ void FillTickList(QTableWidget& list, const std::vector<TtSal_ClothesRec>& garme
             list.setItem(row, c, item);
         }
     }
+    // The tag number is what the clerk ticks by: shown whole beside its box.
+    list.resizeColumnToContents(0);
 }
 
 std::vector<int> TickedRows(const QTableWidget& list)

@@ -36,6 +36,11 @@ using paycalc::TTill;
 
 namespace {
 constexpr int kRightAllowance = 2014;
+TCustomerChooser& customerChooser()
+{
+    static TCustomerChooser chooser;
+    return chooser;
+}
 Currency money(double v) { return Currency::fromDouble(v); }
 } // namespace
 
@@ -123,6 +128,8 @@ void TfrmSal_Pay::buildWindow()
     btnDiscount = button(QStringLiteral("打折(&F9)"));
     btnClear = button(QStringLiteral("清空"));
     btnReadCard = button(QStringLiteral("读卡(&F1)"));
+    btnCustomer = button(QStringLiteral("选择客户(&F8)"));
+    btnCustomer->setVisible(bool(customerChooser()));
     btnNewCard = button(QStringLiteral("发卡"));
     btnTopUp = button(QStringLiteral("充值"));
     btnOk = button(QStringLiteral("确定"));
@@ -152,7 +159,7 @@ void TfrmSal_Pay::buildWindow()
     middle->addLayout(amounts);
     middle->addLayout(keypad);
     auto* actions = new QHBoxLayout;
-    for (QPushButton* b : {btnReadCard, btnNewCard, btnTopUp, btnDiscount, btnClear, btnOk})
+    for (QPushButton* b : {btnReadCard, btnCustomer, btnNewCard, btnTopUp, btnDiscount, btnClear, btnOk})
         actions->addWidget(b);
     actions->addWidget(cbCopies);
     actions->addStretch();
@@ -169,6 +176,7 @@ void TfrmSal_Pay::buildWindow()
     connect(btnDiscount, &QPushButton::clicked, this, &TfrmSal_Pay::btnDiscountClick);
     connect(btnClear, &QPushButton::clicked, this, &TfrmSal_Pay::btnClearClick);
     connect(btnReadCard, &QPushButton::clicked, this, &TfrmSal_Pay::btnReadCardClick);
+    connect(btnCustomer, &QPushButton::clicked, this, &TfrmSal_Pay::btnCustomerClick);
     connect(btnOk, &QPushButton::clicked, this, &TfrmSal_Pay::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmSal_Pay::reject);
     // The card forms open through the form registry; without them the buttons are hidden.
@@ -248,7 +256,8 @@ void TfrmSal_Pay::openTill()
             b->setEnabled(false);
     }
     if (mode_ == ExtraCharges) {
-        for (QWidget* w : std::initializer_list<QWidget*>{edtAllowance, edtCard, btnReadCard, btnDiscount, btnClear})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{edtAllowance, edtCard, btnReadCard, btnCustomer, btnDiscount, btnClear})
             w->setEnabled(false);
     }
     cbCopies->setCurrentIndex(std::clamp(mode_ == NewOrder ? dm_.nRecPrints : dm_.nTakePrints, 0, 3));
@@ -548,6 +557,41 @@ void TfrmSal_Pay::lookUpCard(QLineEdit* box)
     showCard();
 }
 
+void TfrmSal_Pay::btnCustomerClick()
+{
+    const TCustomerChooser& choose = customerChooser();
+    if (!choose)
+        return;
+    const QString customerNo = choose(this);
+    if (!customerNo.isEmpty())
+        guarded([&] { loadCustomer(customerNo); });
+}
+
+// The chosen member becomes the order's customer, with his first card when he
+// has one. Like a card looked up by hand: no rates, no reset, no lost-card test
+// until the card pays.
+void TfrmSal_Pay::loadCustomer(const QString& customerNo)
+{
+    counter::TtCst_CustomerRec customer;
+    if (!counter::TtCst_Customer(dm_.adoCnn).GetRecord(customerNo, customer))
+        return;
+    counter::TtCst_Card cards(dm_.adoCnn);
+    saver_->card = counter::TtCst_CardRec();
+    saver_->cardVerified = false;
+    const QString cardNo = cards.GetCardNoOfCustomer(customerNo);
+    if (!cardNo.isEmpty() && cards.GetRecord(cardNo, saver_->card)) {
+        saver_->cardVerified = dm_.VerifyCardPassword != 1;
+        showCard();
+        return;
+    }
+    saver_->customer = customer;
+    edtName->setText(customer.sName);
+    edtTel->setText(customer.sTel1);
+    edtCardNo->clear();
+    lbCardType->clear();
+    lbBalance->clear();
+}
+
 void TfrmSal_Pay::keypadClick(const QString& key)
 {
     QLineEdit* box = lastField_;
@@ -734,6 +778,8 @@ void TfrmSal_Pay::reject()
         return;
     TfrmBase::reject();
 }
+
+void SetCustomerChooser(TCustomerChooser chooser) { customerChooser() = std::move(chooser); }
 
 void RegisterRecPayment()
 {

@@ -9,6 +9,7 @@
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/sales/uSal_PrintSeam.h"
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -53,6 +54,7 @@ public:
     QPushButton* btnDiscount = nullptr; // "打折(&F9)"
     QPushButton* btnClear = nullptr;    // "清空"
     QPushButton* btnReadCard = nullptr; // "读卡(&F1)"
+    QPushButton* btnCustomer = nullptr; // "选择客户(&F8)"
     QPushButton* btnNewCard = nullptr;  // "发卡"
     QPushButton* btnTopUp = nullptr;    // "充值"
     QPushButton* btnOk = nullptr;       // "确定"
@@ -67,6 +69,7 @@ public slots:
     void btnDiscountClick();
     void btnClearClick();
     void btnReadCardClick();
+    void btnCustomerClick();
     void btnOkClick();
     void keypadClick(const QString& key);
 
@@ -87,6 +90,7 @@ private:
     void showCard();
     void applyCardRates();
     void lookUpCard(QLineEdit* box);
+    void loadCustomer(const QString& customerNo);
     void submit();
     void afterSave(TOrderPrintMode mode);
     void display(int meaning, const Currency& amount);
@@ -106,3 +110,9 @@ private:
 
 // Receiving's "结账" opens the till through this.
 void RegisterRecPayment();
+
+// The member choice behind "选择客户(&F8)". The member forms set it (they
+// build on this unit); without it the button is hidden. It returns the chosen
+// member's number, empty when the clerk cancelled.
+using TCustomerChooser = std::function<QString(QWidget* owner)>;
+void SetCustomerChooser(TCustomerChooser chooser);

@@ -93,4 +93,6 @@ void setPdfFolderForTest(const QString& folder) { testFolder() = folder; }
 
 QString lastPdfFile() { return lastPdf(); }
 
+QString noPrinterText() { return QStringLiteral("没有可用的打印机"); }
+
 } // namespace printers

@@ -36,6 +36,10 @@ QString anchorPdfQueue(const QString& name, const QString& baseFolder);
 // and paints on it; the job ends when the painter ends.
 std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& jobName, int dotsPerInch);
 
+// What a page job that could not start says when it named no queue and the
+// machine has no default printer either: for the clerk to read.
+QString noPrinterText();
+
 // Test seam: while set, every page job becomes a PDF file in this folder,
 // whatever queue it names. Empty turns it off.
 void setPdfFolderForTest(const QString& folder);

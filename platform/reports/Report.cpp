@@ -350,10 +350,10 @@ QString Print(const Template& t, const DataSet& data, const QString& queue, cons
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(printer.get()))
-        return queue.isEmpty() ? QStringLiteral("no printer") : queue;
+        return queue.isEmpty() ? printers::noPrinterText() : queue;
     Render(t, data, painter, kPrintDpi, [&] { printer->newPage(); });
     if (!painter.end())
-        return queue.isEmpty() ? QStringLiteral("no printer") : queue;
+        return queue.isEmpty() ? printers::noPrinterText() : queue;
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -70,6 +71,22 @@ TEST_P(BackOfficeTest, EveryFormOpensUnderItsRightAndIsRefusedWithoutIt)
         });
         EXPECT_TRUE(OpenBackOfficeForm(f, nullptr));
         EXPECT_EQ(title, f.caption);
+    }
+}
+
+// Each form as the clerk sees it on the counter's 1366x768 screen: every
+// button and caption shown whole.
+TEST_P(BackOfficeTest, EveryFormFitsTheCounterScreen)
+{
+    IsSuperUser = true;
+    for (const TBackOfficeForm& f : BackOfficeForms()) {
+        addFunction(f.functionId);
+        dialogs.modalHandlers.push_back([&](QDialog& d) {
+            const QByteArray name = QByteArray(f.action) + ".png";
+            testsupport::expectShownWhole(d, name.constData());
+            return int(QDialog::Rejected);
+        });
+        OpenBackOfficeForm(f, nullptr);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "counter/backoffice/uSysSet.h"
 #include "counter/core/uDatabase.h"
+#include "counter/core/uSysConfig.h"
 #include "platform/db/Connection.h"
 #include "platform/serial/SerialPort.h"
 #include "tests/counter/core/rights_fixture.h"
@@ -164,6 +165,28 @@ TEST_P(SysSetTest, TheDrawerPortIsChosenAmongThePortsTheMachineHas)
     ASSERT_TRUE(frm.btnSaveClick());
     EXPECT_EQ(DrawerPort, QStringLiteral("COM3"));
     serial::setPortFolder(QString());
+}
+
+TEST_P(SysSetTest, StoredPrintersTheMachineDoesNotListAreKeptBySaving)
+{
+    {
+        TConfig config(dm->ProgramFolder());
+        ASSERT_TRUE(config.WritePosPrinter(QStringLiteral("pdf:printouts")));
+        ASSERT_TRUE(config.WriteReportPrinter(QStringLiteral("收据打印机")));
+        TConfigRec label;
+        config.ReadLabelSettings(label);
+        label.LabelPrintName = QStringLiteral("标签打印机");
+        ASSERT_TRUE(config.WriteLabelSettings(label));
+    }
+    TfrmSysSet frm(nullptr, 5001, QStringLiteral("系统设置"));
+    EXPECT_EQ(frm.cbPosPrinter->currentText(), QStringLiteral("pdf:printouts"));
+    ASSERT_TRUE(frm.btnSaveClick());
+    TConfig config(dm->ProgramFolder());
+    EXPECT_EQ(config.ReadPosPrinter(), QStringLiteral("pdf:printouts"));
+    EXPECT_EQ(config.ReadReportPrinter(), QStringLiteral("收据打印机"));
+    TConfigRec label;
+    config.ReadLabelSettings(label);
+    EXPECT_EQ(label.LabelPrintName, QStringLiteral("标签打印机"));
 }
 
 TEST_P(SysSetTest, RangesAreAddedInTheirDialogAndSavedWithTheSettings)

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -188,6 +190,18 @@ TEST_P(CardDialogs, MemberSearchFiltersByNameTelephoneAndAddress)
         select.Search();
         EXPECT_EQ(listed(), c.expected) << c.name << c.tel << c.address;
     }
+}
+
+TEST_P(CardDialogs, MemberNumbersAreShownWhole)
+{
+    addCustomer("0001000000001", "张三", "", "", "");
+    TfrmCst_CustomerSelect select;
+    select.Search();
+    ASSERT_EQ(select.lvCustomer->topLevelItemCount(), 1);
+    QStyleOptionViewItem option;
+    option.initFrom(select.lvCustomer);
+    const QModelIndex number = select.lvCustomer->model()->index(0, 0);
+    EXPECT_GE(select.lvCustomer->columnWidth(0), select.lvCustomer->itemDelegate()->sizeHint(option, number).width());
 }
 
 TEST_P(CardDialogs, MemberListShowsThirtyWhileTicked)

@@ -18,7 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
+#include <QAbstractItemDelegate>
+#include <QImage>
+#include <QStyleOptionViewItem>
 
 using counter::TfrmCst_Customer;
 using testsupport::ScriptedDialogs;
@@ -84,6 +88,17 @@ TEST_P(ArchiveTest, ListsCardsWithTheirStates)
     const int footer = form.model->rowCount() - 1;
     EXPECT_EQ(form.model->item(footer, 9)->text(), "100.00");
     EXPECT_EQ(form.model->item(footer, 11)->text(), "48");
+}
+
+TEST_P(ArchiveTest, MemberNumbersAreShownWhole)
+{
+    db().exec("update tCst_Customer set sNo='0001000000002' where sNo='K002'");
+    db().exec("update tCst_Card set sCstNo='0001000000002' where sCstNo='K002'");
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    QStyleOptionViewItem option;
+    option.initFrom(form.grid);
+    const QModelIndex number = form.model->index(rowOf(form, "C3"), 0);
+    EXPECT_GE(form.grid->columnWidth(0), form.grid->itemDelegate()->sizeHint(option, number).width());
 }
 
 TEST_P(ArchiveTest, GroupSmsListsEveryListedMember)
@@ -311,6 +326,34 @@ TEST_P(ArchiveTest, WindowWithRealDialogs)
     form.btnHang->click();
     EXPECT_EQ(texts, QStringList({"是否挂失该卡", "挂失成功"}));
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
+}
+
+TEST_P(ArchiveTest, CurrentRowIsAquaAndCardsNotInOrderRed)
+{
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    form.resize(1200, 700);
+    form.show();
+    const auto colourAt = [&](const QString& cardNo, int column) {
+        const QRect cell = form.grid->visualRect(form.model->index(rowOf(form, cardNo), column));
+        return form.grid->viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(1, 1));
+    };
+    const QColor aqua(Qt::cyan), red(Qt::red);
+    form.SetCurrentRow(rowOf(form, "C2"));
+    EXPECT_EQ(colourAt("C2", 3), aqua) << "the current row, though its card is lost";
+    EXPECT_EQ(colourAt("C3", 3), red) << "an expired card";
+    EXPECT_NE(colourAt("C1", 3), aqua);
+    EXPECT_NE(colourAt("C1", 3), red);
+    EXPECT_FALSE(form.btnHang->isEnabled());
+    // Moving the row by key sets the buttons and takes the colour along; the
+    // focused cell keeps the normal selection colour.
+    form.grid->setFocus();
+    form.grid->setCurrentIndex(form.model->index(rowOf(form, "C1"), 3));
+    EXPECT_TRUE(form.btnHang->isEnabled());
+    EXPECT_EQ(colourAt("C1", 5), aqua);
+    EXPECT_EQ(colourAt("C2", 3), red);
+    if (form.grid->hasFocus()) {
+        EXPECT_NE(colourAt("C1", 3), aqua);
+    }
 }
 
 RUN_ON_BOTH_ENGINES(ArchiveTest);

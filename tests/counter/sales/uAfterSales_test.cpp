@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -529,6 +531,21 @@ TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
     EXPECT_EQ(boxes.texts, QStringList({"是否退赔，请确认", "退赔成功", "是否返洗，请确认", "返洗成功", "撤单成功！"}));
     EXPECT_EQ(count("select nIsClose from tSal_RecMast where sDocNo='A001'"), -1);
     EXPECT_EQ(drawer(), "40.00/50.00") << "refund 10 out, then the void's 50 back out";
+}
+
+// The re-wash and refund tick lists: a tag of the counter's own length is
+// read whole beside its tick box.
+TEST(AfterSalesTickList, ShowsWholeGarmentTags)
+{
+    const std::unique_ptr<QTableWidget> list(NewTickList(nullptr));
+    counter::TtSal_ClothesRec g;
+    g.sSeqNo = QStringLiteral("AA00001-001");
+    g.sClothesName = QStringLiteral("衬衫");
+    FillTickList(*list, {g});
+    QStyleOptionViewItem option;
+    option.initFrom(list.get());
+    const int needed = list->itemDelegate()->sizeHint(option, list->model()->index(0, 0)).width();
+    EXPECT_GE(list->columnWidth(0), needed);
 }
 
 TEST_P(AfterSales, EveryWindowFitsTheScreenAndShowsItsTextsWhole)

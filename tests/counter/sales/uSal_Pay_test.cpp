@@ -3,6 +3,9 @@
 // refusals the window shows.
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uFormRegistry.h"
+#include "counter/members/uCardCounterForms.h"
+#include "counter/members/uCst_CustomerSelect.h"
 #include "counter/sales/uReadCardNo.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uRecOrder.h"
@@ -29,6 +32,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QDir>
 
 #include <functional>
@@ -230,6 +234,68 @@ TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
                                     QStringLiteral("密码不正确！"), QStringLiteral("还未完成支付，是否退出")}));
     EXPECT_EQ(dueAfter, money("12"));
     EXPECT_EQ(discountName, QStringLiteral("会员价"));
+}
+
+// "选择客户(&F8)" opens the member choice the member forms register; the
+// chosen member (with his card, or alone when he has none) becomes the
+// order's customer; a cancelled choice changes nothing.
+TEST_P(PayWindow, ChoosingTheCustomerWithRealDialogs)
+{
+    db().exec("insert into tCst_Customer(sNo,sName,nSex,sTel1) values('K9','赵六',1,'13700000009')");
+    RegisterCardCounterForms();
+    struct Choice {
+        const char* name; // empty: the choice is cancelled
+        const char *shownName, *shownCard, *savedCustomer, *savedCard;
+    } cases[] = {
+        {"李", "李娜", "80000002", "0001000000002", "80000002"},
+        {"赵", "赵六", "", "K9", ""},
+        {"", "", "", "", ""},
+    };
+    for (const Choice& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec("delete from tSal_RecMast");
+        TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+        rec.show();
+        ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+        Robot robot;
+        int tillShown = 0;
+        robot.act = [&](QWidget* w) {
+            if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+                if (++tillShown == 1) {
+                    EXPECT_TRUE(pay->btnCustomer->isVisibleTo(pay));
+                    QTimer::singleShot(0, pay, [pay] { pay->btnCustomer->click(); });
+                } else if (tillShown == 2) {
+                    EXPECT_EQ(pay->edtName->text(), QString::fromUtf8(c.shownName));
+                    EXPECT_EQ(pay->edtCardNo->text(), QString::fromUtf8(c.shownCard));
+                    testsupport::typeAmount(pay, pay->edtCash, QStringLiteral("15"));
+                }
+                return true;
+            }
+            if (auto* select = qobject_cast<TfrmCst_CustomerSelect*>(w)) {
+                const QString name = QString::fromUtf8(c.name);
+                QTimer::singleShot(0, select, [select, name] {
+                    if (name.isEmpty()) {
+                        select->btnClose->click();
+                        return;
+                    }
+                    select->edtName->setText(name);
+                    select->Search();
+                    select->lvCustomer->setCurrentItem(select->lvCustomer->topLevelItem(0));
+                    select->btnOK->click();
+                });
+                return true;
+            }
+            return testsupport::answerYes(w);
+        };
+        robot.start();
+        rec.btnPay->click();
+        EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmCst_CustomerSelect", "TfrmSal_Pay", "是否结账"}));
+        EXPECT_EQ(db::Connection::readText(db().scalar("select sCstNo from tSal_RecMast")), c.savedCustomer);
+        EXPECT_EQ(db::Connection::readText(db().scalar("select sCardNo from tSal_RecMast")), c.savedCard);
+    }
+    SetCustomerChooser({});
+    for (const char* action : {"acNewCards", "acCardInput"})
+        forms::Unregister(QString::fromLatin1(action));
 }
 
 RUN_ON_BOTH_ENGINES(PayWindow);
