@@ -171,8 +171,9 @@ TEST_P(AfterSalesStat, VoidsAndRefundsByTheirOwnDatesWithCashierAndApproverNames
         const TReportRows rows = c.refunds ? QueryRefunds(db(), c.filter) : QueryVoids(db(), c.filter);
         EXPECT_EQ(column(rows, "sSalNo"), c.orders);
         EXPECT_DOUBLE_EQ(SumOf(rows, c.refunds ? QStringLiteral("cCash") : QStringLiteral("cAmt")), c.first);
-        if (c.refunds)
+        if (c.refunds) {
             EXPECT_DOUBLE_EQ(SumOf(rows, QStringLiteral("cTicket")), c.second);
+        }
     }
     const TReportRows voids = QueryVoids(db(), days(10, 12));
     ASSERT_EQ(voids.size(), 2u);
