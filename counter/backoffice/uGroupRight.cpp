@@ -169,6 +169,10 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
                                           QStringLiteral("开始")});
     grdRights->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdRights->verticalHeader()->hide();
+    // The right columns hold one mark each: narrow enough that every right
+    // is in sight without scrolling.
+    for (int c = 1; c < grdRights->columnCount(); ++c)
+        grdRights->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     body->addWidget(grdRights, 1);
     layout->addLayout(body, 1);
 
@@ -215,7 +219,7 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
         lstGroups->setCurrentRow(0);
     if (!modules_.empty())
         lstModules->setCurrentRow(0);
-    resize(820, 520);
+    resize(960, 560);
 }
 
 void TfrmGroupRight::selectGroup()

@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 using rightstest::RightsDbTest;
@@ -88,6 +90,22 @@ TEST_P(BackOfficeTest, EveryFormFitsTheCounterScreen)
         });
         OpenBackOfficeForm(f, nullptr);
     }
+}
+
+TEST_P(BackOfficeTest, EveryRightOfAGroupIsInSightWithoutScrolling)
+{
+    IsSuperUser = true;
+    addFunction(formOf("acRight").functionId);
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        d.show();
+        auto* grid = d.findChild<QTableWidget*>();
+        EXPECT_NE(grid, nullptr);
+        if (grid) {
+            EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        }
+        return int(QDialog::Rejected);
+    });
+    OpenBackOfficeForm(formOf("acRight"), nullptr);
 }
 
 TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
