@@ -258,17 +258,19 @@ TEST_P(PayWindow, ChoosingTheCustomerWithRealDialogs)
         rec.show();
         ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
         Robot robot;
-        int tillShown = 0;
+        bool chosen = false;
         robot.act = [&](QWidget* w) {
             if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
-                if (++tillShown == 1) {
-                    EXPECT_TRUE(pay->btnCustomer->isVisibleTo(pay));
-                    QTimer::singleShot(0, pay, [pay] { pay->btnCustomer->click(); });
-                } else if (tillShown == 2) {
+                if (chosen)
+                    return false;
+                chosen = true;
+                EXPECT_TRUE(pay->btnCustomer->isVisibleTo(pay));
+                QTimer::singleShot(0, pay, [pay, &c] {
+                    pay->btnCustomer->click(); // returns once the choice is taken onto the order
                     EXPECT_EQ(pay->edtName->text(), QString::fromUtf8(c.shownName));
                     EXPECT_EQ(pay->edtCardNo->text(), QString::fromUtf8(c.shownCard));
                     testsupport::typeAmount(pay, pay->edtCash, QStringLiteral("15"));
-                }
+                });
                 return true;
             }
             if (auto* select = qobject_cast<TfrmCst_CustomerSelect*>(w)) {
@@ -289,7 +291,7 @@ TEST_P(PayWindow, ChoosingTheCustomerWithRealDialogs)
         };
         robot.start();
         rec.btnPay->click();
-        EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmCst_CustomerSelect", "TfrmSal_Pay", "是否结账"}));
+        EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmCst_CustomerSelect", "是否结账"}));
         EXPECT_EQ(db::Connection::readText(db().scalar("select sCstNo from tSal_RecMast")), c.savedCustomer);
         EXPECT_EQ(db::Connection::readText(db().scalar("select sCardNo from tSal_RecMast")), c.savedCard);
     }
