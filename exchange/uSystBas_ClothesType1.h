@@ -1,15 +1,14 @@
 #pragma once
 // Exchange class of tBas_ClothesType: garment types.
 
+#include "counter/tables/uSystBas_ClothesType.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_ClothesTypeRec {
-    QString sTypeNo;
-    QString sTypeName;
-    QString sStkNo;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtBas_ClothesTypeRec = counter::TtBas_ClothesTypeRec;
 
 class TtBas_ClothesType : public DownloadFrame<TtBas_ClothesTypeRec> {
 public:

@@ -1,22 +1,14 @@
 #pragma once
 // Exchange class of tBas_Service: services.
 
+#include "counter/tables/uSystBas_Service.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_ServiceRec {
-    QString sServiceNo;
-    QString sServiceName;
-    double fSpeed0 = 0;
-    double fSpeed1 = 0;
-    double fSpeed2 = 0;
-    double fSpeed3 = 0;
-    int nDays0 = 0;
-    int nDays1 = 0;
-    int nDays2 = 0;
-    int nDays3 = 0;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtBas_ServiceRec = counter::TtBas_ServiceRec;
 
 class TtBas_Service : public DownloadFrame<TtBas_ServiceRec> {
 public:

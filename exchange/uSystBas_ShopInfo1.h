@@ -2,18 +2,14 @@
 // Exchange class of tBas_ShopInfo: the chain's shops.
 // nWashMk is a yes/no value.
 
+#include "counter/tables/uSystBas_ShopInfo.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_ShopInfoRec {
-    QString sShopNo;
-    QString sShopName;
-    QString sContact;
-    QString sTel;
-    QString sAddress;
-    bool nWashMk = false;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtBas_ShopInfoRec = counter::TtBas_ShopInfoRec;
 
 class TtBas_ShopInfo : public DownloadFrame<TtBas_ShopInfoRec> {
 public:

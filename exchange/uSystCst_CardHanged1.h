@@ -1,18 +1,14 @@
 #pragma once
 // Exchange class of tCst_CardHanged: the card blacklist.
 
+#include "counter/tables/uSystCst_CardHanged.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CardHangedRec {
-    QString sCardNo;
-    QString sShopNo;
-    QDateTime dtYmd;
-    QString sRemarks;
-    int nUpLoad = 0;
-    int nType = 0;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtCst_CardHangedRec = counter::TtCst_CardHangedRec;
 
 class TtCst_CardHanged : public DownloadFrame<TtCst_CardHangedRec> {
 public:

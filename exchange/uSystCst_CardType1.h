@@ -2,24 +2,14 @@
 // Exchange class of tCst_CardType: card types.
 // Only these twelve columns are exchanged; the shop's other card type columns keep their values.
 
+#include "counter/tables/uSystCst_CardType.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CardTypeRec {
-    int nTypeNo = 0;
-    QString sTypeName;
-    QString sPrefix;
-    int nDayLong = 0;
-    int nUnit = 0;
-    double cCost = 0;
-    double cInputCash = 0;
-    double cFreeCost = 0;
-    int nNewCard = 0;
-    int nModifyAmt = 0;
-    int nHanged = 0;
-    int nShopShare = 0;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtCst_CardTypeRec = counter::TtCst_CardTypeRec;
 
 class TtCst_CardType : public DownloadFrame<TtCst_CardTypeRec> {
 public:

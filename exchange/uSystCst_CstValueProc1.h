@@ -1,25 +1,14 @@
 #pragma once
 // Exchange class of tCst_CstValueProc: points redemptions.
 
+#include "counter/tables/uSystCst_CstValueProc.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CstValueProcRec {
-    QString sCstNo;
-    QString sCardNo;
-    int nProcType = 0;
-    QDateTime dtYmd;
-    double cCstValue = 0;
-    double cAmt = 0;
-    int nCardType = 0;
-    QString sEmployeeNo;
-    int nPos = 0;
-    QString sRemarks;
-    int nCID = 0;
-    int nUpLoad = 0;
-    QString sShopNo;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtCst_CstValueProcRec = counter::TtCst_CstValueProcRec;
 
 class TtCst_CstValueProc : public UploadFrame<TtCst_CstValueProcRec> {
 public:

@@ -1,28 +1,14 @@
 #pragma once
 // Exchange class of tCst_Customer: the member archive (no shop column).
 
+#include "counter/tables/uSystCst_Customer.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CustomerRec {
-    QString sNo;
-    QString sName;
-    int nSex = 0;
-    QDateTime dtBirthDay;
-    QString sIDCard;
-    QString sAddress;
-    QString sPostCode;
-    QString sTel1;
-    QString sTel2;
-    QString sMobile;
-    QString sJob;
-    QDateTime dtRegDate;
-    QDateTime dtLastTime;
-    int nUpLoad = 0;
-    int nSmsMk = 0;
-    QString sCustomerType;
-};
+// The record is the shop's own; what goes between shop and centre is the
+// column list of the exchange class.
+using TtCst_CustomerRec = counter::TtCst_CustomerRec;
 
 class TtCst_Customer : public UploadFrame<TtCst_CustomerRec> {
 public:

@@ -5,6 +5,7 @@
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "platform/printers/Printers.h"
+#include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QLineEdit>
@@ -32,6 +33,24 @@ bool ShowCardInBoxes(db::Connection& c, const TtCst_CardRec& r, const TCardBoxes
     b.regDate->setText(r.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
     b.active->setText(ValidityText(r.dtValidity));
     return true;
+}
+
+QStringList CardVoucherHead(const TdmDatabase& dm, const QString& title, const QString& name, const QString& tel)
+{
+    const QString dash(32, u'-');
+    return {title,
+            QStringLiteral("经办人：") + dm.OperatorName,
+            QStringLiteral("收银点：") + QString::number(dm.PosNo),
+            dash,
+            QStringLiteral("姓名:") + name,
+            QStringLiteral("电话:") + tel,
+            dash};
+}
+
+QStringList CardVoucherFoot(const TdmDatabase& dm)
+{
+    return {QString(32, u'-'), QStringLiteral("店号:") + dm.ShopNo,
+            QStringLiteral("打印日期") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm"))};
 }
 
 QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringList& lines, int copies)

@@ -35,6 +35,10 @@ bool ShowCardInBoxes(db::Connection& c, const TtCst_CardRec& r, const TCardBoxes
 // Prints the lines, one per line pitch, as a small voucher on the receipt
 // printer, copies times. The printer's refusal, else empty.
 QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringList& lines, int copies);
+// The head of the card desk's vouchers: title, operator, POS and the member;
+// and their foot: the shop and the moment printed.
+QStringList CardVoucherHead(const TdmDatabase& dm, const QString& title, const QString& name, const QString& tel);
+QStringList CardVoucherFoot(const TdmDatabase& dm);
 
 // Erases the card of the medium (1 contact, 2 Mifare); true for a card
 // without a chip.

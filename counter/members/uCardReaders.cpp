@@ -106,6 +106,38 @@ const KestrumApi* kestrumOf(carddev::TCardLibraries& libs)
         say(missing);
     return k;
 }
+
+// The contact reader opened on a card of the expected chip, or why not: the
+// library or the port failed, or the card is another kind (port closed again).
+// Each failure says so.
+enum class Opened { NoPort, WrongChip, Ready };
+Opened openChip(carddev::TCardLibraries& libs, std::uint8_t chip, int port, int speed, const KestrumApi*& k, int& h)
+{
+    k = kestrumOf(libs);
+    if (!k)
+        return Opened::NoPort;
+    h = k->ic_init(port, speed);
+    if (h < 0) {
+        say("端口打开失败！");
+        return Opened::NoPort;
+    }
+    if (!chipCheck(*k, h, chip)) {
+        say("卡错误！");
+        k->ic_exit(h);
+        return Opened::WrongChip;
+    }
+    return Opened::Ready;
+}
+
+// Presents the card's code before a write; on failure says so and closes the port.
+bool unlock(const KestrumApi& k, int h, std::uint8_t chip, const QString& cardCode)
+{
+    if (presentCode(k, h, chip, cardCode))
+        return true;
+    say(chip == kSle4442 ? "密码验证错误！" : "密码验证失败！");
+    k.ic_exit(h);
+    return false;
+}
 } // namespace
 
 bool TCardReaders::TestIcReader(int port, int speed)
@@ -143,20 +175,11 @@ int TCardReaders::ReadCard(TtCst_Card& card, int port, int speed, R& r)
 {
     r.sCardNo.clear();
     r.nRecState = 1;
-    const KestrumApi* k = kestrumOf(*libs_);
-    if (!k)
-        return 0;
-    const int h = k->ic_init(port, speed);
-    if (h < 0) {
-        say("端口打开失败！");
-        return 0;
-    }
     const std::uint8_t chip = card.ChipType;
-    if (!chipCheck(*k, h, chip)) {
-        say("卡错误！");
-        k->ic_exit(h);
-        return 1;
-    }
+    const KestrumApi* k = nullptr;
+    int h = -1;
+    if (const Opened o = openChip(*libs_, chip, port, speed, k, h); o != Opened::Ready)
+        return o == Opened::NoPort ? 0 : 1;
     const int result = chip == kSle4442 ? 2 : 3;
     const auto failRead = [&] {
         say("读卡失败！");
@@ -215,25 +238,11 @@ int TCardReaders::WriteCard(TtCst_Card& card, int port, int speed, const R& r)
         say("写卡失败！");
         return 0;
     }
-    const KestrumApi* k = kestrumOf(*libs_);
-    if (!k)
-        return 0;
-    const int h = k->ic_init(port, speed);
-    if (h < 0) {
-        say("端口打开失败！");
-        return 0;
-    }
     const std::uint8_t chip = card.ChipType;
-    if (!chipCheck(*k, h, chip)) {
-        say("卡错误！");
-        k->ic_exit(h);
+    const KestrumApi* k = nullptr;
+    int h = -1;
+    if (openChip(*libs_, chip, port, speed, k, h) != Opened::Ready || !unlock(*k, h, chip, card.CardCode))
         return 0;
-    }
-    if (!presentCode(*k, h, chip, card.CardCode)) {
-        say(chip == kSle4442 ? "密码验证错误！" : "密码验证失败！");
-        k->ic_exit(h);
-        return 0;
-    }
     if (!writeImage(*k, h, chip, image)) {
         say("写卡失败！");
         k->ic_exit(h);
@@ -249,25 +258,11 @@ int TCardReaders::WriteCard(TtCst_Card& card, int port, int speed, const R& r)
 
 bool TCardReaders::ClearCard(TtCst_Card& card, int port, int speed)
 {
-    const KestrumApi* k = kestrumOf(*libs_);
-    if (!k)
-        return false;
-    const int h = k->ic_init(port, speed);
-    if (h < 0) {
-        say("端口打开失败！");
-        return false;
-    }
     const std::uint8_t chip = card.ChipType;
-    if (!chipCheck(*k, h, chip)) {
-        say("卡错误！");
-        k->ic_exit(h);
+    const KestrumApi* k = nullptr;
+    int h = -1;
+    if (openChip(*libs_, chip, port, speed, k, h) != Opened::Ready || !unlock(*k, h, chip, card.CardCode))
         return false;
-    }
-    if (!presentCode(*k, h, chip, card.CardCode)) {
-        say(chip == kSle4442 ? "密码验证错误！" : "密码验证失败！");
-        k->ic_exit(h);
-        return false;
-    }
     const bool cleared = writeImage(*k, h, chip, QByteArray(kTextLayoutSize, '\xFF'));
     if (!cleared)
         say("写卡失败！");
@@ -279,20 +274,11 @@ bool TCardReaders::ClearCard(TtCst_Card& card, int port, int speed)
 int TCardReaders::ConvertOldCard(TtCst_Card& card, int port, int speed, R& r)
 {
     r.sCardNo.clear();
-    const KestrumApi* k = kestrumOf(*libs_);
-    if (!k)
-        return 0;
-    const int h = k->ic_init(port, speed);
-    if (h < 0) {
-        say("端口打开失败！");
-        return 0;
-    }
     const std::uint8_t chip = card.ChipType;
-    if (!chipCheck(*k, h, chip)) {
-        say("卡错误！");
-        k->ic_exit(h);
-        return 1;
-    }
+    const KestrumApi* k = nullptr;
+    int h = -1;
+    if (const Opened o = openChip(*libs_, chip, port, speed, k, h); o != Opened::Ready)
+        return o == Opened::NoPort ? 0 : 1;
     const int result = chip == kSle4442 ? 2 : 3;
     QByteArray marker, image;
     if (!chipRead(*k, h, chip, kLayoutAddress, marker, 1)) {

@@ -267,24 +267,18 @@ void TfrmCst_ReNewCard::PrintReissueVoucher(const Currency& principal, const Cur
 {
     TdmDatabase& dm = *dmDatabase;
     const QString dash(32, u'-');
-    const QStringList lines = {
-        QStringLiteral("会员卡补卡凭据"),
-        QStringLiteral("经办人：") + dm.OperatorName,
-        QStringLiteral("收银点：") + QString::number(dm.PosNo),
-        dash,
-        QStringLiteral("姓名:") + edtName->text().trimmed(),
-        QStringLiteral("电话:") + edtTel->text().trimmed(),
-        dash,
-        QStringLiteral("原卡号:") + edtCardNo->text().trimmed(),
-        QStringLiteral("名称:") + edtCardType->text(),
-        QStringLiteral("工 本 费") + edtCost->text() + QStringLiteral("元"),
-        QStringLiteral("补卡金额") + QString::asprintf(":%6.2f", (principal + bonus).toDouble()) + QStringLiteral("元"),
-        dash,
-        QStringLiteral("新卡号:") + edtNewCard->text(),
-        dash,
-        QStringLiteral("店号:") + dm.ShopNo,
-        QStringLiteral("打印日期") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
-    };
+    const QStringList lines =
+        CardVoucherHead(dm, QStringLiteral("会员卡补卡凭据"), edtName->text().trimmed(), edtTel->text().trimmed()) +
+        QStringList{
+            QStringLiteral("原卡号:") + edtCardNo->text().trimmed(),
+            QStringLiteral("名称:") + edtCardType->text(),
+            QStringLiteral("工 本 费") + edtCost->text() + QStringLiteral("元"),
+            QStringLiteral("补卡金额") + QString::asprintf(":%6.2f", (principal + bonus).toDouble()) +
+                QStringLiteral("元"),
+            dash,
+            QStringLiteral("新卡号:") + edtNewCard->text(),
+        } +
+        CardVoucherFoot(dm);
     const QString error = PrintCardVoucher(dm, QStringLiteral("补卡凭据"), lines, dm.nReissues);
     if (!error.isEmpty())
         ui::showMessage(QStringLiteral("打印失败：") + error, this);

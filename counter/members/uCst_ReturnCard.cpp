@@ -232,24 +232,17 @@ void TfrmCst_ReturnCard::PrintReturnVoucher()
 {
     TdmDatabase& dm = *dmDatabase;
     const QString dash(32, u'-');
-    const QStringList lines = {
-        QStringLiteral("会员卡退卡凭据"),
-        QStringLiteral("经办人：") + dm.OperatorName,
-        QStringLiteral("收银点：") + QString::number(dm.PosNo),
-        dash,
-        QStringLiteral("姓名:") + edtName->text().trimmed(),
-        QStringLiteral("电话:") + edtTel->text().trimmed(),
-        dash,
-        QStringLiteral("卡号:") + edtCardNo->text().trimmed(),
-        QStringLiteral("名称:") + edtCardType->text(),
-        QStringLiteral("剩余金额") + edtCardAmt->text() + QStringLiteral("元"),
-        QStringLiteral("剩余赠送") + edtCardFree->text() + QStringLiteral("元"),
-        dash,
-        QStringLiteral("退还金额:") + edtCost->text() + QStringLiteral("元"),
-        dash,
-        QStringLiteral("店号:") + dm.ShopNo,
-        QStringLiteral("打印日期") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
-    };
+    const QStringList lines =
+        CardVoucherHead(dm, QStringLiteral("会员卡退卡凭据"), edtName->text().trimmed(), edtTel->text().trimmed()) +
+        QStringList{
+            QStringLiteral("卡号:") + edtCardNo->text().trimmed(),
+            QStringLiteral("名称:") + edtCardType->text(),
+            QStringLiteral("剩余金额") + edtCardAmt->text() + QStringLiteral("元"),
+            QStringLiteral("剩余赠送") + edtCardFree->text() + QStringLiteral("元"),
+            dash,
+            QStringLiteral("退还金额:") + edtCost->text() + QStringLiteral("元"),
+        } +
+        CardVoucherFoot(dm);
     const QString error = PrintCardVoucher(dm, QStringLiteral("退卡凭据"), lines, dm.nNewCards);
     if (!error.isEmpty())
         ui::showMessage(QStringLiteral("打印失败：") + error, this);

@@ -1,16 +1,46 @@
 #include "counter/sales/uGarmentFlowView.h"
 
 #include "counter/print/uGarmentSlips.h"
+#include "counter/print/uPrintReceipt.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QVBoxLayout>
+
+QHBoxLayout* LayOutGarmentLists(QWidget* form, QLayout* top, const QString& waitCaption, QTableWidget* wait,
+                                const QString& chosenCaption, QTableWidget* chosen, QComboBox* copies,
+                                const std::vector<QPushButton*>& buttons)
+{
+    auto* lists = new QVBoxLayout;
+    lists->addWidget(new QLabel(waitCaption, form));
+    lists->addWidget(wait, 1);
+    lists->addWidget(new QLabel(chosenCaption, form));
+    lists->addWidget(chosen, 1);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(lists, 3);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("单据"), form));
+    bottom->addWidget(copies);
+    bottom->addStretch(1);
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+    }
+    auto* root = new QVBoxLayout(form);
+    root->addLayout(top);
+    root->addLayout(middle, 1);
+    root->addLayout(bottom);
+    return middle;
+}
 
 QTableWidget* NewGarmentGrid(const QStringList& columns, QWidget* parent)
 {
@@ -86,6 +116,20 @@ QComboBox* NewCopiesChoice(QWidget* parent)
     cb->addItems(
         {QStringLiteral("不打印"), QStringLiteral("只打一份"), QStringLiteral("一式二份"), QStringLiteral("一式三份")});
     return cb;
+}
+
+void PrintListCopies(const QComboBox& copies, const std::function<QString()>& print, QWidget* form)
+{
+    QString error;
+    for (int copy = 0; copy < copies.currentIndex() && error.isEmpty(); ++copy)
+        error = print();
+    ShowPrintFailure(error, form);
+}
+
+void ShowPrintFailure(const QString& error, QWidget* form)
+{
+    if (!error.isEmpty())
+        ui::messageBox(ui::applicationTitle(), PrinterFailureMessage(error), ui::Buttons::Ok, ui::Icon::Critical, form);
 }
 
 TGarmentDetail::TGarmentDetail(bool withHook, QWidget* parent) : QGroupBox(QStringLiteral("衣物信息"), parent)

@@ -1,6 +1,5 @@
 #include "counter/sales/uHangHooks.h"
 
-#include <map>
 #include <stdexcept>
 
 using namespace counter;
@@ -90,58 +89,77 @@ void GiveBackHook(TtBas_HangPoint& hooks, const QString& stkNo, int hookNo)
     h.nChanged = 1;
 }
 
-QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now)
+bool THookSave::WriteGarment(const TtSal_ClothesRec& g)
 {
-    std::vector<THangRow> done = rows;
+    return clothes.UpdateRecord(g, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
+                                    {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}});
+}
+
+QString SaveWithHooks(db::Connection& c, const QStringList& stkNos, const THookStep& deal, const THookStep& settle)
+{
     try {
         db::Transaction tx(c);
         c.lockTableForWrite(QStringLiteral("tBas_HangPoint"));
         TtBas_Store stores(c);
         TtBas_HangPoint hooks(c);
         TtSal_Clothes clothes(c);
-        // The places of the list with their hooks as they stand now.
-        std::map<QString, TtBas_StoreRec> places;
-        for (const THangRow& r : done)
-            places.emplace(r.garment.sStkNo, TtBas_StoreRec{});
-        QStringList stkNos;
-        for (auto& [stkNo, store] : places) {
-            if (!stores.GetRecord(stkNo, store))
+        THookSave save{stores, hooks, clothes, {}};
+        // The places with their hooks as they stand now.
+        for (const QString& stkNo : stkNos)
+            if (!stores.GetRecord(stkNo, save.places[stkNo]))
                 return QStringLiteral("该存放处不存在");
-            stkNos << stkNo;
-        }
         QStringList names;
         db::Params params;
-        for (qsizetype i = 0; i < stkNos.size(); ++i) {
+        qsizetype i = 0;
+        for (const auto& place : save.places) {
             names << QStringLiteral(":s%1").arg(i);
-            params.push_back({QStringLiteral("s%1").arg(i), stkNos.at(i)});
+            params.push_back({QStringLiteral("s%1").arg(i++), place.first});
         }
         hooks.LoadRecords(
             {QStringLiteral(" where sStkNo in (%1) order by sStkNo, nHookNo").arg(names.join(u',')), params});
-        for (THangRow& r : done) {
-            const TtBas_StoreRec& store = places.at(r.garment.sStkNo);
-            if (r.autoHook) {
-                r.garment.nHookNo = AllocateHook(hooks, store, r.garment.sDocNo);
-                if (r.garment.nHookNo < 0)
-                    return QStringLiteral("挂衣号已经满，请重新设置");
-            } else if (!TakeTypedHook(hooks, store, r.garment.nHookNo)) {
-                return QStringLiteral("该挂衣点号不存在");
-            }
-            r.garment.nHangFlag = 1;
-            r.garment.dtHangDate = now;
-            if (!clothes.UpdateRecord(r.garment, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
-                                                  {{"keyDocNo", r.garment.sDocNo}, {"keySeqNo", r.garment.sSeqNo}}}))
-                return QStringLiteral("保存衣物信息失败");
-        }
-        for (int i = 0; i < hooks.Count(); ++i)
-            if (hooks.Record(i).nChanged == 1 && !hooks.UpdateHook(hooks.Record(i)))
+        if (QString e = deal(save); !e.isEmpty())
+            return e;
+        for (int h = 0; h < hooks.Count(); ++h)
+            if (hooks.Record(h).nChanged == 1 && !hooks.UpdateHook(hooks.Record(h)))
                 return QStringLiteral("保存挂衣点失败");
+        if (settle)
+            if (QString e = settle(save); !e.isEmpty())
+                return e;
         if (!tx.commit())
             return QStringLiteral("保存失败");
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
-    rows = std::move(done);
     return {};
+}
+
+QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now)
+{
+    std::vector<THangRow> done = rows;
+    QStringList stkNos;
+    for (const THangRow& r : done)
+        if (!stkNos.contains(r.garment.sStkNo))
+            stkNos << r.garment.sStkNo;
+    const QString error = SaveWithHooks(c, stkNos, [&](THookSave& save) -> QString {
+        for (THangRow& r : done) {
+            const TtBas_StoreRec& store = save.places.at(r.garment.sStkNo);
+            if (r.autoHook) {
+                r.garment.nHookNo = AllocateHook(save.hooks, store, r.garment.sDocNo);
+                if (r.garment.nHookNo < 0)
+                    return QStringLiteral("挂衣号已经满，请重新设置");
+            } else if (!TakeTypedHook(save.hooks, store, r.garment.nHookNo)) {
+                return QStringLiteral("该挂衣点号不存在");
+            }
+            r.garment.nHangFlag = 1;
+            r.garment.dtHangDate = now;
+            if (!save.WriteGarment(r.garment))
+                return QStringLiteral("保存衣物信息失败");
+        }
+        return {};
+    });
+    if (error.isEmpty())
+        rows = std::move(done);
+    return error;
 }
 
 } // namespace hanging

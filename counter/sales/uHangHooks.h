@@ -8,6 +8,8 @@
 #include "counter/tables/uSystBas_Store.h"
 #include "counter/tables/uSystSal_Clothes.h"
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace hanging {
@@ -23,6 +25,26 @@ bool TakeTypedHook(counter::TtBas_HangPoint& hooks, const counter::TtBas_StoreRe
 // Undoes one garment on the hook: one fewer, usable again, free of its order
 // once empty. Nothing when the hook is not in the list.
 void GiveBackHook(counter::TtBas_HangPoint& hooks, const QString& stkNo, int hookNo);
+
+// What a save that takes hooks for real works on: the places it was given
+// and their hooks as they stand, read under the hook table's write lock.
+struct THookSave {
+    counter::TtBas_Store& stores;
+    counter::TtBas_HangPoint& hooks; // the places' hooks, by place and hook number
+    counter::TtSal_Clothes& clothes;
+    std::map<QString, counter::TtBas_StoreRec> places; // by sStkNo
+    // Writes the garment back on its own row; false when that fails.
+    bool WriteGarment(const counter::TtSal_ClothesRec& g);
+};
+using THookStep = std::function<QString(THookSave&)>;
+
+// One transaction under the hook table's write lock: reads the places and
+// their hooks ("该存放处不存在" for a place that is not there), runs deal
+// (the garments and the hooks in memory), writes the changed hooks back, runs
+// settle (the writes that must follow the hooks'; may be empty) and commits.
+// A step's text or a failure ends it with nothing written; empty on success.
+QString SaveWithHooks(db::Connection& c, const QStringList& stkNos, const THookStep& deal,
+                      const THookStep& settle = {});
 
 // One garment of the list to hang and how its hook was chosen.
 struct THangRow {

@@ -53,8 +53,6 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
     btnSave = new QPushButton(QStringLiteral("确定上挂"), this);
     btnPrint = new QPushButton(QStringLiteral("打印"), this);
     btnClose = new QPushButton(QStringLiteral("退出"), this);
-    for (QPushButton* b : {btnAll, btnSave, btnPrint, btnClose})
-        b->setAutoDefault(false);
     detail = new TGarmentDetail(true, this);
 
     auto* top = new QHBoxLayout;
@@ -65,27 +63,12 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
     top->addWidget(edtHook);
     top->addWidget(new QLabel(QStringLiteral("请输入上挂衣物编号"), this));
     top->addWidget(edtNo, 1);
-    auto* lists = new QVBoxLayout;
-    lists->addWidget(new QLabel(QStringLiteral("待上挂衣物"), this));
-    lists->addWidget(lvWait, 1);
-    lists->addWidget(new QLabel(QStringLiteral("选定上挂衣物"), this));
-    lists->addWidget(lvHang, 1);
     auto* side = new QVBoxLayout;
     side->addWidget(tvHooks, 1);
     side->addWidget(detail);
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(lists, 3);
-    middle->addLayout(side, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("单据"), this));
-    buttons->addWidget(cbPrint);
-    buttons->addStretch(1);
-    for (QPushButton* b : {btnAll, btnSave, btnPrint, btnClose})
-        buttons->addWidget(b);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(top);
-    root->addLayout(middle, 1);
-    root->addLayout(buttons);
+    LayOutGarmentLists(this, top, QStringLiteral("待上挂衣物"), lvWait, QStringLiteral("选定上挂衣物"), lvHang, cbPrint,
+                       {btnAll, btnSave, btnPrint, btnClose})
+        ->addLayout(side, 1);
     resize(1000, 640);
 
     connect(cbStore, &QComboBox::currentIndexChanged, this, [this] { placeChosen(); });
@@ -118,11 +101,7 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
         if (Save())
             RefreshHooks();
     });
-    connect(btnPrint, &QPushButton::clicked, this, [this] {
-        const QString e = PrintHangList();
-        if (!e.isEmpty())
-            ui::messageBox(ui::applicationTitle(), PrinterFailureMessage(e), ui::Buttons::Ok, ui::Icon::Critical, this);
-    });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { ShowPrintFailure(PrintHangList(), this); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -376,12 +355,8 @@ bool TfrmSal_HangClothes::Save()
         *clothes_->Records.at(size_t(key)) = rows.at(size_t(r)).garment;
         lvHang->item(r, 3)->setText(QString::number(rows.at(size_t(r)).garment.nHookNo));
     }
-    QString printError;
-    for (int copy = 0; copy < cbPrint->currentIndex() && printError.isEmpty(); ++copy)
-        printError = PrintHangList();
-    if (!printError.isEmpty())
-        ui::messageBox(ui::applicationTitle(), PrinterFailureMessage(printError), ui::Buttons::Ok, ui::Icon::Critical,
-                       this);
+    PrintListCopies(
+        *cbPrint, [this] { return PrintHangList(); }, this);
     lvHang->setRowCount(0);
     choices_.clear();
     lockPlace(false);

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 using namespace counter;
 
@@ -42,9 +41,6 @@ TfrmSal_Send::TfrmSal_Send(QWidget* owner, int functionId, const QString& captio
     btnAll = new QPushButton(QStringLiteral("全部送洗"), this);
     btnSave = new QPushButton(QStringLiteral("确定送洗"), this);
     btnClose = new QPushButton(QStringLiteral("退出"), this);
-    btnSave->setAutoDefault(false);
-    btnAll->setAutoDefault(false);
-    btnClose->setAutoDefault(false);
     detail = new TGarmentDetail(false, this);
 
     // The washing places: shops that take garments in to wash.
@@ -61,25 +57,9 @@ TfrmSal_Send::TfrmSal_Send(QWidget* owner, int functionId, const QString& captio
     top->addWidget(cbWashShop, 1);
     top->addWidget(new QLabel(QStringLiteral("请输入送洗衣物编号"), this));
     top->addWidget(edtNo, 1);
-    auto* lists = new QVBoxLayout;
-    lists->addWidget(new QLabel(QStringLiteral("待送洗衣物"), this));
-    lists->addWidget(lvWait, 1);
-    lists->addWidget(new QLabel(QStringLiteral("选定送洗衣物"), this));
-    lists->addWidget(lvSend, 1);
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(lists, 3);
-    middle->addWidget(detail, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("单据"), this));
-    buttons->addWidget(cbPrint);
-    buttons->addStretch(1);
-    buttons->addWidget(btnAll);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(top);
-    root->addLayout(middle, 1);
-    root->addLayout(buttons);
+    LayOutGarmentLists(this, top, QStringLiteral("待送洗衣物"), lvWait, QStringLiteral("选定送洗衣物"), lvSend, cbPrint,
+                       {btnAll, btnSave, btnClose})
+        ->addWidget(detail, 1);
     resize(900, 600);
 
     OnRowDoubleClick(lvWait, this, QStringLiteral("请选择要送洗的衣物"), [this](int row) { MoveToSend(row); });
@@ -255,12 +235,8 @@ bool TfrmSal_Send::Save()
     }
     for (int r = 0; r < lvSend->rowCount(); ++r)
         *clothes_->Records.at(size_t(RowKey(*lvSend, r))) = sent.at(size_t(r));
-    QString printError;
-    for (int copy = 0; copy < cbPrint->currentIndex() && printError.isEmpty(); ++copy)
-        printError = PrintSendList();
-    if (!printError.isEmpty())
-        ui::messageBox(ui::applicationTitle(), PrinterFailureMessage(printError), ui::Buttons::Ok, ui::Icon::Critical,
-                       this);
+    PrintListCopies(
+        *cbPrint, [this] { return PrintSendList(); }, this);
     lvSend->setRowCount(0);
     cbWashShop->setEnabled(true);
     return true;

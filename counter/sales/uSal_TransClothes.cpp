@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 using namespace counter;
 
@@ -52,8 +51,7 @@ TfrmSal_TransClothes::TfrmSal_TransClothes(QWidget* owner, int functionId, const
     btnSave = new QPushButton(QStringLiteral("确定(&S)"), this);
     btnPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    for (QPushButton* b : {btnQuery, btnAll, btnSave, btnPrint, btnClose})
-        b->setAutoDefault(false);
+    btnQuery->setAutoDefault(false);
     detail = new TGarmentDetail(true, this);
 
     auto* top = new QHBoxLayout;
@@ -67,24 +65,9 @@ TfrmSal_TransClothes::TfrmSal_TransClothes(QWidget* owner, int functionId, const
     top->addWidget(chkAuto);
     top->addWidget(new QLabel(QStringLiteral("请输入衣物编号"), this));
     top->addWidget(edtNo, 1);
-    auto* lists = new QVBoxLayout;
-    lists->addWidget(new QLabel(QStringLiteral("待转衣物"), this));
-    lists->addWidget(lvWait, 1);
-    lists->addWidget(new QLabel(QStringLiteral("转移衣物"), this));
-    lists->addWidget(lvTrans, 1);
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(lists, 3);
-    middle->addWidget(detail, 1, Qt::AlignTop);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("单据"), this));
-    buttons->addWidget(cbPrint);
-    buttons->addStretch(1);
-    for (QPushButton* b : {btnAll, btnSave, btnPrint, btnClose})
-        buttons->addWidget(b);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(top);
-    root->addLayout(middle, 1);
-    root->addLayout(buttons);
+    LayOutGarmentLists(this, top, QStringLiteral("待转衣物"), lvWait, QStringLiteral("转移衣物"), lvTrans, cbPrint,
+                       {btnAll, btnSave, btnPrint, btnClose})
+        ->addWidget(detail, 1, Qt::AlignTop);
     resize(1100, 640);
 
     connect(btnQuery, &QPushButton::clicked, this, &TfrmSal_TransClothes::bbNextClick);
@@ -113,11 +96,7 @@ TfrmSal_TransClothes::TfrmSal_TransClothes(QWidget* owner, int functionId, const
             inikeys::writeInt(dm_.ProgramFolder(), inikeys::HangPrint, index);
     });
     connect(btnSave, &QPushButton::clicked, this, &TfrmSal_TransClothes::Save);
-    connect(btnPrint, &QPushButton::clicked, this, [this] {
-        const QString e = PrintTransferList();
-        if (!e.isEmpty())
-            ui::messageBox(ui::applicationTitle(), PrinterFailureMessage(e), ui::Buttons::Ok, ui::Icon::Critical, this);
-    });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { ShowPrintFailure(PrintTransferList(), this); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -315,12 +294,8 @@ bool TfrmSal_TransClothes::Save()
         g.sNewStkName = moved.sStkName;
         g.nNewHookNo = moved.nHookNo;
     }
-    QString printError;
-    for (int copy = 0; copy < cbPrint->currentIndex() && printError.isEmpty(); ++copy)
-        printError = PrintTransferList();
-    if (!printError.isEmpty())
-        ui::messageBox(ui::applicationTitle(), PrinterFailureMessage(printError), ui::Buttons::Ok, ui::Icon::Critical,
-                       this);
+    PrintListCopies(
+        *cbPrint, [this] { return PrintTransferList(); }, this);
     for (int r = 0; r < lvTrans->rowCount(); ++r) {
         const int key = RowKey(*lvTrans, r);
         *clothes_->Records.at(size_t(key)) = rows.at(size_t(r)).garment;

@@ -2,10 +2,6 @@
 
 #include "counter/sales/uAfterSales.h"
 #include "counter/sales/uHangHooks.h"
-#include "counter/tables/uSystBas_HangPoint.h"
-#include "counter/tables/uSystBas_Store.h"
-
-#include <stdexcept>
 
 using namespace counter;
 
@@ -43,59 +39,52 @@ QString SaveTransfer(db::Connection& c, std::vector<TTransferRow>& rows, const Q
     if (stkNo.isEmpty())
         return QStringLiteral("请选择衣物存放处");
     std::vector<TTransferRow> done = rows;
-    try {
-        db::Transaction tx(c);
-        c.lockTableForWrite(QStringLiteral("tBas_HangPoint"));
-        TtBas_Store stores(c);
-        TtBas_StoreRec place;
-        if (!stores.GetRecord(stkNo, place))
-            return QStringLiteral("该存放处不存在");
-        TtBas_HangPoint hooks(c);
-        hooks.LoadRecords({QStringLiteral(" where sStkNo=:sStkNo order by nHookNo"), {{"sStkNo", stkNo}}});
-        TtSal_Clothes clothes(c);
-        int lastHook = 0;
-        std::vector<int> newHooks;
-        for (TTransferRow& r : done) {
-            TtSal_ClothesRec& g = r.garment;
-            const int newHook = r.autoHook ? hanging::AllocateHook(hooks, place, g.sDocNo) : -1;
-            if (r.autoHook && newHook < 0)
-                return QStringLiteral("分配挂衣号失败");
-            TtSal_ClothesRec moved = g;
-            moved.sStkNo = place.sStkNo;
-            moved.nHookNo = newHook;
-            moved.nHangFlag = 1;
-            moved.dtHangDate = now;
-            if (!clothes.UpdateRecord(moved, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
-                                              {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}}))
-                return QStringLiteral("保存衣物信息失败");
-            lastHook = newHook;
-            newHooks.push_back(newHook);
-        }
-        for (int i = 0; i < hooks.Count(); ++i)
-            if (hooks.Record(i).nChanged == 1 && !hooks.UpdateHook(hooks.Record(i)))
-                return QStringLiteral("保存挂衣点失败");
-        if (!stores.SetLastHook(place.sStkNo, lastHook))
-            return QStringLiteral("保存存放处失败");
-        // The old hooks no longer hold these garments; a garment without a
-        // hook (-1) gives none back.
-        for (const TTransferRow& r : done)
-            aftersales::ReleaseHook(c, r.garment.sStkNo, r.garment.nHookNo);
-        if (!tx.commit())
-            return QStringLiteral("保存失败");
-        // The rows learn their new place only once the move is certain.
-        for (size_t k = 0; k < done.size(); ++k) {
-            TtSal_ClothesRec& g = done[k].garment;
-            g.sStkNo = place.sStkNo;
-            g.sStkName = place.sStkName;
-            g.nHookNo = newHooks[k];
-            g.nHangFlag = 1;
-            g.dtHangDate = now;
-            g.sNewStkNo.clear();
-            g.sNewStkName.clear();
-            g.nNewHookNo = -1;
-        }
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+    TtBas_StoreRec place;
+    int lastHook = 0;
+    std::vector<int> newHooks;
+    const QString error = hanging::SaveWithHooks(
+        c, {stkNo},
+        [&](hanging::THookSave& save) -> QString {
+            place = save.places.at(stkNo);
+            for (TTransferRow& r : done) {
+                TtSal_ClothesRec& g = r.garment;
+                const int newHook = r.autoHook ? hanging::AllocateHook(save.hooks, place, g.sDocNo) : -1;
+                if (r.autoHook && newHook < 0)
+                    return QStringLiteral("分配挂衣号失败");
+                TtSal_ClothesRec moved = g;
+                moved.sStkNo = place.sStkNo;
+                moved.nHookNo = newHook;
+                moved.nHangFlag = 1;
+                moved.dtHangDate = now;
+                if (!save.WriteGarment(moved))
+                    return QStringLiteral("保存衣物信息失败");
+                lastHook = newHook;
+                newHooks.push_back(newHook);
+            }
+            return {};
+        },
+        [&](hanging::THookSave& save) -> QString {
+            if (!save.stores.SetLastHook(place.sStkNo, lastHook))
+                return QStringLiteral("保存存放处失败");
+            // The old hooks no longer hold these garments; a garment without
+            // a hook (-1) gives none back.
+            for (const TTransferRow& r : done)
+                aftersales::ReleaseHook(c, r.garment.sStkNo, r.garment.nHookNo);
+            return {};
+        });
+    if (!error.isEmpty())
+        return error;
+    // The rows learn their new place only once the move is certain.
+    for (size_t k = 0; k < done.size(); ++k) {
+        TtSal_ClothesRec& g = done[k].garment;
+        g.sStkNo = place.sStkNo;
+        g.sStkName = place.sStkName;
+        g.nHookNo = newHooks[k];
+        g.nHangFlag = 1;
+        g.dtHangDate = now;
+        g.sNewStkNo.clear();
+        g.sNewStkName.clear();
+        g.nNewHookNo = -1;
     }
     rows = std::move(done);
     return {};

@@ -9,20 +9,7 @@ using namespace tables;
 
 const TableDef<R>& TtCenter_Washer::Definition()
 {
-    // The password column holds a hash, so it has no width.
-    static const TableDef<R> def("tCenter_Washer", {},
-                                 {
-                                     col("sEmployeeID", &R::sEmployeeID, NoFlags, nullptr, 10),
-                                     col("sEmployeeName", &R::sEmployeeName, NoFlags, nullptr, 40),
-                                     col("nSex", &R::nSex),
-                                     col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
-                                     col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
-                                     col("sPostCode", &R::sPostCode, NoFlags, nullptr, 10),
-                                     col("sTel", &R::sTel, NoFlags, nullptr, 20),
-                                     col("nDisplay", &R::nDisplay),
-                                     col("nRoleID", &R::nRoleID),
-                                 },
-                                 {"sEmployeeID"}, {}, {}, {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
+    static const TableDef<R> def = EmployeeTable("tCenter_Washer");
     return def;
 }
 

@@ -2,21 +2,12 @@
 // The washing centre's workers. Their password is kept as a salted hash and
 // never carried by a record or a list.
 
-#include "counter/tables/TableFrame.h"
+#include "counter/tables/uSystSys_Employee.h"
 
 namespace counter {
 
-struct TtCenter_WasherRec {
-    QString sEmployeeID;
-    QString sEmployeeName;
-    int nSex = 0; // 0 female, 1 male
-    QString sIDCard;
-    QString sAddress;
-    QString sPostCode;
-    QString sTel;
-    int nDisplay = 0;
-    int nRoleID = 0;
-};
+// A washer is kept as an operator is.
+using TtCenter_WasherRec = TtSys_EmployeeRec;
 
 class TtCenter_Washer : public tables::TableFrame<TtCenter_WasherRec> {
 public:

@@ -7,21 +7,27 @@ namespace counter {
 using R = TtSys_EmployeeRec;
 using namespace tables;
 
+TableDef<R> EmployeeTable(const char* table)
+{
+    // The password column holds a hash, so it has no width.
+    return TableDef<R>(table, {},
+                       {
+                           col("sEmployeeID", &R::sEmployeeID, NoFlags, nullptr, 10),
+                           col("sEmployeeName", &R::sEmployeeName, NoFlags, nullptr, 40),
+                           col("nSex", &R::nSex),
+                           col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
+                           col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
+                           col("sPostCode", &R::sPostCode, NoFlags, nullptr, 10),
+                           col("sTel", &R::sTel, NoFlags, nullptr, 20),
+                           col("nDisplay", &R::nDisplay),
+                           col("nRoleID", &R::nRoleID),
+                       },
+                       {"sEmployeeID"}, {}, {}, {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
+}
+
 const TableDef<R>& TtSys_Employee::Definition()
 {
-    static const TableDef<R> def("tSys_Operator", {},
-                                 {
-                                     col("sEmployeeID", &R::sEmployeeID, NoFlags, nullptr, 10),
-                                     col("sEmployeeName", &R::sEmployeeName, NoFlags, nullptr, 40),
-                                     col("nSex", &R::nSex),
-                                     col("sIDCard", &R::sIDCard, NoFlags, nullptr, 20),
-                                     col("sAddress", &R::sAddress, NoFlags, nullptr, 200),
-                                     col("sPostCode", &R::sPostCode, NoFlags, nullptr, 10),
-                                     col("sTel", &R::sTel, NoFlags, nullptr, 20),
-                                     col("nDisplay", &R::nDisplay),
-                                     col("nRoleID", &R::nRoleID),
-                                 },
-                                 {"sEmployeeID"}, {}, {}, {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
+    static const TableDef<R> def = EmployeeTable("tSys_Operator");
     return def;
 }
 

@@ -18,6 +18,11 @@ struct TtSys_EmployeeRec {
     int nRoleID = 0;
 };
 
+// The columns of a table of people who sign in (the shop's operators, the
+// centre's washers): the record's fields and the password hash, which no
+// record carries.
+tables::TableDef<TtSys_EmployeeRec> EmployeeTable(const char* table);
+
 class TtSys_Employee : public tables::TableFrame<TtSys_EmployeeRec> {
 public:
     explicit TtSys_Employee(db::Connection& c) : TableFrame(c) {}

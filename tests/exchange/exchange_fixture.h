@@ -5,15 +5,36 @@
 
 #include "exchange/ExchangeFrame.h"
 #include "platform/db/Connection.h"
+#include "tests/support/CentreDb.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShopDb.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace exchangetest {
 
 using exchange::ExchangeDef;
+
+// The run's centre and the shop engines a centre test runs on: SQLite, and
+// PostgreSQL when it is set. False when the test was skipped or failed on the
+// way; the caller stops.
+inline bool requireCentreAndEngines(testsupport::CentreEnv& env, std::vector<db::Engine>& engines)
+{
+    testsupport::requireCentreEnv(env);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return false;
+    engines.push_back(db::Engine::SQLite);
+    db::ConnectionSettings pg;
+    testsupport::requirePostgresSettings(pg);
+    if (::testing::Test::HasFatalFailure())
+        return false;
+    if (testsupport::postgresSettings(pg))
+        engines.push_back(db::Engine::PostgreSQL);
+    return true;
+}
 
 template <class T>
 T valueFor(const QString& column, int seed, int index)

@@ -40,16 +40,8 @@ protected:
 
     void SetUp() override
     {
-        testsupport::requireCentreEnv(env);
-        if (IsSkipped() || HasFatalFailure())
+        if (!requireCentreAndEngines(env, engines))
             return;
-        engines.push_back(db::Engine::SQLite);
-        db::ConnectionSettings pg;
-        testsupport::requirePostgresSettings(pg);
-        if (HasFatalFailure())
-            return;
-        if (testsupport::postgresSettings(pg))
-            engines.push_back(db::Engine::PostgreSQL);
         centre = std::make_unique<CentreDb>(env);
     }
 

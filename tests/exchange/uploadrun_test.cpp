@@ -69,16 +69,8 @@ protected:
 
     void SetUp() override
     {
-        testsupport::requireCentreEnv(env);
-        if (IsSkipped() || HasFatalFailure())
+        if (!requireCentreAndEngines(env, engines))
             return;
-        engines.push_back(db::Engine::SQLite);
-        db::ConnectionSettings pg;
-        testsupport::requirePostgresSettings(pg);
-        if (HasFatalFailure())
-            return;
-        if (testsupport::postgresSettings(pg))
-            engines.push_back(db::Engine::PostgreSQL);
     }
 
     // Three unsent rows in every table of the shop.
