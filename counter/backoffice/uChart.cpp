@@ -138,7 +138,10 @@ void drawPie(QPainter& p, const QRectF& plot, const TChartData& d)
         const double v = std::max(0.0, s.values[i]);
         const double span = v / total * 360;
         p.setBrush(paletteColor(static_cast<int>(i)));
-        p.drawPie(box, static_cast<int>(angle * 16), static_cast<int>(span * 16));
+        if (v >= total) // one slice takes the whole circle: no radius drawn across it
+            p.drawEllipse(box);
+        else
+            p.drawPie(box, static_cast<int>(angle * 16), static_cast<int>(span * 16));
         if (v > 0) {
             const double mid = (angle + span / 2) * M_PI / 180;
             const QPointF at(box.center().x() + std::cos(mid) * (r + 12), box.center().y() - std::sin(mid) * (r + 12));

@@ -30,23 +30,8 @@ protected:
         s.nPrintor = nPrintor;
         return s;
     }
-    QStringList pdfs() const
-    {
-        QStringList files;
-        for (const QString& f :
-             QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed))
-            files << dir.filePath(f);
-        return files;
-    }
-    // The lines of a printed PDF, blanks simplified, empty lines left out.
-    static QStringList lines(const QString& pdf)
-    {
-        QStringList out;
-        for (const QString& l : testsupport::pdfText(pdf).split(u'\n'))
-            if (!l.trimmed().isEmpty())
-                out << l.simplified();
-        return out;
-    }
+    QStringList pdfs() const { return testsupport::pdfFiles(dir.path()); }
+    static QStringList lines(const QString& pdf) { return testsupport::pdfLines(pdf); }
     static void expectInOrder(const QStringList& got, const QStringList& want, const std::string& what)
     {
         qsizetype at = 0;
