@@ -9,6 +9,7 @@
 #include "bench/RatioReporter.h"
 
 #include "platform/db/Connection.h"
+#include "platform/types/DateTime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -270,6 +271,7 @@ BENCHMARK(BM_OrderBarePostgres)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone(); // as the counter program does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;

@@ -13,6 +13,7 @@
 #include "counter/tables/uSystBas_Clothes.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
 #include "counter/tables/uSystSal_Payment.h"
+#include "platform/types/DateTime.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/ShopDb.h"
@@ -184,8 +185,11 @@ struct SqliteBare {
         if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
             throw std::runtime_error("cannot open");
         sqlite3_busy_timeout(db, 5000);
+        // The pragmas of the system's own connection: a committed sale is
+        // synced to disk in both.
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     }
     ~SqliteBare()
     {
@@ -354,6 +358,7 @@ BENCHMARK(BM_BareTransaction_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetit
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone(); // as the counter program does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;

@@ -349,8 +349,10 @@ private:
                 die("generation failed");
         }
         schema::ensureShopIndexes(*conn_);
+        // PostgreSQL: as the server's own vacuum leaves a table after a bulk
+        // load (statistics, and the pages marked for index-only reads).
         conn_->exec(engine_ == Engine::SQLite ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
-                                              : QStringLiteral("analyze"));
+                                              : QStringLiteral("vacuum analyze"));
         if (engine_ == Engine::SQLite)
             conn_->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         conn_->exec(QStringLiteral("create table bench_ready (n integer)"));

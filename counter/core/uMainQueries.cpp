@@ -21,6 +21,22 @@ std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QS
     return found;
 }
 
+namespace {
+// "MM-dd" of a birthday; the stored text "yyyy-MM-dd ..." gives it as it
+// stands (a long list pays for no date conversion), anything else is read
+// as a date.
+QString monthDay(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString* s = static_cast<const QString*>(v.constData());
+        if (s->size() >= 10 && s->at(4) == u'-' && s->at(7) == u'-' && s->at(5).isDigit() && s->at(6).isDigit() &&
+            s->at(8).isDigit() && s->at(9).isDigit())
+            return s->mid(5, 5);
+    }
+    return db::Connection::readDateTime(v).toString(QStringLiteral("MM-dd"));
+}
+} // namespace
+
 std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges,
                                        bool validCardsOnly)
 {
@@ -42,7 +58,7 @@ std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std:
                      r.sCardNo = db::Connection::readText(q.value(1));
                      r.sCardType = db::Connection::readText(q.value(2));
                      r.sTel = db::Connection::readText(q.value(3));
-                     r.sBirthDay = db::Connection::readDateTime(q.value(4)).toString(QStringLiteral("MM-dd"));
+                     r.sBirthDay = monthDay(q.value(4));
                      r.sAddress = db::Connection::readText(q.value(5));
                      rows.push_back(std::move(r));
                  });

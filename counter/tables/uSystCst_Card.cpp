@@ -97,6 +97,9 @@ const TableDef<R>& TtCst_Card::Definition()
                       // The card password as a salted hash; never selected.
                       {Column{"sPsw", ColType::Text, 0, NoFlags, {}, {}}});
         d.schema.indexes << QStringLiteral("sCstNo"); // a customer's cards
+        // A customer's valid cards with their number and type, from the index
+        // alone (the birthday lists join every listed customer to them).
+        d.schema.indexes << QStringLiteral("sCstNo,nValid,nCardType,sCardNo");
         // Members are looked up by any part of the card number, name or telephone.
         d.schema.searchColumns << QStringLiteral("sCardNo") << QStringLiteral("sCstName") << QStringLiteral("sTel");
         return d;

@@ -31,6 +31,9 @@ const TableDef<R>& TtCst_Customer::Definition()
                       },
                       {"sNo"});
         d.schema.indexes << QStringLiteral("dtBirthDay"); // the birthday lists read a range of days
+        // The birthday lists read every column they show from the index, in
+        // the order of the days, without visiting the rows one by one.
+        d.schema.indexes << QStringLiteral("dtBirthDay,sNo,sName,sTel1,sAddress");
         return d;
     }();
     return def;

@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 #include <limits>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -190,15 +191,44 @@ struct Statement {
 
 } // namespace
 
+// A statement the shop file runs through SQLite itself: the ":name" of each
+// parameter number, taken from the prepared statement.
+struct LiteStatement {
+    sqlite3_stmt* st = nullptr;
+    QStringList names; // names[i] is parameter i + 1, without the ':'
+    quint64 lastUse = 0;
+    LiteStatement() = default;
+    LiteStatement(const LiteStatement&) = delete;
+    LiteStatement& operator=(const LiteStatement&) = delete;
+    ~LiteStatement() { sqlite3_finalize(st); }
+};
+
 // The prepared statements of one link, by their SQL text as the caller wrote it.
 class Connection::Cache {
 public:
     QSqlDatabase db;
     std::unordered_map<QString, std::unique_ptr<Statement>> byText;
     quint64 tick = 0;
+    // SQLite: the driver's own handle, and the statements that return no rows
+    // or one value, run on it without the driver. They are reset after every
+    // run, so they never hold a lock or a read that the driver's statements
+    // would wait for, and are finalized before the driver closes the handle.
+    sqlite3* lite = nullptr;
+    std::unordered_map<QString, std::unique_ptr<LiteStatement>> liteByText;
+
+    // What every statement goes through first: a lost link, a reopening, the
+    // tests' statement hook.
+    static void beforeStatement(Connection& c, const QString& sql);
+    // Through the driver, kept prepared by text (cached kinds).
+    static Lease runQuery(Connection& c, const QString& sql, const Params& params, int kind);
+    // SQLite: runs the statement on the driver's handle; false when the text
+    // is one the driver must run.
+    static bool runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes);
+    [[noreturn]] static void failLite(Connection& c, const QString& sql, int code);
 
     void clear()
     {
+        liteByText.clear();
         // A statement still being read (a select whose row handler changed the
         // schema) is left to its reader.
         for (auto it = byText.begin(); it != byText.end();) {
@@ -213,6 +243,7 @@ public:
     // transaction ends): it is freed once the transaction is over.
     void drop(const QString& sql, bool inTransaction)
     {
+        liteByText.erase(sql);
         auto it = byText.find(sql);
         if (it == byText.end() || it->second->busy)
             return;
@@ -221,6 +252,16 @@ public:
         byText.erase(it);
     }
     std::vector<std::unique_ptr<Statement>> retired;
+    void makeLiteRoom()
+    {
+        while (liteByText.size() >= kCacheLimit) {
+            auto oldest = liteByText.begin();
+            for (auto it = liteByText.begin(); it != liteByText.end(); ++it)
+                if (it->second->lastUse < oldest->second->lastUse)
+                    oldest = it;
+            liteByText.erase(oldest);
+        }
+    }
     void makeRoom()
     {
         while (byText.size() >= kCacheLimit) {
@@ -316,6 +357,9 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
             return false;
         }
         cache_->db = d;
+        const QVariant handle = d.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            cache_->lite = *static_cast<sqlite3* const*>(handle.data());
         try {
             // WAL lets the counter, the upload program and the viewer share
             // the file; FULL makes a committed sale survive a power cut.
@@ -384,6 +428,7 @@ void Connection::close()
             q.exec(QStringLiteral("ROLLBACK"));
         }
         cache_->clear();
+        cache_->lite = nullptr; // its statements are finalized: the driver may close it
         d.close();
     }
     // Guards of the old link find their transaction gone: they commit nothing.
@@ -415,6 +460,7 @@ void Connection::dropLink()
         broken_ = true; // the server has ended the transaction with the link
     }
     cache_->clear();
+    cache_->lite = nullptr;
     cache_->db.close();
 }
 
@@ -489,20 +535,175 @@ void Connection::failStatement(const QString& sql, const QSqlError& e)
     fail(engine() == Engine::SQLite && isBusy(e) ? kBusy : errorText(e), e.nativeErrorCode());
 }
 
+void Connection::Cache::beforeStatement(Connection& c, const QString& sql)
+{
+    if (c.broken_)
+        c.fail(kLinkLost);
+    c.ensureLink();
+    if (c.hook_) {
+        const QString injected = c.hook_(sql);
+        if (!injected.isEmpty())
+            c.fail(injected);
+    }
+}
+
+namespace {
+
+// The values the driver reads from SQLite, of the same types, so that a
+// reader sees no difference between the two ways a statement runs.
+QVariant liteValue(sqlite3_stmt* st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column));
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, column));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, column)),
+                       sqlite3_column_bytes16(st, column) / qsizetype(sizeof(QChar)));
+    }
+}
+
+bool isNullValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return !v.toDateTime().isValid();
+    case QMetaType::QDate: return !v.toDate().isValid();
+    case QMetaType::QTime: return !v.toTime().isValid();
+    default: return false;
+    }
+}
+
+// Binds as the driver does; the value (and a text's characters) must live
+// until the statement has run.
+int bindLite(sqlite3_stmt* st, int i, const QVariant& v, QString& text)
+{
+    if (isNullValue(v))
+        return sqlite3_bind_null(st, i);
+    switch (v.metaType().id()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::QDateTime: text = v.toDateTime().toString(Qt::ISODateWithMs); break;
+    case QMetaType::QTime: text = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")); break;
+    case QMetaType::QString: {
+        const QString* s = static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(st, i, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+    }
+    default: text = v.toString(); break;
+    }
+    return sqlite3_bind_text16(st, i, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+}
+
+} // namespace
+
+void Connection::Cache::failLite(Connection& c, const QString& sql, int code)
+{
+    QString text = QString::fromUtf8(sqlite3_errmsg(c.cache_->lite)).trimmed();
+    c.cache_->drop(sql, c.depth_ > 0); // prepared again next time: the schema may have changed under it
+    const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || text.contains(QStringLiteral("database is locked")))
+        c.fail(kBusy, QString::number(code));
+    if (text.isEmpty())
+        text = QStringLiteral("database error");
+    c.fail(text, QString::number(code));
+}
+
+bool Connection::Cache::runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes)
+{
+    sqlite3* const h = c.cache_->lite;
+    LiteStatement* st = nullptr;
+    if (auto found = c.cache_->liteByText.find(sql); found != c.cache_->liteByText.end()) {
+        st = found->second.get();
+    } else {
+        auto fresh = std::make_unique<LiteStatement>();
+        const void* tail = nullptr;
+        const char16_t* const text = reinterpret_cast<const char16_t*>(sql.utf16());
+        const int rc = sqlite3_prepare16_v2(h, text, int(sql.size() * qsizetype(sizeof(QChar))), &fresh->st, &tail);
+        if (rc != SQLITE_OK)
+            failLite(c, sql, rc);
+        // Texts the driver handles its own way: empty, several statements in
+        // one, or parameters without a name. They are remembered as such.
+        const qsizetype used = tail ? static_cast<const char16_t*>(tail) - text : sql.size();
+        bool direct = fresh->st && QStringView(sql).sliced(used).trimmed().isEmpty();
+        for (int i = 1; direct && i <= sqlite3_bind_parameter_count(fresh->st); ++i) {
+            const char* name = sqlite3_bind_parameter_name(fresh->st, i);
+            if (!name || name[0] != ':')
+                direct = false;
+            else
+                fresh->names << QString::fromUtf8(name + 1);
+        }
+        if (!direct) {
+            sqlite3_finalize(fresh->st);
+            fresh->st = nullptr;
+        } else {
+            ++c.prepared_;
+        }
+        c.cache_->makeLiteRoom();
+        st = fresh.get();
+        c.cache_->liteByText.emplace(sql, std::move(fresh));
+    }
+    if (!st->st)
+        return false;
+    st->lastUse = ++c.cache_->tick;
+
+    sqlite3_stmt* const s = st->st;
+    const qsizetype n = st->names.size();
+    std::vector<QVariant> values(static_cast<size_t>(n));
+    std::vector<QString> texts(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const Param* p = findParam(params, st->names[i]);
+        if (!p) {
+            sqlite3_clear_bindings(s);
+            c.fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
+        }
+        values[size_t(i)] = c.toBound(st->names[i], p->value);
+        const int rc = bindLite(s, int(i + 1), values[size_t(i)], texts[size_t(i)]);
+        if (rc != SQLITE_OK) {
+            sqlite3_clear_bindings(s);
+            failLite(c, sql, rc);
+        }
+    }
+    // One step, as the driver runs a statement; the reset right after ends
+    // the statement's read, so no lock outlives the call.
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        if (first)
+            *first = liteValue(s, 0);
+    } else if (rc != SQLITE_DONE) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        failLite(c, sql, rc);
+    }
+    if (changes)
+        *changes = sqlite3_changes(h);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s); // the bound texts go with this call
+    return true;
+}
+
 Connection::Lease Connection::run(const QString& sql, const Params& params)
 {
-    if (broken_)
-        fail(kLinkLost);
-    ensureLink();
-    if (hook_) {
-        const QString injected = hook_(sql);
-        if (!injected.isEmpty())
-            fail(injected);
-    }
-    const Kind kind = kindOf(sql);
+    Cache::beforeStatement(*this, sql);
+    return Cache::runQuery(*this, sql, params, int(kindOf(sql)));
+}
 
+Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql, const Params& params, int kindCode)
+{
+    const Kind kind = Kind(kindCode);
     if (kind != Kind::Cached) {
-        auto own = std::make_unique<Statement>(cache_->db, engine() == Engine::SQLite);
+        auto own = std::make_unique<Statement>(c.cache_->db, c.engine() == Engine::SQLite);
         QSqlQuery& q = own->query;
         bool ok = false;
         if (params.empty()) {
@@ -510,60 +711,65 @@ Connection::Lease Connection::run(const QString& sql, const Params& params)
         } else {
             QStringList names;
             if (!q.prepare(toPositional(sql, names)))
-                failStatement(sql, q.lastError());
+                c.failStatement(sql, q.lastError());
             for (qsizetype i = 0; i < names.size(); ++i) {
                 const Param* p = findParam(params, names[i]);
                 if (!p)
-                    fail(QStringLiteral("参数未绑定: %1").arg(names[i]));
-                q.bindValue(int(i), toBound(names[i], p->value));
+                    c.fail(QStringLiteral("参数未绑定: %1").arg(names[i]));
+                q.bindValue(int(i), c.toBound(names[i], p->value));
             }
             ok = q.exec();
         }
         if (!ok)
-            failStatement(sql, q.lastError());
+            c.failStatement(sql, q.lastError());
         if (kind == Kind::Schema)
-            cache_->clear();
+            c.cache_->clear();
         return Lease(std::move(own));
     }
 
     Statement* st = nullptr;
     std::unique_ptr<Statement> own;
-    auto found = cache_->byText.find(sql);
-    if (found != cache_->byText.end() && !found->second->busy) {
+    auto found = c.cache_->byText.find(sql);
+    if (found != c.cache_->byText.end() && !found->second->busy) {
         st = found->second.get();
     } else {
         // New text, or the same text run again from inside its own row loop.
-        auto fresh = std::make_unique<Statement>(cache_->db, engine() == Engine::SQLite);
+        auto fresh = std::make_unique<Statement>(c.cache_->db, c.engine() == Engine::SQLite);
         if (!fresh->query.prepare(toPositional(sql, fresh->names)))
-            failStatement(sql, fresh->query.lastError());
-        ++prepared_;
-        if (found == cache_->byText.end()) {
-            cache_->makeRoom();
+            c.failStatement(sql, fresh->query.lastError());
+        ++c.prepared_;
+        if (found == c.cache_->byText.end()) {
+            c.cache_->makeRoom();
             st = fresh.get();
-            cache_->byText.emplace(sql, std::move(fresh));
+            c.cache_->byText.emplace(sql, std::move(fresh));
         } else {
             own = std::move(fresh);
             st = own.get();
         }
     }
-    st->lastUse = ++cache_->tick;
+    st->lastUse = ++c.cache_->tick;
     for (qsizetype i = 0; i < st->names.size(); ++i) {
         const Param* p = findParam(params, st->names[i]);
         if (!p)
-            fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
-        st->query.bindValue(int(i), toBound(st->names[i], p->value));
+            c.fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
+        st->query.bindValue(int(i), c.toBound(st->names[i], p->value));
     }
     if (!st->query.exec()) {
         const QSqlError e = st->query.lastError();
         st->query.finish();
-        failStatement(sql, e);
+        c.failStatement(sql, e);
     }
     return own ? Lease(std::move(own)) : Lease(st);
 }
 
 int Connection::exec(const QString& sql, const Params& params)
 {
-    Lease l = run(sql, params);
+    Cache::beforeStatement(*this, sql);
+    const Kind kind = kindOf(sql);
+    int changes = 0;
+    if (cache_->lite && kind != Kind::Schema && Cache::runLite(*this, sql, params, nullptr, &changes))
+        return changes;
+    Lease l = Cache::runQuery(*this, sql, params, int(kind));
     return l.query().numRowsAffected();
 }
 
@@ -579,7 +785,12 @@ void Connection::select(const QString& sql, const Params& params, const std::fun
 
 QVariant Connection::scalar(const QString& sql, const Params& params)
 {
-    Lease l = run(sql, params);
+    Cache::beforeStatement(*this, sql);
+    const Kind kind = kindOf(sql);
+    QVariant value;
+    if (cache_->lite && kind != Kind::Schema && Cache::runLite(*this, sql, params, &value, nullptr))
+        return value;
+    Lease l = Cache::runQuery(*this, sql, params, int(kind));
     QSqlQuery& q = l.query();
     if (q.next())
         return q.value(0);

@@ -339,6 +339,122 @@ TEST_P(ConnectionTest, CacheIsRebuiltAfterReopening)
     EXPECT_EQ(count(), 3);
 }
 
+// Statements that return no rows or one value run on SQLite without the
+// driver; every type reads back as the driver reads it in a row loop.
+TEST_P(ConnectionTest, OneValueReadsAsTheRowLoopReadsIt)
+{
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    db().exec(QStringLiteral("create table tV (sKey varchar(10) primary key, nInt integer, fReal %1, cMoney "
+                             "numeric(19,4), sText text, bPic %2, dtWhen timestamp)")
+                  .arg(pg ? QStringLiteral("double precision") : QStringLiteral("real"),
+                       pg ? QStringLiteral("bytea") : QStringLiteral("blob")));
+    const QDateTime when(QDate(2026, 2, 28), QTime(23, 59, 59, 5));
+    struct Case {
+        const char* name;
+        const char* column;
+        QVariant value;
+        QVariant expected; // through the column's reader
+    };
+    const Case cases[] = {
+        {"null", "sText", QVariant(), QString()},
+        {"null text", "sText", QString(), QString()},
+        {"empty text", "sText", QStringLiteral(""), QString()},
+        {"integer", "nInt", -2147483647, -2147483647},
+        {"bool", "nInt", true, 1},
+        {"real", "fReal", 0.125, 0.125},
+        {"money", "cMoney", QStringLiteral("12.3456"), 12.3456},
+        {"text", "sText", QStringLiteral("x'; --"), QStringLiteral("x'; --")},
+        {"Chinese text", "sText", QStringLiteral("衬衫干洗 𠀀"), QStringLiteral("衬衫干洗 𠀀")},
+        {"blob", "bPic", QByteArray("\0\x01\xff\x89PNG", 7), QByteArray("\0\x01\xff\x89PNG", 7)},
+        {"date-time", "dtWhen", when, when},
+        {"no date", "dtWhen", QDateTime(), QDateTime()},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QStringLiteral("%1").arg(++k, 2, 10, QLatin1Char('0'));
+        const QString column = QString::fromLatin1(c.column);
+        EXPECT_EQ(db().exec(QStringLiteral("insert into tV(sKey,%1) values(:k,:v)").arg(column),
+                            {{"k", key}, {"v", c.value}}),
+                  1);
+        const QString sql = QStringLiteral("select %1 from tV where sKey=:k").arg(column);
+        const QVariant one = db().scalar(sql, {{"k", key}});
+        QVariant looped;
+        db().select(sql, {{"k", key}}, [&](const QSqlQuery& q) { looped = q.value(0); });
+        EXPECT_EQ(one.metaType(), looped.metaType()) << one.typeName() << " / " << looped.typeName();
+        EXPECT_EQ(one.isNull(), looped.isNull());
+        EXPECT_EQ(one, looped);
+        switch (c.expected.metaType().id()) {
+        case QMetaType::Int: EXPECT_EQ(db::Connection::readInt(one), c.expected.toInt()); break;
+        case QMetaType::Double: EXPECT_DOUBLE_EQ(db::Connection::readDouble(one), c.expected.toDouble()); break;
+        case QMetaType::QDateTime: EXPECT_EQ(db::Connection::readDateTime(one), c.expected.toDateTime()); break;
+        case QMetaType::QByteArray: EXPECT_EQ(one.toByteArray(), c.expected.toByteArray()); break;
+        default: EXPECT_EQ(db::Connection::readText(one), c.expected.toString());
+        }
+    }
+    // Nothing matched: no value at all, as before.
+    EXPECT_FALSE(db().scalar(QStringLiteral("select sText from tV where sKey='none'")).isValid());
+    // Rows touched, counted the same way on both engines.
+    EXPECT_EQ(db().exec(QStringLiteral("update tV set nInt=nInt where sKey>=:k"), {{"k", "10"}}), 3);
+}
+
+// A statement kept prepared runs on after the schema changed under it, by
+// this connection or by another program on the same database.
+TEST_P(ConnectionTest, PreparedStatementsSurviveASchemaChange)
+{
+    const QString read = QStringLiteral("select * from tX where sKey=:k");
+    db().exec(QStringLiteral("create table tX (sKey varchar(10), sNote varchar(10))"));
+    db().exec(QStringLiteral("insert into tX values(:k,:n)"), {{"k", "A"}, {"n", "a"}});
+    EXPECT_EQ(db::Connection::readText(db().scalar(read, {{"k", "A"}})), QStringLiteral("A"));
+
+    std::unique_ptr<db::Connection> upgrade = shop().openAnother();
+    upgrade->exec(QStringLiteral("drop table tX"));
+    upgrade->exec(QStringLiteral("create table tX (sNote varchar(10), sKey varchar(10))"));
+    upgrade->exec(QStringLiteral("insert into tX values('b','B')"));
+    try {
+        EXPECT_EQ(db::Connection::readText(db().scalar(read, {{"k", "B"}})), QStringLiteral("b"));
+    } catch (const db::Error&) {
+        // A server may refuse a plan made for the old table once; the next run prepares anew.
+        EXPECT_EQ(db::Connection::readText(db().scalar(read, {{"k", "B"}})), QStringLiteral("b"));
+    }
+
+    db().exec(QStringLiteral("alter table tX add nQty integer"));
+    db().exec(QStringLiteral("insert into tX values(:n,:k,:q)"), {{"k", "C"}, {"n", "c"}, {"q", 3}});
+    EXPECT_EQ(db::Connection::readText(db().scalar(read, {{"k", "C"}})), QStringLiteral("c"));
+    EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select nQty from tX where sKey=:k"), {{"k", "C"}})),
+              3);
+}
+
+// A value read leaves nothing open behind it: another program can still
+// write, and on SQLite fold the journal back into the file completely.
+TEST_P(ConnectionTest, ReadsLeaveNoLockBehind)
+{
+    insert("A");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select sKey from tT"))), QStringLiteral("A"));
+    std::unique_ptr<db::Connection> other = shop().openAnother();
+    other->exec(QStringLiteral("insert into tT(sKey) values('B')"));
+    if (GetParam() == Engine::SQLite) {
+        int busy = -1;
+        other->select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {},
+                      [&](const QSqlQuery& q) { busy = db::Connection::readInt(q.value(0)); });
+        EXPECT_EQ(busy, 0);
+    }
+    EXPECT_EQ(count(), 2);
+    // A failed statement leaves nothing open either, and says what failed.
+    try {
+        insert("A");
+        FAIL() << "duplicate key accepted";
+    } catch (const db::Error& e) {
+        if (GetParam() == Engine::SQLite) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("UNIQUE constraint failed"))) << e.text().toStdString();
+        }
+        EXPECT_FALSE(e.nativeCode().isEmpty());
+    }
+    other->exec(QStringLiteral("insert into tT(sKey) values('C')"));
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_P(ConnectionTest, NamedParametersBecomePositions)
 {
     struct Case {
