@@ -4,7 +4,9 @@
 #include "counter/backoffice/uBackUp.h"
 #include "counter/backoffice/uClothesStat_Form.h"
 #include "counter/backoffice/uCustomerRpt_Form.h"
+#include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/backoffice/uSal_RecMastQuery.h"
+#include "counter/backoffice/uSal_StoreQuery.h"
 #include "counter/backoffice/uSys_ClearData.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
@@ -24,5 +26,12 @@ void RegisterSafetyAndReportForms()
     });
     forms::Register(QStringLiteral("acSaleReport"), [](QWidget* owner) {
         OpenFormWithRight<TfrmClothesStat>(owner, FunctionNo::GarmentReports, QStringLiteral("营业报表"));
+    });
+    // The storage and garment queries.
+    forms::Register(QStringLiteral("acHangQuery"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_StoreQuery>(owner, FunctionNo::StorageQuery, QStringLiteral("衣物存放查询"));
+    });
+    forms::Register(QStringLiteral("acClothesQuery"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_ClothesQuery>(owner, FunctionNo::GarmentQuery, QStringLiteral("衣物查询"));
     });
 }
