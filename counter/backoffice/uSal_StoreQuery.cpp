@@ -78,7 +78,7 @@ TfrmSal_StoreQuery::TfrmSal_StoreQuery(QWidget* owner, int functionId, const QSt
 {
     setObjectName(QStringLiteral("frmSal_StoreQuery"));
     setWindowTitle(QStringLiteral("衣物存放查询"));
-    resize(960, 600);
+    resize(1080, 620);
     tvStk = new QTreeWidget;
     tvStk->setHeaderHidden(true);
     edtDocNo = new QLineEdit;
@@ -112,7 +112,7 @@ TfrmSal_StoreQuery::TfrmSal_StoreQuery(QWidget* owner, int functionId, const QSt
     split->addWidget(tvStk);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({200, 760});
+    split->setSizes({170, 910});
     auto* v = new QVBoxLayout(this);
     v->addWidget(split);
 
