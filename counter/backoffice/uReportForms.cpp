@@ -4,9 +4,11 @@
 #include "counter/backoffice/uBackUp.h"
 #include "counter/backoffice/uClothesStat_Form.h"
 #include "counter/backoffice/uCustomerRpt_Form.h"
+#include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/backoffice/uSal_RecMastQuery.h"
 #include "counter/backoffice/uSal_ExchangStat.h"
 #include "counter/backoffice/uSal_SaleQuery.h"
+#include "counter/backoffice/uSal_StoreQuery.h"
 #include "counter/backoffice/uSys_ClearData.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
@@ -33,5 +35,12 @@ void RegisterSafetyAndReportForms()
     });
     forms::Register(QStringLiteral("acCloseQuery"), [](QWidget* owner) {
         OpenFormWithRight<TfrmSal_SaleQuery>(owner, FunctionNo::ClosingQuery, QStringLiteral("结账单查询"));
+    });
+    // The storage and garment queries.
+    forms::Register(QStringLiteral("acHangQuery"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_StoreQuery>(owner, FunctionNo::StorageQuery, QStringLiteral("衣物存放查询"));
+    });
+    forms::Register(QStringLiteral("acClothesQuery"), [](QWidget* owner) {
+        OpenFormWithRight<TfrmSal_ClothesQuery>(owner, FunctionNo::GarmentQuery, QStringLiteral("衣物查询"));
     });
 }

@@ -3,6 +3,9 @@
 #include "counter/backoffice/uClothesStat_Form.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
+#include "counter/core/uFormRegistry.h"
+#include "counter/core/uRights.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "platform/db/Connection.h"
 #include "platform/types/Clock.h"
@@ -259,8 +262,9 @@ TfrmSal_RecMastQuery::TfrmSal_RecMastQuery(QWidget* owner, int functionId, const
     btnQuery = new QPushButton(QStringLiteral("查询"));
     btnExport = new QPushButton(QStringLiteral("导出"));
     btnLabels = new QPushButton(QStringLiteral("打印标签"));
+    btnWriteTag = new QPushButton(QStringLiteral("写衣物编号"));
     buttons->addStretch();
-    for (QPushButton* b : {btnQuery, btnExport, btnLabels})
+    for (QPushButton* b : {btnQuery, btnExport, btnLabels, btnWriteTag})
         buttons->addWidget(b);
     v->addLayout(g);
     v->addLayout(buttons);
@@ -277,6 +281,8 @@ TfrmSal_RecMastQuery::TfrmSal_RecMastQuery(QWidget* owner, int functionId, const
     connect(btnQuery, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::SpeedButton15Click);
     connect(btnExport, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::BitBtn15Click);
     connect(btnLabels, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::bbPrintClick);
+    connect(btnWriteTag, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::Button1Click);
+    connect(orders->grid, &QAbstractItemView::doubleClicked, this, &TfrmSal_RecMastQuery::DBGridEh1DblClick);
     connect(orders, &TReportGrid::currentRowChanged, this, &TfrmSal_RecMastQuery::DBGridEh1CellClick);
     connect(lvPhoto, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { lvPhotoClick(lvPhoto->row(item)); });
@@ -370,4 +376,37 @@ void TfrmSal_RecMastQuery::bbPrintClick()
         if (!error.isEmpty())
             ui::showMessage(error, this);
     });
+}
+
+void TfrmSal_RecMastQuery::DBGridEh1DblClick()
+{
+    const int row = orders->grid->currentIndex().row();
+    if (row < 0 || row >= static_cast<int>(orders->rows().size()))
+        return;
+    const QString docNo = orders->rows()[static_cast<size_t>(row)].value(QStringLiteral("sDocNo")).toString();
+    bool allowed = false;
+    if (!RunShowingDbError([&] { allowed = HasRight(dmDatabase->OperatorRoleID, FunctionNo::Pickup); }))
+        return;
+    if (!allowed) {
+        ui::showMessage(QStringLiteral("你没有权限"), this);
+        return;
+    }
+    // Pickup lives in the sales forms, which register how to open it on an order.
+    if (const forms::DocOpener* open = forms::FindDocOpener(QStringLiteral("acTakeClothes")))
+        (*open)(this, docNo);
+}
+
+void TfrmSal_RecMastQuery::Button1Click()
+{
+    const int row = lines->grid->currentIndex().row();
+    const QString seqNo = row >= 0 && row < static_cast<int>(lines->rows().size())
+                              ? lines->rows()[static_cast<size_t>(row)].value(QStringLiteral("sSeqNo")).toString()
+                              : QString();
+    if (seqNo.isEmpty()) {
+        ui::showMessage(QStringLiteral("请选择衣物"), this);
+        return;
+    }
+    // The reader reports its own failure; the tag is written or it is not.
+    if (dmDatabase->Card)
+        dmDatabase->Card->WriteGarmentTag(dmDatabase->M1Machine, dmDatabase->M1Port, seqNo);
 }

@@ -85,6 +85,7 @@ public:
     QPushButton* btnQuery = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnLabels = nullptr;
+    QPushButton* btnWriteTag = nullptr; // 写衣物编号
     TReportGrid* orders = nullptr;
     TReportGrid* lines = nullptr;
     QListWidget* lvPhoto = nullptr;
@@ -95,7 +96,9 @@ public:
 public slots:
     void SpeedButton15Click();        // 查询
     void DBGridEh1CellClick(int row); // the order's lines and photos
+    void DBGridEh1DblClick();         // pickup on the order
     void bbPrintClick();              // 打印标签
+    void Button1Click();              // 写衣物编号
     void BitBtn15Click();             // 导出
     void lvPhotoClick(int index);
 };

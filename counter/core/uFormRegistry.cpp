@@ -10,6 +10,11 @@ std::map<QString, Opener>& registry()
     static std::map<QString, Opener> r;
     return r;
 }
+std::map<QString, DocOpener>& docOpeners()
+{
+    static std::map<QString, DocOpener> r;
+    return r;
+}
 } // namespace
 
 void Register(const QString& action, Opener opener) { registry()[action] = std::move(opener); }
@@ -21,5 +26,13 @@ const Opener* Find(const QString& action)
 }
 
 void Unregister(const QString& action) { registry().erase(action); }
+
+void RegisterDocOpener(const QString& action, DocOpener opener) { docOpeners()[action] = std::move(opener); }
+
+const DocOpener* FindDocOpener(const QString& action)
+{
+    const auto it = docOpeners().find(action);
+    return it == docOpeners().end() ? nullptr : &it->second;
+}
 
 } // namespace forms

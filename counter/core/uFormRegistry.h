@@ -18,6 +18,13 @@ void Register(const QString& action, Opener opener);
 const Opener* Find(const QString& action);
 void Unregister(const QString& action);
 
+// Forms that open on one order found elsewhere (pickup from the document
+// query), by the name of their action. The caller checks the right.
+using DocOpener = std::function<void(QWidget* owner, const QString& docNo)>;
+void RegisterDocOpener(const QString& action, DocOpener opener);
+// The order opener of an action, or nullptr when its feature is not there.
+const DocOpener* FindDocOpener(const QString& action);
+
 } // namespace forms
 
 // Registers the openers of every form the counter program has.

@@ -1,6 +1,7 @@
 #include "counter/sales/uSal_HangClothes.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uHookTree.h"
 #include "counter/core/uIniKeys.h"
 #include "counter/print/uGarmentSlips.h"
 #include "counter/print/uPrintReceipt.h"
@@ -29,8 +30,6 @@ const QStringList kWaitColumns = {QStringLiteral("交易单号"), QStringLiteral
 const QStringList kHangColumns = {QStringLiteral("交易单号"), QStringLiteral("衣物编号"), QStringLiteral("衣物名称"),
                                   QStringLiteral("挂衣号"),   QStringLiteral("颜色"),     QStringLiteral("服务"),
                                   QStringLiteral("存放处")};
-constexpr int kHookRole = Qt::UserRole + 1;
-constexpr int kStkRole = Qt::UserRole + 2;
 } // namespace
 
 TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const QString& caption)
@@ -147,25 +146,7 @@ void TfrmSal_HangClothes::loadAllHooks()
     RunShowingDbError([&] { hooks_->LoadRecords({QStringLiteral(" order by sStkNo, nHookNo"), {}}); });
 }
 
-void TfrmSal_HangClothes::buildTree()
-{
-    tvHooks->clear();
-    for (int s = 0; s < stores_->Count(); ++s) {
-        const TtBas_StoreRec& place = stores_->Record(s);
-        auto* top = new QTreeWidgetItem(tvHooks, {place.sStkName});
-        top->setData(0, kStkRole, place.sStkNo);
-        for (int h = 0; h < hooks_->Count(); ++h) {
-            const TtBas_HangPointRec& hook = hooks_->Record(h);
-            if (hook.sStkNo != place.sStkNo)
-                continue;
-            auto* child = new QTreeWidgetItem(top, {QString::number(hook.nHookNo)});
-            child->setData(0, kStkRole, hook.sStkNo);
-            child->setData(0, kHookRole, hook.nHookNo);
-            if (hook.nQty > 0)
-                child->setForeground(0, Qt::red);
-        }
-    }
-}
+void TfrmSal_HangClothes::buildTree() { BuildHookTree(*tvHooks, *stores_, *hooks_); }
 
 const TtBas_StoreRec* TfrmSal_HangClothes::store() const
 {
@@ -193,14 +174,14 @@ void TfrmSal_HangClothes::autoClicked()
 
 void TfrmSal_HangClothes::treeClicked(QTreeWidgetItem* item)
 {
-    if (!item || !item->data(0, kHookRole).isValid())
+    if (!item || !item->data(0, HookTreeHookRole).isValid())
         return;
-    const int place = cbStore->findData(item->data(0, kStkRole));
+    const int place = cbStore->findData(item->data(0, HookTreeStkRole));
     // The place stays as it is while garments wait in the list to hang.
     if (lvHang->rowCount() > 0 && place != cbStore->currentIndex())
         return;
     cbStore->setCurrentIndex(place);
-    edtHook->setText(QString::number(item->data(0, kHookRole).toInt()));
+    edtHook->setText(QString::number(item->data(0, HookTreeHookRole).toInt()));
 }
 
 QStringList TfrmSal_HangClothes::waitTexts(int key) const

@@ -127,6 +127,11 @@ void RegisterPickupForms()
     forms::Register(QStringLiteral("acTakeClothes"), [](QWidget* owner) {
         OpenFormWithRight<TfrmSal_TakeClothes>(owner, FunctionNo::Pickup, QStringLiteral("取衣"));
     });
+    forms::RegisterDocOpener(QStringLiteral("acTakeClothes"), [](QWidget* owner, const QString& docNo) {
+        TfrmSal_TakeClothes form(owner, FunctionNo::Pickup, QStringLiteral("取衣"));
+        form.PresetDocNo = docNo;
+        ui::execModal(form);
+    });
     SetConveyorRunner(RunMoveHook);
 }
 

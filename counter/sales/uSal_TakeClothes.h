@@ -62,8 +62,9 @@ struct TOrderPrintJob;
 // and no change, as the kept copy. The printer's complaint, empty on success.
 QString PrintPickupReprint(TdmDatabase& dm, const TOrderPrintJob& job);
 
-// Registers pickup as the main window's "取衣" (function 2004) and the
-// conveyor form as the runner after a hand-out.
+// Registers pickup as the main window's "取衣" (function 2004), as the form
+// that opens on an order found elsewhere, and the conveyor form as the
+// runner after a hand-out.
 void RegisterPickupForms();
 
 class TfrmSal_TakeClothes : public TfrmBase {

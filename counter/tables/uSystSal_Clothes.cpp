@@ -82,14 +82,20 @@ void TtSal_Clothes::InitMemoryFields(R& r) const
     r.nHookHeld = 0;
 }
 
-bool TtSal_Clothes::GetRecord(const QString& seqNo, R& out)
+const QString& TtSal_Clothes::LeftJoinedSelect()
 {
-    // Every join a left join, keyed by the order line's tag number.
     static const QString sql = [] {
         TableSchema s = Definition().schema;
         s.from = garmentFrom("left");
-        return s.selectText() + QStringLiteral(" where d.sSeqNo=:sSeqNo");
+        return s.selectText();
     }();
+    return sql;
+}
+
+bool TtSal_Clothes::GetRecord(const QString& seqNo, R& out)
+{
+    // Keyed by the order line's tag number.
+    static const QString sql = LeftJoinedSelect() + QStringLiteral(" where d.sSeqNo=:sSeqNo");
     R got = out;
     if (!ReadFirst(sql, {{"sSeqNo", seqNo}}, got))
         return false;

@@ -70,6 +70,10 @@ public:
     // with the record untouched, when there is none.
     bool GetRecord(const QString& seqNo, TtSal_ClothesRec& out);
 
+    // The table's select with every join a left join, so a garment without
+    // its order line, service or header still comes; no where-text.
+    static const QString& LeftJoinedSelect();
+
     int IndexOfDocSeq(const QString& docNo, const QString& seqNo);
     int IndexOfSeqNo(const QString& seqNo);
 

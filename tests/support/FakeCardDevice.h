@@ -31,7 +31,12 @@ public:
     bool ClearM1Card(counter::TtCst_Card&, int, int) override { return clear(); }
     int ReadM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return read(r); }
     int WriteM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec& r) override { return write(r); }
-    bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString&) override { return false; }
+    std::vector<QString> garmentTags; // the tag numbers sent to garment tags
+    bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString& tagNo) override
+    {
+        garmentTags.push_back(tagNo);
+        return false;
+    }
     void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
     // Operator cards: the blocks written, and the reader kind and port used.
     std::vector<QByteArray> operatorBlocks;

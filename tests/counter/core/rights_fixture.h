@@ -11,7 +11,8 @@
 
 namespace rightstest {
 
-class RightsDbTest : public testsupport::LoggedInShopTest {
+// The rights tables filled through their table classes.
+class RightsShopTest : public testsupport::LoggedInShopTest {
 protected:
     void addGroup(int id)
     {
@@ -54,7 +55,11 @@ protected:
         r.fPrint = print;
         ASSERT_TRUE(rights.InsertRecord(r));
     }
+};
 
+// ... with every message and modal form answered by the dialog double.
+class RightsDbTest : public RightsShopTest {
+protected:
     testsupport::ScriptedDialogs dialogs;
 };
 
