@@ -136,20 +136,20 @@ void drawPie(QPainter& p, const QRectF& plot, const TChartData& d)
     const QFontMetricsF fm(p.font());
     for (size_t i = 0; i < s.values.size(); ++i) {
         const double v = std::max(0.0, s.values[i]);
+        if (v <= 0) // an empty slice draws nothing (Qt would draw its radius as a line)
+            continue;
         const double span = v / total * 360;
         p.setBrush(paletteColor(static_cast<int>(i)));
         if (v >= total) // one slice takes the whole circle: no radius drawn across it
             p.drawEllipse(box);
         else
             p.drawPie(box, static_cast<int>(angle * 16), static_cast<int>(span * 16));
-        if (v > 0) {
-            const double mid = (angle + span / 2) * M_PI / 180;
-            const QPointF at(box.center().x() + std::cos(mid) * (r + 12), box.center().y() - std::sin(mid) * (r + 12));
-            const QString label = d.percentLabels ? QString::number(v / total * 100, 'f', 1) + QLatin1Char('%')
-                                                  : d.categories.value(static_cast<int>(i));
-            const double w = fm.horizontalAdvance(label);
-            p.drawText(QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 2, fm.height()), Qt::AlignCenter, label);
-        }
+        const double mid = (angle + span / 2) * M_PI / 180;
+        const QPointF at(box.center().x() + std::cos(mid) * (r + 12), box.center().y() - std::sin(mid) * (r + 12));
+        const QString label = d.percentLabels ? QString::number(v / total * 100, 'f', 1) + QLatin1Char('%')
+                                              : d.categories.value(static_cast<int>(i));
+        const double w = fm.horizontalAdvance(label);
+        p.drawText(QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 2, fm.height()), Qt::AlignCenter, label);
         angle += span;
     }
 }

@@ -238,4 +238,34 @@ TEST(Charts, PageRendersToPngWithItsLegend)
     }
 }
 
+// A period whose money is all of one kind: one slice fills the circle and the
+// empty kinds draw nothing, not a radius line across it.
+TEST(Charts, EmptySlicesDrawNoLineAcrossAFullOne)
+{
+    TChartData pie;
+    pie.kind = TChartData::Kind::Pie;
+    pie.categories = {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("券")};
+    pie.series.push_back({QString(), QColor(), {0, 5, 0}, false});
+    const QImage img = RenderChart(pie, QSize(640, 400)).convertToFormat(QImage::Format_RGB32);
+    // The circle is the largest run of one colour on the middle row.
+    const int y = img.height() / 2;
+    int bestStart = 0, bestLen = 0;
+    for (int x = 0; x < img.width();) {
+        int end = x;
+        while (end < img.width() && img.pixel(end, y) == img.pixel(x, y))
+            ++end;
+        if (img.pixel(x, y) != qRgb(255, 255, 255) && end - x > bestLen) {
+            bestStart = x;
+            bestLen = end - x;
+        }
+        x = end;
+    }
+    ASSERT_GT(bestLen, 100);
+    const QRgb slice = img.pixel(bestStart + bestLen / 2, y);
+    const int cx = bestStart + bestLen / 2, r = bestLen / 2;
+    for (int row = y - r + 8; row < y - 4; ++row)
+        for (int x = cx - 1; x <= cx + 1; ++x)
+            ASSERT_EQ(img.pixel(x, row), slice) << "a line at " << x << "," << row;
+}
+
 } // namespace
