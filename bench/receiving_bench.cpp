@@ -2,19 +2,28 @@
 // garment through the window (its price rows, express levels, tag number and
 // extras are read from the database each time), and re-pricing an order of 50
 // lines: the totals alone, and an express level changed on one line, which
-// re-reads the service's rates and totals the order again.
+// re-reads the service's rates and totals the order again. Adding a garment is
+// set against a bare sqlite3 client that runs the statements one addition
+// sends (taken from a run of the window), each prepared once, with the same
+// values, in the same process; the ratio is printed at the end.
 #include <benchmark/benchmark.h>
+
+#include "bench/BareClients.h"
+#include "bench/RatioReporter.h"
+#include "bench/StatementLog.h"
 
 #include "counter/core/uDatabase.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/secret/Secret.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -67,6 +76,18 @@ struct Counter {
     }
 };
 
+// The clerk agrees to drop the order when the benchmark clears it.
+class Agree final : public ui::DialogSeam {
+public:
+    ui::Answer message(QWidget*, const QString&, const QString&, ui::Buttons, ui::Icon) override
+    {
+        return ui::Answer::Yes;
+    }
+    int execModal(QDialog&) override { return QDialog::Rejected; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
 // Made on first use, gone before the application.
 std::unique_ptr<Counter> shared;
 
@@ -92,7 +113,39 @@ void BM_AddGarment(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AddGarment)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddGarment)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same statements through bare sqlite3, the kinds taken in the same turn,
+// each with the statements and values its own addition sent.
+void BM_AddGarment_bare(benchmark::State& state)
+{
+    Counter& c = counter();
+    struct Addition {
+        QStringList texts;
+        db::Params values;
+    };
+    std::vector<Addition> additions;
+    for (const char* kind : kKinds) {
+        c.window->btnClearClick();
+        const QString clothesNo = QString::fromLatin1(kind);
+        Addition a;
+        a.texts = bench::statementsOf(c.dm->adoCnn, [&] { c.window->AddGarment(clothesNo); });
+        a.values = {{"sClothesNo", clothesNo},
+                    {"sServiceNo", c.window->Order().Line(0).sServiceNo},
+                    {"nPosNo", schema::kDemoPosNo}};
+        additions.push_back(a);
+    }
+    c.window->btnClearClick();
+    bench::BareSqlite bare(c.dm->adoCnn.settings().file);
+    size_t i = 0;
+    for (auto _ : state) {
+        const Addition& a = additions[i++ % additions.size()];
+        for (const QString& sql : a.texts)
+            bare.run(sql, a.values, -1);
+    }
+    state.counters["statements"] = double(additions.front().texts.size());
+}
+BENCHMARK(BM_AddGarment_bare)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_TotalsOf50Lines(benchmark::State& state)
 {
@@ -135,11 +188,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     secret::SetMinimalHashCostForTests(true); // the demo operator's hash is not measured
+    Agree agree;
+    ui::installDialogs(&agree);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("adding a garment: ours / bare", "BM_AddGarment", "BM_AddGarment_bare");
     benchmark::Shutdown();
     shared.reset();
+    ui::installDialogs(nullptr);
     return 0;
 }

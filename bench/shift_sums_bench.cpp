@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/RatioReporter.h"
+#include "bench/StatementLog.h"
 #include "counter/tables/uSystSal_Record.h"
 #include "schema/ShopSchema.h"
 
@@ -136,14 +137,8 @@ public:
                    {"dtEnd", p.end.toString(stored).toStdString()},
                    {"nPos", everyone ? "-1" : "1"},
                    {"sEmployee", everyone ? "" : "001"}};
-        QStringList texts;
-        shop().c.setStatementHook([&](const QString& sql) {
-            texts << sql;
-            return QString();
-        });
         counter::TtSal_Record rec(shop().c);
-        computeShift(rec, p, everyone);
-        shop().c.setStatementHook({});
+        const QStringList texts = bench::statementsOf(shop().c, [&] { computeShift(rec, p, everyone); });
         for (const QString& sql : texts) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)

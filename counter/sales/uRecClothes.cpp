@@ -421,7 +421,10 @@ void TfrmRecClothes::buildWindow()
     connect(rbServiceGroup, &QButtonGroup::idClicked, this, &TfrmRecClothes::rbServiceClick);
     connect(lbSpeed, &QListWidget::currentRowChanged, this, &TfrmRecClothes::lbSpeedClick);
     connect(grdRecDetl->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { showGarment(current.row()); });
+            [this](const QModelIndex& current) {
+                if (!showingNewGarment_)
+                    showGarment(current.row());
+            });
     connect(dxmRecDetl, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (fillingGrid_ || guard_ != 1)
             return;
@@ -732,7 +735,11 @@ bool TfrmRecClothes::AddGarment(const QString& clothesNo)
         appendGridRow(index);
         if (!speeds.isEmpty())
             lbSpeed->setCurrentRow(0);
+        // Its price rows and express levels were read above and are shown
+        // already; the boxes and the first service are set below.
+        showingNewGarment_ = true;
         SetCurrentRow(index);
+        showingNewGarment_ = false;
         added = true;
 
         if (dm_.ReadSeqNoM1() == 1)

@@ -208,10 +208,11 @@ private:
     QString docNo_;
     int guard_ = 1;
     bool shown_ = false;
-    bool fillingGrid_ = false;      // the program itself writes grid cells
-    bool quantityEditable_ = false; // right 2015: the clerk may type quantities
-    bool numberingOk_ = true;       // order and tag numbers can be made
-    QStringList deviceMessages_;    // device messages shown in this window
+    bool fillingGrid_ = false;       // the program itself writes grid cells
+    bool showingNewGarment_ = false; // the added garment's rows were read just now
+    bool quantityEditable_ = false;  // right 2015: the clerk may type quantities
+    bool numberingOk_ = true;        // order and tag numbers can be made
+    QStringList deviceMessages_;     // device messages shown in this window
 
     std::unique_ptr<counter::TtBas_ClothesType> types_;
     std::unique_ptr<counter::TtBas_Clothes> kinds_;          // the current filter
