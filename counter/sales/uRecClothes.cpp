@@ -31,6 +31,7 @@
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -737,9 +738,10 @@ bool TfrmRecClothes::AddGarment(const QString& clothesNo)
             lbSpeed->setCurrentRow(0);
         // Its price rows and express levels were read above and are shown
         // already; the boxes and the first service are set below.
-        showingNewGarment_ = true;
-        SetCurrentRow(index);
-        showingNewGarment_ = false;
+        {
+            const QScopedValueRollback<bool> showing(showingNewGarment_, true);
+            SetCurrentRow(index);
+        }
         added = true;
 
         if (dm_.ReadSeqNoM1() == 1)

@@ -252,28 +252,27 @@ public:
         byText.erase(it);
     }
     std::vector<std::unique_ptr<Statement>> retired;
-    void makeLiteRoom()
+    void makeLiteRoom() { makeRoomIn(liteByText); }
+    void makeRoom() { makeRoomIn(byText); }
+
+private:
+    // Frees the least recently used statements that are not being read until
+    // there is room for one more.
+    template <class Map>
+    static void makeRoomIn(Map& map)
     {
-        while (liteByText.size() >= kCacheLimit) {
-            auto oldest = liteByText.begin();
-            for (auto it = liteByText.begin(); it != liteByText.end(); ++it)
-                if (it->second->lastUse < oldest->second->lastUse)
+        while (map.size() >= kCacheLimit) {
+            auto oldest = map.end();
+            for (auto it = map.begin(); it != map.end(); ++it)
+                if (!isBusy(*it->second) && (oldest == map.end() || it->second->lastUse < oldest->second->lastUse))
                     oldest = it;
-            liteByText.erase(oldest);
-        }
-    }
-    void makeRoom()
-    {
-        while (byText.size() >= kCacheLimit) {
-            auto oldest = byText.end();
-            for (auto it = byText.begin(); it != byText.end(); ++it)
-                if (!it->second->busy && (oldest == byText.end() || it->second->lastUse < oldest->second->lastUse))
-                    oldest = it;
-            if (oldest == byText.end())
+            if (oldest == map.end())
                 return;
-            byText.erase(oldest);
+            map.erase(oldest);
         }
     }
+    static bool isBusy(const Statement& s) { return s.busy; }
+    static bool isBusy(const LiteStatement&) { return false; } // reset after every run
 };
 
 // One running statement: a cached one (handed back when done) or one of its own.
