@@ -1,7 +1,8 @@
 // Shift sums and the shift close on both engines: a day of business made by
 // the real saves, every sum of the day, the half-open shift boundary, two
-// closes in a row, every statement of a close failing in turn, the printed
-// closing text, and the window with real dialogs.
+// closes in a row, a refund, void and top-up made by their own saves, every
+// statement of a close failing in turn, the printed closing text, and the
+// window with real dialogs.
 
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FakeCardDevice.h"
@@ -12,9 +13,13 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include "counter/core/uIniKeys.h"
+#include "counter/members/uCardForms.h"
+#include "counter/members/uCardTopUp.h"
 #include "counter/print/uReceiptInputs.h"
+#include "counter/sales/uAfterSales.h"
 #include "counter/sales/uSal_RecClose.h"
 #include "counter/sales/uSal_ShiftClose.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystSal_Record.h"
 #include "platform/posprinter/CaptureSink.h"
@@ -273,6 +278,75 @@ TEST_P(ShiftClose, EverySumOfABusinessDay)
     EXPECT_DOUBLE_EQ(rec.Record(2).cHangAmt, 0) << "paid at pickup since";
     EXPECT_EQ(rec.Record(2).nBillQty, 2);
     EXPECT_TRUE(dialogs.messages.empty()) << lastMessage();
+}
+
+// A pickup, a refund, a void and a top-up made by their own saves: what
+// those write (their moment, POS, operator, amounts) is what the sums read.
+TEST_P(ShiftClose, PickupRefundVoidAndTopUpSavedByTheirOwnActions)
+{
+    FakeCardDevice device;
+    counter::TtCst_CardRec card;
+    ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C001"), card));
+    device.card = card;
+
+    clock.set(at(10, 10));
+    sell(2, [](TSalPaySave& s) { s.amounts.cash = money(40); }); // A0001: handed out, then refunded
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); }); // A0002: voided
+    clock.set(at(10, 11));
+    ASSERT_TRUE(takeclothes::CloseOrder(db(), QStringLiteral("A0001"), Clock::now()).ok());
+
+    clock.set(at(10, 12));
+    aftersales::TActor who{1, QStringLiteral("001"), QStringLiteral("002"), Clock::now()};
+    counter::TtSal_RecMastRec refunded = header(QStringLiteral("A0001"));
+    // The refund form's garment list reads each garment with its service.
+    db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','水洗')"));
+    counter::TtSal_Clothes garments(db());
+    garments.LoadRecords(
+        {QStringLiteral(" where c.sDocNo=:d order by c.sDocNo, c.sSeqNo"), {{"d", QStringLiteral("A0001")}}});
+    const aftersales::TOutcome refund =
+        aftersales::SaveRefund(db(), refunded, {garments.Record(0)}, {0}, QStringLiteral("退款"), 15, 5, {}, who);
+    ASSERT_TRUE(refund.done) << refund.refusal.toStdString() << refund.error.toStdString();
+    clock.set(at(10, 13));
+    counter::TtSal_RecMastRec voided = header(QStringLiteral("A0002"));
+    who.now = Clock::now();
+    const aftersales::TOutcome cancel = aftersales::SaveVoid(db(), voided, {}, who);
+    ASSERT_TRUE(cancel.done) << cancel.refusal.toStdString() << cancel.error.toStdString();
+
+    clock.set(at(10, 14));
+    TCardTopUpInput in;
+    in.card = card;
+    in.deposit = money(100);
+    in.gift = money(20);
+    in.cashPart = money(70);
+    in.creditPart = money(30);
+    auto cards = cardforms::NewCardObject(*dm);
+    ASSERT_TRUE(TCardTopUp(*dm, *cards).TopUp(in)) << lastMessage();
+
+    TtSal_Record rec(db());
+    ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(10, 0), at(11, 0), 0));
+    const TtSal_RecordRec& r = rec.Record(0);
+    const std::vector<std::pair<const char*, double>> expected = {
+        {"cSaleCash", 40}, // the voided order's cash is out
+        {"nBillQty", 1},
+        {"nClothesQty", 2},
+        {"nRefundQty", 1},
+        {"cRefundCash", 15},
+        {"cRefundTicket", 5},
+        {"nCancelQty", 1},
+        {"cCancelAmt", 20},
+        {"nNewCards", 0},
+        {"cCardInput", 100},
+        {"cFreeCard", 20},
+        {"cCardInputCash", 70},
+        {"cCardInputCredit", 30},
+        {"cTotalCash", 40 + 70 - 15},
+    };
+    for (const auto& [column, value] : expected)
+        EXPECT_DOUBLE_EQ(valueOf(r, QString::fromLatin1(column)), value) << column;
+
+    // Nothing of it spills into the hour after.
+    ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(11, 0), at(12, 0), 0));
+    EXPECT_FALSE(rec.Record(1).HasBusiness());
 }
 
 TEST_P(ShiftClose, RenewedOrderOfNothingIsBusinessAndAnEmptyShiftWritesNothing)

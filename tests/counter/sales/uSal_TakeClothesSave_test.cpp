@@ -195,6 +195,20 @@ TEST_P(PickupSave, PartialPickupThenCloseFreesTheHooks)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// The last garment of a hook handed out on its own frees the hook in the same
+// transaction; the order stays open until it is closed.
+TEST_P(PickupSave, HandingOutTheLastGarmentOfAHookFreesIt)
+{
+    const QDateTime now(QDate(2026, 5, 12), QTime(10, 0));
+    ASSERT_TRUE(takeclothes::TakeGarment(db(), "A0001", "A0001-001", now).ok());
+    ASSERT_TRUE(takeclothes::TakeGarment(db(), "A0001", "A0001-002", now).ok());
+    EXPECT_EQ(hooks(), QStringList({"1|0|1|", "2|1|1|A0002", "3|0|1|"}));
+    EXPECT_EQ(state("A0001"), "0|0");
+    ASSERT_TRUE(takeclothes::CloseOrder(db(), "A0001", now.addSecs(60)).ok());
+    EXPECT_EQ(hooks().value(0), "1|0|1|");
+    EXPECT_EQ(state("A0001"), "1|0");
+}
+
 TEST_P(PickupSave, ClosingLeavesASharedHookToTheOtherOrder)
 {
     db().exec("update tSal_Clothes set nHookNo=1 where sDocNo='A0002'");
