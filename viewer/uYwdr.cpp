@@ -35,7 +35,7 @@ constexpr int kHeight = 10320 / 15;
 
 Tywdr::Tywdr(const QString& folder, QWidget* parent)
     : QWidget(parent), folder_(folder),
-      opener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+      opener_([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     setObjectName(QStringLiteral("ywdr"));
     setWindowTitle(QStringLiteral("Quillora瑕疵查看器"));
@@ -279,7 +279,9 @@ void Tywdr::ImageClick(int box)
 {
     if (box < 0 || box >= 4 || !QFile::exists(PhotoFile(box)))
         return;
-    opener_(PhotoFile(box));
+    // A desktop without a picture viewer opens nothing: say so, not silence.
+    if (!opener_(PhotoFile(box)))
+        ui::showMessage(QStringLiteral("无法打开照片：") + QDir::toNativeSeparators(PhotoFile(box)), this);
 }
 
 } // namespace viewer

@@ -24,7 +24,8 @@ class Tywdr : public QWidget {
     Q_OBJECT
 public:
     // How a photo file is shown full size; the desktop's viewer by default.
-    using PhotoOpener = std::function<void(const QString& path)>;
+    // False when no viewer could be started.
+    using PhotoOpener = std::function<bool(const QString& path)>;
 
     // folder: the program folder, holding the shop file data.db; the photo
     // files xc0.bmp to xc3.bmp are written there.

@@ -64,6 +64,23 @@ int AllocateHook(TtBas_HangPoint& hooks, const TtBas_StoreRec& store, const QStr
     return hook >= 0 ? hook : takeEmpty(hooks, at, 0, store, docNo);
 }
 
+int RetakeHook(TtBas_HangPoint& hooks, const TtBas_StoreRec& store, const QString& docNo, int shownHook)
+{
+    const int i = shownHook >= 0 ? hooks.IndexOfHook(store.sStkNo, shownHook) : -1;
+    if (i >= 0) {
+        TtBas_HangPointRec& h = hooks.Record(i);
+        if (h.nHangFlag == 1 && (h.nQty == 0 || h.sDocNo == docNo)) {
+            h.nQty += 1;
+            if (h.nQty >= store.nCanHangQty)
+                h.nHangFlag = 0;
+            h.sDocNo = docNo;
+            h.nChanged = 1;
+            return h.nHookNo;
+        }
+    }
+    return AllocateHook(hooks, store, docNo);
+}
+
 bool TakeTypedHook(TtBas_HangPoint& hooks, const TtBas_StoreRec& store, int hookNo)
 {
     const int i = hooks.IndexOfHook(store.sStkNo, hookNo);
@@ -144,7 +161,7 @@ QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateT
         for (THangRow& r : done) {
             const TtBas_StoreRec& store = save.places.at(r.garment.sStkNo);
             if (r.autoHook) {
-                r.garment.nHookNo = AllocateHook(save.hooks, store, r.garment.sDocNo);
+                r.garment.nHookNo = RetakeHook(save.hooks, store, r.garment.sDocNo, r.garment.nHookNo);
                 if (r.garment.nHookNo < 0)
                     return QStringLiteral("挂衣号已经满，请重新设置");
             } else if (!TakeTypedHook(save.hooks, store, r.garment.nHookNo)) {

@@ -19,6 +19,12 @@ namespace hanging {
 // hook from the place's last hook on, else from the first hook. The hook is
 // counted and marked changed. -1 when none is free.
 int AllocateHook(counter::TtBas_HangPoint& hooks, const counter::TtBas_StoreRec& store, const QString& docNo);
+// The hook the clerk was shown for a garment of the order, taken again when
+// it can still take the garment (usable, and empty or holding the order);
+// else a hook dealt as AllocateHook deals it. So a save gives the hooks the
+// list showed unless another counter took them meanwhile. -1 when none is free.
+int RetakeHook(counter::TtBas_HangPoint& hooks, const counter::TtBas_StoreRec& store, const QString& docNo,
+               int shownHook);
 // One more garment on a hook chosen by hand; it turns full at the place's
 // capacity. False when the place has no such hook.
 bool TakeTypedHook(counter::TtBas_HangPoint& hooks, const counter::TtBas_StoreRec& store, int hookNo);
@@ -54,7 +60,7 @@ struct THangRow {
 
 // Marks the garments hung in one transaction: locks the hook table, deals
 // every row's hook again on the hooks as stored now (automatic rows through
-// AllocateHook, typed rows on their hook), writes the garments and the
+// RetakeHook, typed rows on their hook), writes the garments and the
 // changed hooks. On success the rows carry the hooks they got; on failure
 // nothing is written, the rows are unchanged and the text says why.
 QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now);

@@ -58,7 +58,10 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
     top->addWidget(new QLabel(QStringLiteral("存入处"), this));
     top->addWidget(cbStore, 1);
     top->addWidget(chkAuto);
-    top->addWidget(new QLabel(QStringLiteral("挂衣号"), this));
+    // The typed hook and its caption show and hide together.
+    auto* hookCaption = new QLabel(QStringLiteral("挂衣号"), this);
+    connect(chkAuto, &QCheckBox::toggled, hookCaption, &QWidget::setHidden);
+    top->addWidget(hookCaption);
     top->addWidget(edtHook);
     top->addWidget(new QLabel(QStringLiteral("请输入上挂衣物编号"), this));
     top->addWidget(edtNo, 1);

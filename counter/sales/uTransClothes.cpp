@@ -48,7 +48,7 @@ QString SaveTransfer(db::Connection& c, std::vector<TTransferRow>& rows, const Q
             place = save.places.at(stkNo);
             for (TTransferRow& r : done) {
                 TtSal_ClothesRec& g = r.garment;
-                const int newHook = r.autoHook ? hanging::AllocateHook(save.hooks, place, g.sDocNo) : -1;
+                const int newHook = r.autoHook ? hanging::RetakeHook(save.hooks, place, g.sDocNo, g.nNewHookNo) : -1;
                 if (r.autoHook && newHook < 0)
                     return QStringLiteral("分配挂衣号失败");
                 TtSal_ClothesRec moved = g;

@@ -30,7 +30,8 @@ struct TTransferRow {
 };
 
 // Moves the garments to the place in one transaction: under the hook table's
-// write lock the new hooks are dealt again on the hooks as they stand, the
+// write lock the new hooks are dealt again on the hooks as they stand (each
+// garment keeps the new hook it was shown, nNewHookNo, while it can), the
 // garments written hung on their new place and hook, the changed hooks and
 // the place's last hook written, and the old hooks given back. On success each
 // row carries its new place and hook (sStkNo, sStkName, nHookNo) and the

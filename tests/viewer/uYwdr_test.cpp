@@ -2,12 +2,14 @@
 // and one tag number used on two tickets with photos of its own on each.
 
 #include "platform/db/Connection.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 #include "viewer/uYwdr.h"
 #include "viewer/uYwdrData.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -124,7 +126,10 @@ TEST_F(ViewerTest, WindowFindsATicketShowsItsPhotosAndOpensOneFullSize)
     testsupport::ScriptedDialogs dialogs;
     Tywdr w(shop.folder());
     QStringList opened;
-    w.SetPhotoOpener([&](const QString& path) { opened << path; });
+    w.SetPhotoOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
     w.show();
     EXPECT_EQ(w.windowTitle(), "Quillora瑕疵查看器");
 
@@ -175,6 +180,26 @@ TEST_F(ViewerTest, EmptySearchesSayWhatIsMissingAndADatabaseErrorLeavesTheWindow
     w.Tphone->setText("13900000003");
     w.Command1Click();
     EXPECT_EQ(w.List1->count(), 1);
+}
+
+TEST_F(ViewerTest, RunsWithRealMessageBoxes)
+{
+    testsupport::Robot robot;
+    robot.act = testsupport::answerYes;
+    robot.start();
+    Tywdr w(shop.folder());
+    w.SetPhotoOpener([](const QString&) { return false; }); // a desktop without a picture viewer
+    w.show();
+    w.Command1->click(); // nothing to search by
+    w.Tdh->setText("D1");
+    pressKey(w.Tdh, Qt::Key_Return);
+    ASSERT_EQ(w.List2->count(), 2);
+    w.List2->setCurrentRow(0);
+    w.List2Click();
+    click(w.Image1[0]);
+    EXPECT_EQ(robot.seen,
+              QStringList({"前面至少选择一个条件查询", "无法打开照片：" + QDir::toNativeSeparators(w.PhotoFile(0))}));
+    EXPECT_TRUE(w.isVisible()) << "a message box closing leaves the window open";
 }
 
 TEST(ViewerWithoutShop, AMissingShopFileIsReported)

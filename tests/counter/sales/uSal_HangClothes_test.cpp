@@ -279,6 +279,31 @@ TEST_P(HangWindow, AFailingSaveLeavesGarmentsAndHooksAsTheyWere)
     EXPECT_EQ(hookRow(3), "2/0/A001");
 }
 
+TEST_P(HangWindow, TheSaveGivesTheHooksTheListShowed)
+{
+    // The list to hang sorts by order number, so its rows stand in another
+    // order than the one the hooks were dealt in.
+    testsupport::ScriptedDialogs dialogs;
+    setAuto(true);
+    addOrder(dm->adoCnn, Order(QStringLiteral("A000"), 0, {Garment(QStringLiteral("A000-1"), "衬衣", 1)}));
+    TfrmSal_HangClothes form(nullptr, 2003, QStringLiteral("上挂"));
+    form.show();
+    form.cbStore->setCurrentIndex(0);
+    for (const char* tag : {"A001-1", "A001-2", "A000-1"})
+        form.AddByNumber(QString::fromLatin1(tag));
+    ASSERT_EQ(column(*form.lvHang, 1), QStringList({"A000-1", "A001-1", "A001-2"}));
+    const QStringList shown = column(*form.lvHang, 3);
+    EXPECT_EQ(shown, QStringList({"4", "3", "3"}));
+    ASSERT_TRUE(form.Save());
+    QStringList saved;
+    for (const char* tag : {"A000-1", "A001-1", "A001-2"})
+        saved << QString::number(intOf(dm->adoCnn, QStringLiteral("select nHookNo from tSal_Clothes where sSeqNo=:s"),
+                                       {{"s", QString::fromLatin1(tag)}}));
+    EXPECT_EQ(saved, shown);
+    EXPECT_EQ(hookRow(3), "2/0/A001");
+    EXPECT_EQ(hookRow(4), "1/1/A000");
+}
+
 TEST_P(HangWindow, TwoCountersChoosingTheSameHooksGetDifferentOnesOnSave)
 {
     testsupport::ScriptedDialogs dialogs;

@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <map>
+
 using namespace garmentflow;
 
 namespace {
@@ -198,6 +200,36 @@ TEST_P(TransferTest, TheWindowMovesAndBringsBackAndTakesOnlyWhatItWouldList)
     EXPECT_EQ(form.cbStore->currentIndex(), -1);
     EXPECT_EQ(garment("A030-1"), "S2/1");
     EXPECT_EQ(hook("S1", 1), "0/1/");
+}
+
+TEST_P(TransferTest, TheSaveGivesTheNewHooksTheListShowed)
+{
+    // A garment moved back frees its hook for the next one, so the list
+    // holds its garments in another order than the hooks were dealt in.
+    testsupport::ScriptedDialogs dialogs;
+    TfrmSal_TransClothes form(nullptr, 2006, QStringLiteral("衣物转移"));
+    form.show();
+    form.cbDays->setCurrentText(QStringLiteral("20"));
+    form.bbNextClick();
+    std::map<QString, int> key;
+    for (int r = 0; r < form.lvWait->rowCount(); ++r)
+        key[form.lvWait->item(r, 1)->text()] = r;
+    ASSERT_EQ(key.size(), 3u);
+    form.cbStore->setCurrentIndex(1); // S2, hooks of two
+    ASSERT_TRUE(form.MoveToTransfer(key["A030-1"]));
+    ASSERT_TRUE(form.MoveToTransfer(key["A029-1"]));
+    form.MoveBack(0);
+    ASSERT_TRUE(form.MoveToTransfer(key["A030-2"]));
+    QStringList shown;
+    for (int r = 0; r < form.lvTrans->rowCount(); ++r)
+        shown << form.lvTrans->item(r, 1)->text() + "/" + form.lvTrans->item(r, 8)->text();
+    ASSERT_EQ(shown, QStringList({"A029-1/2", "A030-2/1"}));
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(garment("A029-1"), "S2/2");
+    EXPECT_EQ(garment("A030-2"), "S2/1");
+    EXPECT_EQ(garment("A030-1"), "S1/1") << "moved back, so not moved";
+    EXPECT_EQ(hook("S2", 1), "1/1/A030");
+    EXPECT_EQ(hook("S2", 2), "1/1/A029");
 }
 
 RUN_ON_BOTH_ENGINES(TransferTest);
