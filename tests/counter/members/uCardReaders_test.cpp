@@ -425,6 +425,38 @@ TEST_P(CardReadersTest, AConversionWhoseInsertFailsChangesNothing)
         EXPECT_EQ(count(table), 0) << table;
 }
 
+// The card is written before the commit: when the commit fails, the card
+// gets its old layout back, so card and database still agree.
+TEST_P(CardReadersTest, AConversionWhoseCommitFailsLeavesTheOldCard)
+{
+    testsupport::FixedClock clock(kNow);
+    auto c = sle4442();
+    QByteArray n(kOldLayoutNSize, ' ');
+    const auto put = [&](int at, const QByteArray& v) { n.replace(at, v.size(), v); };
+    put(0, "N");
+    put(1, "N0008");
+    put(11, "Gold");
+    put(21, "12.00");
+    put(36, "2019-05-01 10:20:30");
+    put(76, "0001");
+    put(163, "2030-01-01 00:00:00");
+    std::copy(n.begin(), n.end(), c->memory.begin() + 32);
+    const QByteArray before = memory(c->memory, 32, kTextLayoutSize);
+
+    db().setStatementHook([](const QString& sql) {
+        return sql.trimmed().startsWith(QStringLiteral("COMMIT"), Qt::CaseInsensitive) ? QStringLiteral("injected")
+                                                                                       : QString();
+    });
+    TtCst_CardRec r;
+    const int result = cards->ConvertOldCard(kPort, 9600, r);
+    db().setStatementHook({});
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("卡转换失败！")));
+    EXPECT_EQ(memory(c->memory, 32, kTextLayoutSize).toHex(), before.toHex());
+    for (const char* table : {"tCst_Customer", "tCst_CardExchange", "tCst_Card"})
+        EXPECT_EQ(count(table), 0) << table;
+}
+
 // ---- Mifare ----------------------------------------------------------------
 
 struct KindRow {
