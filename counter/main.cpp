@@ -36,7 +36,7 @@ int main(int argc, char** argv)
                                                                 : QApplication::applicationDirPath();
     RegisterCounterForms();
     // The card readers; their libraries load when a card operation needs them.
-    counter::TCardReaders cardReaders(folder, [] { return dmDatabase ? dmDatabase->nICMk : 0; });
+    counter::TCardReaders cardReaders(folder);
     counter::TtCst_Card::SetCardDevice(&cardReaders);
     const bool createDemo = args.isSet(QStringLiteral("create-demo"));
     if (createDemo && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data.db")))) {

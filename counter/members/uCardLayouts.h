@@ -25,8 +25,8 @@ inline constexpr int kGarmentTagMax = 13; // characters after "seq"
 // card type of more than five digits, more than 99999 transactions).
 bool EncodeTextLayout(const TtCst_CardRec& r, QByteArray& out);
 // 0, or -1 with an empty sCardNo when a field does not convert. nICCard
-// becomes 1 when the counter reads contact cards as its member medium
-// (nICMk 0), else 2.
+// becomes 1 when the card was read on a contact reader (reader kind nICMk
+// 0), else 2.
 int DecodeTextLayout(const QByteArray& in, TtCst_CardRec& r, int nICMk);
 // The old 'N' layout (record state 3): 0, or -1 when a number or date does
 // not convert. Fields the layout lacks keep the record's values.

@@ -16,6 +16,13 @@ using R = TtCst_CardRec;
 namespace {
 
 constexpr int kLayoutAddress = 32;
+// The text layout does not carry the card's medium: a card read on the
+// contact reader is a contact chip, one read on a Mifare reader a Mifare
+// card, whatever reader kind the POS settings name, so that the card is
+// written back on the reader it came from. (The reader kinds as nICMk
+// numbers them.)
+constexpr int kReadOnContact = 0;
+constexpr int kReadOnMifare = 2;
 constexpr std::uint8_t kSle4442 = 0;
 constexpr std::uint8_t kSle4428 = 1;
 
@@ -84,10 +91,7 @@ bool writeImage(const KestrumApi& k, int h, std::uint8_t chip, const QByteArray&
 
 } // namespace
 
-TCardReaders::TCardReaders(const QString& folder, std::function<int()> cardMedium)
-    : libs_(std::make_unique<carddev::TCardLibraries>(folder)), cardMedium_(std::move(cardMedium))
-{
-}
+TCardReaders::TCardReaders(const QString& folder) : libs_(std::make_unique<carddev::TCardLibraries>(folder)) {}
 
 TCardReaders::~TCardReaders()
 {
@@ -211,7 +215,7 @@ int TCardReaders::ReadCard(TtCst_Card& card, int port, int speed, R& r)
         if (layoutN) {
             if (DecodeOldLayoutN(image, r) < 0)
                 throw ECardError(QStringLiteral("卡转换失败"));
-        } else if (DecodeOldLayoutCaret(image, r, cardMedium_()) < 0) {
+        } else if (DecodeOldLayoutCaret(image, r, kReadOnContact) < 0) {
             return result;
         }
         return ownShop(result, true);
@@ -223,7 +227,7 @@ int TCardReaders::ReadCard(TtCst_Card& card, int port, int speed, R& r)
             say("端口关闭失败！");
             return 4;
         }
-        if (DecodeTextLayout(image, r, cardMedium_()) < 0)
+        if (DecodeTextLayout(image, r, kReadOnContact) < 0)
             return 4;
         return ownShop(4, false);
     }
@@ -294,7 +298,7 @@ int TCardReaders::ConvertOldCard(TtCst_Card& card, int port, int speed, R& r)
             return result;
         }
         k->ic_exit(h);
-        if (DecodeTextLayout(image, r, cardMedium_()) < 0)
+        if (DecodeTextLayout(image, r, kReadOnContact) < 0)
             return 4;
         r.nRecState = 1;
         return 5;
@@ -315,7 +319,7 @@ int TCardReaders::ConvertOldCard(TtCst_Card& card, int port, int speed, R& r)
     }
     try {
         db::Transaction tx(card.Connection);
-        const int decoded = layoutN ? DecodeOldLayoutN(image, r) : DecodeOldLayoutCaret(image, r, cardMedium_());
+        const int decoded = layoutN ? DecodeOldLayoutN(image, r) : DecodeOldLayoutCaret(image, r, kReadOnContact);
         // Every insert of the import is checked, in either layout.
         if (decoded < 0 || card.ImportOldCard(r, layoutN) < 0) {
             tx.rollback();
@@ -664,7 +668,7 @@ int TCardReaders::ReadM1Card(TtCst_Card& card, int machine, int port, R& r)
     }
     s->close();
     if (text) {
-        if (DecodeTextLayout(image.left(kTextLayoutSize), r, cardMedium_()) < 0)
+        if (DecodeTextLayout(image.left(kTextLayoutSize), r, kReadOnMifare) < 0)
             return 2;
     } else {
         r.bCompact = image;

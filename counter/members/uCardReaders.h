@@ -11,7 +11,6 @@
 
 #include "counter/tables/uSystCst_Card.h"
 
-#include <functional>
 #include <memory>
 
 namespace carddev {
@@ -23,9 +22,7 @@ namespace counter {
 class TCardReaders : public TCardDevice {
 public:
     // folder: the program folder (settings, relative library names).
-    // cardMedium: the counter's member card medium (nICMk) at the time of a
-    // read, which decides nICCard of a card read in the text layout.
-    TCardReaders(const QString& folder, std::function<int()> cardMedium);
+    explicit TCardReaders(const QString& folder);
     ~TCardReaders() override;
 
     // The reader test of the settings forms: the contact reader opens (and is
@@ -62,7 +59,6 @@ private:
     QByteArray contactImage(int handle, std::uint8_t chip, int length, bool& ok);
 
     std::unique_ptr<carddev::TCardLibraries> libs_;
-    std::function<int()> cardMedium_;
 };
 
 } // namespace counter

@@ -50,7 +50,7 @@ protected:
         std::filesystem::create_directories(ports);
         std::filesystem::create_symlink(sim.path(), ports / "COM3");
         ::setenv("KESTRUM_PORT_DIR", ports.c_str(), 1);
-        readers = std::make_unique<counter::TCardReaders>(shop().folder(), [this] { return dm->nICMk; });
+        readers = std::make_unique<counter::TCardReaders>(shop().folder());
         counter::TtCst_Card::SetCardDevice(readers.get());
         // The contact reader on COM3, an SLE4442 card in it.
         db().exec("insert into tCardUse(nType,nPort,nMacType,nBaud,nSts,nPosNo,sShopNo) values(1,2,0,9600,1,1,'0001')");

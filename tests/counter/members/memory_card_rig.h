@@ -37,7 +37,7 @@ public:
             return false;
         f.write(QStringLiteral("[card]\nKestrumLibrary=%1\n").arg(QStringLiteral(KESTRUM_LIBRARY_FILE)).toUtf8());
         f.close();
-        readers = std::make_unique<counter::TCardReaders>(folder_.path(), [] { return 0; });
+        readers = std::make_unique<counter::TCardReaders>(folder_.path());
         counter::TtCst_Card::SetCardDevice(readers.get());
         return true;
     }

@@ -76,7 +76,7 @@ protected:
         writeCardSet(QStringLiteral("[card]\nKestrumLibrary=%1\nWd1012Library=%2\nUsbrfLibrary=%3\n")
                          .arg(QStringLiteral(KESTRUM_LIBRARY_FILE), QStringLiteral(WD1012_DOUBLE_FILE),
                               QStringLiteral(USBRF_DOUBLE_FILE)));
-        readers = std::make_unique<TCardReaders>(shop().folder(), [this] { return medium; });
+        readers = std::make_unique<TCardReaders>(shop().folder());
         TtCst_Card::SetCardDevice(readers.get());
         cards = std::make_unique<TtCst_Card>(db());
         cards->SetShop(QStringLiteral("0001"), 1);
@@ -151,7 +151,6 @@ protected:
     readersim::PtyReader usbSim;
     std::unique_ptr<TCardReaders> readers;
     std::unique_ptr<TtCst_Card> cards;
-    int medium = 0;
 };
 
 void expectSameMember(const TtCst_CardRec& a, const TtCst_CardRec& b)
@@ -291,7 +290,7 @@ TEST_P(CardReadersTest, TheSimulatorsExampleMifareCardIsADemoMember)
 TEST_P(CardReadersTest, AWriteThatSucceededCountsWhenTheReaderDoesNotClose)
 {
     writeCardSet(QStringLiteral("[card]\nKestrumLibrary=%1\n").arg(QStringLiteral(KESTRUM_CLOSE_FAILS_FILE)));
-    TCardReaders closeFails(shop().folder(), [] { return 0; });
+    TCardReaders closeFails(shop().folder());
     TtCst_Card::SetCardDevice(&closeFails);
     auto c = sle4442();
     EXPECT_EQ(cards->WriteCard(kPort, 9600, member()), 1);
@@ -426,6 +425,38 @@ TEST_P(CardReadersTest, AConversionWhoseInsertFailsChangesNothing)
         EXPECT_EQ(count(table), 0) << table;
 }
 
+// The card is written before the commit: when the commit fails, the card
+// gets its old layout back, so card and database still agree.
+TEST_P(CardReadersTest, AConversionWhoseCommitFailsLeavesTheOldCard)
+{
+    testsupport::FixedClock clock(kNow);
+    auto c = sle4442();
+    QByteArray n(kOldLayoutNSize, ' ');
+    const auto put = [&](int at, const QByteArray& v) { n.replace(at, v.size(), v); };
+    put(0, "N");
+    put(1, "N0008");
+    put(11, "Gold");
+    put(21, "12.00");
+    put(36, "2019-05-01 10:20:30");
+    put(76, "0001");
+    put(163, "2030-01-01 00:00:00");
+    std::copy(n.begin(), n.end(), c->memory.begin() + 32);
+    const QByteArray before = memory(c->memory, 32, kTextLayoutSize);
+
+    db().setStatementHook([](const QString& sql) {
+        return sql.trimmed().startsWith(QStringLiteral("COMMIT"), Qt::CaseInsensitive) ? QStringLiteral("injected")
+                                                                                       : QString();
+    });
+    TtCst_CardRec r;
+    const int result = cards->ConvertOldCard(kPort, 9600, r);
+    db().setStatementHook({});
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("卡转换失败！")));
+    EXPECT_EQ(memory(c->memory, 32, kTextLayoutSize).toHex(), before.toHex());
+    for (const char* table : {"tCst_Customer", "tCst_CardExchange", "tCst_Card"})
+        EXPECT_EQ(count(table), 0) << table;
+}
+
 // ---- Mifare ----------------------------------------------------------------
 
 struct KindRow {
@@ -485,7 +516,6 @@ TEST_P(CardReadersTest, MifareCardsInTheTextLayoutReadOnWd1012AndKestrum)
     text = text.leftJustified(kTextBlockCount * 16, '\0');
     for (int i = 0; i < kTextBlockCount; ++i)
         std::copy(text.begin() + 16 * i, text.begin() + 16 * (i + 1), c->blocks[MemberDataBlocks()[i]].begin());
-    medium = 2;
     for (int machine : {0, 2}) {
         TtCst_CardRec back;
         ASSERT_EQ(readers->ReadM1Card(*cards, machine, kPort, back), 5);
@@ -496,6 +526,13 @@ TEST_P(CardReadersTest, MifareCardsInTheTextLayoutReadOnWd1012AndKestrum)
     TtCst_CardRec back;
     EXPECT_EQ(readers->ReadM1Card(*cards, 1, kPort, back), 0);
     EXPECT_TRUE(dialogs.shown(QStringLiteral("非本系统卡")));
+    // Yet no reader kind takes a card in the text layout for a blank one:
+    // issuing on it would overwrite a member's card.
+    for (int machine : {0, 1, 2}) {
+        dialogs.messages.clear();
+        EXPECT_FALSE(readers->IsBlankM1Card(*cards, machine, kPort)) << machine;
+        EXPECT_TRUE(dialogs.shown(QStringLiteral("该卡不是空卡，请清卡后再发！"))) << machine;
+    }
 }
 
 TEST_P(CardReadersTest, MifareReadsOfForeignBlankAndMissingCards)
@@ -619,7 +656,7 @@ TEST_P(CardReadersTest, AReaderKindOutsideTheThreeIsRefused)
 TEST_P(CardReadersTest, AMissingLibraryIsNamed)
 {
     writeCardSet(QStringLiteral("[card]\nKestrumLibrary=nowhere/libkestrum.so\n"));
-    TCardReaders fresh(shop().folder(), [] { return 0; });
+    TCardReaders fresh(shop().folder());
     TtCst_CardRec r;
     EXPECT_EQ(fresh.ReadCard(*cards, kPort, 9600, r), 0);
     ASSERT_FALSE(dialogs.texts().empty());

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[card]\nKestrumLibrary=%1\n").arg(QStringLiteral(KESTRUM_LIBRARY_FILE)).toUtf8());
         f.close();
-        readers = std::make_unique<counter::TCardReaders>(shop().folder(), [] { return 2; });
+        readers = std::make_unique<counter::TCardReaders>(shop().folder());
         counter::TtCst_Card::SetCardDevice(readers.get());
         dm->M1Machine = 2;
         dm->M1Port = kPort;

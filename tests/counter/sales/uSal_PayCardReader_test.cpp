@@ -54,8 +54,11 @@ protected:
         std::filesystem::create_directories(ports);
         std::filesystem::create_symlink(sim.path(), ports / "COM3");
         ::setenv("KESTRUM_PORT_DIR", ports.c_str(), 1);
-        readers = std::make_unique<counter::TCardReaders>(shop().folder(), [this] { return dm->nICMk; });
+        readers = std::make_unique<counter::TCardReaders>(shop().folder());
         counter::TtCst_Card::SetCardDevice(readers.get());
+        // A POS set up for number-only cards whose readers are switched on
+        // in its reader rows: a card comes back to the reader it was read on.
+        dm->nICMk = 1;
         dm->nICCom = kPort;
         dm->nICRate = 9600;
         dm->nICType = 0;
