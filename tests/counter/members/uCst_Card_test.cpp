@@ -9,6 +9,7 @@
 #include "counter/members/uCardCounterForms.h"
 #include "counter/members/uCst_Card.h"
 #include "counter/members/uPayInfo.h"
+#include "counter/sales/uSal_Pay.h"
 #include "tests/counter/members/CardShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
@@ -264,6 +265,7 @@ TEST_P(CardIssue, ReadingAnUnknownNumberForgetsTheCardShownBefore)
     f->btnRead->click();
     EXPECT_EQ(dialogs.texts().back(), "该卡不存在");
     EXPECT_TRUE(f->CurrentCard().sCardNo.isEmpty());
+    EXPECT_EQ(f->edtCardNo->text(), "NOPE") << "the number given, not the card shown before";
     f->btnInput->click();
     EXPECT_EQ(dialogs.texts().back(), "请读卡");
     EXPECT_EQ(one("select count(*) from tCst_ClearCard"), "0");
@@ -349,6 +351,22 @@ TEST_P(CardIssueWindow, IssueFromTheMainWindow)
     EXPECT_TRUE(robot.seen.contains("发卡成功"));
     EXPECT_EQ(one("select sCardNo,cCash,cCredit from tCst_CardExchange"), "G42|70|30");
     EXPECT_EQ(device.card->sCardNo, "G42");
+}
+
+// The till's "发卡" and "充值" open the issue and the top-up form, each under
+// its own right.
+TEST_P(CardIssueWindow, TillButtonsOpenTheCardForms)
+{
+    TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::NewOrder, TPayOrder{});
+    ASSERT_TRUE(pay.btnNewCard->isVisibleTo(&pay));
+    ASSERT_TRUE(pay.btnTopUp->isVisibleTo(&pay));
+    pay.btnNewCard->click();
+    pay.btnTopUp->click();
+    EXPECT_EQ(dialogs.modalForms, std::vector<QString>{"TfrmCst_Card"});
+    EXPECT_EQ(dialogs.texts().back(), "你没权限");
+    allow(3017);
+    pay.btnTopUp->click();
+    EXPECT_EQ(dialogs.modalForms.back(), "TfrmCst_CardInput");
 }
 
 RUN_ON_BOTH_ENGINES(CardIssueWindow);
