@@ -271,6 +271,45 @@ TEST_P(CardIssue, ReadingAnUnknownNumberForgetsTheCardShownBefore)
     EXPECT_EQ(one("select count(*) from tCst_ClearCard"), "0");
 }
 
+// A chip in an old layout is refused as foreign unless the shop upgrades such
+// cards; then the upgrade dialog comes first, and only a card that reads in
+// the current layout afterwards is worked on.
+TEST_P(CardIssue, OldLayoutCardIsRefusedOrUpgradedFirst)
+{
+    addCard("C1", "K1", 1);
+    counter::TtCst_CardRec old;
+    ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C1"), old));
+    old.nRecState = 3;
+    db().exec("insert into tCardUse(nType,nPort,nMacType,nBaud,nSts,nPosNo,sShopNo) values(1,0,0,9600,1,1,'0001')");
+    struct Case {
+        const char* name;
+        int autoUpdate;
+        bool converts; // the upgrade dialog rewrites the chip
+        std::vector<QString> messages;
+        const char* cardNo;
+    } cases[] = {
+        {"foreign", 0, false, {"非本系统卡"}, ""},
+        {"still old after the dialog", 1, false, {"该卡不存在"}, ""},
+        {"upgraded", 1, true, {}, "C1"},
+    };
+    for (const Case& c : cases) {
+        device.card = old;
+        dm->WriteAutoUpdate(c.autoUpdate);
+        dialogs.messages.clear();
+        dialogs.modalForms.clear();
+        if (c.converts)
+            dialogs.modalHandlers.push_back([this](QDialog&) {
+                device.card->nRecState = 1;
+                return int(QDialog::Rejected);
+            });
+        auto f = newForm();
+        f->btnRead->click();
+        EXPECT_EQ(dialogs.modalForms.size(), c.autoUpdate == 1 ? 1u : 0u) << c.name;
+        EXPECT_EQ(dialogs.texts(), c.messages) << c.name;
+        EXPECT_EQ(f->CurrentCard().sCardNo, QString::fromLatin1(c.cardNo)) << c.name;
+    }
+}
+
 RUN_ON_BOTH_ENGINES(CardIssue);
 
 // The main window's "发卡" with the real dialogs: the form, the question, the
