@@ -81,6 +81,7 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
             const QString number = ask.Result();
             if (number.isEmpty())
                 return res;
+            res.typedNo = number;
             cards.GetRecord(number, out);
         }
     }

@@ -24,6 +24,7 @@ std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm);
 struct TReadResult {
     bool found = false;    // out holds a card with a number
     bool upgraded = false; // an old-layout card went through the upgrade dialog
+    QString typedNo;       // the number given in the number dialog, also when no card has it
 };
 
 // Reads a member card by the readers switched on for this shop and POS: the

@@ -226,6 +226,8 @@ void TfrmCst_Card::ReadMemberCard()
         TtCst_CardRec r;
         const cardforms::TReadResult res = cardforms::ReadMemberCard(*dmDatabase, *cards_, this, edtCardNo->text(), r);
         card_ = r; // a read that finds nothing leaves no card behind
+        if (!res.typedNo.isEmpty())
+            edtCardNo->setText(res.typedNo);
         if (res.upgraded)
             FillCardTypes();
         if (res.found)

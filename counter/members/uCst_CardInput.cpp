@@ -162,14 +162,12 @@ void TfrmCst_CardInput::ReadMemberCard(const QString& cardNo)
         // Whatever was shown before belongs to no card now.
         card_ = r;
         member_ = TtCst_CustomerRec();
+        for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive})
+            e->clear();
         if (res.upgraded)
             FillCardTypes();
-        if (!res.found) {
-            for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive})
-                e->clear();
-            return;
-        }
-        ShowCustomer();
+        if (res.found)
+            ShowCustomer();
     });
 }
 

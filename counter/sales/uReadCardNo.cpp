@@ -53,8 +53,10 @@ bool TfrmReadCardNo::eventFilter(QObject* watched, QEvent* e)
                 btnOkClick();
             return true;
         }
+        // A password typed and confirmed with Enter is checked, also where
+        // this POS does not ask for one.
         if (watched == edtPsw && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            btnOkClick();
+            finish(true);
             return true;
         }
         if (watched == edtCardNo && key == Qt::Key_Escape) {
@@ -65,10 +67,12 @@ bool TfrmReadCardNo::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void TfrmReadCardNo::btnOkClick()
+void TfrmReadCardNo::btnOkClick() { finish(askPassword_); }
+
+void TfrmReadCardNo::finish(bool checkPassword)
 {
     const QString number = edtCardNo->text().trimmed();
-    if (askPassword_) {
+    if (checkPassword) {
         bool right = false;
         try {
             right = !number.isEmpty() && dmDatabase && dmDatabase->CheckCardPassword(number, edtPsw->text());

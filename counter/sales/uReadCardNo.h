@@ -32,6 +32,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Closes with the number, after checking its password when asked to.
+    void finish(bool checkPassword);
+
     static constexpr int kMaxPasswordTries = 5;
     bool askPassword_;
     QString triedCard_;

@@ -362,6 +362,43 @@ TEST_P(CardDialogs, FifthWrongCardPasswordClosesTheNumberDialog)
     EXPECT_EQ(dialogs.texts().back(), "密码错误次数过多，该卡本次不能使用");
 }
 
+// A POS that does not ask for card passwords: Enter in the number box gives
+// the number at once; a preset number puts the cursor in the password box,
+// and Enter there checks the password all the same.
+TEST_P(CardDialogs, NumberDialogWithoutPasswordCheck)
+{
+    db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid,sPsw) "
+              "values('C9',1,10,0,0,'0001',1,:p)",
+              {{"p", secret::HashPassword(QStringLiteral("8888"))}});
+    TfrmReadCardNo typed(nullptr, false);
+    typed.show();
+    EXPECT_EQ(typed.focusWidget(), typed.edtCardNo);
+    typed.edtCardNo->setText(QStringLiteral("C9"));
+    testsupport::pressEnter(typed.edtCardNo);
+    EXPECT_EQ(typed.Result(), "C9");
+    EXPECT_FALSE(typed.isVisible());
+
+    TfrmReadCardNo preset(nullptr, false);
+    preset.edtCardNo->setText(QStringLiteral("C9"));
+    preset.show();
+    EXPECT_EQ(preset.focusWidget(), preset.edtPsw);
+    preset.edtPsw->setText(QStringLiteral("1111"));
+    testsupport::pressEnter(preset.edtPsw);
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{"密码错误"});
+    EXPECT_TRUE(preset.isVisible());
+    EXPECT_TRUE(preset.Result().isEmpty());
+    preset.edtPsw->setText(QStringLiteral("8888"));
+    testsupport::pressEnter(preset.edtPsw);
+    EXPECT_EQ(preset.Result(), "C9");
+    EXPECT_TRUE(preset.PasswordChecked());
+
+    TfrmReadCardNo clicked(nullptr, false);
+    clicked.edtCardNo->setText(QStringLiteral("C9"));
+    clicked.show();
+    clicked.btnOk->click();
+    EXPECT_EQ(clicked.Result(), "C9") << "确定 takes the number without a password";
+}
+
 TEST_P(CardDialogs, EveryCardWindowFitsTheCounterScreen)
 {
     TfrmCst_Card issue(nullptr, 3001, QStringLiteral("发卡充值"));

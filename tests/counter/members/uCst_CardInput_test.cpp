@@ -224,6 +224,49 @@ TEST_P(CardTopUp, MemberChangeWritesMemberCardRowAndChip)
     EXPECT_EQ(one("select sName from tCst_Customer where sNo='K1'"), "张三丰");
 }
 
+// A read that finds no card leaves nothing of the card shown before to top up
+// or change.
+TEST_P(CardTopUp, ReadingAnUnknownNumberForgetsTheCardShownBefore)
+{
+    auto f = readForm();
+    ASSERT_EQ(f->edtCardNo->text(), "C1");
+    device.card.reset(); // nothing on the reader: the number dialog
+    answerNumber("NOPE");
+    f->suiButton3->click();
+    EXPECT_EQ(dialogs.texts().back(), "该卡不存在");
+    EXPECT_TRUE(f->CurrentCard().sCardNo.isEmpty());
+    for (const QLineEdit* e : {f->edtCardNo, f->edtCardType, f->edtCardAmt, f->edtCardFree, f->edtActive}) {
+        EXPECT_TRUE(e->text().isEmpty()) << e->text().toStdString();
+    }
+    const QStringList before = state();
+    f->suiButton2->click();
+    EXPECT_EQ(dialogs.texts().back(), "请读卡");
+    f->edtMonth->setText("1");
+    f->edtDay->setText("1");
+    f->suiButton1->click();
+    EXPECT_EQ(dialogs.texts().back(), "请读卡");
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(dialogs.modalForms.size() == 1u) << "only the number dialog";
+}
+
+// The deposit box needs right 3010 and the gift box right 3016.
+TEST_P(CardTopUp, AmountBoxesFollowTheRights)
+{
+    struct Case {
+        std::vector<int> rights;
+        bool deposit, gift;
+    } cases[] = {{{}, false, false}, {{3010}, true, false}, {{3016}, false, true}, {{3010, 3016}, true, true}};
+    for (const Case& c : cases) {
+        db().exec("delete from tGroupRight");
+        for (int r : c.rights)
+            grant(1, r, true); // the functions are there from the set-up
+        auto f = readForm();
+        EXPECT_EQ(f->edtInputCash->isEnabled(), c.deposit) << c.rights.size();
+        EXPECT_EQ(f->edtFreeCost->isEnabled(), c.gift) << c.rights.size();
+        EXPECT_EQ(f->edtInputCash->text(), "100.00") << "a closed box keeps the type's amount";
+    }
+}
+
 RUN_ON_BOTH_ENGINES(CardTopUp);
 
 } // namespace

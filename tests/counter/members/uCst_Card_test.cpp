@@ -9,6 +9,7 @@
 #include "counter/members/uCardCounterForms.h"
 #include "counter/members/uCst_Card.h"
 #include "counter/members/uPayInfo.h"
+#include "counter/sales/uSal_Pay.h"
 #include "tests/counter/members/CardShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
@@ -264,9 +265,49 @@ TEST_P(CardIssue, ReadingAnUnknownNumberForgetsTheCardShownBefore)
     f->btnRead->click();
     EXPECT_EQ(dialogs.texts().back(), "该卡不存在");
     EXPECT_TRUE(f->CurrentCard().sCardNo.isEmpty());
+    EXPECT_EQ(f->edtCardNo->text(), "NOPE") << "the number given, not the card shown before";
     f->btnInput->click();
     EXPECT_EQ(dialogs.texts().back(), "请读卡");
     EXPECT_EQ(one("select count(*) from tCst_ClearCard"), "0");
+}
+
+// A chip in an old layout is refused as foreign unless the shop upgrades such
+// cards; then the upgrade dialog comes first, and only a card that reads in
+// the current layout afterwards is worked on.
+TEST_P(CardIssue, OldLayoutCardIsRefusedOrUpgradedFirst)
+{
+    addCard("C1", "K1", 1);
+    counter::TtCst_CardRec old;
+    ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C1"), old));
+    old.nRecState = 3;
+    db().exec("insert into tCardUse(nType,nPort,nMacType,nBaud,nSts,nPosNo,sShopNo) values(1,0,0,9600,1,1,'0001')");
+    struct Case {
+        const char* name;
+        int autoUpdate;
+        bool converts; // the upgrade dialog rewrites the chip
+        std::vector<QString> messages;
+        const char* cardNo;
+    } cases[] = {
+        {"foreign", 0, false, {"非本系统卡"}, ""},
+        {"still old after the dialog", 1, false, {"该卡不存在"}, ""},
+        {"upgraded", 1, true, {}, "C1"},
+    };
+    for (const Case& c : cases) {
+        device.card = old;
+        dm->WriteAutoUpdate(c.autoUpdate);
+        dialogs.messages.clear();
+        dialogs.modalForms.clear();
+        if (c.converts)
+            dialogs.modalHandlers.push_back([this](QDialog&) {
+                device.card->nRecState = 1;
+                return int(QDialog::Rejected);
+            });
+        auto f = newForm();
+        f->btnRead->click();
+        EXPECT_EQ(dialogs.modalForms.size(), c.autoUpdate == 1 ? 1u : 0u) << c.name;
+        EXPECT_EQ(dialogs.texts(), c.messages) << c.name;
+        EXPECT_EQ(f->CurrentCard().sCardNo, QString::fromLatin1(c.cardNo)) << c.name;
+    }
 }
 
 RUN_ON_BOTH_ENGINES(CardIssue);
@@ -349,6 +390,22 @@ TEST_P(CardIssueWindow, IssueFromTheMainWindow)
     EXPECT_TRUE(robot.seen.contains("发卡成功"));
     EXPECT_EQ(one("select sCardNo,cCash,cCredit from tCst_CardExchange"), "G42|70|30");
     EXPECT_EQ(device.card->sCardNo, "G42");
+}
+
+// The till's "发卡" and "充值" open the issue and the top-up form, each under
+// its own right.
+TEST_P(CardIssueWindow, TillButtonsOpenTheCardForms)
+{
+    TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::NewOrder, TPayOrder{});
+    ASSERT_TRUE(pay.btnNewCard->isVisibleTo(&pay));
+    ASSERT_TRUE(pay.btnTopUp->isVisibleTo(&pay));
+    pay.btnNewCard->click();
+    pay.btnTopUp->click();
+    EXPECT_EQ(dialogs.modalForms, std::vector<QString>{"TfrmCst_Card"});
+    EXPECT_EQ(dialogs.texts().back(), "你没权限");
+    allow(3017);
+    pay.btnTopUp->click();
+    EXPECT_EQ(dialogs.modalForms.back(), "TfrmCst_CardInput");
 }
 
 RUN_ON_BOTH_ENGINES(CardIssueWindow);
