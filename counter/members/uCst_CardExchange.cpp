@@ -6,6 +6,7 @@
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
 #include "counter/sales/uCardChip.h"
+#include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "platform/reports/Report.h"
@@ -351,16 +352,21 @@ void TfrmCst_CardExchange::btnReadClick()
         return;
     }
     TtCst_CardRec r;
-    if (dm.nICMk == 0) {
-        const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
-        if (result == 4)
-            return ui::showMessage(QStringLiteral("该卡是空卡"), this);
-        if (result != 5)
-            return;
-    } else if (dm.nICMk == 2) {
-        // The Mifare reader of this POS, of whichever kind it is.
-        if (cardchip::ReadMifare(dm, *cards_, r) != 5)
-            return ui::showMessage(QStringLiteral("该卡失败!"), this);
+    try {
+        if (dm.nICMk == 0) {
+            const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
+            if (result == 4)
+                return ui::showMessage(QStringLiteral("该卡是空卡"), this);
+            if (result != 5)
+                return;
+        } else if (dm.nICMk == 2) {
+            // The Mifare reader of this POS, of whichever kind it is.
+            if (cardchip::ReadMifare(dm, *cards_, r) != 5)
+                return ui::showMessage(QStringLiteral("该卡失败!"), this);
+        }
+    } catch (const ECardError& e) {
+        // A blank or foreign card ends the read with the reader's own words.
+        return ui::showMessage(e.text(), this);
     }
     edtCardNo->setText(r.sCardNo);
     btnQueryClick();

@@ -9,6 +9,7 @@
 
 #include "counter/members/uCardCost.h"
 #include "counter/members/uCardReaders.h"
+#include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCst_ReturnCard.h"
@@ -167,6 +168,22 @@ TEST_P(CardRoundTripTest, DeductionAndPointsReachTheChip)
         EXPECT_DOUBLE_EQ(back.cFreeCost, 15);
         EXPECT_EQ(back.nValue, 10);
     }
+}
+
+TEST_P(CardRoundTripTest, StatementReadsTheCardOnTheMifareReader)
+{
+    issue(QStringLiteral("M1"), 50, 20);
+    dm->nICCom = 5; // the contact reader's port is not where the Mifare reader is
+    testsupport::ScriptedDialogs dialogs;
+    counter::TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+    form.btnReadClick();
+    EXPECT_EQ(form.Card().sCardNo, "M1") << said(dialogs);
+    EXPECT_EQ(form.edtCardNo->text(), "M1");
+    // A blank card on the reader: the reader's words, and the statement stays.
+    ASSERT_TRUE(cards->ClearM1CardKestrum(kPort));
+    form.btnReadClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("本卡是空卡"))) << said(dialogs);
+    EXPECT_EQ(form.Card().sCardNo, "M1");
 }
 
 RUN_ON_BOTH_ENGINES(CardRoundTripTest);
