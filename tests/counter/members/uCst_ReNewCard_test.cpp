@@ -144,8 +144,10 @@ TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
         const QStringList prepared = state(tables);
         ScriptedDialogs dialogs;
         EXPECT_FALSE(reissue(QString::fromUtf8(c.newNo), QString::fromUtf8(c.fee), dialogs));
-        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)))
-            << QStringList(dialogs.texts().begin(), dialogs.texts().end()).join("/").toStdString();
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message))) << [&] {
+            const std::vector<QString> texts = dialogs.texts();
+            return QStringList(texts.begin(), texts.end()).join("/").toStdString();
+        }();
         EXPECT_EQ(state(tables), prepared);
         db().exec("delete from tCst_IssueCard");
         db().exec("delete from tCst_CardHanged");
