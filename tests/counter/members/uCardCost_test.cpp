@@ -101,6 +101,27 @@ TEST_P(CardCostTest, PrintsTheDeductionTicket)
         EXPECT_TRUE(printed.contains(QString::fromUtf8(line))) << line << " in " << printed.toStdString();
 }
 
+TEST_P(CardCostTest, TheWideStylesTicketGoesOnTheWideRoll)
+{
+    dm->nCardInputs = 1;
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    struct Case {
+        int style;
+        double widthMm;
+    } cases[] = {{0, 58}, {1, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        dm->nPrintor = c.style;
+        device.card = chip;
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(deduct(QStringLiteral("1"), dialogs));
+        EXPECT_NEAR(testsupport::pdfInfo(printers::lastPdfFile()).pageSize.width() * 25.4 / 72, c.widthMm, 1)
+            << "the 42 dashes of the wide style fit the page";
+    }
+    printers::setPdfFolderForTest({});
+}
+
 TEST_P(CardCostTest, ZeroStillCountsATransaction)
 {
     ScriptedDialogs dialogs;
