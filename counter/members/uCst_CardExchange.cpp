@@ -9,6 +9,7 @@
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
+#include "platform/printers/Printers.h"
 #include "platform/reports/Report.h"
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
@@ -534,7 +535,10 @@ void TfrmCst_CardExchange::btnPrintClick()
                      {"sEmployeeName", r.sEmployeeName},
                      {"nPos", r.nPos},
                      {"sFlag", r.PrintKind()}});
-    const QString queue = ReportPrinterIndex != -1 ? ReportPrinterName : QString();
+    // The report printer as configured: an installed queue or a PDF folder
+    // (relative to the program folder), else the default printer.
+    const QString queue =
+        printers::queueOf(printers::anchorPdfQueue(ReportPrinterName, dmDatabase->ProgramFolder()), ReportPrinterIndex);
     const QString error = reports::Print(t, data, queue, QStringLiteral("会员卡对账单"));
     if (!error.isEmpty())
         ui::showMessage(QStringLiteral("打印失败：") + error, this);
