@@ -5,10 +5,13 @@
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "platform/printers/Printers.h"
+#include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace counter {
 
@@ -57,8 +60,14 @@ QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringL
 {
     const QString name = printers::anchorPdfQueue(PosPrinterName, dm.ProgramFolder());
     const QString queue = printers::queueOf(name, PosPrinterIndex);
+    // A layout with lines wider than a narrow roll's 32 columns (the wide
+    // receipt styles' tickets) goes on the wide roll, so no line is cut off.
+    qsizetype widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, gbk::byteLength(line));
+    const bool wide = widest > 32;
     for (int i = 0; i < copies; ++i) {
-        TReceiptPage page(58, 32);
+        TReceiptPage page(wide ? 80 : 58, wide ? 42 : 32);
         for (const QString& line : lines)
             page.Piece(line);
         const QString error = page.Print(queue, jobName);

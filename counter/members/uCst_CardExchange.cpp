@@ -6,8 +6,10 @@
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
 #include "counter/sales/uCardChip.h"
+#include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
+#include "platform/printers/Printers.h"
 #include "platform/reports/Report.h"
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
@@ -351,16 +353,21 @@ void TfrmCst_CardExchange::btnReadClick()
         return;
     }
     TtCst_CardRec r;
-    if (dm.nICMk == 0) {
-        const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
-        if (result == 4)
-            return ui::showMessage(QStringLiteral("该卡是空卡"), this);
-        if (result != 5)
-            return;
-    } else if (dm.nICMk == 2) {
-        // The Mifare reader of this POS, of whichever kind it is.
-        if (cardchip::ReadMifare(dm, *cards_, r) != 5)
-            return ui::showMessage(QStringLiteral("该卡失败!"), this);
+    try {
+        if (dm.nICMk == 0) {
+            const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
+            if (result == 4)
+                return ui::showMessage(QStringLiteral("该卡是空卡"), this);
+            if (result != 5)
+                return;
+        } else if (dm.nICMk == 2) {
+            // The Mifare reader of this POS, of whichever kind it is.
+            if (cardchip::ReadMifare(dm, *cards_, r) != 5)
+                return ui::showMessage(QStringLiteral("该卡失败!"), this);
+        }
+    } catch (const ECardError& e) {
+        // A blank or foreign card ends the read with the reader's own words.
+        return ui::showMessage(e.text(), this);
     }
     edtCardNo->setText(r.sCardNo);
     btnQueryClick();
@@ -528,7 +535,10 @@ void TfrmCst_CardExchange::btnPrintClick()
                      {"sEmployeeName", r.sEmployeeName},
                      {"nPos", r.nPos},
                      {"sFlag", r.PrintKind()}});
-    const QString queue = ReportPrinterIndex != -1 ? ReportPrinterName : QString();
+    // The report printer as configured: an installed queue or a PDF folder
+    // (relative to the program folder), else the default printer.
+    const QString queue =
+        printers::queueOf(printers::anchorPdfQueue(ReportPrinterName, dmDatabase->ProgramFolder()), ReportPrinterIndex);
     const QString error = reports::Print(t, data, queue, QStringLiteral("会员卡对账单"));
     if (!error.isEmpty())
         ui::showMessage(QStringLiteral("打印失败：") + error, this);

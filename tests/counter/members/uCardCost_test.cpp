@@ -5,11 +5,16 @@
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/PdfText.h"
+
+#include "platform/printers/Printers.h"
 
 #include "counter/members/uCardCost.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using counter::TfrmCardCost;
 using testsupport::FakeCardDevice;
@@ -78,6 +83,43 @@ TEST_P(CardCostTest, ChargesTheCardAndItsChip)
     EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtLastTime from tCst_Customer")), Clock::now());
     EXPECT_DOUBLE_EQ(device.card->cInputCash, 80);
     EXPECT_DOUBLE_EQ(device.card->cFreeCost, 0);
+}
+
+TEST_P(CardCostTest, PrintsTheDeductionTicket)
+{
+    dm->nCardInputs = 1;
+    dm->sTitle = QStringLiteral("洁衣坊");
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(deduct(QStringLiteral("50"), dialogs));
+    const QString printed =
+        testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+    printers::setPdfFolderForTest({});
+    for (const char* line : {"洁衣坊", "会员卡扣款凭据", "手工单号：H-9", "经办人：001", "卡号:M1", "名称:金卡",
+                             "扣款金额:50.00元", "卡内余额:80.00元", "店号:0001"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(line))) << line << " in " << printed.toStdString();
+}
+
+TEST_P(CardCostTest, TheWideStylesTicketGoesOnTheWideRoll)
+{
+    dm->nCardInputs = 1;
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    struct Case {
+        int style;
+        double widthMm;
+    } cases[] = {{0, 58}, {1, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        dm->nPrintor = c.style;
+        device.card = chip;
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(deduct(QStringLiteral("1"), dialogs));
+        EXPECT_NEAR(testsupport::pdfInfo(printers::lastPdfFile()).pageSize.width() * 25.4 / 72, c.widthMm, 1)
+            << "the 42 dashes of the wide style fit the page";
+    }
+    printers::setPdfFolderForTest({});
 }
 
 TEST_P(CardCostTest, ZeroStillCountsATransaction)

@@ -9,6 +9,8 @@
 
 #include "counter/members/uCardCost.h"
 #include "counter/members/uCardReaders.h"
+#include "counter/members/uCardSet.h"
+#include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCst_ReturnCard.h"
@@ -29,7 +31,8 @@ constexpr int kPort = 2; // COM3
 
 std::string said(const testsupport::ScriptedDialogs& d)
 {
-    return QStringList(d.texts().begin(), d.texts().end()).join(" / ").toStdString();
+    const std::vector<QString> texts = d.texts();
+    return QStringList(texts.begin(), texts.end()).join(" / ").toStdString();
 }
 
 class CardRoundTripTest : public testsupport::MemberShopTest {
@@ -167,6 +170,45 @@ TEST_P(CardRoundTripTest, DeductionAndPointsReachTheChip)
         EXPECT_DOUBLE_EQ(back.cFreeCost, 15);
         EXPECT_EQ(back.nValue, 10);
     }
+}
+
+TEST_P(CardRoundTripTest, StatementReadsTheCardOnTheMifareReader)
+{
+    issue(QStringLiteral("M1"), 50, 20);
+    dm->nICCom = 5; // the contact reader's port is not where the Mifare reader is
+    testsupport::ScriptedDialogs dialogs;
+    counter::TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+    form.btnReadClick();
+    EXPECT_EQ(form.Card().sCardNo, "M1") << said(dialogs);
+    EXPECT_EQ(form.edtCardNo->text(), "M1");
+    // A blank card on the reader: the reader's words, and the statement stays.
+    ASSERT_TRUE(cards->ClearM1CardKestrum(kPort));
+    form.btnReadClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("本卡是空卡"))) << said(dialogs);
+    EXPECT_EQ(form.Card().sCardNo, "M1");
+}
+
+TEST_P(CardRoundTripTest, ReaderSettingsTestTheReadersOnTheirPorts)
+{
+    counter::TfrmCardSet form(nullptr, 5013, QStringLiteral("读卡器设置"));
+    form.show();
+    form.cbCardMach->setCurrentIndex(2);
+    struct Case {
+        int port;
+        const char* said;
+    } cases[] = {{kPort, "连接设备成功"}, {5, "端口打开失败！"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        testsupport::ScriptedDialogs dialogs;
+        form.cbM1Port->setCurrentIndex(c.port);
+        form.sb1Click();
+        EXPECT_EQ(said(dialogs), c.said);
+    }
+    testsupport::ScriptedDialogs dialogs;
+    form.cbICCom->setCurrentIndex(kPort);
+    form.cbICRate->setCurrentText(QStringLiteral("9600"));
+    form.SpeedButton1Click();
+    EXPECT_EQ(said(dialogs), "与IC读写设备连接成功！");
 }
 
 RUN_ON_BOTH_ENGINES(CardRoundTripTest);

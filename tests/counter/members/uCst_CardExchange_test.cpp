@@ -8,6 +8,7 @@
 #include "platform/printers/Printers.h"
 #include "tests/support/PdfText.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <QCheckBox>
@@ -162,6 +163,24 @@ TEST_P(CardStatementTest, PageReportPrintsBothParts)
     for (const char* expected :
          {"会员卡对账单", "充值总计", "130.00", "消费总计", "-35.00", "A0001", "H77", "手持机交易"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST_P(CardStatementTest, PageReportGoesToTheReportPrinterSet)
+{
+    // A report printer that is a PDF folder beside the program, as a shop
+    // without a page printer sets it.
+    const QString saved = ReportPrinterName;
+    ReportPrinterName = QStringLiteral("pdf:reports");
+    TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+    form.edtCardNo->setText(QStringLiteral("C1"));
+    ScriptedDialogs dialogs;
+    form.btnQueryClick();
+    form.btnPrintClick();
+    ReportPrinterName = saved;
+    EXPECT_TRUE(dialogs.texts().empty()) << "no printing failure";
+    const QStringList printed = testsupport::pdfFiles(QDir(dm->ProgramFolder()).filePath(QStringLiteral("reports")));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(testsupport::pdfText(printed[0]).contains(QStringLiteral("会员卡对账单")));
 }
 
 TEST_P(CardStatementTest, WindowWithRealDialogs)

@@ -5,16 +5,22 @@
 
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
+#include "tests/support/PdfText.h"
 
 #include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCustomerBill.h"
 #include "counter/sms/uSmsSend.h"
 #include "counter/tables/uSystSal_RecMast.h"
+#include "platform/printers/Printers.h"
+#include "platform/spreadsheet/MemoryWorkbook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -312,6 +318,56 @@ TEST_P(ArchiveTest, BillLeavesVoidedOrdersOut)
     EXPECT_FALSE(bill.Lines().contains("单号:D-1"));
     EXPECT_TRUE(bill.Lines().contains("单号:D3"));
     EXPECT_EQ(bill.Lines()[2], "姓名:张三");
+}
+
+TEST_P(ArchiveTest, ExportsTheListAsASpreadsheet)
+{
+    spreadsheet::MemoryWorkbookFactory books;
+    spreadsheet::installWorkbookFactory(&books);
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.fileNames.push_back(dir.filePath(QStringLiteral("会员档案")));
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    form.btnExportClick();
+    spreadsheet::installWorkbookFactory(nullptr);
+    ASSERT_EQ(books.saved.size(), 1u);
+    EXPECT_TRUE(books.saved[0].path.endsWith(QStringLiteral("会员档案.xlsx"))) << books.saved[0].path.toStdString();
+    const spreadsheet::MemorySheet& sheet = books.saved[0].sheets.at(0);
+    EXPECT_EQ(sheet.text(0, 0), "客户编号");
+    EXPECT_EQ(sheet.text(0, 7), "卡号");
+    QStringList cardNos;
+    for (int r = 1; r < sheet.usedRows(); ++r)
+        cardNos << sheet.text(r, 7);
+    cardNos.sort();
+    EXPECT_EQ(cardNos, QStringList({"", "C1", "C2", "C3", "C4"})) << "the cards and the totals row";
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("导出成功")));
+}
+
+TEST_P(ArchiveTest, BillPrintsOnTheNarrowReceiptStylesOnly)
+{
+    counter::TtSal_RecMastRec o;
+    o.sDocNo = QStringLiteral("B77");
+    o.sCardNo = QStringLiteral("C1");
+    o.dtYmd = Clock::now();
+    o.nPayFlag = 1;
+    o.cTotalAmt = 30;
+    o.cCash = 30;
+    ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(o));
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    const auto printedFiles = [&] { return QDir(pdfs.path()).entryList(QDir::Files).size(); };
+    counter::TfrmCustomerBill bill(nullptr, QStringLiteral("C1"), {});
+    dm->nPrintor = 2;
+    bill.btnPrintClick();
+    EXPECT_EQ(printedFiles(), 0) << "an A4 receipt style prints no bill";
+    dm->nPrintor = 1;
+    bill.btnPrintClick();
+    EXPECT_EQ(printedFiles(), 1);
+    const QString printed =
+        testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+    printers::setPdfFolderForTest({});
+    for (const char* line : {"会员消费单据", "卡号:C1", "姓名:张三", "单号:B77", "现金支付:30.00元"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(line))) << line << " in " << printed.toStdString();
 }
 
 TEST_P(ArchiveTest, WindowWithRealDialogs)

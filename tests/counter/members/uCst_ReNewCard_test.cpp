@@ -5,11 +5,17 @@
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/PdfText.h"
+
+#include "platform/drawer/CaptureDrawer.h"
+#include "platform/printers/Printers.h"
 
 #include "counter/members/uCst_ReNewCard.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using counter::TfrmCst_ReNewCard;
 using testsupport::FakeCardDevice;
@@ -74,6 +80,39 @@ TEST_P(ReNewCardTest, ZeroFeeLeavesTheDrawerAlone)
     EXPECT_EQ(drawerCash(), "0");
 }
 
+TEST_P(ReNewCardTest, VoucherAndTheDrawerFollowTheFeeTaken)
+{
+    dm->nBoxFlag = 1;
+    dm->nReissues = 1;
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    drawer::CaptureDrawer drawer;
+    {
+        // A balance moves but no fee is taken: the drawer stays shut.
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(reissue(QStringLiteral("NEW1"), QStringLiteral("0"), dialogs));
+        EXPECT_EQ(drawer.writes.size(), 0u);
+    }
+    addCard(QStringLiteral("OLD2"), 30, 0, 2);
+    hang(QStringLiteral("OLD2"), 0);
+    device.card = counter::TtCst_CardRec();
+    ScriptedDialogs dialogs;
+    TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
+    form.OldCardNo = QStringLiteral("OLD2");
+    form.show();
+    form.edtNewCard->setText(QStringLiteral("NEW2"));
+    form.edtCost->setText(QStringLiteral("5"));
+    form.btnHangedClick();
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("补卡成功")));
+    EXPECT_EQ(drawer.writes.size(), 1u) << "the fee went into the drawer";
+    const QString printed =
+        testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+    printers::setPdfFolderForTest({});
+    for (const char* line : {"会员卡补卡凭据", "经办人：小王", "姓名:张三", "原卡号:OLD2", "名称:金卡", "工本费5元",
+                             "补卡金额:30.00元", "新卡号:NEW2", "店号:0001"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(line))) << line << " in " << printed.toStdString();
+}
+
 TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
 {
     addCard(QStringLiteral("TAKEN"), 0, 0, 0);
@@ -105,8 +144,10 @@ TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
         const QStringList prepared = state(tables);
         ScriptedDialogs dialogs;
         EXPECT_FALSE(reissue(QString::fromUtf8(c.newNo), QString::fromUtf8(c.fee), dialogs));
-        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)))
-            << QStringList(dialogs.texts().begin(), dialogs.texts().end()).join("/").toStdString();
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message))) << [&] {
+            const std::vector<QString> texts = dialogs.texts();
+            return QStringList(texts.begin(), texts.end()).join("/").toStdString();
+        }();
         EXPECT_EQ(state(tables), prepared);
         db().exec("delete from tCst_IssueCard");
         db().exec("delete from tCst_CardHanged");

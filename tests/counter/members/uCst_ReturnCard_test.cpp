@@ -5,11 +5,17 @@
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/PdfText.h"
+
+#include "platform/drawer/CaptureDrawer.h"
+#include "platform/printers/Printers.h"
 
 #include "counter/members/uCst_ReturnCard.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using counter::TfrmCst_ReturnCard;
 using testsupport::FakeCardDevice;
@@ -71,6 +77,38 @@ TEST_P(ReturnCardTest, ZeroRefundLeavesTheDrawerAlone)
     ASSERT_TRUE(giveBack(QStringLiteral("0"), dialogs));
     EXPECT_EQ(one("select cCashPay,cFreeCost from tCst_CardExchange"), "0|-80");
     EXPECT_EQ(drawerCash(), "0");
+}
+
+TEST_P(ReturnCardTest, VoucherAndTheDrawerOnARefund)
+{
+    dm->nBoxFlag = 1;
+    dm->nNewCards = 1;
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    drawer::CaptureDrawer drawer;
+    struct Case {
+        const char* refund;
+        size_t kicks;
+    } cases[] = {{"0", 0}, {"60", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refund);
+        db().exec("delete from tCst_CardHanged");
+        db().exec("delete from tCst_Card");
+        addCard(QStringLiteral("M1"), 50, 20, 2);
+        device.card = chip;
+        drawer.writes.clear();
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(giveBack(QString::fromLatin1(c.refund), dialogs));
+        EXPECT_EQ(drawer.writes.size(), c.kicks);
+        const QString printed =
+            testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString& line :
+             {QStringLiteral("会员卡退卡凭据"), QStringLiteral("卡号:M1"), QStringLiteral("名称:金卡"),
+              QStringLiteral("剩余金额50.00元"), QStringLiteral("剩余赠送20.00元"),
+              QStringLiteral("退还金额:%1元").arg(QString::fromLatin1(c.refund))})
+            EXPECT_TRUE(printed.contains(line)) << line.toStdString() << " in " << printed.toStdString();
+    }
+    printers::setPdfFolderForTest({});
 }
 
 TEST_P(ReturnCardTest, ANumberOnlyCardNeedsNoReader)
