@@ -87,6 +87,9 @@ TEST(OstrineAutostart, WrittenOnceKeptAsItIsAndTurnedOffForGood)
         << readAll(a.FileName()).toStdString();
     ASSERT_TRUE(a.EnsureEntry("/elsewhere/ostrine", "/x"));
     EXPECT_TRUE(readAll(a.FileName()).contains(QStringLiteral("/opt/shop/ostrine"))) << "an entry that is there stays";
+    ASSERT_TRUE(a.SetOn(true, "/opt/shop/ostrine", "/srv/shop 100%f"));
+    EXPECT_TRUE(readAll(a.FileName()).contains(QStringLiteral("--folder \"/srv/shop 100%%f\"")))
+        << readAll(a.FileName()).toStdString();
     ASSERT_TRUE(a.SetOn(false, "/opt/shop/ostrine", "/srv/shop"));
     ASSERT_TRUE(a.EnsureEntry("/opt/shop/ostrine", "/srv/shop"));
     EXPECT_FALSE(a.IsOn());
