@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -282,6 +283,7 @@ TEST_F(Ostrine, ManualDateRangeUploadIsForThatRunOnly)
     w.sbOther->click();
     EXPECT_EQ(w.UploadMode.mode, exchange::UploadMode::Unsent);
     EXPECT_EQ(atCentre("tSal_RecMast"), 2) << "the cycle after the manual run sent the unsent rows";
+    EXPECT_GT(w.pb1->maximum(), 0) << "the centre took no card off the blacklist: the idle window shows no busy bar";
 }
 
 // The counter (another process) saves orders and changes earlier ones in the
