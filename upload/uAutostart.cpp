@@ -15,6 +15,7 @@ QString quoted(const QString& arg)
     s.replace(u'\\', QStringLiteral("\\\\\\\\"));
     for (const char* c : {"\"", "`", "$"})
         s.replace(QString::fromLatin1(c), QStringLiteral("\\\\") + QString::fromLatin1(c));
+    s.replace(u'%', QStringLiteral("%%")); // a lone % starts a field code the launcher would expand
     return u'"' + s + u'"';
 }
 

@@ -66,6 +66,7 @@ private:
 
 struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
     TfrmUpload& w;
+    int rows = 0; // of the table in hand
     explicit LogProgress(TfrmUpload& window) : w(window) {}
 
     void StepStarted(int, const QString& caption) override
@@ -76,7 +77,10 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
     }
     void RowsLoaded(int count) override
     {
-        w.pb1->setRange(0, count);
+        // A table without rows shows an empty bar, never a busy one: an idle
+        // window must not look at work between cycles.
+        rows = count;
+        w.pb1->setRange(0, std::max(count, 1));
         w.pb1->setValue(0);
         pump();
     }
@@ -90,7 +94,7 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
     void StepEnded(int) override
     {
         w.pb1->setMaximum(std::max(w.pb1->maximum(), 1));
-        w.pb1->setValue(w.pb1->maximum());
+        w.pb1->setValue(rows > 0 ? w.pb1->maximum() : 0);
         w.pb2->setValue(std::min(w.pb2->maximum(), w.pb2->value() + 1));
     }
 };
@@ -326,7 +330,7 @@ bool TfrmUpload::ApplyUnblacklist()
 {
     TtUnHanged unhanged(dm_.adoCenter);
     unhanged.LoadRecords(); // an error here ends the cycle
-    pb1->setRange(0, static_cast<int>(unhanged.Records.size()));
+    pb1->setRange(0, std::max(static_cast<int>(unhanged.Records.size()), 1));
     pb1->setValue(0);
     exchange::TtCst_CardHanged hanged(dm_.adoCnn);
     exchange::TtCst_Card cards(dm_.adoCnn);

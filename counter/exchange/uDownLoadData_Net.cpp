@@ -28,6 +28,7 @@ void pump() { QApplication::processEvents(); }
 // Both runs show their progress the same way.
 struct FormProgress : exchange::UploadObserver, exchange::DownloadObserver {
     TfrmDownLoadData_Net& f;
+    int rows = 0; // of the table in hand
     explicit FormProgress(TfrmDownLoadData_Net& form) : f(form) {}
 
     void started(const QString& caption)
@@ -39,7 +40,10 @@ struct FormProgress : exchange::UploadObserver, exchange::DownloadObserver {
     }
     void loaded(int count)
     {
-        f.pb1->setRange(0, count);
+        // A table without rows shows an empty bar, never a busy one: the
+        // bar must not look at work when the run is over.
+        rows = count;
+        f.pb1->setRange(0, std::max(count, 1));
         f.pb1->setValue(0);
         pump();
     }
@@ -56,7 +60,7 @@ struct FormProgress : exchange::UploadObserver, exchange::DownloadObserver {
     void ended()
     {
         f.pb1->setMaximum(std::max(f.pb1->maximum(), 1));
-        f.pb1->setValue(f.pb1->maximum());
+        f.pb1->setValue(rows > 0 ? f.pb1->maximum() : 0);
         f.pb2->setValue(f.pb2->value() + 1);
     }
 

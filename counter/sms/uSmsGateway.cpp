@@ -97,7 +97,11 @@ TSmsResult TSmsSender::SendSmsByGateway(const QString& mobile, const QString& te
         return {TSmsResult::Unreachable, QStringLiteral("发送失败:") + transportError};
     if (answer.contains(u'-'))
         return refused(SmsErrorText(answer));
-    if (answer.isEmpty()) // no answer the service gives: never taken for "sent"
+    // A service that took the message answers with a number (its message id,
+    // or the first service's "1"); nothing else, an empty answer or a page of
+    // another kind, is ever taken for "sent".
+    static const QRegularExpression accepted(QStringLiteral("^[0-9]+$"));
+    if (!accepted.match(answer).hasMatch())
         return refused(QStringLiteral("短信服务应答无效"));
     return {};
 }

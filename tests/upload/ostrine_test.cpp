@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,6 +88,9 @@ TEST(OstrineAutostart, WrittenOnceKeptAsItIsAndTurnedOffForGood)
         << readAll(a.FileName()).toStdString();
     ASSERT_TRUE(a.EnsureEntry("/elsewhere/ostrine", "/x"));
     EXPECT_TRUE(readAll(a.FileName()).contains(QStringLiteral("/opt/shop/ostrine"))) << "an entry that is there stays";
+    ASSERT_TRUE(a.SetOn(true, "/opt/shop/ostrine", "/srv/shop 100%f"));
+    EXPECT_TRUE(readAll(a.FileName()).contains(QStringLiteral("--folder \"/srv/shop 100%%f\"")))
+        << readAll(a.FileName()).toStdString();
     ASSERT_TRUE(a.SetOn(false, "/opt/shop/ostrine", "/srv/shop"));
     ASSERT_TRUE(a.EnsureEntry("/opt/shop/ostrine", "/srv/shop"));
     EXPECT_FALSE(a.IsOn());
@@ -279,6 +283,7 @@ TEST_F(Ostrine, ManualDateRangeUploadIsForThatRunOnly)
     w.sbOther->click();
     EXPECT_EQ(w.UploadMode.mode, exchange::UploadMode::Unsent);
     EXPECT_EQ(atCentre("tSal_RecMast"), 2) << "the cycle after the manual run sent the unsent rows";
+    EXPECT_GT(w.pb1->maximum(), 0) << "the centre took no card off the blacklist: the idle window shows no busy bar";
 }
 
 // The counter (another process) saves orders and changes earlier ones in the

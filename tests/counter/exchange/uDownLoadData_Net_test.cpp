@@ -161,6 +161,7 @@ TEST_F(ExchangeWindow, DownloadTakesTheCentresBaseDataOver)
     form.sbConnect->click();
     form.sbDownLoad->click();
     EXPECT_EQ(form.lbInfo2->text(), QStringLiteral("下载完毕"));
+    EXPECT_GT(form.pb1->maximum(), 0) << "the shops' step had no rows: the finished run leaves no busy bar";
     EXPECT_EQ(dm->adoCnn.scalar("select sServiceName from tBas_Service where sServiceNo='99'").toString(),
               QStringLiteral("中心服务"));
 }

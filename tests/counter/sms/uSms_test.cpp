@@ -10,6 +10,7 @@
 #include "tests/support/MessageBoxCloser.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include "counter/core/uFormRegistry.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/sms/uCostSend.h"
@@ -99,6 +100,11 @@ TEST(SmsGateway, BodiesAreByteExactAndEachAnswerIsJudged)
         {"second: an unknown code", 1, {200, secondAnswer("-12")}, TSmsResult::Refused, QStringLiteral("发送失败:")},
         {"second: empty body", 1, {200, ""}, TSmsResult::Refused, QStringLiteral("发送失败:")},
         {"second: one line", 1, {200, "OK"}, TSmsResult::Refused, QStringLiteral("发送失败:短信服务应答无效")},
+        {"second: a page that is no answer",
+         1,
+         {200, "<html>\r\n<body>busy</body></html>"},
+         TSmsResult::Refused,
+         QStringLiteral("发送失败:短信服务应答无效")},
         {"second: server error",
          1,
          {500, secondAnswer("1")},
@@ -366,6 +372,52 @@ TEST_P(SmsShop, BulkWindowWithRealDialogsReportsThreeSent)
     form.btnSend->click();
     EXPECT_EQ(robot.texts, QStringList{QStringLiteral("发送完毕：成功3条，失败0条")});
     EXPECT_EQ(server.requests.size(), 3u);
+}
+
+// A slow service: the window goes on working and shows how far the send has
+// come while it waits for the answer.
+TEST_P(SmsShop, SlowServiceLeavesTheWindowLiveAndShowsProgress)
+{
+    channel(1);
+    TfrmSmsSend form;
+    form.Names = {QStringLiteral("甲"), QStringLiteral("乙")};
+    form.Mobiles = {QStringLiteral("13900000001"), QStringLiteral("13900000002")};
+    form.FillFlag = 1;
+    form.show();
+    form.memText->setPlainText(kText);
+    server.script = {{200, secondAnswer("21")}, {200, secondAnswer("22"), 600}};
+    int ticks = 0;
+    bool sawFirstDone = false;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        ++ticks;
+        sawFirstDone = sawFirstDone || form.progress->value() == 1;
+    });
+    clock.start(20);
+    form.btnSendClick();
+    clock.stop();
+    EXPECT_GE(ticks, 10) << "the window's own timer kept running during the send";
+    EXPECT_TRUE(sawFirstDone) << "the progress showed the first message done";
+    EXPECT_EQ(form.LastCounts.sent, 2);
+}
+
+// The SMS settings open only under the system settings right.
+TEST_P(SmsShop, SettingsWindowNeedsTheSystemSettingsRight)
+{
+    RegisterSmsForms();
+    const forms::Opener* open = forms::Find(QStringLiteral("acSmsSet"));
+    ASSERT_NE(open, nullptr);
+    IsSuperUser = false;
+    (*open)(nullptr);
+    EXPECT_TRUE(dialogs.modalForms.empty());
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("你没权限")));
+    IsSuperUser = true;
+    dialogs.modalHandlers.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    (*open)(nullptr);
+    EXPECT_EQ(dialogs.modalForms, std::vector<QString>{QStringLiteral("TfrmSmsSet")});
+    TdmDatabase::SetSmsNotifier({});
+    for (const char* action : {"acSmsSet", "acAlarm", "groupSms"})
+        forms::Unregister(QString::fromLatin1(action));
 }
 
 // The notice dialog, the settings window and the reminder window with the Qt
