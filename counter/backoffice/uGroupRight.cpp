@@ -6,12 +6,13 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using counter::TtGroupRightRec;
@@ -136,6 +137,28 @@ bool TGroupRightModel::Save()
 
 // ---- the form ----
 
+namespace {
+
+QAction* action(QWidget* owner, const char* name, const QString& caption, const QKeySequence& key)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    owner->addAction(a);
+    return a;
+}
+
+QTreeWidget* list(QWidget* owner, const QStringList& headers)
+{
+    auto* t = new QTreeWidget(owner);
+    t->setHeaderLabels(headers);
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    return t;
+}
+
+} // namespace
+
 TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText), Model(dmDatabase->adoCnn)
 {
@@ -143,26 +166,39 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
     setWindowTitle(titleText);
     canRun_ = HasRight(dmDatabase->OperatorRoleID, functionId);
     auto* layout = new QVBoxLayout(this);
-    auto* buttons = new QHBoxLayout;
-    auto* btnAll = new QPushButton(QStringLiteral("全选"), this);
-    auto* btnNone = new QPushButton(QStringLiteral("清除"), this);
-    auto* btnSave = new QPushButton(QStringLiteral("保存"), this);
-    auto* btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    for (QPushButton* b : {btnAll, btnNone, btnSave, btnCancel, btnClose})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    btnAll->setEnabled(canRun_);
-    btnNone->setEnabled(canRun_);
-    layout->addLayout(buttons);
+    auto* bar = new QToolBar(this);
+    bar->setMovable(false);
+    acFirst = action(this, "acFirst", QStringLiteral("首条"), QKeySequence(Qt::Key_F2));
+    acPrior = action(this, "acPrior", QStringLiteral("上条"), QKeySequence(Qt::Key_F3));
+    acNext = action(this, "acNext", QStringLiteral("下条"), QKeySequence(Qt::Key_F4));
+    acLast = action(this, "acLast", QStringLiteral("末条"), QKeySequence(Qt::Key_F5));
+    acAllCheck = action(this, "acAllCheck", QStringLiteral("全选"), QKeySequence());
+    acAllUnCheck = action(this, "acAllUnCheck", QStringLiteral("清除"), QKeySequence());
+    acSave = action(this, "acSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    acCancel = action(this, "acCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    acExit = action(this, "acExit", QStringLiteral("关闭"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    bar->addActions({acFirst, acPrior, acNext, acLast});
+    bar->addSeparator();
+    bar->addActions({acAllCheck, acAllUnCheck, acSave, acCancel});
+    bar->addSeparator();
+    bar->addAction(acExit);
+    acAllCheck->setEnabled(canRun_);
+    acAllUnCheck->setEnabled(canRun_);
+    layout->addWidget(bar);
     auto* body = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    lstGroups = new QListWidget(this);
-    lstModules = new QListWidget(this);
-    left->addWidget(lstGroups);
-    left->addWidget(lstModules);
+    grdGroups = list(this, {QStringLiteral("组号"), QStringLiteral("组名")});
+    grdGroups->setObjectName(QStringLiteral("DBGrid2"));
+    grdModules = list(this, {QStringLiteral("子系统")});
+    grdModules->setObjectName(QStringLiteral("DBGrid3"));
+    grdGroups->setColumnWidth(0, 60);
+    for (QTreeWidget* t : {grdGroups, grdModules}) {
+        t->setFixedWidth(200);
+        left->addWidget(t);
+    }
     body->addLayout(left);
     grdRights = new QTableWidget(0, 1 + TGroupRightModel::RightCount, this);
+    grdRights->setObjectName(QStringLiteral("DBGrid1"));
     grdRights->setHorizontalHeaderLabels({QStringLiteral("功能"), QStringLiteral("运行权"), QStringLiteral("新增"),
                                           QStringLiteral("编辑"), QStringLiteral("删除"), QStringLiteral("打印"),
                                           QStringLiteral("审核"), QStringLiteral("作废"), QStringLiteral("完成"),
@@ -178,53 +214,65 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
 
     dmDatabase->adoCnn.select(QStringLiteral("Select * from tGroup"), {}, [&](const QSqlQuery& q) {
         groups_.push_back(db::Connection::readInt(q.value(QStringLiteral("fID"))));
-        lstGroups->addItem(db::Connection::readText(q.value(QStringLiteral("fCode"))) + QLatin1Char(' ') +
-                           db::Connection::readText(q.value(QStringLiteral("fName"))));
+        new QTreeWidgetItem(grdGroups, {db::Connection::readText(q.value(QStringLiteral("fCode"))),
+                                        db::Connection::readText(q.value(QStringLiteral("fName")))});
     });
     dmDatabase->adoCnn.select(QStringLiteral("select * from tModule"), {}, [&](const QSqlQuery& q) {
         modules_.push_back(db::Connection::readInt(q.value(QStringLiteral("fID"))));
-        lstModules->addItem(db::Connection::readText(q.value(QStringLiteral("fName"))));
+        new QTreeWidgetItem(grdModules, {db::Connection::readText(q.value(QStringLiteral("fName")))});
     });
-    connect(lstGroups, &QListWidget::currentRowChanged, this, [this] { selectGroup(); });
-    connect(lstModules, &QListWidget::currentRowChanged, this, [this] { selectModule(); });
+    connect(grdGroups, &QTreeWidget::currentItemChanged, this, [this] { selectGroup(); });
+    connect(grdModules, &QTreeWidget::currentItemChanged, this, [this] { selectModule(); });
     connect(grdRights, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (!canRun_ || col == 0)
             return;
         Model.Toggle(row, col - 1);
         ShowRights();
     });
-    connect(btnAll, &QPushButton::clicked, this, [this] {
+    const auto current = [this] { return grdGroups->indexOfTopLevelItem(grdGroups->currentItem()); };
+    connect(acFirst, &QAction::triggered, this, [this] { moveToGroup(0); });
+    connect(acPrior, &QAction::triggered, this, [this, current] { moveToGroup(current() - 1); });
+    connect(acNext, &QAction::triggered, this, [this, current] { moveToGroup(current() + 1); });
+    connect(acLast, &QAction::triggered, this, [this] { moveToGroup(int(groups_.size()) - 1); });
+    connect(acAllCheck, &QAction::triggered, this, [this] {
         Model.CheckAll();
         ShowRights();
     });
-    connect(btnNone, &QPushButton::clicked, this, [this] {
+    connect(acAllUnCheck, &QAction::triggered, this, [this] {
         Model.UncheckAll();
         ShowRights();
     });
-    connect(btnSave, &QPushButton::clicked, this, [this] {
+    connect(acSave, &QAction::triggered, this, [this] {
         if (!Model.Save())
             ui::messageBox(ui::applicationTitle(), QStringLiteral("存盘失败！"), ui::Buttons::Ok, ui::Icon::Critical,
                            this);
         ShowRights();
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
+    connect(acCancel, &QAction::triggered, this, [this] {
         if (ui::messageBox(ui::applicationTitle(), QStringLiteral("您确定要取消修改吗?"), ui::Buttons::OkCancel,
                            ui::Icon::Warning, this) != ui::Answer::Ok)
             return;
         Model.Cancel();
         ShowRights();
     });
-    connect(btnClose, &QPushButton::clicked, this, &TfrmGroupRight::reject);
-    if (!groups_.empty())
-        lstGroups->setCurrentRow(0);
+    connect(acExit, &QAction::triggered, this, &TfrmGroupRight::reject);
     if (!modules_.empty())
-        lstModules->setCurrentRow(0);
+        grdModules->setCurrentItem(grdModules->topLevelItem(0));
+    if (!groups_.empty())
+        grdGroups->setCurrentItem(grdGroups->topLevelItem(0));
+    ShowRights();
     resize(960, 560);
+}
+
+void TfrmGroupRight::moveToGroup(int row)
+{
+    if (row >= 0 && row < int(groups_.size()))
+        grdGroups->setCurrentItem(grdGroups->topLevelItem(row));
 }
 
 void TfrmGroupRight::selectGroup()
 {
-    const int row = lstGroups->currentRow();
+    const int row = grdGroups->indexOfTopLevelItem(grdGroups->currentItem());
     if (row < 0)
         return;
     Model.LoadGroup(groups_[size_t(row)]);
@@ -233,7 +281,7 @@ void TfrmGroupRight::selectGroup()
 
 void TfrmGroupRight::selectModule()
 {
-    const int row = lstModules->currentRow();
+    const int row = grdModules->indexOfTopLevelItem(grdModules->currentItem());
     if (row < 0)
         return;
     Model.LoadModule(modules_[size_t(row)]);
@@ -248,9 +296,19 @@ void TfrmGroupRight::ShowRights()
         for (int k = 0; k < TGroupRightModel::RightCount; ++k)
             grdRights->setItem(r, k + 1, new QTableWidgetItem(QString(Model.Cell(r, k)).trimmed()));
     }
-    // Moving to another group or module waits until the changes are saved or cancelled.
-    lstGroups->setEnabled(!Model.Changed);
-    lstModules->setEnabled(!Model.Changed);
+    // Moving to another group or module waits until the changes are saved
+    // or cancelled; without changes there is nothing to save or cancel.
+    const bool changed = Model.Changed;
+    const int row = grdGroups->indexOfTopLevelItem(grdGroups->currentItem());
+    const int last = int(groups_.size()) - 1;
+    grdGroups->setEnabled(!changed);
+    grdModules->setEnabled(!changed);
+    acFirst->setEnabled(!changed && row > 0);
+    acPrior->setEnabled(!changed && row > 0);
+    acNext->setEnabled(!changed && row >= 0 && row < last);
+    acLast->setEnabled(!changed && row >= 0 && row < last);
+    acSave->setEnabled(changed);
+    acCancel->setEnabled(changed);
 }
 
 bool TfrmGroupRight::askSave()

@@ -14,8 +14,9 @@
 namespace db {
 class Connection;
 }
-class QListWidget;
+class QAction;
 class QTableWidget;
+class QTreeWidget;
 
 class TGroupRightModel {
 public:
@@ -61,9 +62,11 @@ class TfrmGroupRight : public TfrmBase {
 public:
     TfrmGroupRight(QWidget* owner, int functionId, const QString& titleText);
     TGroupRightModel Model;
-    QListWidget* lstGroups = nullptr;
-    QListWidget* lstModules = nullptr;
+    QTreeWidget* grdGroups = nullptr;  // "组号", "组名"
+    QTreeWidget* grdModules = nullptr; // "子系统"
     QTableWidget* grdRights = nullptr;
+    QAction *acFirst = nullptr, *acPrior = nullptr, *acNext = nullptr, *acLast = nullptr;
+    QAction *acAllCheck = nullptr, *acAllUnCheck = nullptr, *acSave = nullptr, *acCancel = nullptr, *acExit = nullptr;
 
     void ShowRights();
 
@@ -74,6 +77,7 @@ private:
     bool askSave();
     void selectGroup();
     void selectModule();
+    void moveToGroup(int row);
     std::vector<int> groups_, modules_;
     bool canRun_ = false;
 };

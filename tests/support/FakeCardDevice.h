@@ -37,7 +37,14 @@ public:
         garmentTags.push_back(tagNo);
         return false;
     }
-    void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
+    // The tag a garment tag on the reader holds; nothing: no tag there.
+    std::optional<QString> garmentTagOnReader;
+    int garmentTagReads = 0;
+    void ReadGarmentTag(counter::TtCst_Card&, int, int, QString& tagNo) override
+    {
+        ++garmentTagReads;
+        tagNo = garmentTagOnReader.value_or(QString());
+    }
     // Operator cards: the blocks written, and the reader kind and port used.
     std::vector<QByteArray> operatorBlocks;
     int operatorMachine = -1, operatorPort = -1;

@@ -6,6 +6,10 @@
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"
 
+#include <QAction>
+#include <QTableWidget>
+#include <QTreeWidget>
+
 using rightstest::RightsDbTest;
 
 namespace {
@@ -78,6 +82,46 @@ TEST_P(GroupRightTest, EditsAndSavesTheRightsOfAGroup)
     m.UncheckAll();
     ASSERT_TRUE(m.Save());
     EXPECT_EQ(count("select count(*) from tGroupRight where fGroupID=1"), 0);
+}
+
+// The form: a change holds the group and the module in place until it is
+// saved or cancelled; without one there is nothing to save or cancel.
+TEST_P(GroupRightTest, TheFormKeepsToTheGroupWhileChangesArePending)
+{
+    IsSuperUser = true;
+    addGroup(2);
+    TfrmGroupRight frm(nullptr, 5005, QStringLiteral("用户组权限设置"));
+    ASSERT_EQ(frm.grdGroups->topLevelItemCount(), 2);
+    EXPECT_EQ(frm.grdGroups->headerItem()->text(1), QStringLiteral("组名"));
+    EXPECT_EQ(frm.grdModules->headerItem()->text(0), QStringLiteral("子系统"));
+    const auto state = [&] {
+        return QString::fromLatin1("%1%2%3%4%5%6")
+            .arg(int(frm.grdGroups->isEnabled()))
+            .arg(int(frm.acFirst->isEnabled()))
+            .arg(int(frm.acNext->isEnabled()))
+            .arg(int(frm.acLast->isEnabled()))
+            .arg(int(frm.acSave->isEnabled()))
+            .arg(int(frm.acCancel->isEnabled()));
+    };
+    EXPECT_EQ(state(), QStringLiteral("101100")); // on the first group
+
+    emit frm.grdRights->cellDoubleClicked(0, 2); // grant insert on 1001
+    EXPECT_EQ(state(), QStringLiteral("000011"));
+    EXPECT_EQ(frm.grdRights->item(0, 1)->text(), QStringLiteral("+"));
+    frm.acNext->trigger(); // disabled: stays on group 1
+    EXPECT_EQ(frm.grdGroups->indexOfTopLevelItem(frm.grdGroups->currentItem()), 0);
+
+    dialogs.answers = {ui::Answer::Ok};
+    frm.acCancel->trigger();
+    EXPECT_EQ(frm.grdRights->item(0, 1)->text(), QStringLiteral("-"));
+    EXPECT_EQ(state(), QStringLiteral("101100"));
+
+    emit frm.grdRights->cellDoubleClicked(0, 1);
+    frm.acSave->trigger();
+    EXPECT_EQ(count("select count(*) from tGroupRight where fGroupID=1 and fFunctionID=1001 and fRun=1"), 1);
+    frm.acLast->trigger();
+    EXPECT_EQ(state(), QStringLiteral("110000")); // on the last group
+    EXPECT_EQ(frm.grdRights->item(0, 1)->text(), QStringLiteral("-"));
 }
 
 } // namespace

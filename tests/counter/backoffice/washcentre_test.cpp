@@ -14,9 +14,11 @@
 #include "tests/counter/core/rights_fixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/FakeCardDevice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -345,6 +347,53 @@ TEST_P(WashCentreTest, TheEntryWindowTakesTypedTagsWithRealDialogs)
     EXPECT_EQ(frm.grdClothes->rowCount(), 2);
     EXPECT_EQ(frm.lblColor->text(), QStringLiteral("蓝"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from tCenter_WorkFlow where sEmployeeID='W1' and nWorkFlow=1")), 2);
+}
+
+// Automatic reading runs on the window's own thread: each read is one step
+// of the table below, as the reader's timer would run it.
+TEST_P(WashCentreTest, TagsLeftOnTheReaderAreEnteredOnce)
+{
+    testsupport::FakeCardDevice reader;
+    if (!dm->Card)
+        dm->Card = std::make_unique<counter::TtCst_Card>(db());
+    TfrmCenter_WorkFlowIn frm(nullptr, 6003, QStringLiteral("洗衣操作"));
+    frm.chkAutoRead->setChecked(true);
+    EXPECT_TRUE(frm.Reader->Running());
+    reader.garmentTagOnReader = QStringLiteral("T1");
+    frm.ReadTagOnce(); // no washer chosen: nothing is read
+    EXPECT_EQ(reader.garmentTagReads, 0);
+
+    frm.lkcbEmployee->setCurrentIndex(frm.lkcbEmployee->findData(QStringLiteral("W1")));
+    frm.lkcbWorkFlow->setCurrentIndex(frm.lkcbWorkFlow->findData(1));
+    struct Read {
+        const char* name;
+        const char* tag; // nullptr: no tag on the reader
+        int listed;
+        const char* message;
+    };
+    const Read reads[] = {
+        {"a new tag is entered", "T1", 1, nullptr},  {"the same tag left there is not entered again", "T1", 1, nullptr},
+        {"the tag taken away", nullptr, 1, nullptr}, {"the same tag shown again is refused", "T1", 1, "该衣物已经录入"},
+        {"another tag", "T2", 2, nullptr},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.name);
+        dialogs.messages.clear();
+        reader.garmentTagOnReader =
+            r.tag ? std::optional<QString>(QString::fromLatin1(r.tag)) : std::optional<QString>();
+        frm.ReadTagOnce();
+        EXPECT_EQ(frm.grdClothes->rowCount(), r.listed);
+        if (r.message)
+            EXPECT_TRUE(dialogs.shown(QString::fromUtf8(r.message)));
+        else
+            EXPECT_TRUE(dialogs.messages.empty());
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tCenter_WorkFlow where sEmployeeID='W1'")), 2);
+    frm.reject(); // closing unticks the box: the reader reads no more
+    EXPECT_FALSE(frm.chkAutoRead->isChecked());
+    const int before = reader.garmentTagReads;
+    frm.ReadTagOnce();
+    EXPECT_EQ(reader.garmentTagReads, before);
 }
 
 } // namespace
