@@ -19,6 +19,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/secret/Secret.h"
+#include "platform/types/DateTime.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 
@@ -185,6 +186,7 @@ BENCHMARK(BM_Split50Pieces)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone(); // as the counter program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     secret::SetMinimalHashCostForTests(true); // the demo operator's hash is not measured

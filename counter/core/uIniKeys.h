@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <initializer_list>
+#include <vector>
+
 namespace inikeys {
 
 enum class File { PosCfg, Config, CardSet };
@@ -27,6 +30,8 @@ QString fileName(File f);
 
 // Single-key access in the program folder (with its trailing separator).
 int readInt(const QString& folder, const Key& k);
+// Several integer keys, in the order given, each file looked at once.
+std::vector<int> readInts(const QString& folder, std::initializer_list<Key> keys);
 bool writeInt(const QString& folder, const Key& k, int value);
 QString readText(const QString& folder, const Key& k);
 bool writeText(const QString& folder, const Key& k, const QString& value);

@@ -7,6 +7,7 @@
 
 #include <QtGlobal>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -204,6 +205,22 @@ int readInt(const QString& folder, const Key& k)
     TIniDocument ini;
     ini.Load(folder + fileName(k.file));
     return readIntKey(ini, k);
+}
+
+std::vector<int> readInts(const QString& folder, std::initializer_list<Key> keys)
+{
+    std::vector<int> values;
+    TIniDocument ini;
+    std::optional<File> loaded;
+    for (const Key& k : keys) {
+        if (loaded != k.file) {
+            ini = TIniDocument();
+            ini.Load(folder + fileName(k.file));
+            loaded = k.file;
+        }
+        values.push_back(readIntKey(ini, k));
+    }
+    return values;
 }
 
 bool writeInt(const QString& folder, const Key& k, int value)

@@ -1,8 +1,8 @@
 #include "counter/sales/uRecClothes.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uIniKeys.h"
 #include "counter/core/uRights.h"
-#include "counter/core/uSysConfig.h"
 #include "counter/devices/uCustScreenChoice.h"
 #include "counter/sales/uClothesNoInput.h"
 #include "counter/sales/uRecOrder.h"
@@ -231,7 +231,6 @@ TfrmRecClothes::TfrmRecClothes(QWidget* owner, int functionId, const QString& ca
     docSet_ = std::make_unique<counter::TtSys_DocSet>(c);
     barcodes_ = std::make_unique<counter::TtBas_BarcodeSet>(c);
     recMast_ = std::make_unique<counter::TtSal_RecMast>(c);
-    config_ = std::make_unique<TConfig>(dm_.ProgramFolder());
     icons_->fallback = defaultPicture();
     buildWindow();
 }
@@ -683,16 +682,27 @@ QStringList TfrmRecClothes::FillSpeedLevels(const QString& serviceNo)
 
 void TfrmRecClothes::fillServiceButtons()
 {
-    for (QAbstractButton* b : rbServiceGroup->buttons()) {
+    // The buttons are kept and relabelled: making and freeing widgets for
+    // every garment costs more than the garment's statements.
+    const QList<QAbstractButton*> shown = rbServiceGroup->buttons();
+    rbServiceGroup->setExclusive(false);
+    for (QAbstractButton* b : shown) {
+        b->setChecked(false);
         rbServiceGroup->removeButton(b);
-        delete b;
     }
+    rbServiceGroup->setExclusive(true);
     for (int i = 0; i < prices_->Count(); ++i) {
-        auto* b = new QRadioButton(prices_->Record(i).sServiceName, rbService);
+        if (size_t(i) == serviceButtons_.size()) {
+            serviceButtons_.push_back(new QRadioButton(rbService));
+            rbService->layout()->addWidget(serviceButtons_.back());
+        }
+        QRadioButton* b = serviceButtons_[size_t(i)];
+        b->setText(prices_->Record(i).sServiceName);
         rbServiceGroup->addButton(b, i);
-        rbService->layout()->addWidget(b);
         b->show();
     }
+    for (size_t i = size_t(prices_->Count()); i < serviceButtons_.size(); ++i)
+        serviceButtons_[i]->hide();
 }
 
 bool TfrmRecClothes::AddGarment(const QString& clothesNo)
@@ -744,19 +754,22 @@ bool TfrmRecClothes::AddGarment(const QString& clothesNo)
         }
         added = true;
 
-        if (dm_.ReadSeqNoM1() == 1)
+        // One look at poscfg.ini per garment: the tag writer's switch and the
+        // pickers that open by themselves, as they stand now (a picker's
+        // "自动弹出" box changes them between two garments).
+        using namespace inikeys;
+        const std::vector<int> ini =
+            readInts(dm_.ProgramFolder(), {SeqNoM1, Color, Brand, Flaw, Effect, Adjunct, Request});
+        if (ini[0] == 1)
             writeGarmentTag(tag);
 
-        TConfigRec ini;
-        config_->ReadAll(ini);
         for (QLineEdit* box : {edtColor, edtBrand, edtFlaw, edtEffect, edtAdjunct, edtRequest, edtMemo})
             box->clear();
         if (QAbstractButton* first = rbServiceGroup->button(0))
             first->setChecked(true);
 
-        const std::pair<int, int> autoPickers[] = {{ini.Color, pkColor},     {ini.Brand, pkBrand},
-                                                   {ini.Flaw, pkFlaw},       {ini.Effect, pkEffect},
-                                                   {ini.Adjunct, pkAdjunct}, {ini.Request, pkRequest}};
+        const std::pair<int, int> autoPickers[] = {{ini[1], pkColor},  {ini[2], pkBrand},   {ini[3], pkFlaw},
+                                                   {ini[4], pkEffect}, {ini[5], pkAdjunct}, {ini[6], pkRequest}};
         for (const auto& [on, picker] : autoPickers)
             if (on == 1)
                 openPicker(picker);

@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QButtonGroup;
+class QRadioButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,7 +28,6 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class QVBoxLayout;
-class TConfig;
 class TRecOrder;
 class TdmDatabase;
 namespace counter {
@@ -224,7 +225,7 @@ private:
     std::unique_ptr<counter::TtSys_DocSet> docSet_;
     std::unique_ptr<counter::TtBas_BarcodeSet> barcodes_;
     std::unique_ptr<counter::TtSal_RecMast> recMast_;
-    std::unique_ptr<TConfig> config_;
+    std::vector<QRadioButton*> serviceButtons_; // the group's buttons first, then spare ones, hidden
 
     struct TIconList;
     std::unique_ptr<TIconList> icons_;

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 
 #include <libpq-fe.h>
@@ -162,8 +164,16 @@ QString toPositional(const QString& sql, QStringList& names)
     return out;
 }
 
-const Param* findParam(const Params& params, const QString& name)
+// The value of a parameter by name; callers mostly list their values in the
+// order the text names them, so the one at the same position is tried first.
+const Param* findParam(const Params& params, const QString& name, qsizetype hint = -1)
 {
+    if (hint >= 0 && size_t(hint) < params.size()) {
+        const Param& p = params[size_t(hint)];
+        const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
+        if (bare == name)
+            return &p;
+    }
     for (const Param& p : params) {
         const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
         if (bare == name)
@@ -197,6 +207,7 @@ struct LiteStatement {
     sqlite3_stmt* st = nullptr;
     QStringList names; // names[i] is parameter i + 1, without the ':'
     quint64 lastUse = 0;
+    bool busy = false; // its rows are being read
     LiteStatement() = default;
     LiteStatement(const LiteStatement&) = delete;
     LiteStatement& operator=(const LiteStatement&) = delete;
@@ -214,7 +225,9 @@ public:
     // run, so they never hold a lock or a read that the driver's statements
     // would wait for, and are finalized before the driver closes the handle.
     sqlite3* lite = nullptr;
-    std::unordered_map<QString, std::unique_ptr<LiteStatement>> liteByText;
+    // Shared with a row loop that is reading one, so that a statement taken
+    // out of the cache meanwhile is finalized only when its reader is done.
+    std::unordered_map<QString, std::shared_ptr<LiteStatement>> liteByText;
 
     // What every statement goes through first: a lost link, a reopening, the
     // tests' statement hook.
@@ -224,6 +237,16 @@ public:
     // SQLite: runs the statement on the driver's handle; false when the text
     // is one the driver must run.
     static bool runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes);
+    // SQLite: reads the rows of a select on the driver's handle; false when
+    // the text is one the driver must run.
+    static bool selectLite(Connection& c, const QString& sql, const Params& params,
+                           const std::function<void(const QSqlQuery&)>& onRow);
+    // The prepared statement for a text (null when the driver must run it); a
+    // second one of its own when the cached one is being read.
+    static std::shared_ptr<LiteStatement> liteStatement(Connection& c, const QString& sql);
+    // Binds every parameter; the values and texts keep what is bound alive.
+    static void bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const Params& params,
+                               std::vector<QVariant>& values, std::vector<QString>& texts);
     [[noreturn]] static void failLite(Connection& c, const QString& sql, int code);
 
     void clear()
@@ -272,7 +295,7 @@ private:
         }
     }
     static bool isBusy(const Statement& s) { return s.busy; }
-    static bool isBusy(const LiteStatement&) { return false; } // reset after every run
+    static bool isBusy(const LiteStatement& s) { return s.busy; }
 };
 
 // One running statement: a cached one (handed back when done) or one of its own.
@@ -619,61 +642,75 @@ void Connection::Cache::failLite(Connection& c, const QString& sql, int code)
     c.fail(text, QString::number(code));
 }
 
-bool Connection::Cache::runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes)
+std::shared_ptr<LiteStatement> Connection::Cache::liteStatement(Connection& c, const QString& sql)
 {
     sqlite3* const h = c.cache_->lite;
-    LiteStatement* st = nullptr;
-    if (auto found = c.cache_->liteByText.find(sql); found != c.cache_->liteByText.end()) {
-        st = found->second.get();
-    } else {
-        auto fresh = std::make_unique<LiteStatement>();
-        const void* tail = nullptr;
-        const char16_t* const text = reinterpret_cast<const char16_t*>(sql.utf16());
-        const int rc = sqlite3_prepare16_v2(h, text, int(sql.size() * qsizetype(sizeof(QChar))), &fresh->st, &tail);
-        if (rc != SQLITE_OK)
-            failLite(c, sql, rc);
-        // Texts the driver handles its own way: empty, several statements in
-        // one, or parameters without a name. They are remembered as such.
-        const qsizetype used = tail ? static_cast<const char16_t*>(tail) - text : sql.size();
-        bool direct = fresh->st && QStringView(sql).sliced(used).trimmed().isEmpty();
-        for (int i = 1; direct && i <= sqlite3_bind_parameter_count(fresh->st); ++i) {
-            const char* name = sqlite3_bind_parameter_name(fresh->st, i);
-            if (!name || name[0] != ':')
-                direct = false;
-            else
-                fresh->names << QString::fromUtf8(name + 1);
-        }
-        if (!direct) {
-            sqlite3_finalize(fresh->st);
-            fresh->st = nullptr;
-        } else {
-            ++c.prepared_;
-        }
-        c.cache_->makeLiteRoom();
-        st = fresh.get();
-        c.cache_->liteByText.emplace(sql, std::move(fresh));
+    auto found = c.cache_->liteByText.find(sql);
+    if (found != c.cache_->liteByText.end() && !found->second->busy)
+        return found->second->st ? found->second : nullptr;
+    // New text, or the same text run again from inside its own row loop.
+    auto fresh = std::make_shared<LiteStatement>();
+    const void* tail = nullptr;
+    const char16_t* const text = reinterpret_cast<const char16_t*>(sql.utf16());
+    const int rc = sqlite3_prepare16_v2(h, text, int(sql.size() * qsizetype(sizeof(QChar))), &fresh->st, &tail);
+    if (rc != SQLITE_OK)
+        failLite(c, sql, rc);
+    // Texts the driver handles its own way: empty, several statements in
+    // one, or parameters without a name. They are remembered as such.
+    const qsizetype used = tail ? static_cast<const char16_t*>(tail) - text : sql.size();
+    bool direct = fresh->st && QStringView(sql).sliced(used).trimmed().isEmpty();
+    for (int i = 1; direct && i <= sqlite3_bind_parameter_count(fresh->st); ++i) {
+        const char* name = sqlite3_bind_parameter_name(fresh->st, i);
+        if (!name || name[0] != ':')
+            direct = false;
+        else
+            fresh->names << QString::fromUtf8(name + 1);
     }
-    if (!st->st)
-        return false;
-    st->lastUse = ++c.cache_->tick;
+    if (!direct) {
+        sqlite3_finalize(fresh->st);
+        fresh->st = nullptr;
+    } else {
+        ++c.prepared_;
+    }
+    if (found == c.cache_->liteByText.end()) {
+        c.cache_->makeLiteRoom();
+        c.cache_->liteByText.emplace(sql, fresh);
+    }
+    return fresh->st ? fresh : nullptr;
+}
 
-    sqlite3_stmt* const s = st->st;
-    const qsizetype n = st->names.size();
-    std::vector<QVariant> values(static_cast<size_t>(n));
-    std::vector<QString> texts(static_cast<size_t>(n));
+void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const Params& params,
+                                       std::vector<QVariant>& values, std::vector<QString>& texts)
+{
+    sqlite3_stmt* const s = st.st;
+    const qsizetype n = st.names.size();
+    values.resize(static_cast<size_t>(n));
+    texts.resize(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const Param* p = findParam(params, st->names[i]);
+        const Param* p = findParam(params, st.names[i], i);
         if (!p) {
             sqlite3_clear_bindings(s);
-            c.fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
+            c.fail(QStringLiteral("参数未绑定: %1").arg(st.names[i]));
         }
-        values[size_t(i)] = c.toBound(st->names[i], p->value);
+        values[size_t(i)] = c.toBound(st.names[i], p->value);
         const int rc = bindLite(s, int(i + 1), values[size_t(i)], texts[size_t(i)]);
         if (rc != SQLITE_OK) {
             sqlite3_clear_bindings(s);
             failLite(c, sql, rc);
         }
     }
+}
+
+bool Connection::Cache::runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes)
+{
+    const std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
+    if (!st)
+        return false;
+    st->lastUse = ++c.cache_->tick;
+    sqlite3_stmt* const s = st->st;
+    std::vector<QVariant> values;
+    std::vector<QString> texts;
+    bindLiteParams(c, sql, *st, params, values, texts);
     // One step, as the driver runs a statement; the reset right after ends
     // the statement's read, so no lock outlives the call.
     const int rc = sqlite3_step(s);
@@ -686,9 +723,110 @@ bool Connection::Cache::runLite(Connection& c, const QString& sql, const Params&
         failLite(c, sql, rc);
     }
     if (changes)
-        *changes = sqlite3_changes(h);
+        *changes = sqlite3_changes(c.cache_->lite);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s); // the bound texts go with this call
+    return true;
+}
+
+namespace {
+
+// The rows of a statement on the shop file, stepped as they are read, behind
+// the query interface the readers of a select are given. Values and field
+// names are those the driver gives.
+class LiteRows final : public QSqlResult {
+public:
+    LiteRows(const QSqlDriver* driver, sqlite3_stmt* st) : QSqlResult(driver), st_(st)
+    {
+        setForwardOnly(true);
+        setSelect(true);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+    }
+    int code() const { return code_; } // SQLITE_DONE once every row was read
+
+protected:
+    QVariant data(int i) override { return i < sqlite3_column_count(st_) ? liteValue(st_, i) : QVariant(); }
+    bool isNull(int i) override { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+    bool reset(const QString&) override { return false; }
+    bool fetch(int i) override { return i == at() + 1 && step(); }
+    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && step(); }
+    bool fetchNext() override { return step(); }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return -1; }
+    QSqlRecord record() const override
+    {
+        QSqlRecord r;
+        for (int i = 0; i < sqlite3_column_count(st_); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st_, i));
+            r.append(QSqlField(name, declaredType(sqlite3_column_decltype(st_, i)), name));
+        }
+        return r;
+    }
+
+private:
+    static QMetaType declaredType(const char* declared)
+    {
+        const QByteArray t = QByteArray(declared ? declared : "").toLower();
+        if (t == "integer" || t == "int")
+            return QMetaType::fromType<qlonglong>();
+        if (t == "double" || t == "float" || t == "real" || t.startsWith("numeric"))
+            return QMetaType::fromType<double>();
+        if (t == "blob")
+            return QMetaType::fromType<QByteArray>();
+        if (t == "boolean" || t == "bool")
+            return QMetaType::fromType<bool>();
+        return QMetaType::fromType<QString>();
+    }
+    bool step()
+    {
+        if (at() == QSql::AfterLastRow)
+            return false;
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) {
+            setAt(at() + 1);
+            return true;
+        }
+        code_ = rc;
+        setAt(QSql::AfterLastRow);
+        return false;
+    }
+    sqlite3_stmt* st_;
+    int code_ = SQLITE_DONE;
+};
+
+} // namespace
+
+bool Connection::Cache::selectLite(Connection& c, const QString& sql, const Params& params,
+                                   const std::function<void(const QSqlQuery&)>& onRow)
+{
+    const std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
+    if (!st)
+        return false;
+    st->lastUse = ++c.cache_->tick;
+    sqlite3_stmt* const s = st->st;
+    std::vector<QVariant> values;
+    std::vector<QString> texts;
+    bindLiteParams(c, sql, *st, params, values, texts);
+    // Read to the end or left by a handler's exception: the reset ends the
+    // read, so no lock outlives the call.
+    struct Done {
+        LiteStatement& st;
+        ~Done()
+        {
+            sqlite3_reset(st.st);
+            sqlite3_clear_bindings(st.st);
+            st.busy = false;
+        }
+    } done{*st};
+    st->busy = true;
+    auto* rows = new LiteRows(c.cache_->db.driver(), s);
+    QSqlQuery q(rows); // owns the rows
+    while (q.next())
+        onRow(q);
+    if (rows->code() != SQLITE_DONE)
+        failLite(c, sql, rows->code());
     return true;
 }
 
@@ -712,7 +850,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
             if (!q.prepare(toPositional(sql, names)))
                 c.failStatement(sql, q.lastError());
             for (qsizetype i = 0; i < names.size(); ++i) {
-                const Param* p = findParam(params, names[i]);
+                const Param* p = findParam(params, names[i], i);
                 if (!p)
                     c.fail(QStringLiteral("参数未绑定: %1").arg(names[i]));
                 q.bindValue(int(i), c.toBound(names[i], p->value));
@@ -748,7 +886,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
     }
     st->lastUse = ++c.cache_->tick;
     for (qsizetype i = 0; i < st->names.size(); ++i) {
-        const Param* p = findParam(params, st->names[i]);
+        const Param* p = findParam(params, st->names[i], i);
         if (!p)
             c.fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
         st->query.bindValue(int(i), c.toBound(st->names[i], p->value));
@@ -774,7 +912,11 @@ int Connection::exec(const QString& sql, const Params& params)
 
 void Connection::select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow)
 {
-    Lease l = run(sql, params);
+    Cache::beforeStatement(*this, sql);
+    const Kind kind = kindOf(sql);
+    if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, params, onRow))
+        return;
+    Lease l = Cache::runQuery(*this, sql, params, int(kind));
     QSqlQuery& q = l.query();
     while (q.next())
         onRow(q);

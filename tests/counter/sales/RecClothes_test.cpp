@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -209,6 +210,24 @@ TEST_P(RecClothesTest, ExpressLevelsAndAnotherService)
     EXPECT_EQ(line(1).cHurryPrice, 4);
     EXPECT_EQ(cell(1, TfrmRecClothes::colPrice), QStringLiteral("24.00"));
     EXPECT_EQ(sum(), QStringLiteral("2件 44.00元(附加费0.00元)"));
+
+    // The service buttons follow the garment in hand: one for 西裤, its own
+    // one chosen; back on 衬衫 two, with the line's second service chosen.
+    ASSERT_TRUE(window().AddGarment("0102"));
+    auto shownServices = [&] {
+        QStringList shown;
+        for (QAbstractButton* b : window().rbService->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(window().rbService))
+                shown << b->text() + (b->isChecked() ? QStringLiteral("*") : QString());
+        return shown;
+    };
+    EXPECT_EQ(window().rbServiceGroup->buttons().size(), 1);
+    EXPECT_EQ(shownServices(), QStringList{line(2).sServiceName + QStringLiteral("*")});
+    window().SetCurrentRow(1);
+    ASSERT_EQ(window().rbServiceGroup->buttons().size(), 2);
+    EXPECT_FALSE(window().rbServiceGroup->button(0)->isChecked());
+    EXPECT_TRUE(window().rbServiceGroup->button(1)->isChecked());
+    EXPECT_EQ(shownServices().size(), 2);
 }
 
 TEST_P(RecClothesTest, TypedQuantitySplitsCountedUnitsAndKeepsAreas)

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest-spi.h>
 #include <limits>
@@ -369,6 +371,15 @@ TEST_P(ConnectionTest, OneValueReadsAsTheRowLoopReadsIt)
         {"date-time", "dtWhen", when, when},
         {"no date", "dtWhen", QDateTime(), QDateTime()},
     };
+    QSqlDatabase rawDriver;
+    if (!pg) {
+        rawDriver = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-reader"));
+        rawDriver.setDatabaseName(shop().settings().file);
+        ASSERT_TRUE(rawDriver.open());
+    }
+    struct RemoveRaw {
+        ~RemoveRaw() { QSqlDatabase::removeDatabase(QStringLiteral("raw-reader")); }
+    } removeRaw;
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,6 +395,15 @@ TEST_P(ConnectionTest, OneValueReadsAsTheRowLoopReadsIt)
         EXPECT_EQ(one.metaType(), looped.metaType()) << one.typeName() << " / " << looped.typeName();
         EXPECT_EQ(one.isNull(), looped.isNull());
         EXPECT_EQ(one, looped);
+        if (!pg) {
+            // The shop file's rows are read without the driver: as the driver reads them.
+            QSqlQuery raw(rawDriver);
+            ASSERT_TRUE(raw.prepare(QStringLiteral("select %1 from tV where sKey=?").arg(column)));
+            raw.addBindValue(key);
+            ASSERT_TRUE(raw.exec() && raw.next());
+            EXPECT_EQ(raw.value(0).metaType(), looped.metaType()) << raw.value(0).typeName();
+            EXPECT_EQ(raw.value(0), looped);
+        }
         switch (c.expected.metaType().id()) {
         case QMetaType::Int: EXPECT_EQ(db::Connection::readInt(one), c.expected.toInt()); break;
         case QMetaType::Double: EXPECT_DOUBLE_EQ(db::Connection::readDouble(one), c.expected.toDouble()); break;
@@ -392,6 +412,19 @@ TEST_P(ConnectionTest, OneValueReadsAsTheRowLoopReadsIt)
         default: EXPECT_EQ(db::Connection::readText(one), c.expected.toString());
         }
     }
+    // A row gives its column names as written and says which values are null.
+    db().select(QStringLiteral("select sKey, nInt as nCount from tV where sKey=:k"), {{"k", "01"}},
+                [&](const QSqlQuery& q) {
+                    const QSqlRecord r = q.record();
+                    ASSERT_EQ(r.count(), 2);
+                    EXPECT_EQ(r.fieldName(1).toLower(), QStringLiteral("ncount"));
+                    EXPECT_EQ(r.value(0).toString(), QStringLiteral("01"));
+                    EXPECT_FALSE(q.isNull(0));
+                    EXPECT_TRUE(q.isNull(1));
+                    EXPECT_FALSE(q.value(5).isValid()); // no such column
+                });
+    rawDriver.close();
+    rawDriver = QSqlDatabase();
     // Nothing matched: no value at all, as before.
     EXPECT_FALSE(db().scalar(QStringLiteral("select sText from tV where sKey='none'")).isValid());
     // Rows touched, counted the same way on both engines.
@@ -441,6 +474,22 @@ TEST_P(ConnectionTest, ReadsLeaveNoLockBehind)
         EXPECT_EQ(busy, 0);
     }
     EXPECT_EQ(count(), 2);
+    // Nor does a row loop that a handler left by an exception: the next
+    // writer and checkpoint pass, and the loop runs whole next time.
+    EXPECT_THROW(db().select(QStringLiteral("select sKey from tT"), {},
+                             [](const QSqlQuery&) { throw std::runtime_error("left"); }),
+                 std::runtime_error);
+    other->exec(QStringLiteral("insert into tT(sKey) values('L')"));
+    if (GetParam() == Engine::SQLite) {
+        int busy = -1;
+        other->select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {},
+                      [&](const QSqlQuery& q) { busy = db::Connection::readInt(q.value(0)); });
+        EXPECT_EQ(busy, 0);
+    }
+    int looped = 0;
+    db().select(QStringLiteral("select sKey from tT"), {}, [&](const QSqlQuery&) { ++looped; });
+    EXPECT_EQ(looped, 3);
+    other->exec(QStringLiteral("delete from tT where sKey='L'"));
     // A failed statement leaves nothing open either, and says what failed.
     try {
         insert("A");
