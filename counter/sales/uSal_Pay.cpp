@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,7 +309,11 @@ bool TfrmSal_Pay::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::FocusIn) {
         lastField_ = box;
     } else if (e->type() == QEvent::FocusOut && amountField) {
-        applyField(box);
+        // Only the clerk leaving the field enters its amount; a dialog or
+        // message box taking the focus from the whole window does not.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            applyField(box);
     } else if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

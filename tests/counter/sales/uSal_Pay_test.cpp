@@ -157,6 +157,44 @@ TEST_P(PayWindow, UnpaidSaveAndPrintSeam)
     EXPECT_TRUE(dialogs.shown(QStringLiteral("打印失败\n打印机未连接")));
 }
 
+TEST_P(PayWindow, AnAmountTypedIsNotTakenWhenADialogTakesTheFocus)
+{
+    // The clerk types the whole amount, then reads a card before pressing
+    // Enter: the card dialog taking the focus is no "amount entered", so the
+    // till does not ask to settle behind the dialog.
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    Robot robot;
+    int tillVisits = 0;
+    robot.act = [&](QWidget* w) {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (++tillVisits == 1) {
+                QTimer::singleShot(0, pay, [pay] {
+                    pay->edtCash->setFocus();
+                    pay->edtCash->clear();
+                    typeInto(pay->edtCash, QStringLiteral("15"));
+                    pay->btnReadCard->click();
+                });
+            } else {
+                QTimer::singleShot(0, pay, [pay] { pay->btnCancel->click(); });
+            }
+            return true;
+        }
+        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+            QTimer::singleShot(0, ask, [ask] { ask->reject(); });
+            return true;
+        }
+        return testsupport::answerYes(w);
+    };
+    robot.start();
+    rec.btnPay->click();
+
+    EXPECT_FALSE(robot.seen.contains(QStringLiteral("是否结账"))) << robot.seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rec.Order().Count(), 1) << "the clerk left the till: the order stays";
+    EXPECT_FALSE(db().scalar("select 1 from tSal_RecMast").isValid());
+}
+
 TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
 {
     db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid,sPsw) "
