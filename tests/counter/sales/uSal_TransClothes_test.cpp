@@ -9,6 +9,7 @@
 #include "platform/printers/Printers.h"
 #include "platform/types/Clock.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
@@ -16,8 +17,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <map>
 
@@ -230,6 +233,26 @@ TEST_P(TransferTest, TheSaveGivesTheNewHooksTheListShowed)
     EXPECT_EQ(garment("A030-1"), "S1/1") << "moved back, so not moved";
     EXPECT_EQ(hook("S2", 1), "1/1/A030");
     EXPECT_EQ(hook("S2", 2), "1/1/A029");
+}
+
+TEST_P(TransferTest, RunsWithRealDialogs)
+{
+    TfrmSal_TransClothes form(nullptr, 2006, QStringLiteral("衣物转移"));
+    BoxAnswerer boxes;
+    QTimer::singleShot(0, &form, [&] {
+        form.btnQuery->click();
+        form.cbDays->setCurrentText(QStringLiteral("30"));
+        form.btnQuery->click();
+        form.btnAll->click();
+        form.cbStore->setCurrentIndex(1);
+        form.btnAll->click();
+        form.btnSave->click();
+        form.btnClose->click();
+    });
+    EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
+    EXPECT_EQ(boxes.texts, QStringList({"请选择天数", "请选择衣物存放处", "衣物转移失败"}));
+    EXPECT_EQ(garment("A030-1"), "S2/1");
+    EXPECT_EQ(garment("A030-2"), "S2/1");
 }
 
 RUN_ON_BOTH_ENGINES(TransferTest);
