@@ -235,6 +235,33 @@ TEST_P(TransferTest, TheSaveGivesTheNewHooksTheListShowed)
     EXPECT_EQ(hook("S2", 2), "1/1/A029");
 }
 
+TEST_P(TransferTest, AGarmentAnotherCounterChangedMeanwhileIsNotMoved)
+{
+    struct Case {
+        const char* what;
+        const char* meanwhile;
+        const char* refused; // the first garment of the list that changed
+    } cases[] = {
+        {"handed out", "update tSal_Clothes set nTakeFlag=1 where sSeqNo='A030-2'", "A030-2"},
+        {"moved to another hook", "update tSal_Clothes set nHookNo=3 where sSeqNo='A030-2'", "A030-2"},
+        {"its order voided", "update tSal_RecMast set nIsClose=-1 where sDocNo='A030'", "A030-1"},
+    };
+    for (const Case& c : cases) {
+        auto rows = rowsOf({"A030-1", "A030-2"}, true);
+        dm->adoCnn.exec(QString::fromUtf8(c.meanwhile));
+        const QStringList tables = {QStringLiteral("tSal_Clothes"), QStringLiteral("tBas_HangPoint"),
+                                    QStringLiteral("tBas_Store")};
+        const QStringList before = testsupport::tableRows(dm->adoCnn, tables);
+        EXPECT_EQ(transfer::SaveTransfer(dm->adoCnn, rows, QStringLiteral("S2"), Clock::now()),
+                  "衣物状态已改变，请重新查询：" + QString::fromLatin1(c.refused))
+            << c.what;
+        EXPECT_EQ(testsupport::tableRows(dm->adoCnn, tables), before) << c.what;
+        EXPECT_EQ(rows[0].garment.sStkNo, "S1") << c.what;
+        dm->adoCnn.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=0, nHookNo=2 where sSeqNo='A030-2'"));
+        dm->adoCnn.exec(QStringLiteral("update tSal_RecMast set nIsClose=0 where sDocNo='A030'"));
+    }
+}
+
 TEST_P(TransferTest, RunsWithRealDialogs)
 {
     TfrmSal_TransClothes form(nullptr, 2006, QStringLiteral("衣物转移"));
