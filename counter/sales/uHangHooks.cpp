@@ -1,5 +1,7 @@
 #include "counter/sales/uHangHooks.h"
 
+#include "counter/sales/uGarmentState.h"
+
 #include <stdexcept>
 
 using namespace counter;
@@ -159,6 +161,8 @@ QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateT
             stkNos << r.garment.sStkNo;
     const QString error = SaveWithHooks(c, stkNos, [&](THookSave& save) -> QString {
         for (THangRow& r : done) {
+            if (QString e = flow::ChangedSinceListed(c, r.garment, false); !e.isEmpty())
+                return e;
             const TtBas_StoreRec& store = save.places.at(r.garment.sStkNo);
             if (r.autoHook) {
                 r.garment.nHookNo = RetakeHook(save.hooks, store, r.garment.sDocNo, r.garment.nHookNo);

@@ -58,7 +58,8 @@ struct THangRow {
     bool autoHook = true;              // dealt by AllocateHook; else typed: garment.nHookNo
 };
 
-// Marks the garments hung in one transaction: locks the hook table, deals
+// Marks the garments hung in one transaction: locks the hook table, refuses
+// a garment another counter hung, sent back or handed out meanwhile, deals
 // every row's hook again on the hooks as stored now (automatic rows through
 // RetakeHook, typed rows on their hook), writes the garments and the
 // changed hooks. On success the rows carry the hooks they got; on failure

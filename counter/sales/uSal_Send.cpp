@@ -6,6 +6,7 @@
 #include "counter/print/uPrintReceipt.h"
 #include "counter/print/uReceiptInputs.h"
 #include "counter/sales/uGarmentFlowView.h"
+#include "counter/sales/uGarmentState.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/types/Clock.h"
@@ -216,6 +217,9 @@ bool TfrmSal_Send::Save()
         db::Transaction tx(dm_.adoCnn);
         for (int r = 0; r < lvSend->rowCount() && error.isEmpty(); ++r) {
             TtSal_ClothesRec g = *clothes_->Records.at(size_t(RowKey(*lvSend, r)));
+            error = flow::ChangedSinceListed(dm_.adoCnn, g, false);
+            if (!error.isEmpty())
+                break;
             g.nSendFlag = 1;
             g.dtSendDate = now;
             g.sWashShopNo = place;

@@ -1,6 +1,7 @@
 #include "counter/sales/uTransClothes.h"
 
 #include "counter/sales/uAfterSales.h"
+#include "counter/sales/uGarmentState.h"
 #include "counter/sales/uHangHooks.h"
 
 using namespace counter;
@@ -48,6 +49,8 @@ QString SaveTransfer(db::Connection& c, std::vector<TTransferRow>& rows, const Q
             place = save.places.at(stkNo);
             for (TTransferRow& r : done) {
                 TtSal_ClothesRec& g = r.garment;
+                if (QString e = flow::ChangedSinceListed(c, g, true); !e.isEmpty())
+                    return e;
                 const int newHook = r.autoHook ? hanging::RetakeHook(save.hooks, place, g.sDocNo, g.nNewHookNo) : -1;
                 if (r.autoHook && newHook < 0)
                     return QStringLiteral("分配挂衣号失败");

@@ -30,7 +30,8 @@ struct TTransferRow {
 };
 
 // Moves the garments to the place in one transaction: under the hook table's
-// write lock the new hooks are dealt again on the hooks as they stand (each
+// write lock (a garment moved, handed out or voided by another counter since
+// it was listed is refused) the new hooks are dealt again on the hooks as they stand (each
 // garment keeps the new hook it was shown, nNewHookNo, while it can), the
 // garments written hung on their new place and hook, the changed hooks and
 // the place's last hook written, and the old hooks given back. On success each

@@ -5,7 +5,9 @@
 #include "counter/sales/uSal_CheckMastData.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/print/uReportPreview.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -14,6 +16,8 @@
 #include <QPushButton>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -104,7 +108,7 @@ TEST(StockTakeScan, AScannedFileMarksExactLinesOnly)
     const char* tags[] = {"G1", "G2", "g3", "G4"};
     for (int i = 0; i < 4; ++i)
         rows[i].sSeqNo = tags[i];
-    counter::MarkScanned(rows, counter::ScannedTags("G1\r\nG2 \nG3\nZZZ\nG4"));
+    counter::MarkScanned(rows, counter::ScannedTags("G1\r\nG2 \nG3\nZZZ\nG4\nG1")); // G1 scanned twice
     const char* marks[] = {"√", "X", "X", "√"}; // a trailing blank and another letter case do not match
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(rows[i].sIsExist, QString::fromUtf8(marks[i])) << tags[i];
@@ -175,6 +179,48 @@ TEST_P(StockTakeTest, TheFormListsAPlaceAndMarksItAgainstAFile)
     form.CompareWithFile(dir.filePath("missing.txt"));
     EXPECT_TRUE(dialogs.shown("文件不存在"));
     EXPECT_EQ(model->item(0, 8)->text().isEmpty(), false);
+}
+
+TEST_P(StockTakeTest, RunsWithRealDialogs)
+{
+    testsupport::CurrentDataModule current(*dm);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("scan.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("G4\r\n");
+    f.close();
+    testsupport::Robot robot;
+    robot.act = [&](QWidget* w) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
+            QTimer::singleShot(0, chooser, [chooser, file] {
+                // The path typed into its name box, then its "open" button.
+                if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(file);
+                static_cast<QDialog*>(chooser)->accept();
+            });
+            return true;
+        }
+        return testsupport::answerYes(w);
+    };
+    robot.start();
+    TfrmSal_CheckMast form;
+    QTimer::singleShot(0, &form, [&] {
+        form.cbType->setCurrentIndex(3);
+        form.bbNext->click();
+        QEventLoop read;
+        QObject::connect(&form, &TfrmSal_CheckMast::compared, &read, &QEventLoop::quit);
+        QTimer::singleShot(10000, &read, &QEventLoop::quit);
+        form.BitBtn4->click();
+        if (form.IsReading())
+            read.exec();
+        form.CompareWithFile(dir.filePath("missing.txt"));
+        form.bbClose->click();
+    });
+    EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
+    EXPECT_EQ(robot.seen, QStringList({"QFileDialog", "文件不存在"}));
+    ASSERT_EQ(form.Rows().size(), 1u);
+    EXPECT_EQ(form.Rows()[0].sIsExist, "√");
 }
 
 RUN_ON_BOTH_ENGINES(StockTakeTest);

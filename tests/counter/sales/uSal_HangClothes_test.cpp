@@ -339,6 +339,34 @@ TEST_P(HangWindow, TwoCountersChoosingTheSameHooksGetDifferentOnesOnSave)
     EXPECT_EQ(intOf(c, QStringLiteral("select max(nQty) from tBas_HangPoint where sStkNo='S2'")), 1);
 }
 
+TEST_P(HangWindow, AGarmentAnotherCounterHungMeanwhileIsNotHungTwice)
+{
+    testsupport::ScriptedDialogs dialogs;
+    setAuto(true);
+    TdmDatabase other(shop().folder());
+    ASSERT_TRUE(other.adoCnn.open(shop().settings()));
+    other.nSend = dm->nSend;
+    TfrmSal_HangClothes first(nullptr, 2003, QStringLiteral("上挂"));
+    first.show();
+    first.cbStore->setCurrentIndex(0);
+    first.AddByNumber(QStringLiteral("A001-1"));
+    ASSERT_EQ(first.lvHang->rowCount(), 1);
+    {
+        testsupport::CurrentDataModule second(other);
+        TfrmSal_HangClothes later(nullptr, 2003, QStringLiteral("上挂"));
+        later.show();
+        later.cbStore->setCurrentIndex(1);
+        later.AddByNumber(QStringLiteral("A001-1"));
+        ASSERT_TRUE(later.Save());
+    }
+    dmDatabase = dm.get();
+    EXPECT_FALSE(first.Save());
+    EXPECT_EQ(dialogs.texts().back(), "上挂失败:衣物状态已改变，请重新查询：A001-1");
+    db::Connection& c = dm->adoCnn;
+    EXPECT_EQ(textOf(c, QStringLiteral("select sStkNo from tSal_Clothes where sSeqNo='A001-1'")), "S2");
+    EXPECT_EQ(intOf(c, QStringLiteral("select sum(nQty) from tBas_HangPoint")), 1) << "one garment, counted once";
+}
+
 TEST_P(HangWindow, CountersHangingAtOnceNeverOverfillAHook)
 {
     // Eight orders of three garments each (two hooks each), hung by two

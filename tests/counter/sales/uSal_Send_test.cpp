@@ -171,6 +171,38 @@ TEST_P(SendWindow, AFailingSaveLeavesEveryGarmentAsItWas)
     EXPECT_TRUE(dialogs.shown(QStringLiteral("送洗失败:injected fault")));
 }
 
+TEST_P(SendWindow, AGarmentAnotherCounterChangedMeanwhileIsNotWrittenOver)
+{
+    struct Case {
+        const char* what;
+        const char* meanwhile;
+        const char* refused; // the first garment of the list that changed
+    } cases[] = {
+        {"handed out", "update tSal_Clothes set nTakeFlag=1 where sSeqNo='A005-2'", "A005-2"},
+        {"sent by another counter", "update tSal_Clothes set nSendFlag=1, sWashShopNo='W2' where sSeqNo='A005-2'",
+         "A005-2"},
+        {"its order voided", "update tSal_RecMast set nIsClose=-1 where sDocNo='A005'", "A005-1"},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScriptedDialogs dialogs;
+        TfrmSal_Send form(nullptr, 2002, QStringLiteral("送洗"));
+        form.show();
+        form.cbWashShop->setCurrentIndex(0);
+        form.AddByNumber(QStringLiteral("A005"));
+        ASSERT_EQ(form.lvSend->rowCount(), 2) << c.what;
+        dm->adoCnn.exec(QString::fromUtf8(c.meanwhile));
+        const QStringList before = testsupport::tableRows(dm->adoCnn, {QStringLiteral("tSal_Clothes")});
+        EXPECT_FALSE(form.Save()) << c.what;
+        EXPECT_EQ(dialogs.texts(),
+                  std::vector<QString>({"送洗失败:衣物状态已改变，请重新查询：" + QString::fromLatin1(c.refused)}))
+            << c.what;
+        EXPECT_EQ(testsupport::tableRows(dm->adoCnn, {QStringLiteral("tSal_Clothes")}), before) << c.what;
+        dm->adoCnn.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=0, nSendFlag=0, sWashShopNo='' where "
+                                       "sDocNo='A005'"));
+        dm->adoCnn.exec(QStringLiteral("update tSal_RecMast set nIsClose=0 where sDocNo='A005'"));
+    }
+}
+
 TEST_P(SendWindow, RunsWithRealDialogs)
 {
     TfrmSal_Send form(nullptr, 2002, QStringLiteral("送洗"));

@@ -9,6 +9,7 @@
 #include "platform/printers/Printers.h"
 #include "platform/types/Clock.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
@@ -16,8 +17,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <map>
 
@@ -230,6 +233,53 @@ TEST_P(TransferTest, TheSaveGivesTheNewHooksTheListShowed)
     EXPECT_EQ(garment("A030-1"), "S1/1") << "moved back, so not moved";
     EXPECT_EQ(hook("S2", 1), "1/1/A030");
     EXPECT_EQ(hook("S2", 2), "1/1/A029");
+}
+
+TEST_P(TransferTest, AGarmentAnotherCounterChangedMeanwhileIsNotMoved)
+{
+    struct Case {
+        const char* what;
+        const char* meanwhile;
+        const char* refused; // the first garment of the list that changed
+    } cases[] = {
+        {"handed out", "update tSal_Clothes set nTakeFlag=1 where sSeqNo='A030-2'", "A030-2"},
+        {"moved to another hook", "update tSal_Clothes set nHookNo=3 where sSeqNo='A030-2'", "A030-2"},
+        {"its order voided", "update tSal_RecMast set nIsClose=-1 where sDocNo='A030'", "A030-1"},
+    };
+    for (const Case& c : cases) {
+        auto rows = rowsOf({"A030-1", "A030-2"}, true);
+        dm->adoCnn.exec(QString::fromUtf8(c.meanwhile));
+        const QStringList tables = {QStringLiteral("tSal_Clothes"), QStringLiteral("tBas_HangPoint"),
+                                    QStringLiteral("tBas_Store")};
+        const QStringList before = testsupport::tableRows(dm->adoCnn, tables);
+        EXPECT_EQ(transfer::SaveTransfer(dm->adoCnn, rows, QStringLiteral("S2"), Clock::now()),
+                  "衣物状态已改变，请重新查询：" + QString::fromLatin1(c.refused))
+            << c.what;
+        EXPECT_EQ(testsupport::tableRows(dm->adoCnn, tables), before) << c.what;
+        EXPECT_EQ(rows[0].garment.sStkNo, "S1") << c.what;
+        dm->adoCnn.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=0, nHookNo=2 where sSeqNo='A030-2'"));
+        dm->adoCnn.exec(QStringLiteral("update tSal_RecMast set nIsClose=0 where sDocNo='A030'"));
+    }
+}
+
+TEST_P(TransferTest, RunsWithRealDialogs)
+{
+    TfrmSal_TransClothes form(nullptr, 2006, QStringLiteral("衣物转移"));
+    BoxAnswerer boxes;
+    QTimer::singleShot(0, &form, [&] {
+        form.btnQuery->click();
+        form.cbDays->setCurrentText(QStringLiteral("30"));
+        form.btnQuery->click();
+        form.btnAll->click();
+        form.cbStore->setCurrentIndex(1);
+        form.btnAll->click();
+        form.btnSave->click();
+        form.btnClose->click();
+    });
+    EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
+    EXPECT_EQ(boxes.texts, QStringList({"请选择天数", "请选择衣物存放处", "衣物转移失败"}));
+    EXPECT_EQ(garment("A030-1"), "S2/1");
+    EXPECT_EQ(garment("A030-2"), "S2/1");
 }
 
 RUN_ON_BOTH_ENGINES(TransferTest);
