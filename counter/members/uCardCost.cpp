@@ -190,7 +190,7 @@ void TfrmCardCost::btnCostClick()
         };
         if (*amount > Currency() && *amount > balance(shown_))
             return ui::showMessage(QStringLiteral("余额不足"), this);
-        if (!ui::ask(QStringLiteral("是否扣款"), this))
+        if (!cardforms::AskYesNo(this, QStringLiteral("是否扣款")))
             return;
         TtCst_CardRec working;
         if (!readWorking(working))

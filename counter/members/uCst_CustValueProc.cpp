@@ -232,7 +232,7 @@ void TfrmCst_CustValueProc::btnOkClick()
             newType = cbCardType->currentData().toInt();
             newTypeName = cbCardType->currentText();
         }
-        if (!ui::ask(QStringLiteral("是否兑换积分"), this))
+        if (!cardforms::AskYesNo(this, QStringLiteral("是否兑换积分")))
             return;
         if (!reread())
             return;

@@ -168,7 +168,7 @@ void TfrmCst_ReNewCard::btnHangedClick()
         const std::optional<Currency> bonus = cardamounts::Parse(edtCardFree->text());
         if (!principal || !bonus)
             return ui::showMessage(QStringLiteral("余额输入错误"), this);
-        if (!ui::ask(QStringLiteral("是否补卡"), this))
+        if (!cardforms::AskYesNo(this, QStringLiteral("是否补卡")))
             return;
         reissue(old, newNo, *fee, *principal, *bonus);
     });

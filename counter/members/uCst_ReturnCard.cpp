@@ -167,7 +167,7 @@ void TfrmCst_ReturnCard::btnHangedClick()
             return ui::showMessage(QStringLiteral("该卡已挂失"), this);
         if (hang == 1)
             return ui::showMessage(QStringLiteral("该卡已经退卡"), this);
-        if (!ui::ask(QStringLiteral("是否退卡"), this))
+        if (!cardforms::AskYesNo(this, QStringLiteral("是否退卡")))
             return;
         giveBack(fresh, *refund);
     });
