@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +39,39 @@ constexpr int NodeKindRole = clothestree::KindRole, NodeKeyRole = clothestree::K
 // Where each area box sits on the garment picture, the same on both pages.
 constexpr int kAreaPos[13][2] = {{83, 30}, {3, 62},    {165, 62}, {51, 78},   {111, 78}, {51, 110}, {113, 110},
                                  {2, 142}, {171, 142}, {43, 178}, {123, 178}, {11, 222}, {155, 222}};
+
+// The outline of a garment's front or back that the area boxes lie over: a
+// shirt with its sleeves, the front with its opening and buttons, the back
+// with its yoke.
+class TGarmentOutline final : public QWidget {
+public:
+    TGarmentOutline(bool back, QWidget* parent) : QWidget(parent), back_(back) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF shirt[] = {{104, 14},  {134, 30}, {164, 14}, {226, 44}, {266, 236}, {224, 250}, {196, 126},
+                                 {196, 286}, {72, 286}, {72, 126}, {44, 250}, {2, 236},   {42, 44}};
+        QPainterPath path;
+        path.addPolygon(QPolygonF(std::begin(shirt), std::end(shirt)));
+        path.closeSubpath();
+        p.fillPath(path, QColor(0xe8, 0xf0, 0xf8));
+        p.setPen(QPen(QColor(0x5a, 0x78, 0x96), 1.5));
+        p.drawPath(path);
+        if (back_) {
+            p.drawLine(QPointF(58, 72), QPointF(210, 72));
+            return;
+        }
+        p.drawLine(QPointF(134, 30), QPointF(134, 286));
+        for (int y = 60; y < 280; y += 44)
+            p.drawEllipse(QPointF(140, y), 2.5, 2.5);
+    }
+
+private:
+    bool back_;
+};
 
 QString areaField(int i) { return QStringLiteral("Area%1%2").arg(i % 13 + 1).arg(i < 13 ? 'f' : 'b'); }
 
@@ -121,7 +156,7 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     pages_ = new QStackedWidget(areas);
     pages_->setFixedSize(268, 290);
     for (int side = 0; side < 2; ++side) {
-        auto* page = new QWidget(pages_);
+        auto* page = new TGarmentOutline(side == 1, pages_);
         for (int k = 0; k < 13; ++k) {
             auto* box = BindEdit(new QLineEdit(page), areaField(side * 13 + k));
             box->setGeometry(kAreaPos[k][0], kAreaPos[k][1], 54, 18);

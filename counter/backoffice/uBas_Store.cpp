@@ -164,6 +164,8 @@ TfrmBas_Store::TfrmBas_Store(QWidget* owner, int functionId, const QString& titl
     acRepair->setObjectName(QStringLiteral("ToolButton1"));
     ToolBar->insertAction(acExit, acRepair);
     connect(acRepair, &QAction::triggered, this, &TfrmBas_Store::ToolButton1Click);
+    // The rows were read before the box existed: show the current one's count.
+    edtPointQty->setText(QBaseInfo.DisplayText(QStringLiteral("nPointQty")));
 }
 
 bool TfrmBas_Store::QBaseInfoValidate(const QString& field, const QVariant& value)

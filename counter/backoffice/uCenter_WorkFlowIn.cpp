@@ -193,6 +193,7 @@ QTableWidget* grid(QWidget* owner, const QStringList& headers, const std::vector
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
+    g->setWordWrap(false);
     for (size_t i = 0; i < widths.size(); ++i)
         if (widths[i] > 0)
             g->setColumnWidth(int(i), widths[i]);
@@ -233,6 +234,11 @@ TfrmCenter_WorkFlowIn::TfrmCenter_WorkFlowIn(QWidget* owner, int functionId, con
     lkcbEmployee->setObjectName(QStringLiteral("lkcbEmployee"));
     lkcbWorkFlow = new QComboBox(this);
     lkcbWorkFlow->setObjectName(QStringLiteral("lkcbWorkFlow"));
+    // Wide enough for a washer's or a step's name.
+    for (QComboBox* box : {lkcbEmployee, lkcbWorkFlow}) {
+        box->setMinimumContentsLength(8);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     edtClothesNo = new QLineEdit(this);
     edtClothesNo->setObjectName(QStringLiteral("edtClothesNo"));
     btnNew = new QPushButton(QStringLiteral("新增"), this);
@@ -251,7 +257,7 @@ TfrmCenter_WorkFlowIn::TfrmCenter_WorkFlowIn(QWidget* owner, int functionId, con
     grdClothes = grid(this,
                       {QStringLiteral("衣物编号"), QStringLiteral("衣物名称"), QStringLiteral("所属门店"),
                        QStringLiteral("开始时间")},
-                      {90, 0, 60, 0});
+                      {90, 0, 60, 120});
     grdClothes->setObjectName(QStringLiteral("DBGridEh2"));
     body->addWidget(grdClothes, 1);
     auto* right = new QVBoxLayout;
@@ -277,7 +283,7 @@ TfrmCenter_WorkFlowIn::TfrmCenter_WorkFlowIn(QWidget* owner, int functionId, con
     right->addLayout(details);
     right->addWidget(new QLabel(QStringLiteral("已完成的工序："), this));
     grdWorkFlow =
-        grid(this, {QStringLiteral("姓名"), QStringLiteral("工序名称"), QStringLiteral("完成时间")}, {80, 100, 0});
+        grid(this, {QStringLiteral("姓名"), QStringLiteral("工序名称"), QStringLiteral("完成时间")}, {80, 100, 120});
     right->addWidget(grdWorkFlow);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);

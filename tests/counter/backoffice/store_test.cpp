@@ -61,6 +61,10 @@ TEST_P(StoreTest, HooksFollowTheRangeAndOccupiedHooksAreNeverDropped)
     frm.acSave->trigger();
     ASSERT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
     EXPECT_EQ(hooks("A"), QStringLiteral("1:0/1 2:0/1 3:0/1"));
+    {
+        TfrmBas_Store again(nullptr, 1008, QStringLiteral("存放设置"));
+        EXPECT_EQ(again.edtPointQty->text(), QStringLiteral("3")); // shown as the form opens
+    }
 
     // A garment hangs on hook 3 (two on it: the hook is full).
     garment("D1", "D1-1", 3);
