@@ -500,6 +500,37 @@ void Connection::ensureLink()
     fail(lost_ ? kLinkLost : QStringLiteral("数据库未连接"));
 }
 
+namespace {
+// The stored form "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: the
+// general formatter reads its pattern anew for every value bound.
+QString storedForm(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1 || d.year() > 9999)
+        return dt.toString(QString::fromLatin1(kDateTimeFormat));
+    char16_t out[23];
+    auto put = [&](int pos, int value, int width) {
+        for (int i = pos + width - 1; i >= pos; --i, value /= 10)
+            out[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = u'-';
+    put(5, d.month(), 2);
+    out[7] = u'-';
+    put(8, d.day(), 2);
+    out[10] = u' ';
+    put(11, t.hour(), 2);
+    out[13] = u':';
+    put(14, t.minute(), 2);
+    out[16] = u':';
+    put(17, t.second(), 2);
+    out[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar*>(out), 23);
+}
+} // namespace
+
 QVariant Connection::toBound(const QString& name, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -511,13 +542,13 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
             return QVariant(QMetaType(QMetaType::QString));
         // One stored form per engine: text that sorts as time on SQLite, and a
         // literal PostgreSQL reads as timestamp.
-        return dt.toString(QString::fromLatin1(kDateTimeFormat));
+        return storedForm(dt);
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
         if (!d.isValid())
             return QVariant(QMetaType(QMetaType::QString));
-        return QDateTime(d, QTime(0, 0)).toString(QString::fromLatin1(kDateTimeFormat));
+        return storedForm(QDateTime(d, QTime(0, 0)));
     }
     case QMetaType::Bool: return v.toBool() ? 1 : 0;
     case QMetaType::LongLong:

@@ -75,6 +75,14 @@ TEST_P(ConnectionTest, BoundValuesRoundTrip)
             .isValid());
     EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tT where dtWhen is null"))), 1);
     EXPECT_EQ(count(), 2);
+    if (GetParam() == Engine::SQLite) {
+        // The shop file keeps text that sorts as time: every field zero-padded.
+        db().exec(QStringLiteral("insert into tT(sKey,dtWhen) values(:k,:d)"), {{"k", "A3"}, {"d", QDate(999, 1, 2)}});
+        for (const auto& [key, text] : {std::pair{"A1", "2026-12-31 23:59:58.120"}, {"A3", "0999-01-02 00:00:00.000"}})
+            EXPECT_EQ(db::Connection::readText(
+                          db().scalar(QStringLiteral("select dtWhen from tT where sKey=:k"), {{"k", key}})),
+                      QString::fromLatin1(text));
+    }
 }
 
 TEST_P(ConnectionTest, ErrorCarriesProviderText)
