@@ -43,7 +43,8 @@ public:
     void ReadGarmentTag(counter::TtCst_Card&, int, int, QString& tagNo) override
     {
         ++garmentTagReads;
-        tagNo = garmentTagOnReader.value_or(QString());
+        if (garmentTagOnReader)
+            tagNo = *garmentTagOnReader;
     }
     // Operator cards: the blocks written, and the reader kind and port used.
     std::vector<QByteArray> operatorBlocks;
