@@ -21,6 +21,13 @@ inline QString pdfText(const QString& path)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The text of a printed PDF without any blank, so that a line reads the same
+// however the layout spaced its pieces.
+inline QString pdfTextWithoutBlanks(const QString& path)
+{
+    return pdfText(path).remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 // The lines of a printed PDF, blanks simplified, empty lines left out.
 inline QStringList pdfLines(const QString& path)
 {

@@ -13,7 +13,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using counter::TfrmCardCost;
@@ -93,8 +92,7 @@ TEST_P(CardCostTest, PrintsTheDeductionTicket)
     printers::setPdfFolderForTest(pdfs.path());
     ScriptedDialogs dialogs;
     ASSERT_TRUE(deduct(QStringLiteral("50"), dialogs));
-    const QString printed =
-        testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString printed = testsupport::pdfTextWithoutBlanks(printers::lastPdfFile());
     printers::setPdfFolderForTest({});
     for (const char* line : {"洁衣坊", "会员卡扣款凭据", "手工单号：H-9", "经办人：001", "卡号:M1", "名称:金卡",
                              "扣款金额:50.00元", "卡内余额:80.00元", "店号:0001"})

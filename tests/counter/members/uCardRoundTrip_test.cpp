@@ -12,6 +12,7 @@
 #include "counter/members/uCardSet.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustValueProc.h"
+#include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/tables/uCardError.h"
@@ -186,6 +187,22 @@ TEST_P(CardRoundTripTest, StatementReadsTheCardOnTheMifareReader)
     form.btnReadClick();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("本卡是空卡"))) << said(dialogs);
     EXPECT_EQ(form.Card().sCardNo, "M1");
+}
+
+TEST_P(CardRoundTripTest, UpdateCardWritesTheMemberOnTheMifareReader)
+{
+    issue(QStringLiteral("M1"), 50, 20);
+    dm->nICCom = 5; // the contact reader's port is not where the Mifare reader is
+    testsupport::ScriptedDialogs dialogs;
+    TfrmCst_CustomerEdit edit;
+    ASSERT_TRUE(edit.EditCustomer(QStringLiteral("K001")));
+    edit.edtName->setText(QStringLiteral("张三丰"));
+    edit.btnInputClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("更新成功"))) << said(dialogs);
+    const counter::TtCst_CardRec back = chip();
+    EXPECT_EQ(back.sCardNo, "M1");
+    EXPECT_EQ(back.sCstName, "张三丰");
+    EXPECT_DOUBLE_EQ(back.cInputCash, 50);
 }
 
 TEST_P(CardRoundTripTest, ReaderSettingsTestTheReadersOnTheirPorts)

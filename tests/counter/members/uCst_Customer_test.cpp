@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -363,8 +362,7 @@ TEST_P(ArchiveTest, BillPrintsOnTheNarrowReceiptStylesOnly)
     dm->nPrintor = 1;
     bill.btnPrintClick();
     EXPECT_EQ(printedFiles(), 1);
-    const QString printed =
-        testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString printed = testsupport::pdfTextWithoutBlanks(printers::lastPdfFile());
     printers::setPdfFolderForTest({});
     for (const char* line : {"会员消费单据", "卡号:C1", "姓名:张三", "单号:B77", "现金支付:30.00元"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(line))) << line << " in " << printed.toStdString();

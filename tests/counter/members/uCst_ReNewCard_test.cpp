@@ -14,7 +14,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using counter::TfrmCst_ReNewCard;
@@ -105,8 +104,7 @@ TEST_P(ReNewCardTest, VoucherAndTheDrawerFollowTheFeeTaken)
     form.btnHangedClick();
     ASSERT_TRUE(dialogs.shown(QStringLiteral("补卡成功")));
     EXPECT_EQ(drawer.writes.size(), 1u) << "the fee went into the drawer";
-    const QString printed =
-        testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString printed = testsupport::pdfTextWithoutBlanks(printers::lastPdfFile());
     printers::setPdfFolderForTest({});
     for (const char* line : {"会员卡补卡凭据", "经办人：小王", "姓名:张三", "原卡号:OLD2", "名称:金卡", "工本费5元",
                              "补卡金额:30.00元", "新卡号:NEW2", "店号:0001"})

@@ -14,7 +14,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using counter::TfrmCst_ReturnCard;
@@ -100,8 +99,7 @@ TEST_P(ReturnCardTest, VoucherAndTheDrawerOnARefund)
         ScriptedDialogs dialogs;
         ASSERT_TRUE(giveBack(QString::fromLatin1(c.refund), dialogs));
         EXPECT_EQ(drawer.writes.size(), c.kicks);
-        const QString printed =
-            testsupport::pdfText(printers::lastPdfFile()).remove(QRegularExpression(QStringLiteral("\\s")));
+        const QString printed = testsupport::pdfTextWithoutBlanks(printers::lastPdfFile());
         for (const QString& line :
              {QStringLiteral("会员卡退卡凭据"), QStringLiteral("卡号:M1"), QStringLiteral("名称:金卡"),
               QStringLiteral("剩余金额50.00元"), QStringLiteral("剩余赠送20.00元"),
