@@ -83,6 +83,16 @@ protected:
     }
 };
 
+// A scanner's file of tags in the folder; its path.
+QString scannedFile(const QTemporaryDir& dir, const QByteArray& lines)
+{
+    const QString path = dir.filePath("scan.txt");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(lines);
+    return path;
+}
+
 TEST_P(StockTakeTest, EachPlaceListsTheUntakenGarmentsOfOrdersNotVoid)
 {
     const struct {
@@ -120,11 +130,7 @@ TEST_P(StockTakeTest, TheFormListsAPlaceAndMarksItAgainstAFile)
     testsupport::ScriptedDialogs dialogs;
     TfrmSal_CheckMast form;
     QTemporaryDir dir;
-    const QString file = dir.filePath("scan.txt");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("G2\r\nG9\r\n");
-    f.close();
+    const QString file = scannedFile(dir, "G2\r\nG9\r\n");
     auto compare = [&] {
         QEventLoop loop;
         QObject::connect(&form, &TfrmSal_CheckMast::compared, &loop, &QEventLoop::quit);
@@ -185,11 +191,7 @@ TEST_P(StockTakeTest, RunsWithRealDialogs)
 {
     testsupport::CurrentDataModule current(*dm);
     QTemporaryDir dir;
-    const QString file = dir.filePath("scan.txt");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("G4\r\n");
-    f.close();
+    const QString file = scannedFile(dir, "G4\r\n");
     testsupport::Robot robot;
     robot.act = [&](QWidget* w) {
         if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
