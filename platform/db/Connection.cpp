@@ -247,6 +247,10 @@ public:
     // Binds every parameter; the values and texts keep what is bound alive.
     static void bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const Params& params,
                                std::vector<QVariant>& values, std::vector<QString>& texts);
+    // The statement for a text with its parameters bound; null when the
+    // driver must run the text.
+    static std::shared_ptr<LiteStatement> boundLite(Connection& c, const QString& sql, const Params& params,
+                                                    std::vector<QVariant>& values, std::vector<QString>& texts);
     [[noreturn]] static void failLite(Connection& c, const QString& sql, int code);
 
     void clear()
@@ -732,16 +736,25 @@ void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteSt
     }
 }
 
+std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql, const Params& params,
+                                                            std::vector<QVariant>& values, std::vector<QString>& texts)
+{
+    std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
+    if (st) {
+        st->lastUse = ++c.cache_->tick;
+        bindLiteParams(c, sql, *st, params, values, texts);
+    }
+    return st;
+}
+
 bool Connection::Cache::runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes)
 {
-    const std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
-    if (!st)
-        return false;
-    st->lastUse = ++c.cache_->tick;
-    sqlite3_stmt* const s = st->st;
     std::vector<QVariant> values;
     std::vector<QString> texts;
-    bindLiteParams(c, sql, *st, params, values, texts);
+    const std::shared_ptr<LiteStatement> st = boundLite(c, sql, params, values, texts);
+    if (!st)
+        return false;
+    sqlite3_stmt* const s = st->st;
     // One step, as the driver runs a statement; the reset right after ends
     // the statement's read, so no lock outlives the call.
     const int rc = sqlite3_step(s);
@@ -832,14 +845,12 @@ private:
 bool Connection::Cache::selectLite(Connection& c, const QString& sql, const Params& params,
                                    const std::function<void(const QSqlQuery&)>& onRow)
 {
-    const std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
-    if (!st)
-        return false;
-    st->lastUse = ++c.cache_->tick;
-    sqlite3_stmt* const s = st->st;
     std::vector<QVariant> values;
     std::vector<QString> texts;
-    bindLiteParams(c, sql, *st, params, values, texts);
+    const std::shared_ptr<LiteStatement> st = boundLite(c, sql, params, values, texts);
+    if (!st)
+        return false;
+    sqlite3_stmt* const s = st->st;
     // Read to the end or left by a handler's exception: the reset ends the
     // read, so no lock outlives the call.
     struct Done {
