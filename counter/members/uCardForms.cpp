@@ -78,7 +78,7 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
             TfrmReadCardNo ask(parent, dm.VerifyCardPassword != 0);
             ask.edtCardNo->setText(presetNo);
             ui::execModal(ask);
-            const QString number = ask.Result();
+            const QString number = ask.CardNo();
             if (number.isEmpty())
                 return res;
             res.typedNo = number;

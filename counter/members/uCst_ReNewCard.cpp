@@ -118,9 +118,9 @@ void TfrmCst_ReNewCard::LoadOldCard()
             TfrmReadCardNo ask(this, true);
             ask.edtCardNo->setText(edtCardNo->text());
             ui::execModal(ask);
-            if (ask.Result().isEmpty())
+            if (ask.CardNo().isEmpty())
                 return;
-            edtCardNo->setText(ask.Result());
+            edtCardNo->setText(ask.CardNo());
         }
         TtCst_CardRec r;
         if (!loadOld(r)) {

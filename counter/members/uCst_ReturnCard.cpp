@@ -110,7 +110,7 @@ void TfrmCst_ReturnCard::btnReadClick()
             if (number.isEmpty()) {
                 TfrmReadCardNo ask(this, dm.VerifyCardPassword != 0);
                 ui::execModal(ask);
-                number = ask.Result();
+                number = ask.CardNo();
                 if (number.isEmpty())
                     return;
             }

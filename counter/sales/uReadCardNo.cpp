@@ -19,19 +19,19 @@ TfrmReadCardNo::TfrmReadCardNo(QWidget* owner, bool askPassword) : QDialog(owner
     edtPsw->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("卡号"), edtCardNo);
     form->addRow(QStringLiteral("密码"), edtPsw);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    bbOk = new QPushButton(QStringLiteral("确定"), this);
+    bbCancel = new QPushButton(QStringLiteral("取消"), this);
+    bbOk->setAutoDefault(false);
+    bbCancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(bbOk);
+    buttons->addWidget(bbCancel);
     auto* root = new QVBoxLayout(this);
     root->addLayout(form);
     root->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmReadCardNo::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbOk, &QPushButton::clicked, this, &TfrmReadCardNo::bbOkClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtCardNo->installEventFilter(this);
     edtPsw->installEventFilter(this);
 }
@@ -50,7 +50,7 @@ bool TfrmReadCardNo::eventFilter(QObject* watched, QEvent* e)
             if (askPassword_)
                 edtPsw->setFocus();
             else
-                btnOkClick();
+                bbOkClick();
             return true;
         }
         // A password typed and confirmed with Enter is checked, also where
@@ -67,7 +67,7 @@ bool TfrmReadCardNo::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void TfrmReadCardNo::btnOkClick() { finish(askPassword_); }
+void TfrmReadCardNo::bbOkClick() { finish(askPassword_); }
 
 void TfrmReadCardNo::finish(bool checkPassword)
 {

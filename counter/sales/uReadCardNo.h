@@ -16,16 +16,16 @@ public:
 
     QLineEdit* edtCardNo = nullptr; // "卡号"
     QLineEdit* edtPsw = nullptr;    // "密码"
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
+    QPushButton* bbOk = nullptr;
+    QPushButton* bbCancel = nullptr;
 
     // The card number given; empty when cancelled.
-    QString Result() const { return result_; }
+    QString CardNo() const { return result_; }
     // True when the card's password was given and right.
     bool PasswordChecked() const { return checked_; }
 
 public slots:
-    void btnOkClick();
+    void bbOkClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -418,7 +418,7 @@ void TfrmSal_Pay::applyCard()
         // A card found by its number or its holder pays only with its password.
         TfrmReadCardNo ask(this, true);
         ask.edtCardNo->setText(card.sCardNo);
-        if (ui::execModal(ask) != QDialog::Accepted || ask.Result() != card.sCardNo)
+        if (ui::execModal(ask) != QDialog::Accepted || ask.CardNo() != card.sCardNo)
             return;
         saver_->cardVerified = ask.PasswordChecked();
     }
@@ -481,8 +481,8 @@ bool TfrmSal_Pay::readCard(bool quiet)
     }
     if (numberOn && !got) {
         TfrmReadCardNo ask(this, dm_.VerifyCardPassword == 1);
-        if (ui::execModal(ask) == QDialog::Accepted && !ask.Result().isEmpty()) {
-            got = cards.GetRecord(ask.Result(), r);
+        if (ui::execModal(ask) == QDialog::Accepted && !ask.CardNo().isEmpty()) {
+            got = cards.GetRecord(ask.CardNo(), r);
             verified = verified || ask.PasswordChecked();
         }
     }

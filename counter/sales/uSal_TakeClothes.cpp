@@ -566,11 +566,11 @@ void TfrmSal_TakeClothes::ReadCard()
         TfrmReadCardNo ask(this, dm_.VerifyCardPassword == 1);
         if (ui::execModal(ask) != QDialog::Accepted)
             return;
-        if (ask.Result().isEmpty()) {
+        if (ask.CardNo().isEmpty()) {
             ui::showMessage(QStringLiteral("请输入卡号"), this);
             return;
         }
-        if (!RunShowingDbError([&] { got = cards_->GetRecord(ask.Result(), r); }))
+        if (!RunShowingDbError([&] { got = cards_->GetRecord(ask.CardNo(), r); }))
             return;
     }
     if (!got || r.sCardNo.isEmpty()) {

@@ -82,7 +82,7 @@ protected:
     {
         dialogs.modalHandlers.push_back([number](QDialog& d) {
             d.findChild<QLineEdit*>()->setText(QString::fromLatin1(number));
-            QMetaObject::invokeMethod(&d, "btnOkClick");
+            QMetaObject::invokeMethod(&d, "bbOkClick");
             return d.result();
         });
     }

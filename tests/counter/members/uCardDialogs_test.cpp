@@ -343,22 +343,22 @@ TEST_P(CardDialogs, FifthWrongCardPasswordClosesTheNumberDialog)
     ask.edtCardNo->setText(QStringLiteral("C9"));
     for (int i = 0; i < 4; ++i) {
         ask.edtPsw->setText(QStringLiteral("1111"));
-        ask.btnOk->click();
+        ask.bbOk->click();
     }
     EXPECT_TRUE(ask.isVisible());
     ask.edtPsw->setText(QStringLiteral("8888"));
-    ask.btnOk->click();
-    EXPECT_EQ(ask.Result(), "C9") << "a right password before the fifth wrong one still opens the card";
+    ask.bbOk->click();
+    EXPECT_EQ(ask.CardNo(), "C9") << "a right password before the fifth wrong one still opens the card";
 
     TfrmReadCardNo guess(nullptr, true);
     guess.show();
     guess.edtCardNo->setText(QStringLiteral("C9"));
     for (int i = 0; i < 5; ++i) {
         guess.edtPsw->setText(QString::number(i));
-        guess.btnOk->click();
+        guess.bbOk->click();
     }
     EXPECT_FALSE(guess.isVisible());
-    EXPECT_TRUE(guess.Result().isEmpty());
+    EXPECT_TRUE(guess.CardNo().isEmpty());
     EXPECT_EQ(dialogs.texts().back(), "密码错误次数过多，该卡本次不能使用");
 }
 
@@ -375,7 +375,7 @@ TEST_P(CardDialogs, NumberDialogWithoutPasswordCheck)
     EXPECT_EQ(typed.focusWidget(), typed.edtCardNo);
     typed.edtCardNo->setText(QStringLiteral("C9"));
     testsupport::pressEnter(typed.edtCardNo);
-    EXPECT_EQ(typed.Result(), "C9");
+    EXPECT_EQ(typed.CardNo(), "C9");
     EXPECT_FALSE(typed.isVisible());
 
     TfrmReadCardNo preset(nullptr, false);
@@ -386,17 +386,17 @@ TEST_P(CardDialogs, NumberDialogWithoutPasswordCheck)
     testsupport::pressEnter(preset.edtPsw);
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{"密码错误"});
     EXPECT_TRUE(preset.isVisible());
-    EXPECT_TRUE(preset.Result().isEmpty());
+    EXPECT_TRUE(preset.CardNo().isEmpty());
     preset.edtPsw->setText(QStringLiteral("8888"));
     testsupport::pressEnter(preset.edtPsw);
-    EXPECT_EQ(preset.Result(), "C9");
+    EXPECT_EQ(preset.CardNo(), "C9");
     EXPECT_TRUE(preset.PasswordChecked());
 
     TfrmReadCardNo clicked(nullptr, false);
     clicked.edtCardNo->setText(QStringLiteral("C9"));
     clicked.show();
-    clicked.btnOk->click();
-    EXPECT_EQ(clicked.Result(), "C9") << "确定 takes the number without a password";
+    clicked.bbOk->click();
+    EXPECT_EQ(clicked.CardNo(), "C9") << "确定 takes the number without a password";
 }
 
 TEST_P(CardDialogs, EveryCardWindowFitsTheCounterScreen)

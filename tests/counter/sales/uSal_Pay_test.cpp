@@ -226,7 +226,7 @@ TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
     TfrmReadCardNo ask(nullptr, true);
     ask.exec();
     EXPECT_EQ(messages, QStringList({"密码错误"}));
-    EXPECT_EQ(ask.Result(), "C9");
+    EXPECT_EQ(ask.CardNo(), "C9");
     EXPECT_TRUE(ask.PasswordChecked());
 }
 
