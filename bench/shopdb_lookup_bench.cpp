@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <memory>
@@ -389,11 +390,13 @@ Shop& shop(Engine e, qint64 n)
 // ---------------------------------------------------------------------------
 // The figures, each through the system's code and bare.
 
-const QString kBirthdaySql =
-    QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
-                   " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
-                   " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
-                   " where c2.nValid = 1 and c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+// The page the birthday list reads, valid cards only, from the start of a range.
+const QString kBirthdaySql = QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
+                                            " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
+                                            " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
+                                            " where c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd "
+                                            " and c2.nValid = 1  order by c1.dtBirthDay, c2.sCardNo limit :nRows");
+constexpr int kBirthdayScreen = 100; // the rows the window shows at once
 const QString kDueSelect =
     QStringLiteral("Select  m.sDocNo,nClothesQty,dtYmd,dtPlanDate,d.sSeqNo,d.sClothesName from tSal_RecMast m "
                    " left join tSal_Clothes d on m.sDocNo = d.sDocNo ");
@@ -412,7 +415,7 @@ QString cardSearchSql(db::Connection& c, const QStringList& columns, const QStri
            QStringLiteral(" order by sCardNo");
 }
 
-enum class Figure { Tel, LastFour, Name, MainSearch, Birthdays, Due, CustomerNo, ExchID };
+enum class Figure { Tel, LastFour, Name, MainSearch, BirthdaysFirst, BirthdaysAll, Due, CustomerNo, ExchID };
 
 struct FigureInfo {
     const char* name;
@@ -424,7 +427,10 @@ const std::map<Figure, FigureInfo> kFigures{
     {Figure::LastFour, {"FindByTel_last4", 5, 10}},
     {Figure::Name, {"FindByName", 5, 10}},
     {Figure::MainSearch, {"MainSearch", 5, 10}},
-    {Figure::Birthdays, {"Birthdays7Days", 0, 20}},
+    // The birthday list's first screen is what the window waits for; the whole
+    // list is read after it, page by page, while the window stays responsive.
+    {Figure::BirthdaysFirst, {"Birthdays7DaysFirst", 0, 20}},
+    {Figure::BirthdaysAll, {"Birthdays7DaysAll", 0, 0}},
     {Figure::Due, {"DueList", 0, 20}},
     {Figure::CustomerNo, {"NextCustomerNo", 0, 1}},
     {Figure::ExchID, {"NextExchID", 0, 1}},
@@ -435,7 +441,9 @@ std::vector<db::Params> birthdayParams()
 {
     std::vector<db::Params> out;
     for (const auto& [start, end] : mainwindow::BirthdayRanges(kBirthdayToday, 7))
-        out.push_back({{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}});
+        out.push_back({{"dtStart", QDateTime(start, QTime(0, 0))},
+                       {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))},
+                       {"nRows", 0}});
     return out;
 }
 
@@ -455,7 +463,12 @@ void runOurs(benchmark::State& state, Figure f, Shop& s)
         case Figure::LastFour: rows += s.card().FindByTel(p.lastFour, r); break;
         case Figure::Name: rows += s.card().FindByName(p.name, r); break;
         case Figure::MainSearch: rows += FindMembers(c, p.tel).size(); break;
-        case Figure::Birthdays: rows += LoadBirthdays(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).size(); break;
+        case Figure::BirthdaysFirst:
+            rows += TBirthdayPages(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).next(kBirthdayScreen).size();
+            break;
+        case Figure::BirthdaysAll:
+            rows += LoadBirthdays(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).size();
+            break;
         case Figure::Due: rows += LoadDueGarments(c, kNow, kDueHours).size(); break;
         case Figure::CustomerNo: benchmark::DoNotOptimize(s.customers().NextCustomerNo(kShop, s.customerDay())); break;
         case Figure::ExchID: benchmark::DoNotOptimize(s.journal().NextExchID(kShop, s.journalDay())); break;
@@ -505,9 +518,22 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
             rows += b.run(sql, params);
             break;
         }
-        case Figure::Birthdays:
-            for (const db::Params& bp : birthdays)
+        case Figure::BirthdaysFirst: {
+            int got = 0;
+            for (db::Params bp : birthdays) {
+                if (got == kBirthdayScreen)
+                    break;
+                db::SetParam(bp, QStringLiteral("nRows"), kBirthdayScreen - got);
+                got += b.run(kBirthdaySql, bp);
+            }
+            rows += static_cast<size_t>(got);
+            break;
+        }
+        case Figure::BirthdaysAll:
+            for (db::Params bp : birthdays) {
+                db::SetParam(bp, QStringLiteral("nRows"), std::numeric_limits<int>::max());
                 rows += b.run(kBirthdaySql, bp);
+            }
             break;
         case Figure::Due:
             rows += b.run(kDueSelect + QStringLiteral(" where nIsClose = 0 and d.nHangFlag=0 and dtPlanDate<:dtNow "

@@ -267,6 +267,13 @@ TfrmMain::TfrmMain(TdmDatabase& dm, QWidget* parent) : QDialog(parent, Qt::Frame
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, &TfrmMain::updateClock);
     clock_->start();
+
+    birthdayFill_ = new QTimer(this);
+    birthdayFill_->setInterval(0);
+    connect(birthdayFill_, &QTimer::timeout, this, [this] {
+        if (appendBirthdays(BirthdayPage) && birthdayPages_)
+            birthdayFill_->start();
+    });
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -481,15 +488,47 @@ void TfrmMain::btnBirthdayQueryClick()
             return;
         }
     }
+    stopBirthdays(); // a list still filling gives way to the new one
     birthdays->removeRows(0, birthdays->rowCount());
+    birthdayPages_ = std::make_unique<TBirthdayPages>(dm_.adoCnn, mainwindow::BirthdayRanges(Clock::today(), days));
+    if (appendBirthdays(BirthdayFirstPage) && birthdayPages_)
+        birthdayFill_->start();
+}
+
+bool TfrmMain::appendBirthdays(int n)
+{
+    // No page is read while an error message of this one is up.
+    birthdayFill_->stop();
+    bool ok = false;
     TfrmBase::RunShowingDbError(this, [&] {
-        for (const BirthdayRow& r : LoadBirthdays(dm_.adoCnn, mainwindow::BirthdayRanges(Clock::today(), days)))
+        for (const BirthdayRow& r : birthdayPages_->next(n))
             appendRow(birthdays, {r.sCstName, r.sCardNo, r.sCardType, r.sTel, r.sBirthDay, r.sAddress});
+        ok = true;
     });
+    if (!ok || !birthdayPages_ || birthdayPages_->done())
+        stopBirthdays();
+    return ok;
+}
+
+void TfrmMain::stopBirthdays()
+{
+    birthdayFill_->stop();
+    birthdayPages_.reset();
+}
+
+bool TfrmMain::FinishBirthdays()
+{
+    while (birthdayPages_)
+        if (!appendBirthdays(BirthdayPage))
+            return false;
+    return true;
 }
 
 void TfrmMain::btnBirthdaySmsClick()
 {
+    // The group gets every member of the list, not only those shown so far.
+    if (!FinishBirthdays())
+        return;
     if (const forms::Opener* o = forms::Find(QStringLiteral("groupSms")))
         (*o)(this);
 }
@@ -534,5 +573,6 @@ void TfrmMain::done(int result)
     if (!confirmClose())
         return;
     clock_->stop();
+    stopBirthdays();
     QDialog::done(result);
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -16,6 +18,7 @@ class QStatusBar;
 class QTableView;
 class QTabWidget;
 class QTimer;
+class TBirthdayPages;
 class TdmDatabase;
 
 // Set by a successful restore; the main window then closes without a backup.
@@ -38,6 +41,10 @@ public:
     QRadioButton* rbSoon = nullptr;
     QLineEdit* edtDay = nullptr;
     QStandardItemModel* birthdays = nullptr;
+    // The birthday list shows its first rows at once and reads the rest a
+    // page at a time while the window stays responsive.
+    int BirthdayFirstPage = 100;
+    int BirthdayPage = 2000;
     QComboBox* cbWarning = nullptr;
     QStandardItemModel* dueList = nullptr;
     QTabWidget* tabs = nullptr;
@@ -47,6 +54,8 @@ public:
 
     void FormShow();
     void ShowMember(const QString& cardNo);
+    // Reads the rest of the birthday list now; false when reading failed.
+    bool FinishBirthdays();
 
 public slots:
     void btnMemberQueryClick();
@@ -68,8 +77,12 @@ private:
     QWidget* buildDueTab();
     void updateClock();
     bool confirmClose();
+    bool appendBirthdays(int n);
+    void stopBirthdays();
 
     TdmDatabase& dm_;
     QHash<QString, QAction*> actions_;
     QTimer* clock_ = nullptr;
+    std::unique_ptr<TBirthdayPages> birthdayPages_;
+    QTimer* birthdayFill_ = nullptr;
 };

@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <limits>
+
 std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text)
 {
     const db::Where w =
@@ -37,33 +39,70 @@ QString monthDay(const QVariant& v)
 }
 } // namespace
 
+TBirthdayPages::TBirthdayPages(db::Connection& c, std::vector<std::pair<QDate, QDate>> ranges, bool validCardsOnly)
+    : c_(c), ranges_(std::move(ranges)), validCardsOnly_(validCardsOnly)
+{
+}
+
+std::vector<BirthdayRow> TBirthdayPages::next(int n)
+{
+    // The columns the list shows; a long list costs a conversion for every value read.
+    static const QString select =
+        QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
+                       " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
+                       " inner join tCst_CardType t on c2.nCardType = t.nTypeNo ");
+    static const QString order = QStringLiteral(" order by c1.dtBirthDay, c2.sCardNo limit :nRows");
+    static const QString valid = QStringLiteral(" and c2.nValid = 1 ");
+    // The first page of a range starts at its first day; a further one at the
+    // day last read (the index reads from there), past the card last read.
+    static const QString first = QStringLiteral(" where c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
+    static const QString further = QStringLiteral(" where c1.dtBirthDay >=:dtLast and c1.dtBirthDay<=:dtEnd "
+                                                  " and (c1.dtBirthDay > :dtLast or c2.sCardNo > :sCardNo) ");
+    static const QString sqls[2][2] = {{select + first + order, select + first + valid + order},
+                                       {select + further + order, select + further + valid + order}};
+
+    std::vector<BirthdayRow> rows;
+    while (n > 0 && !done()) {
+        const auto& [start, end] = ranges_[range_];
+        const bool continued = lastDay_.isValid();
+        // The end day counts whole, whatever time of day a birthday was stored with.
+        db::Params params{{"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}, {"nRows", n}};
+        if (continued) {
+            params.push_back({"dtLast", lastDay_});
+            params.push_back({"sCardNo", lastCardNo_});
+        } else {
+            params.push_back({"dtStart", QDateTime(start, QTime(0, 0))});
+        }
+        int got = 0;
+        c_.select(sqls[continued][validCardsOnly_], params, [&](const QSqlQuery& q) {
+            BirthdayRow r;
+            r.sCstName = db::Connection::readText(q.value(0));
+            r.sCardNo = db::Connection::readText(q.value(1));
+            r.sCardType = db::Connection::readText(q.value(2));
+            r.sTel = db::Connection::readText(q.value(3));
+            // The key goes back as it was stored, so the next page compares it exactly.
+            lastDay_ = q.value(4);
+            lastCardNo_ = r.sCardNo;
+            r.sBirthDay = monthDay(lastDay_);
+            r.sAddress = db::Connection::readText(q.value(5));
+            rows.push_back(std::move(r));
+            ++got;
+        });
+        if (got < n) { // this range is through
+            ++range_;
+            lastDay_ = QVariant();
+            lastCardNo_.clear();
+        }
+        n -= got;
+    }
+    return rows;
+}
+
 std::vector<BirthdayRow> LoadBirthdays(db::Connection& c, const std::vector<std::pair<QDate, QDate>>& ranges,
                                        bool validCardsOnly)
 {
-    // The columns the list shows; a long list costs a conversion for every value read.
-    static const QString all =
-        QStringLiteral("select c1.sName,c2.sCardNo,t.sTypeName,c1.sTel1,c1.dtBirthDay,c1.sAddress "
-                       " from (tCst_Customer c1 inner join tCst_Card c2 on c1.sNo=c2.sCstNo) "
-                       " inner join tCst_CardType t on c2.nCardType = t.nTypeNo "
-                       " where c1.dtBirthDay >=:dtStart and c1.dtBirthDay<=:dtEnd ");
-    static const QString valid = all + QStringLiteral(" and c2.nValid = 1 ");
-    const QString& sql = validCardsOnly ? valid : all;
-    std::vector<BirthdayRow> rows;
-    for (const auto& [start, end] : ranges) {
-        // The end day counts whole, whatever time of day a birthday was stored with.
-        c.select(sql, {{"dtStart", QDateTime(start, QTime(0, 0))}, {"dtEnd", QDateTime(end, QTime(23, 59, 59, 999))}},
-                 [&](const QSqlQuery& q) {
-                     BirthdayRow r;
-                     r.sCstName = db::Connection::readText(q.value(0));
-                     r.sCardNo = db::Connection::readText(q.value(1));
-                     r.sCardType = db::Connection::readText(q.value(2));
-                     r.sTel = db::Connection::readText(q.value(3));
-                     r.sBirthDay = monthDay(q.value(4));
-                     r.sAddress = db::Connection::readText(q.value(5));
-                     rows.push_back(std::move(r));
-                 });
-    }
-    return rows;
+    // One page as long as the list: one statement per range.
+    return TBirthdayPages(c, ranges, validCardsOnly).next(std::numeric_limits<int>::max());
 }
 
 std::vector<DueRow> LoadDueGarments(db::Connection& c, const QDateTime& now, int hours)

@@ -6,6 +6,8 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uMain.h"
+#include "counter/core/uMainLists.h"
+#include "counter/core/uMainQueries.h"
 #include "counter/core/uRights.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +215,114 @@ TEST_P(MainWindowTest, BirthdaysAroundTheYearEnd)
     window().btnBirthdayQueryClick();
     EXPECT_EQ(dialogs.texts().back(), QStringLiteral("天数输入错误"));
 }
+
+// Around New Year: two holders share a day, one holder has two cards, a
+// birthday stored with a time of day on the last day, a card not valid.
+class BirthdayListTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addMember("C0009", "赵六", "13900000009", "2000-12-30", 1);
+        addMember("C0005", "孙七", "13900000005", "2000-12-28", 1);
+        addMember("C0007", "周八", "13900000007", "2000-01-05", 1); // past the range
+        addMember("C0006", "吴九", "13900000006", "2000-01-04", 0);
+        db().exec("update tCst_Customer set dtBirthDay=:b where sNo='NC0006'",
+                  {{"b", QDateTime(QDate(2000, 1, 4), QTime(15, 30))}});
+        db().exec(
+            "insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,nValid) values('C0004',1,'NC0001','张三',1)");
+    }
+    static std::vector<std::pair<QDate, QDate>> ranges() { return mainwindow::BirthdayRanges(QDate(2026, 12, 28), 7); }
+    static QStringList cards(const std::vector<BirthdayRow>& rows)
+    {
+        QStringList out;
+        for (const BirthdayRow& r : rows)
+            out << r.sCardNo + QLatin1Char(' ') + r.sBirthDay + QLatin1Char(' ') + r.sCstName;
+        return out;
+    }
+    // The window's list after the event loop has run long enough to fill it.
+    QStringList filled()
+    {
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        return column(window().birthdays, 1);
+    }
+    void query(const char* days)
+    {
+        window().rbSoon->setChecked(true);
+        window().edtDay->setText(QString::fromLatin1(days));
+        window().btnBirthdayQueryClick();
+    }
+    const QStringList validList{"C0005", "C0001", "C0004", "C0009", "C0002"};
+    FixedClock clock{QDateTime(QDate(2026, 12, 28), QTime(10, 0))};
+};
+
+TEST_P(BirthdayListTest, PagesJoinedAreTheWholeListInItsOrder)
+{
+    const QStringList valid{"C0005 12-28 孙七", "C0001 12-30 张三", "C0004 12-30 张三", "C0009 12-30 赵六",
+                            "C0002 01-03 李四"};
+    EXPECT_EQ(cards(LoadBirthdays(db(), ranges())), valid);
+    const QStringList all = valid + QStringList{"C0006 01-04 吴九"};
+    EXPECT_EQ(cards(LoadBirthdays(db(), ranges(), false)), all);
+    for (const bool validOnly : {true, false})
+        for (const int size : {1, 2, 3, 100}) {
+            SCOPED_TRACE(testing::Message() << "valid only " << validOnly << ", page " << size);
+            TBirthdayPages pages(db(), ranges(), validOnly);
+            std::vector<BirthdayRow> joined;
+            for (int i = 0; i < 20 && !pages.done(); ++i) {
+                const std::vector<BirthdayRow> page = pages.next(size);
+                EXPECT_LE(page.size(), size_t(size));
+                joined.insert(joined.end(), page.begin(), page.end());
+            }
+            EXPECT_TRUE(pages.done());
+            EXPECT_EQ(cards(joined), validOnly ? valid : all);
+            EXPECT_TRUE(pages.next(size).empty());
+        }
+}
+
+TEST_P(BirthdayListTest, WindowShowsTheFirstPageThenFillsTheRest)
+{
+    window().BirthdayFirstPage = 2;
+    window().BirthdayPage = 1;
+    query("7");
+    EXPECT_EQ(column(window().birthdays, 1), (QStringList{"C0005", "C0001"}));
+    EXPECT_EQ(filled(), validList);
+    EXPECT_EQ(column(window().birthdays, 4), (QStringList{"12-28", "12-30", "12-30", "12-30", "01-03"}));
+
+    // A new query while the list is still filling shows only its own rows.
+    query("7");
+    query("2");
+    EXPECT_EQ(filled(), (QStringList{"C0005", "C0001", "C0004", "C0009"}));
+
+    // Closing the window stops the filling.
+    query("7");
+    window().show();
+    dialogs.answers.push_back(ui::Answer::Yes);
+    window().close();
+    EXPECT_EQ(filled(), (QStringList{"C0005", "C0001"}));
+}
+
+TEST_P(BirthdayListTest, GroupSmsGetsEveryRowEvenWhileFilling)
+{
+    QStringList handed;
+    forms::Register("groupSms", [&](QWidget* owner) {
+        auto* m = qobject_cast<TfrmMain*>(owner);
+        ASSERT_NE(m, nullptr);
+        handed = column(m->birthdays, 1);
+    });
+    window().BirthdayFirstPage = 1;
+    window().BirthdayPage = 2;
+    query("7");
+    ASSERT_EQ(window().birthdays->rowCount(), 1);
+    window().btnBirthdaySmsClick();
+    EXPECT_EQ(handed, validList);
+    EXPECT_EQ(filled(), validList); // nothing read twice
+    forms::Unregister("groupSms");
+}
+
+RUN_ON_BOTH_ENGINES(BirthdayListTest);
 
 TEST_P(MainWindowTest, DueDatesOverdueFirstThenDueSoon)
 {
