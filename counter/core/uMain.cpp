@@ -1,5 +1,7 @@
 #include "counter/core/uMain.h"
 
+#include "counter/core/uBirthdayFill.h"
+
 #include "counter/core/uAbout.h"
 #include "counter/core/uBase.h"
 #include "counter/core/uCardSelect.h"
@@ -268,12 +270,7 @@ TfrmMain::TfrmMain(TdmDatabase& dm, QWidget* parent) : QDialog(parent, Qt::Frame
     connect(clock_, &QTimer::timeout, this, &TfrmMain::updateClock);
     clock_->start();
 
-    birthdayFill_ = new QTimer(this);
-    birthdayFill_->setInterval(0);
-    connect(birthdayFill_, &QTimer::timeout, this, [this] {
-        if (appendBirthdays(BirthdayPage) && birthdayPages_)
-            birthdayFill_->start();
-    });
+    BirthdayFill = new TBirthdayFill(birthdays, this);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -488,46 +485,13 @@ void TfrmMain::btnBirthdayQueryClick()
             return;
         }
     }
-    stopBirthdays(); // a list still filling gives way to the new one
-    birthdays->removeRows(0, birthdays->rowCount());
-    birthdayPages_ = std::make_unique<TBirthdayPages>(dm_.adoCnn, mainwindow::BirthdayRanges(Clock::today(), days));
-    if (appendBirthdays(BirthdayFirstPage) && birthdayPages_)
-        birthdayFill_->start();
-}
-
-bool TfrmMain::appendBirthdays(int n)
-{
-    // No page is read while an error message of this one is up.
-    birthdayFill_->stop();
-    bool ok = false;
-    TfrmBase::RunShowingDbError(this, [&] {
-        for (const BirthdayRow& r : birthdayPages_->next(n))
-            appendRow(birthdays, {r.sCstName, r.sCardNo, r.sCardType, r.sTel, r.sBirthDay, r.sAddress});
-        ok = true;
-    });
-    if (!ok || !birthdayPages_ || birthdayPages_->done())
-        stopBirthdays();
-    return ok;
-}
-
-void TfrmMain::stopBirthdays()
-{
-    birthdayFill_->stop();
-    birthdayPages_.reset();
-}
-
-bool TfrmMain::FinishBirthdays()
-{
-    while (birthdayPages_)
-        if (!appendBirthdays(BirthdayPage))
-            return false;
-    return true;
+    BirthdayFill->Start(dm_.adoCnn, mainwindow::BirthdayRanges(Clock::today(), days), true);
 }
 
 void TfrmMain::btnBirthdaySmsClick()
 {
     // The group gets every member of the list, not only those shown so far.
-    if (!FinishBirthdays())
+    if (!BirthdayFill->Finish())
         return;
     if (const forms::Opener* o = forms::Find(QStringLiteral("groupSms")))
         (*o)(this);
@@ -573,6 +537,6 @@ void TfrmMain::done(int result)
     if (!confirmClose())
         return;
     clock_->stop();
-    stopBirthdays();
+    BirthdayFill->Stop();
     QDialog::done(result);
 }

@@ -5,8 +5,6 @@
 #include <QDialog>
 #include <QHash>
 
-#include <memory>
-
 class QAction;
 class QComboBox;
 class QLabel;
@@ -18,7 +16,7 @@ class QStatusBar;
 class QTableView;
 class QTabWidget;
 class QTimer;
-class TBirthdayPages;
+class TBirthdayFill;
 class TdmDatabase;
 
 // Set by a successful restore; the main window then closes without a backup.
@@ -41,10 +39,9 @@ public:
     QRadioButton* rbSoon = nullptr;
     QLineEdit* edtDay = nullptr;
     QStandardItemModel* birthdays = nullptr;
-    // The birthday list shows its first rows at once and reads the rest a
-    // page at a time while the window stays responsive.
-    int BirthdayFirstPage = 100;
-    int BirthdayPage = 2000;
+    // Shows the birthday list's first rows at once and the rest a page at a
+    // time while the window stays responsive.
+    TBirthdayFill* BirthdayFill = nullptr;
     QComboBox* cbWarning = nullptr;
     QStandardItemModel* dueList = nullptr;
     QTabWidget* tabs = nullptr;
@@ -54,8 +51,6 @@ public:
 
     void FormShow();
     void ShowMember(const QString& cardNo);
-    // Reads the rest of the birthday list now; false when reading failed.
-    bool FinishBirthdays();
 
 public slots:
     void btnMemberQueryClick();
@@ -77,12 +72,8 @@ private:
     QWidget* buildDueTab();
     void updateClock();
     bool confirmClose();
-    bool appendBirthdays(int n);
-    void stopBirthdays();
 
     TdmDatabase& dm_;
     QHash<QString, QAction*> actions_;
     QTimer* clock_ = nullptr;
-    std::unique_ptr<TBirthdayPages> birthdayPages_;
-    QTimer* birthdayFill_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "counter/sms/uDayRemind.h"
 
+#include "counter/core/uBirthdayFill.h"
+
 #include "counter/core/uDatabase.h"
 #include "counter/core/uMainLists.h"
 #include "counter/core/uMainQueries.h"
@@ -51,6 +53,7 @@ TfrmDayRemind::TfrmDayRemind(QWidget* owner, int functionId, const QString& capt
 
     auto* birthdayTab = new QWidget;
     birthdays = new QStandardItemModel(0, 6, this);
+    BirthdayFill = new TBirthdayFill(birthdays, this);
     birthdays->setHorizontalHeaderLabels({QStringLiteral("姓名"), QStringLiteral("卡号"), QStringLiteral("卡类型"),
                                           QStringLiteral("电话"), QStringLiteral("生日"), QStringLiteral("地址")});
     rbToday = new QRadioButton(QStringLiteral("今天生日的会员"), birthdayTab);
@@ -128,17 +131,15 @@ void TfrmDayRemind::btnQueryBirthDayClick()
             return;
         }
     }
-    RunShowingDbError([&] {
-        // Every card counts here, valid or not; the range goes on into January.
-        const auto rows = LoadBirthdays(dmDatabase->adoCnn, mainwindow::BirthdayRanges(Clock::today(), days), false);
-        birthdays->removeRows(0, birthdays->rowCount());
-        for (const BirthdayRow& r : rows)
-            appendRow(birthdays, {r.sCstName, r.sCardNo, r.sCardType, r.sTel, r.sBirthDay, r.sAddress});
-    });
+    // Every card counts here, valid or not; the range goes on into January.
+    BirthdayFill->Start(dmDatabase->adoCnn, mainwindow::BirthdayRanges(Clock::today(), days), false);
 }
 
 void TfrmDayRemind::suiButton1Click()
 {
+    // The group gets every member of the list, not only those shown so far.
+    if (!BirthdayFill->Finish())
+        return;
     TfrmSmsSend form(this);
     for (int r = 0; r < birthdays->rowCount(); ++r) {
         form.Names << birthdays->item(r, 0)->text();

@@ -10,6 +10,7 @@ class QPushButton;
 class QRadioButton;
 class QStandardItemModel;
 class QTabWidget;
+class TBirthdayFill;
 
 class TfrmDayRemind : public TfrmBase {
     Q_OBJECT
@@ -18,6 +19,7 @@ public:
 
     QTabWidget* tabs = nullptr;
     QStandardItemModel* birthdays = nullptr; // "姓名", "卡号", "卡类型", "电话", "生日", "地址"
+    TBirthdayFill* BirthdayFill = nullptr;   // the list's first screen at once, the rest in pages
     QStandardItemModel* dues = nullptr; // "单号", "序号", "衣物名称", "收衣时间", "计划取衣时间", "类型"
     QRadioButton *rbToday = nullptr, *rbSoon = nullptr;
     QLineEdit* edtDay = nullptr;

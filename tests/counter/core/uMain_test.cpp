@@ -2,6 +2,7 @@
 // dates with a fixed clock, and the close question.
 
 #include "counter/core/uBase.h"
+#include "counter/core/uBirthdayFill.h"
 #include "counter/core/uCardSelect.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
@@ -284,8 +285,8 @@ TEST_P(BirthdayListTest, PagesJoinedAreTheWholeListInItsOrder)
 
 TEST_P(BirthdayListTest, WindowShowsTheFirstPageThenFillsTheRest)
 {
-    window().BirthdayFirstPage = 2;
-    window().BirthdayPage = 1;
+    window().BirthdayFill->FirstPage = 2;
+    window().BirthdayFill->Page = 1;
     query("7");
     EXPECT_EQ(column(window().birthdays, 1), (QStringList{"C0005", "C0001"}));
     EXPECT_EQ(filled(), validList);
@@ -312,8 +313,8 @@ TEST_P(BirthdayListTest, GroupSmsGetsEveryRowEvenWhileFilling)
         ASSERT_NE(m, nullptr);
         handed = column(m->birthdays, 1);
     });
-    window().BirthdayFirstPage = 1;
-    window().BirthdayPage = 2;
+    window().BirthdayFill->FirstPage = 1;
+    window().BirthdayFill->Page = 2;
     query("7");
     ASSERT_EQ(window().birthdays->rowCount(), 1);
     window().btnBirthdaySmsClick();

@@ -10,6 +10,7 @@
 #include "tests/support/MessageBoxCloser.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include "counter/core/uBirthdayFill.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysConfig.h"
@@ -22,6 +23,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -495,6 +497,38 @@ TEST_P(SmsShop, SettingsWindowNeverShowsThePasswordAndKeepsIt)
     again.edtPsw->setText(QStringLiteral("new"));
     again.btnOkClick();
     EXPECT_EQ(ReadSmsSettings(folder).Password, QStringLiteral("new"));
+}
+
+// A long birthday list shows its first rows when the window opens and the
+// rest from the event loop; the group SMS waits for every row.
+TEST_P(SmsShop, ReminderBirthdaysFillInPagesAndTheGroupGetsThemAll)
+{
+    db().exec("insert into tCst_CardType(nTypeNo,sTypeName) values(1,'金卡')");
+    const QDate today(2000, Clock::today().month(), Clock::today().day());
+    for (const char* card : {"C1", "C2", "C3", "C4", "C5"})
+        addMember(QString::fromLatin1(card), QStringLiteral("会员"), QStringLiteral("13900000001"), today, 0);
+    int bulkRows = -1;
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        bulkRows = int(dynamic_cast<TfrmSmsSend&>(d).Names.size());
+        return int(QDialog::Rejected);
+    });
+
+    TfrmDayRemind form(nullptr, 2008, QStringLiteral("每日提醒"));
+    form.BirthdayFill->FirstPage = 2;
+    form.BirthdayFill->Page = 1;
+    form.show();
+    EXPECT_EQ(column(form.birthdays, 1), QStringList({"C1", "C2"})) << "the first screen at once";
+    form.suiButton1->click();
+    EXPECT_EQ(bulkRows, 5);
+    EXPECT_EQ(column(form.birthdays, 1), QStringList({"C1", "C2", "C3", "C4", "C5"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.birthdays->rowCount(), 5) << "nothing is read twice after the group SMS";
+
+    form.btnQueryBirthDay->click();
+    EXPECT_EQ(form.birthdays->rowCount(), 2);
+    for (int i = 0; i < 10 && form.birthdays->rowCount() < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(column(form.birthdays, 1), QStringList({"C1", "C2", "C3", "C4", "C5"}));
 }
 
 TEST_P(SmsShop, RemindersOnTheTwentyEighthOfDecember)
