@@ -6,6 +6,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -54,4 +56,10 @@ bool TfrmBase::RunShowingDbError(QWidget* parent, const std::function<void()>& a
                        ui::Buttons::Ok, ui::Icon::Critical, parent);
         return false;
     }
+}
+
+void TfrmBase::PutCaptioned(QGridLayout* grid, int row, int column, const QString& caption, QWidget* field)
+{
+    grid->addWidget(new QLabel(caption), row, column * 2);
+    grid->addWidget(field, row, column * 2 + 1);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class QGridLayout;
+
 class TfrmBase : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +32,10 @@ public:
     {
         return RunShowingDbError(this, action, what);
     }
+
+    // Puts field with its caption before it into pair `column` of a grid
+    // that lays its fields out as caption, field, caption, field, ...
+    static void PutCaptioned(QGridLayout* grid, int row, int column, const QString& caption, QWidget* field);
 
 protected:
     void showEvent(QShowEvent* e) override;

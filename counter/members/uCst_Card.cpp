@@ -80,14 +80,10 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
     cbType->addItems({QStringLiteral("磁卡"), QStringLiteral("IC卡"), QStringLiteral("M1卡")});
 
     auto* grid = new QGridLayout;
-    const auto put = [&](int row, int col, const QString& label, QWidget* w) {
-        grid->addWidget(new QLabel(label, this), row, col * 2);
-        grid->addWidget(w, row, col * 2 + 1);
-    };
-    put(0, 0, QStringLiteral("姓名"), edtName);
-    put(0, 1, QStringLiteral("电话"), edtTel);
-    put(1, 0, QStringLiteral("性别"), cbSex);
-    put(1, 1, QStringLiteral("车牌号"), edtIdentityCard);
+    PutCaptioned(grid, 0, 0, QStringLiteral("姓名"), edtName);
+    PutCaptioned(grid, 0, 1, QStringLiteral("电话"), edtTel);
+    PutCaptioned(grid, 1, 0, QStringLiteral("性别"), cbSex);
+    PutCaptioned(grid, 1, 1, QStringLiteral("车牌号"), edtIdentityCard);
     auto* birthday = new QHBoxLayout;
     birthday->addWidget(edtMonth);
     birthday->addWidget(new QLabel(QStringLiteral("月"), this));
@@ -95,17 +91,17 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
     birthday->addWidget(new QLabel(QStringLiteral("日"), this));
     grid->addWidget(new QLabel(QStringLiteral("生日"), this), 2, 0);
     grid->addLayout(birthday, 2, 1);
-    put(2, 1, QStringLiteral("邮编"), edtZip);
+    PutCaptioned(grid, 2, 1, QStringLiteral("邮编"), edtZip);
     grid->addWidget(new QLabel(QStringLiteral("地址"), this), 3, 0);
     grid->addWidget(edtAddress, 3, 1, 1, 3);
-    put(4, 0, QStringLiteral("卡    号"), edtCardNo);
-    put(4, 1, QStringLiteral("卡类型"), cbCardType);
-    put(5, 0, QStringLiteral("工本费"), edtCost);
+    PutCaptioned(grid, 4, 0, QStringLiteral("卡    号"), edtCardNo);
+    PutCaptioned(grid, 4, 1, QStringLiteral("卡类型"), cbCardType);
+    PutCaptioned(grid, 5, 0, QStringLiteral("工本费"), edtCost);
     grid->addWidget(cbType, 5, 3);
-    put(6, 0, QStringLiteral("密码"), edtPsw);
-    put(6, 1, QStringLiteral("确    认"), edtPswConf);
-    put(7, 0, QStringLiteral("底金"), edtInputCash);
-    put(7, 1, QStringLiteral("赠送金额"), edtFreeCost);
+    PutCaptioned(grid, 6, 0, QStringLiteral("密码"), edtPsw);
+    PutCaptioned(grid, 6, 1, QStringLiteral("确    认"), edtPswConf);
+    PutCaptioned(grid, 7, 0, QStringLiteral("底金"), edtInputCash);
+    PutCaptioned(grid, 7, 1, QStringLiteral("赠送金额"), edtFreeCost);
     auto* validity = new QHBoxLayout;
     validity->addWidget(dtpActive);
     validity->addWidget(lbActive);

@@ -64,19 +64,15 @@ TfrmCst_CustomerEdit::TfrmCst_CustomerEdit(QWidget* owner)
     chkSmsMk = new QCheckBox(QStringLiteral("收衣时是否提示"), this);
 
     auto* grid = new QGridLayout;
-    const auto row = [&](int r, int c, const QString& label, QWidget* w) {
-        grid->addWidget(new QLabel(label, this), r, c * 2);
-        grid->addWidget(w, r, c * 2 + 1);
-    };
-    row(0, 0, QStringLiteral("姓名"), edtName);
-    row(0, 1, QStringLiteral("性别"), cbSex);
-    row(1, 0, QStringLiteral("生日"), dtpBirthDay);
-    row(1, 1, QStringLiteral("车 牌 号"), edtIDCard);
-    row(2, 0, QStringLiteral("邮编"), edtPostCode);
-    row(2, 1, QStringLiteral("电话"), edtTel);
-    row(3, 0, QStringLiteral("职业"), cbJob);
-    row(3, 1, QStringLiteral("手机"), edtMobile);
-    row(4, 0, QStringLiteral("类型"), cbType);
+    PutCaptioned(grid, 0, 0, QStringLiteral("姓名"), edtName);
+    PutCaptioned(grid, 0, 1, QStringLiteral("性别"), cbSex);
+    PutCaptioned(grid, 1, 0, QStringLiteral("生日"), dtpBirthDay);
+    PutCaptioned(grid, 1, 1, QStringLiteral("车 牌 号"), edtIDCard);
+    PutCaptioned(grid, 2, 0, QStringLiteral("邮编"), edtPostCode);
+    PutCaptioned(grid, 2, 1, QStringLiteral("电话"), edtTel);
+    PutCaptioned(grid, 3, 0, QStringLiteral("职业"), cbJob);
+    PutCaptioned(grid, 3, 1, QStringLiteral("手机"), edtMobile);
+    PutCaptioned(grid, 4, 0, QStringLiteral("类型"), cbType);
     grid->addWidget(chkSmsMk, 4, 3);
     grid->addWidget(new QLabel(QStringLiteral("地址"), this), 5, 0);
     grid->addWidget(edtAddress, 5, 1, 1, 3);
