@@ -30,7 +30,8 @@ QString fileName(File f);
 
 // Single-key access in the program folder (with its trailing separator).
 int readInt(const QString& folder, const Key& k);
-// Several integer keys, in the order given, each file looked at once.
+// Several integer keys, in the order given; a file is read once for each run
+// of keys in it, so keys of one file given together read it once.
 std::vector<int> readInts(const QString& folder, std::initializer_list<Key> keys);
 bool writeInt(const QString& folder, const Key& k, int value);
 QString readText(const QString& folder, const Key& k);
