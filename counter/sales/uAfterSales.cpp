@@ -1,6 +1,7 @@
 #include "counter/sales/uAfterSales.h"
 
 #include "counter/core/uRights.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/uSystSal_CancelMast.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSal_ReWashDetl.h"
@@ -35,11 +36,8 @@ db::Where byDocSeq(const QString& docNo, const QString& seqNo)
 // The order as stored, its row locked until the transaction ends.
 TtSal_RecMastRec lockedOrder(db::Connection& c, const QString& docNo)
 {
-    bool found = false;
-    c.select(QStringLiteral("select nIsClose from tSal_RecMast where sDocNo=:sDocNo") + c.dialect().lockForUpdate(),
-             {{"sDocNo", docNo}}, [&](const QSqlQuery&) { found = true; });
     TtSal_RecMastRec r;
-    if (!found || !TtSal_RecMast(c).GetRecord(docNo, r))
+    if (!TtSal_RecMast(c).LockRecord(docNo, r))
         refuse(QStringLiteral("单据不存在"));
     return r;
 }
@@ -114,30 +112,24 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
     std::vector<TtSal_ClothesRec> newGarments = garments;
     TtSal_RecMastRec newOrder;
     TOutcome out = run(c, [&](TOutcome& o) {
+        // Locks in the one order: the order, its garments and hooks, the
+        // re-wash number.
         newOrder = lockedOrder(c, order.sDocNo);
         if (newOrder.nIsClose == -1)
             refuse(QStringLiteral("该单据已经撤单，无法返洗"));
-        TtSal_ReWashMast mast(c);
-        o.docNo = mast.NextRefundNo();
-        if (o.docNo.isEmpty())
-            fail(QStringLiteral("no re-wash number"));
-        TtSal_ReWashMastRec m;
-        m.sDocNo = o.docNo;
-        m.dtDate = who.now;
-        stamp(m, newOrder.sDocNo, reason, who);
-        if (!mast.InsertRecord(m))
-            fail(QStringLiteral("re-wash header"));
-        TtSal_ReWashDetl detl(c);
         TtSal_RecDetl recDetl(c);
         TtSal_Clothes clothes(c);
+        takeclothes::Hooks hooks;
         for (int i : ticked) {
             TtSal_RecDetlRec& line = newLines.at(size_t(i));
             TtSal_ClothesRec& g = newGarments.at(size_t(i));
-            if (!detl.InsertRecord({o.docNo, line.sSeqNo, g.sClothesNo}))
-                fail(QStringLiteral("re-wash row"));
             line.nFreeFlag += 1;
             if (!recDetl.UpdateRecord(line, byDocSeq(line.sDocNo, line.sSeqNo)))
                 fail(QStringLiteral("order line"));
+            // The hook as stored, not as the form read it: another counter
+            // may have moved the garment meanwhile.
+            for (const auto& h : takeclothes::OrderHooks(c, g.sDocNo, g.sSeqNo))
+                hooks.push_back(h);
             g.nSendFlag = 0;
             g.nHangFlag = 0;
             g.nHookNo = -1;
@@ -150,6 +142,23 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
             if (!clothes.UpdateRecord(g, byDocSeq(g.sDocNo, g.sSeqNo)))
                 fail(QStringLiteral("garment"));
         }
+        // The garment leaves its hook for the washing: the hook is counted
+        // again without it, as a pickup would leave it.
+        takeclothes::RecountHooks(c, hooks);
+        TtSal_ReWashMast mast(c);
+        o.docNo = mast.NextRefundNo();
+        if (o.docNo.isEmpty())
+            fail(QStringLiteral("no re-wash number"));
+        TtSal_ReWashMastRec m;
+        m.sDocNo = o.docNo;
+        m.dtDate = who.now;
+        stamp(m, newOrder.sDocNo, reason, who);
+        if (!mast.InsertRecord(m))
+            fail(QStringLiteral("re-wash header"));
+        TtSal_ReWashDetl detl(c);
+        for (int i : ticked)
+            if (!detl.InsertRecord({o.docNo, newLines.at(size_t(i)).sSeqNo, newGarments.at(size_t(i)).sClothesNo}))
+                fail(QStringLiteral("re-wash row"));
         newOrder.nIsClose = 0;
         newOrder.sBackNo = o.docNo;
         if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
@@ -174,6 +183,21 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         case 3: refuse(QStringLiteral("本单已经退赔，不能撤单"));
         default: break;
         }
+        // A re-wash reopens a refunded order; its refund already paid money
+        // out, so a void would pay it out a second time.
+        if (TtSal_RefundMast(c).RecordExists(newOrder.sDocNo))
+            refuse(QStringLiteral("本单已经退赔，不能撤单"));
+        newOrder.nIsClose = -1;
+        if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
+            fail(QStringLiteral("order"));
+        // Its garments still on their hooks leave them; one handed out on its
+        // own already left its hook when it was taken.
+        TtSal_Clothes clothes(c);
+        clothes.LoadRecords(
+            {QStringLiteral(" where c.sDocNo=:sDocNo order by c.sSeqNo"), {{"sDocNo", newOrder.sDocNo}}});
+        for (int i = 0; i < clothes.Count(); ++i)
+            if (clothes.Record(i).nHookNo > 0 && clothes.Record(i).nTakeFlag == 0)
+                ReleaseHook(c, clothes.Record(i).sStkNo, clothes.Record(i).nHookNo);
         TtSal_CancelMast cancels(c);
         TtSal_CancelMastRec r;
         r.nIndexNo = cancels.NextIndexNo();
@@ -183,18 +207,9 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         o.docNo = QString::number(r.nIndexNo);
         if (!cancels.InsertRecord(r))
             fail(QStringLiteral("void row"));
-        newOrder.nIsClose = -1;
-        if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
-            fail(QStringLiteral("order"));
         // Exactly what the order's payments put into the drawer.
         if (newOrder.cCash > 0 || newOrder.cTicketCost > 0)
             takeFromDrawer(c, who.posNo, newOrder.cCash, newOrder.cTicketCost, who.operatorId);
-        TtSal_Clothes clothes(c);
-        clothes.LoadRecords(
-            {QStringLiteral(" where c.sDocNo=:sDocNo order by c.sSeqNo"), {{"sDocNo", newOrder.sDocNo}}});
-        for (int i = 0; i < clothes.Count(); ++i)
-            if (clothes.Record(i).nHookNo > 0)
-                ReleaseHook(c, clothes.Record(i).sStkNo, clothes.Record(i).nHookNo);
     });
     adopt(out, order, newOrder);
     return out;

@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uRecOrder.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/uSystBas_BarcodeSet.h"
 #include "counter/tables/uSystBas_ClothesType.h"
 #include "counter/tables/uSystBas_HangPoint.h"
@@ -420,35 +421,48 @@ bool TSalPaySave::saveNewOrder()
     return ok;
 }
 
+// The header as stored, under its lock, with what the window set on it; a
+// refusal ends the save.
+void TSalPaySave::lockHeader(bool extra)
+{
+    TtSal_RecMastRec stored;
+    const QString refusal = takeclothes::LockOrderForPayment(dm_.adoCnn, order.header, extra, stored);
+    if (!refusal.isEmpty())
+        fail(refusal);
+    order.header = stored;
+}
+
 bool TSalPaySave::savePickupPayment()
 {
     if (!rereadCard() || !prepareCard())
         return false;
-    TtSal_RecMastRec& h = order.header;
     const QDateTime now = Clock::now();
-    // The order keeps its number, dates of receipt, customer, discount name,
-    // storage fee, lost-ticket mark, receiving clerk, planned pickup and card;
-    // an order without a card takes the card that paid.
-    h.dtPayDate = now;
-    h.dtCloseDate = now;
-    h.nPayFlag = 1;
-    h.nPayTime = 1;
-    if (h.sCardNo.isEmpty())
-        h.sCardNo = card.sCardNo;
-    h.cPlusCost = toDouble(amounts.totals.extras);
-    h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());
-    h.cCash = toDouble(amounts.cash);
-    h.cCardPay = toDouble(amounts.card);
-    h.cTicketCost = toDouble(amounts.voucher);
-    h.cCredit = amounts.bankCard;
-    h.cPDAPay = amounts.handheld;
-    h.cRatioAmt = toDouble(amounts.rounding);
-    h.cDisAmt = amounts.allowance;
-    h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
-    h.cTotalCost = amounts.totals.undiscounted;
-    h.cFavAmt = toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
     return run(
         [&] {
+            lockHeader(false);
+            TtSal_RecMastRec& h = order.header;
+            // The order keeps its number, dates of receipt, customer, discount
+            // name, storage fee, lost-ticket mark, receiving clerk, planned
+            // pickup and card; an order without a card takes the card that paid.
+            h.dtPayDate = now;
+            h.dtCloseDate = now;
+            h.nPayFlag = 1;
+            h.nPayTime = 1;
+            if (h.sCardNo.isEmpty())
+                h.sCardNo = card.sCardNo;
+            h.cPlusCost = toDouble(amounts.totals.extras);
+            h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());
+            h.cCash = toDouble(amounts.cash);
+            h.cCardPay = toDouble(amounts.card);
+            h.cTicketCost = toDouble(amounts.voucher);
+            h.cCredit = amounts.bankCard;
+            h.cPDAPay = amounts.handheld;
+            h.cRatioAmt = toDouble(amounts.rounding);
+            h.cDisAmt = amounts.allowance;
+            h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
+            h.cTotalCost = amounts.totals.undiscounted;
+            h.cFavAmt =
+                toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("单据主档保存失败"));
             writePayments(true, true, QStringLiteral("更新钱箱金额失败"), order.header.dtPayDate);
@@ -460,13 +474,15 @@ bool TSalPaySave::savePickupPayment()
 
 bool TSalPaySave::SaveExtraCharges()
 {
-    TtSal_RecMastRec& h = order.header;
-    h.cCash = toDouble(money(h.cCash) + amounts.cash);
-    h.cTicketCost = toDouble(money(h.cTicketCost) + amounts.voucher);
-    h.cCredit = h.cCredit + amounts.bankCard;
-    h.cPDAPay = h.cPDAPay + amounts.handheld;
     return run(
         [&] {
+            // What was paid before is added to as stored, not as the window read it.
+            lockHeader(true);
+            TtSal_RecMastRec& h = order.header;
+            h.cCash = toDouble(money(h.cCash) + amounts.cash);
+            h.cTicketCost = toDouble(money(h.cTicketCost) + amounts.voucher);
+            h.cCredit = h.cCredit + amounts.bankCard;
+            h.cPDAPay = h.cPDAPay + amounts.handheld;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("更新交易主档失败"));
             writePayments(false, false, QStringLiteral("更新钱箱失败"), Clock::now()); // after the order's payment

@@ -99,6 +99,7 @@ private:
     bool guarded(const std::function<bool()>& save, const QString& failurePrefix);
     bool saveNewOrder();
     bool savePickupPayment();
+    void lockHeader(bool extra);
     bool loadStore(counter::TtBas_StoreRec& store, const QString& clothesType);
     void afterCommit(bool labels, bool sms);
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <optional>
+#include <vector>
 
 using namespace counter;
 
@@ -18,14 +19,19 @@ TShiftClose::TShiftClose(TdmDatabase& dm) : Records(dm.adoCnn), dm_(dm) {}
 
 bool TShiftClose::Run(TShiftCloseMode mode, int save)
 {
-    const QDateTime now = Clock::now(); // ends every period of this close
     Records.ClearRecords();
     shown_ = TtSal_RecordRec();
     QString failure;
     try {
         std::optional<db::Transaction> tx;
-        if (save == 1)
+        if (save == 1) {
             tx.emplace(dm_.adoCnn);
+            lockDrawers(mode);
+        }
+        // Ends every period of this close. Taken once the drawers are held: a
+        // sale that got its drawer first has committed and is summed here; one
+        // that waits for the drawer adds to it after it was zeroed.
+        const QDateTime now = Clock::now();
         switch (mode) {
         case TShiftCloseMode::PosAndEmployee: runPosAndEmployee(now, save); break;
         case TShiftCloseMode::Employee: runEmployee(now, save); break;
@@ -47,6 +53,24 @@ bool TShiftClose::Run(TShiftCloseMode mode, int save)
     if (save == 1)
         ui::showMessage(QStringLiteral("结账完毕"));
     return true;
+}
+
+void TShiftClose::lockDrawers(TShiftCloseMode mode)
+{
+    // The close record's number before the drawers: numbers come before the
+    // drawer in the one lock order of the money paths.
+    dm_.adoCnn.lockTableForWrite(QStringLiteral("tSal_Record"));
+    TtSal_MoneyBox boxes(dm_.adoCnn);
+    std::vector<int> positions{dm_.PosNo};
+    if (mode == TShiftCloseMode::Employee) {
+        boxes.LoadRecords({QStringLiteral(" order by nPosNo"), {}});
+        positions.clear();
+        for (const auto& box : boxes.Records)
+            positions.push_back(box->nPosNo);
+    }
+    for (int pos : positions)
+        if (!boxes.Lock(pos))
+            throw Failure{QStringLiteral("提取现金出错")};
 }
 
 void TShiftClose::runPosAndEmployee(const QDateTime& now, int save)

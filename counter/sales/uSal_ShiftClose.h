@@ -38,6 +38,8 @@ private:
     struct Failure {
         QString text;
     };
+    // Holds the drawers the close zeroes until it ends.
+    void lockDrawers(TShiftCloseMode mode);
     void runPosAndEmployee(const QDateTime& now, int save);
     void runEmployee(const QDateTime& now, int save);
     void runPos(const QDateTime& now, int save);

@@ -54,6 +54,24 @@ bool NeedsPayment(const TtSal_RecMastRec& order, double fee)
     return fee - order.cKeepCost > 0.00005;
 }
 
+QString LockOrderForPayment(db::Connection& c, const TtSal_RecMastRec& seen, bool extra, TtSal_RecMastRec& stored)
+{
+    const QString changed = QStringLiteral("该单据已被其他收银台修改，请重新查询");
+    if (!counter::TtSal_RecMast(c).LockRecord(seen.sDocNo, stored))
+        return QStringLiteral("单号不存在");
+    const auto same = [](double a, double b) { return Currency::fromDouble(a) == Currency::fromDouble(b); };
+    const bool paymentAsSeen = stored.nPayFlag == seen.nPayFlag && same(stored.cCash, seen.cCash) &&
+                               same(stored.cCardPay, seen.cCardPay) && same(stored.cTicketCost, seen.cTicketCost) &&
+                               stored.cCredit == seen.cCredit && stored.cPDAPay == seen.cPDAPay;
+    if (stored.nIsClose != 0 || !paymentAsSeen || (stored.nPayFlag == 1) != extra)
+        return changed;
+    stored.nKeepDays = seen.nKeepDays;
+    stored.cKeepCost = seen.cKeepCost;
+    stored.sDiscountName = seen.sDiscountName;
+    stored.cChange = seen.cChange;
+    return {};
+}
+
 HookLoad CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo)
 {
     HookLoad load;
@@ -85,13 +103,9 @@ void RecountHook(db::Connection& c, const QString& stkNo, int hookNo)
             {"nHookNo", hookNo}});
 }
 
-namespace {
-
-// The hooks the order's garments hang on, in tag order; only the garment's
-// own when a tag number is given.
-std::vector<std::pair<QString, int>> orderHooks(db::Connection& c, const QString& docNo, const QString& seqNo = {})
+Hooks OrderHooks(db::Connection& c, const QString& docNo, const QString& seqNo)
 {
-    std::vector<std::pair<QString, int>> hooks;
+    Hooks hooks;
     std::set<std::pair<QString, int>> seen;
     QString sql = QStringLiteral("select sStkNo,nHookNo from tSal_Clothes where sDocNo=:sDocNo and nHookNo>0");
     db::Params p{{"sDocNo", docNo}};
@@ -107,24 +121,21 @@ std::vector<std::pair<QString, int>> orderHooks(db::Connection& c, const QString
     return hooks;
 }
 
-// The order's state read under the write lock; -99 when it is gone.
-int lockedOrderState(db::Connection& c, const QString& docNo)
+void RecountHooks(db::Connection& c, const Hooks& hooks)
 {
-    const QVariant v =
-        c.scalar(QStringLiteral("select nIsClose from tSal_RecMast where sDocNo=:sDocNo") + c.dialect().lockForUpdate(),
-                 {{"sDocNo", docNo}});
-    return v.isValid() ? db::Connection::readInt(v) : -99;
+    for (const auto& [stkNo, hookNo] : hooks)
+        RecountHook(c, stkNo, hookNo);
 }
 
+namespace {
+
 // Frees the hooks; a failure names itself and fails the whole hand-out.
-Outcome recountHooks(db::Connection& c, const std::vector<std::pair<QString, int>>& hooks)
+Outcome recountHooks(db::Connection& c, const Hooks& hooks)
 {
-    for (const auto& [stkNo, hookNo] : hooks) {
-        try {
-            RecountHook(c, stkNo, hookNo);
-        } catch (const db::Error& e) {
-            return {Outcome::Failed, QStringLiteral("释放挂衣号失败:") + e.text()};
-        }
+    try {
+        RecountHooks(c, hooks);
+    } catch (const db::Error& e) {
+        return {Outcome::Failed, QStringLiteral("释放挂衣号失败:") + e.text()};
     }
     return {};
 }
@@ -158,7 +169,7 @@ Outcome TakeGarment(db::Connection& c, const QString& docNo, const QString& seqN
                                  {{"dtTakeDate", now}, {"sDocNo", docNo}, {"sSeqNo", seqNo}});
         if (taken == 0)
             return {Outcome::Refused, QStringLiteral("该衣服已经取走")};
-        return recountHooks(c, orderHooks(c, docNo, seqNo));
+        return recountHooks(c, OrderHooks(c, docNo, seqNo));
     });
 }
 
@@ -167,8 +178,7 @@ Outcome CloseOrder(db::Connection& c, const QString& docNo, const QDateTime& now
     const QString failed = QStringLiteral("结单失败");
     return inTransaction(c, failed, [&]() -> Outcome {
         TtSal_RecMastRec state;
-        state.nIsClose = lockedOrderState(c, docNo);
-        if (state.nIsClose == -99)
+        if (!counter::TtSal_RecMast(c).LockRecord(docNo, state))
             return {Outcome::Refused, QStringLiteral("单号不存在")};
         if (const QString refusal = CloseRefusal(state, true); !refusal.isEmpty())
             return {Outcome::Refused, refusal};
@@ -179,7 +189,7 @@ Outcome CloseOrder(db::Connection& c, const QString& docNo, const QDateTime& now
         c.exec(QStringLiteral("update tSal_RecMast set nIsClose=1,dtRecvDate=:dtRecvDate,dtCloseDate=:dtCloseDate,"
                               "nUpLoad=0 where sDocNo=:sDocNo"),
                {{"dtRecvDate", now}, {"dtCloseDate", now}, {"sDocNo", docNo}});
-        return recountHooks(c, orderHooks(c, docNo));
+        return recountHooks(c, OrderHooks(c, docNo));
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -36,6 +37,16 @@ QString CloseRefusal(const counter::TtSal_RecMastRec& order, bool hasOrder);
 // time is 2 never do.
 bool NeedsPayment(const counter::TtSal_RecMastRec& order, double fee);
 
+// The order header for a payment at pickup (extra: further charges on an
+// order already paid), read again under its write lock inside the caller's
+// transaction into `stored`, with the storage days and fee, discount name and
+// change that the payment window set on `seen`. The refusal for the clerk
+// when the order is gone, no longer open (void, refunded, closed) or its
+// payment is no longer what the window read (another counter took it); empty
+// when the payment may go on.
+QString LockOrderForPayment(db::Connection& c, const counter::TtSal_RecMastRec& seen, bool extra,
+                            counter::TtSal_RecMastRec& stored);
+
 // The outcome of a write; text is the message for the clerk when it was
 // refused or failed.
 struct Outcome {
@@ -55,6 +66,13 @@ HookLoad CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo);
 // still on it (none: empty). Locks the hook row first so a second counter
 // freeing the same hook counts after this one. db::Error on failure.
 void RecountHook(db::Connection& c, const QString& stkNo, int hookNo);
+
+// The hooks (store, hook number) the order's garments hang on, each once, in
+// tag order; only the garment's own when a tag number is given.
+using Hooks = std::vector<std::pair<QString, int>>;
+Hooks OrderHooks(db::Connection& c, const QString& docNo, const QString& seqNo = {});
+// RecountHook for each of them, in the caller's transaction.
+void RecountHooks(db::Connection& c, const Hooks& hooks);
 
 // Hands one garment out: taken now, its hook recounted, in one transaction.
 // Refused with "该衣服已经取走" when it is already taken (also by another

@@ -2,6 +2,8 @@
 
 #include "platform/types/Clock.h"
 
+#include <QSqlQuery>
+
 namespace counter {
 
 using R = TtSal_MoneyBoxRec;
@@ -31,23 +33,39 @@ bool TtSal_MoneyBox::GetRecord(int posNo, R& out)
     return TableFrame::GetRecord(posNo, out);
 }
 
+bool TtSal_MoneyBox::Lock(int posNo)
+{
+    return write([&] {
+        Connection.select(QStringLiteral("select nPosNo from tSal_MoneyBox where nPosNo=:nPosNo") +
+                              Connection.dialect().lockForUpdate(),
+                          {{"nPosNo", posNo}}, [](const QSqlQuery&) {});
+    });
+}
+
 bool TtSal_MoneyBox::AddAmounts(int posNo, const Currency& cash, const Currency& ticket, const QString& employeeId)
 {
-    R r;
-    if (GetRecord(posNo, r)) { // the POS has its row
-        r.cCash = r.cCash + cash;
-        r.cTicket = r.cTicket + ticket;
-        return UpdateRecord(r, {QStringLiteral(" where nPosNo=:keyPosNo"), {{"keyPosNo", posNo}}});
-    }
-    const QDateTime now = Clock::now();
-    r.nPosNo = posNo;
-    r.cCash = cash;
-    r.cTicket = ticket;
-    r.dtStartDate = now;
-    r.EmployeeNo = employeeId;
-    r.dtYmd = QDateTime(now.date(), QTime(0, 0));
-    r.nSts = 1;
-    return InsertRecord(r);
+    return write([&] {
+        // Relative to the sum as stored when the row lock is granted: a
+        // counter adding at the same moment, or a shift close zeroing the
+        // drawer, is never written over.
+        const int changed = Connection.exec(QStringLiteral("Update tSal_MoneyBox set cCash=cCash + :cCash,"
+                                                           "cTicket=cTicket + :cTicket where nPosNo=:nPosNo"),
+                                            {{"cCash", boundCurrency(cash)},
+                                             {"cTicket", boundCurrency(ticket)},
+                                             {"nPosNo", posNo}});
+        if (changed > 0)
+            return;
+        const QDateTime now = Clock::now();
+        R r;
+        r.nPosNo = posNo;
+        r.cCash = cash;
+        r.cTicket = ticket;
+        r.dtStartDate = now;
+        r.EmployeeNo = employeeId;
+        r.dtYmd = QDateTime(now.date(), QTime(0, 0));
+        r.nSts = 1;
+        Connection.exec(Def().insertSql, bindRecord(r, true));
+    });
 }
 
 bool TtSal_MoneyBox::ResetAmounts(int posNo)

@@ -29,9 +29,13 @@ public:
     // The POS's row. The record is first set to nPosNo -1 and zero amounts,
     // which it keeps (with false) when the POS has no row.
     bool GetRecord(int posNo, TtSal_MoneyBoxRec& out);
-    // Adds cash and vouchers (negative to take money back) to the POS's row,
-    // creating the row (float 0, created now by employeeId, business day
-    // today) when the POS has none. Runs in the caller's transaction.
+    // Holds the POS's row under its write lock until the caller's transaction
+    // ends; the drawer is the last row of a money path to be locked.
+    bool Lock(int posNo);
+    // Adds cash and vouchers (negative to take money back) to the POS's row
+    // as a relative update under its write lock, creating the row (float 0,
+    // created now by employeeId, business day today) when the POS has none.
+    // Runs in the caller's transaction.
     bool AddAmounts(int posNo, const Currency& cash, const Currency& ticket, const QString& employeeId);
     // The shift close: takings back to 0; float and dates stay.
     bool ResetAmounts(int posNo);

@@ -100,6 +100,11 @@ public:
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
 
+    // The order as stored, its row held under the write lock until the
+    // caller's transaction ends (after the card row, before garments, hooks,
+    // numbers and the drawer). False when there is no such order.
+    bool LockRecord(const QString& docNo, TtSal_RecMastRec& out);
+
     // Takes the next order number (TakeCounterNumber on the order counter).
     QString TakeDocNo();
     // The number TakeDocNo would give now; writes nothing. Empty, after the

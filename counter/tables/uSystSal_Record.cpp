@@ -47,18 +47,20 @@ Filter filterOf(int posNo, const QString& employeeId, const char* posColumn, con
 }
 
 double num(const QSqlQuery& q, int i) { return db::Connection::readDouble(q.value(i)); }
+double num1(const QVariant& v) { return db::Connection::readDouble(v); }
 int count(const QSqlQuery& q, int i) { return db::Connection::readInt(q.value(i)); }
 Currency money(const QSqlQuery& q, int i) { return readCurrency(q.value(i)); }
 void addMoney(Currency& to, const QSqlQuery& q, int i) { to = to + money(q, i); }
 
 // Payments of orders paid at receiving (nPayTime 0) or at pickup (1), each
-// payment line in the period of its own payment moment. A line paid after
+// payment line in the period of its own payment moment and in the shift of
+// the POS whose drawer took it. A line paid after
 // the order's payment (a storage fee at pickup) is a pickup payment. Lines
 // written before payment lines carried their moment fall back to the order's.
 void sumPayments(db::Connection& c, R& r, int posNo, const QString& employeeId, const QDateTime& start,
                  const QDateTime& end)
 {
-    const Filter f = filterOf(posNo, employeeId, "m.nPos", "p.sEmployeeID", start, end);
+    const Filter f = filterOf(posNo, employeeId, "p.nPosNo", "p.sEmployeeID", start, end);
     const QString pickup = QStringLiteral("case when m.nPayTime = 1 or p.dtPayDate > m.dtPayDate then 1 else 0 end");
     auto run = [&](const QString& period) {
         c.select(QStringLiteral("select %1, p.nPayType, sum(p.cAmt)"
@@ -179,6 +181,30 @@ void sumAfterSales(db::Connection& c, R& r, int posNo, const QString& employeeId
              });
 }
 
+// The cash voids moved in the period's drawers, beyond what the sums of sales
+// show: a void gives the order's cash back from the drawer of the POS that
+// voids it (less), while the sales of void orders are left out of the sums
+// of the shift that took their cash (more). A sale voided in its own shift
+// nets to nothing; one of an earlier shift comes out of this one.
+double voidCashCorrection(db::Connection& c, int posNo, const QString& employeeId, const QDateTime& start,
+                          const QDateTime& end)
+{
+    Filter f = filterOf(posNo, employeeId, "v.nPosNo", "v.sEmployeeID", start, end);
+    const double paidBack = num1(c.scalar(QStringLiteral("select sum(m.cCash) from tSal_CancelMast v inner join "
+                                                         "tSal_RecMast m on v.sSalNo = m.sDocNo where "
+                                                         "v.dtCancelDate >= :dtStart and v.dtCancelDate < :dtEnd") +
+                                              f.text,
+                                          f.params));
+    f = filterOf(posNo, employeeId, "p.nPosNo", "p.sEmployeeID", start, end);
+    const double takenIn =
+        num1(c.scalar(QStringLiteral("select sum(p.cAmt) from tSal_Payment p inner join tSal_RecMast m on p.sDocNo = "
+                                     "m.sDocNo where m.nIsClose = -1 and m.nPayTime in (0, 1) and p.nPayType = 2 and "
+                                     "p.dtPayDate >= :dtStart and p.dtPayDate < :dtEnd") +
+                          f.text,
+                      f.params));
+    return takenIn - paidBack;
+}
+
 } // namespace
 
 const TableDef<R>& TtSal_Record::Definition()
@@ -296,7 +322,8 @@ bool TtSal_Record::ComputeShift(int posNo, const QString& employeeId, const QDat
     sumAfterSales(Connection, r, posNo, employeeId, start, end);
     r.nBillQty = CountBills(posNo, employeeId, start, end);
     r.cTotalCash = r.cSaleCash + r.cSaleCash1 + r.cPdaCash + r.cCardInputCash.toDouble() + r.cPdaCardInput +
-                   r.cTicketSale - r.cRefundCash + r.cCardReturn;
+                   r.cTicketSale - r.cRefundCash + r.cCardReturn +
+                   voidCashCorrection(Connection, posNo, employeeId, start, end);
     bool ok = true;
     if (save == 1 && r.HasBusiness()) {
         r.nDocNo = NextDocNo();

@@ -27,6 +27,8 @@ bool ScriptedDialogs::shown(const QString& text) const
 ui::Answer ScriptedDialogs::message(QWidget*, const QString& caption, const QString& text, ui::Buttons buttons,
                                     ui::Icon icon)
 {
+    // Counters on threads of their own may tell their clerks at once.
+    const std::lock_guard<std::mutex> guard(messagesLock_);
     messages.push_back({caption, text, buttons, icon});
     if (!answers.empty()) {
         const ui::Answer a = answers.front();

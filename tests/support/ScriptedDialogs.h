@@ -7,6 +7,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace testsupport {
@@ -42,6 +43,9 @@ public:
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
     // Answered from fileNames too.
     QString folderName(QWidget*, const QString&, const QString&) override;
+
+private:
+    std::mutex messagesLock_;
 };
 
 } // namespace testsupport

@@ -149,6 +149,22 @@ protected:
         return out;
     }
     int count(const QString& sql) { return intOf(dm->adoCnn, sql); }
+    // Re-washes the garments at the given positions of the order (in tag order).
+    void reWash(const QString& docNo, const std::vector<int>& ticked)
+    {
+        auto garments = garmentsOf(docNo);
+        std::vector<counter::TtSal_ClothesRec> list;
+        for (auto& r : garments->Records)
+            list.push_back(*r);
+        counter::TtSal_RecDetl lineTable(dm->adoCnn);
+        lineTable.LoadRecords({QStringLiteral(" where d.sDocNo=:d order by d.sDocNo, d.sSeqNo"), {{"d", docNo}}});
+        std::vector<counter::TtSal_RecDetlRec> lines;
+        for (auto& r : lineTable.Records)
+            lines.push_back(*r);
+        TtSal_RecMastRec o = order(docNo);
+        const aftersales::TOutcome out = aftersales::SaveReWash(dm->adoCnn, o, lines, list, ticked, {}, who());
+        ASSERT_TRUE(out.done) << out.error.toStdString();
+    }
     int pdfCount() const { return int(QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}).size()); }
     aftersales::TActor who() const { return {1, QStringLiteral("001"), QStringLiteral("002"), Clock::now()}; }
     static void approve(TApproverBox& box, int index, const QString& password)
@@ -227,6 +243,19 @@ TEST_P(AfterSales, ReWashTwiceAndARefundShareOneCounter)
         aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("退款"), 0, 0, {}, who());
     EXPECT_TRUE(refund.done) << refund.error.toStdString();
     EXPECT_EQ(refund.docNo, "RF000003");
+}
+
+// A re-washed garment leaves its hook for the washing: the hook counts only
+// what still hangs on it, as a pickup's recount leaves it, and is usable.
+TEST_P(AfterSales, ReWashGivesTheGarmentsHookBack)
+{
+    reWash(QStringLiteral("A002"), {0});
+    EXPECT_EQ(hook(7), "1/1/A002");
+    reWash(QStringLiteral("A002"), {1});
+    EXPECT_EQ(hook(7), "0/1/");
+    reWash(QStringLiteral("A003"), {0, 1, 2, 3}); // hook numbers 0 and -1 are no hooks
+    EXPECT_EQ(hook(8), "0/1/");
+    EXPECT_EQ(count("select count(*) from tSal_Clothes where nHookNo > 0 and sDocNo in ('A002','A003')"), 0);
 }
 
 TEST_P(AfterSales, ApproverAndSelectionChecksComeFirstAndWriteNothing)
@@ -326,6 +355,15 @@ TEST_P(AfterSales, VoidGivesBackWhatThePaymentsPutInAndTheHooks)
 
 TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
 {
+    // A006 refunded with cash, then reopened by a re-wash: it is open again,
+    // but its refund already paid out.
+    TtSal_RecMastRec a006 = order(QStringLiteral("A006"));
+    auto a006Garments = garmentsOf(QStringLiteral("A006"));
+    ASSERT_TRUE(aftersales::SaveRefund(dm->adoCnn, a006, {a006Garments->Record(0)}, {0}, QStringLiteral("退款"), 10,
+                                       0, {}, who())
+                    .done);
+    reWash(QStringLiteral("A006"), {0});
+    ASSERT_EQ(order(QStringLiteral("A006")).nIsClose, 0);
     struct Case {
         const char* docNo;
         const char* refusal;
@@ -333,6 +371,7 @@ TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
         {"A001", "本单已完成，不能撤单"},
         {"A004", "本单已经退赔，不能撤单"},
         {"A005", "本单已经撤过，不能再次撤单"},
+        {"A006", "本单已经退赔，不能撤单"},
     };
     const QStringList before = testsupport::tableRows(dm->adoCnn, kAfterSalesTables);
     for (const Case& c : cases) {

@@ -349,6 +349,55 @@ TEST_P(ShiftClose, PickupRefundVoidAndTopUpSavedByTheirOwnActions)
     EXPECT_FALSE(rec.Record(1).HasBusiness());
 }
 
+// The hand-over matches the drawer: a payment counts in the shift of the POS
+// that took it, whichever POS received the order, and a void of an earlier
+// shift's sale comes out of the cash of the shift whose drawer paid it back.
+TEST_P(ShiftClose, ShiftCashFollowsTheDrawerThatTookOrGaveIt)
+{
+    db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
+                             "values(2,0,0,0,:d,1)"),
+              {{"d", at(9, 0)}});
+    auto shiftCash = [&](int pos, const QDateTime& from, const QDateTime& to) {
+        TtSal_Record rec(db());
+        EXPECT_TRUE(rec.ComputeShift(pos, QStringLiteral("001"), from, to, 0));
+        return std::pair{rec.Record(0).cSaleCash1, rec.Record(0).cTotalCash};
+    };
+    auto drawerCash = [&](int pos) {
+        return one(QStringLiteral("select cCash from tSal_MoneyBox where nPosNo=%1").arg(pos)).toDouble();
+    };
+    clock.set(at(10, 10));
+    const QString received = unpaid(2); // received at POS 1
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    clock.set(at(10, 20));
+    dm->PosNo = 2; // paid at POS 2
+    {
+        TSalPaySave s(*dm);
+        TPayOrder o = testsupport::payOrder(2);
+        o.header = header(received);
+        testsupport::preparePay(s, o);
+        s.amounts.cash = money(40);
+        ASSERT_TRUE(s.SavePickupPayment()) << lastMessage();
+    }
+    EXPECT_EQ(shiftCash(1, at(10, 0), at(11, 0)), std::pair(0.0, 20.0));
+    EXPECT_EQ(shiftCash(2, at(10, 0), at(11, 0)), std::pair(40.0, 40.0));
+    EXPECT_EQ(drawerCash(2), 40);
+
+    dm->PosNo = 1;
+    clock.set(at(11, 0));
+    ASSERT_TRUE(TShiftClose(*dm).Run(TShiftCloseMode::PosAndEmployee, 1));
+    EXPECT_EQ(one("select cTotalCash from tSal_Record where nPos=1"), "20");
+    // Next shift: the 10:10 sale is voided, and a sale of this shift too.
+    clock.set(at(11, 10));
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(30); });
+    for (const char* docNo : {"A0002", "A0003"}) {
+        counter::TtSal_RecMastRec o = header(QString::fromLatin1(docNo));
+        ASSERT_TRUE(aftersales::SaveVoid(db(), o, {}, {1, QStringLiteral("001"), QStringLiteral("001"), at(11, 20)})
+                        .done);
+    }
+    EXPECT_EQ(shiftCash(1, at(11, 0), at(12, 0)).second, -20) << "the earlier sale's cash left this drawer";
+    EXPECT_EQ(drawerCash(1), -20);
+}
+
 TEST_P(ShiftClose, RenewedOrderOfNothingIsBusinessAndAnEmptyShiftWritesNothing)
 {
     TtSal_Record rec(db());

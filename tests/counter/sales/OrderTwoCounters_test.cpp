@@ -1,0 +1,219 @@
+// Two counters on one order or one drawer at the same moment, on both
+// engines: a third connection holds the row's write lock (on the shop file the
+// whole file) while both counters start their action and reach it; then it
+// lets go and both finish. Afterwards the drawer equals its payments, each
+// order is paid once and no void order is paid.
+
+#include "tests/counter/sales/PayShop.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include "counter/sales/uAfterSales.h"
+#include "counter/sales/uSal_ShiftClose.h"
+#include "counter/tables/uSystSal_RecMast.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+Currency money(int v) { return Currency::fromInt(v); }
+
+using Action = std::function<bool(TdmDatabase&)>;
+
+class OrderTwoCounters : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        testsupport::fillPayShop(*dm);
+        if (HasFatalFailure())
+            return;
+        testsupport::addShiftCounter(db(), 6, at(9));
+    }
+
+    static QDateTime at(int hour) { return QDateTime(QDate(2026, 5, 10), QTime(hour, 0)); }
+    QString one(const QString& sql) { return testsupport::rowsOf(db(), sql).value(0); }
+
+    QString unpaidOrder()
+    {
+        TSalPaySave s(*dm);
+        testsupport::preparePay(s, testsupport::payOrder(2));
+        EXPECT_TRUE(s.SaveUnpaidOrder());
+        return s.order.header.sDocNo;
+    }
+    counter::TtSal_RecMastRec header(const QString& docNo)
+    {
+        counter::TtSal_RecMastRec h;
+        EXPECT_TRUE(counter::TtSal_RecMast(db()).GetRecord(docNo, h));
+        return h;
+    }
+    // A pickup payment of 40 in cash from a window that read the order as `seen`.
+    static bool payAtPickup(TdmDatabase& dm, const counter::TtSal_RecMastRec& seen)
+    {
+        TSalPaySave s(dm);
+        TPayOrder o = testsupport::payOrder(2);
+        o.header = seen;
+        testsupport::preparePay(s, o);
+        s.amounts.cash = money(40);
+        return s.SavePickupPayment();
+    }
+    static bool voidOrder(TdmDatabase& dm, const counter::TtSal_RecMastRec& seen)
+    {
+        counter::TtSal_RecMastRec order = seen;
+        const aftersales::TActor who{dm.PosNo, dm.OperatorID, dm.OperatorID, Clock::now()};
+        return aftersales::SaveVoid(dm.adoCnn, order, {}, who).done;
+    }
+
+    // Runs both actions at once behind the lock of the row `lockSql` selects;
+    // `beforeRelease` runs while both wait. What each action returned.
+    std::pair<bool, bool> atOnce(const QString& lockSql, const db::Params& params, const Action& first,
+                                 const Action& second, const std::function<void()>& beforeRelease = {})
+    {
+        auto holder = shop().openAnother();
+        std::optional<db::Transaction> hold;
+        hold.emplace(*holder);
+        holder->select(lockSql + holder->dialect().lockForUpdate(), params, [](const QSqlQuery&) {});
+        std::atomic<int> finished{0};
+        std::mutex errorsLock;
+        QStringList errors;
+        auto counter = [&](const Action& action, bool& result) {
+            try {
+                TdmDatabase other(shop().folder());
+                if (!other.adoCnn.open(shop().settings()))
+                    throw db::Error(other.adoCnn.lastError());
+                if (other.adoCnn.engine() == db::Engine::PostgreSQL)
+                    other.adoCnn.exec(QStringLiteral("set lock_timeout = '20s'"));
+                other.PosNo = dm->PosNo;
+                other.ShopNo = dm->ShopNo;
+                other.OperatorID = dm->OperatorID;
+                other.cCostValue = dm->cCostValue;
+                result = action(other);
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> g(errorsLock);
+                errors << QString::fromUtf8(e.what());
+            }
+            ++finished;
+        };
+        bool r1 = false, r2 = false;
+        std::thread a([&] { counter(first, r1); });
+        std::thread b([&] { counter(second, r2); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(finished.load(), 0) << "a counter did not wait for the row";
+        if (beforeRelease)
+            beforeRelease();
+        EXPECT_TRUE(hold->commit());
+        hold.reset();
+        a.join();
+        b.join();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        return {r1, r2};
+    }
+
+    // Money is neither lost nor made: the drawer holds the cash of every
+    // payment less what voids gave back and what the saved shifts counted.
+    void expectDrawerEqualsPayments()
+    {
+        const double paid = one("select coalesce(sum(cAmt),0) from tSal_Payment where nPayType=2").toDouble();
+        const double given = one("select coalesce(sum(m.cCash),0) from tSal_CancelMast v inner join tSal_RecMast m "
+                                 "on m.sDocNo=v.sSalNo")
+                                 .toDouble();
+        const double counted = one("select coalesce(sum(cTotalCash),0) from tSal_Record").toDouble();
+        EXPECT_DOUBLE_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble(), paid - given - counted);
+    }
+
+    testsupport::FixedClock clock{at(10)};
+    testsupport::ScriptedDialogs dialogs;
+};
+
+const char* const kOrderRow = "select sDocNo from tSal_RecMast where sDocNo=:d";
+
+// Two pickup windows hold one unpaid order; both take its money at once.
+TEST_P(OrderTwoCounters, PickupPaymentIsTakenOnce)
+{
+    const QString docNo = unpaidOrder();
+    const counter::TtSal_RecMastRec seen = header(docNo);
+    const auto [a, b] = atOnce(kOrderRow, {{"d", docNo}}, [&](TdmDatabase& dm) { return payAtPickup(dm, seen); },
+                               [&](TdmDatabase& dm) { return payAtPickup(dm, seen); });
+    EXPECT_NE(a, b) << "exactly one counter takes the money";
+    EXPECT_EQ(one("select count(*) from tSal_Payment"), "1");
+    EXPECT_EQ(one("select nPayFlag,cCash from tSal_RecMast"), "1|40");
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：该单据已被其他收银台修改，请重新查询")));
+    expectDrawerEqualsPayments();
+}
+
+// The storage fee of a paid order, taken by two windows at once, is taken once
+// and added to what the order held.
+TEST_P(OrderTwoCounters, ExtraChargesAreTakenOnce)
+{
+    TSalPaySave paid(*dm);
+    testsupport::preparePay(paid, testsupport::payOrder(1));
+    paid.amounts.cash = money(20);
+    ASSERT_TRUE(paid.SaveNewOrder());
+    const TPayOrder seen = paid.order;
+    const Action fee = [&](TdmDatabase& dm) {
+        TSalPaySave s(dm);
+        s.order = seen;
+        s.order.header.cKeepCost = 4;
+        s.amounts.cash = money(4);
+        return s.SaveExtraCharges();
+    };
+    const auto [a, b] = atOnce(kOrderRow, {{"d", seen.header.sDocNo}}, fee, fee);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(one("select cCash,cKeepCost from tSal_RecMast"), "24|4");
+    EXPECT_EQ(one("select count(*) from tSal_Payment"), "2");
+    expectDrawerEqualsPayments();
+}
+
+// A void and a pickup payment of one order at once, and a pickup window that
+// still shows the order another counter voided: the void order stays void
+// and is never paid after it.
+TEST_P(OrderTwoCounters, AVoidOrderIsNeverPaid)
+{
+    const QString racing = unpaidOrder();
+    const counter::TtSal_RecMastRec seenRacing = header(racing);
+    atOnce(kOrderRow, {{"d", racing}}, [&](TdmDatabase& dm) { return voidOrder(dm, seenRacing); },
+           [&](TdmDatabase& dm) { return payAtPickup(dm, seenRacing); });
+    EXPECT_EQ(header(racing).nIsClose, -1);
+
+    const QString stale = unpaidOrder();
+    const counter::TtSal_RecMastRec seenStale = header(stale);
+    ASSERT_TRUE(voidOrder(*dm, seenStale));
+    EXPECT_FALSE(payAtPickup(*dm, seenStale));
+    EXPECT_EQ(one(QStringLiteral("select nIsClose,nPayFlag from tSal_RecMast where sDocNo='%1'").arg(stale)), "-1|0");
+    EXPECT_EQ(one(QStringLiteral("select count(*) from tSal_Payment where sDocNo='%1'").arg(stale)), "0");
+    expectDrawerEqualsPayments();
+}
+
+// A shift close zeroing the drawer while its POS sells: the sale is either
+// counted by the close or still in the drawer after it.
+TEST_P(OrderTwoCounters, ShiftCloseNeverLosesASaleOfItsDrawer)
+{
+    for (int round = 0; round < 2; ++round) {
+        clock.set(at(11 + 2 * round));
+        const Action sell = [](TdmDatabase& dm) {
+            TSalPaySave s(dm);
+            testsupport::preparePay(s, testsupport::payOrder(1));
+            s.amounts.cash = money(20);
+            return s.SaveNewOrder();
+        };
+        const Action close = [](TdmDatabase& dm) { return TShiftClose(dm).Run(TShiftCloseMode::PosAndEmployee, 1); };
+        // The sale took its moment before it waited; the close takes its own
+        // once it holds the drawer.
+        const auto [first, second] =
+            atOnce(QStringLiteral("select nPosNo from tSal_MoneyBox where nPosNo=:p"), {{"p", 1}},
+                   round == 0 ? sell : close, round == 0 ? close : sell,
+                   [&] { clock.set(at(12 + 2 * round)); });
+        EXPECT_TRUE(first && second);
+        expectDrawerEqualsPayments();
+    }
+}
+
+RUN_ON_BOTH_ENGINES(OrderTwoCounters);
+
+} // namespace
