@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -88,6 +89,9 @@ struct TableDef {
     std::vector<Field<Rec>> fields; // parallel to schema.columns
     QString keyColumn;              // the key of RecordExists and GetRecord
     QString keyExpr;                // the key as the fixed select names it
+    // The table's own name in the fixed select when it joins others (its
+    // alias there): only its rows are locked by a locked read.
+    QString lockOf;
 
     // hidden: columns of the table that the record does not carry; they
     // follow the record's columns in the DDL and are never selected.
@@ -209,6 +213,60 @@ protected:
         if (found)
             out = std::move(tmp);
         return found;
+    }
+
+    // The locked reads and relative updates that an action changing a row
+    // several counters share is built on; see counter/tables/RowLocks.h for
+    // the one order in which an action takes its locks.
+
+    // Reads the row with the given key again inside the caller's write
+    // transaction and keeps it locked until the transaction ends, so the
+    // action computes from what is stored now and no other counter changes
+    // the row before it commits. false (out untouched) when there is no row.
+    // Outside a transaction: db::Error.
+    bool LockRecord(const QVariant& key, Rec& out)
+    {
+        const TableDef<Rec>& d = Def();
+        return LockFirst({QStringLiteral(" where %1=:%2").arg(d.keyExpr, d.keyColumn), {{d.keyColumn, key}}}, out);
+    }
+
+    // The same for the first row of the fixed select followed by where.
+    bool LockFirst(const db::Where& where, Rec& out)
+    {
+        const TableDef<Rec>& d = Def();
+        bool found = false;
+        Rec tmp = out;
+        Connection.selectForUpdate(
+            d.selectSql + where.text, where.params,
+            [&](const QSqlQuery& q) {
+                if (found)
+                    return;
+                readRow(q, tmp);
+                found = true;
+            },
+            d.lockOf);
+        if (found)
+            out = std::move(tmp);
+        return found;
+    }
+
+    // Adds each amount to its column in the rows where selects, in one
+    // statement ("c = c + :amount"): a sum that only adds stays right when two
+    // counters add at once, without reading it first. Returns the number of
+    // rows changed, or -1 after the "数据信息" box when the update failed.
+    int AddToColumns(const db::Params& amounts, const db::Where& where)
+    {
+        QStringList sets;
+        db::Params params;
+        for (const db::Param& a : amounts) {
+            const QString name = a.name.startsWith(u':') ? a.name.mid(1) : a.name;
+            sets << QStringLiteral("%1=%1+:add_%1").arg(name);
+            params.push_back({QStringLiteral("add_") + name, a.value});
+        }
+        int changed = -1;
+        const QString sql = QStringLiteral("update %1 set ").arg(Def().schema.table) + sets.join(u',') + where.text;
+        write([&] { changed = Connection.exec(sql, joinParams(std::move(params), where.params)); });
+        return changed;
     }
 
     virtual const TableDef<Rec>& Def() const = 0;

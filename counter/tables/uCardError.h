@@ -18,4 +18,12 @@ private:
     QString text_;
 };
 
+// A chip whose exchange count is below its card row's: an old image of the
+// card (copied, or put back after it was used), refused before anything is
+// written.
+inline QString OldChipImageText()
+{
+    return QStringLiteral("卡内数据比系统记录旧（可能是复制或还原的卡），该卡不能使用，请联系店长");
+}
+
 } // namespace counter

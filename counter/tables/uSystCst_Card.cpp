@@ -1,5 +1,6 @@
 #include "counter/tables/uSystCst_Card.h"
 
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/TextSearch.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardType.h"
@@ -160,6 +161,37 @@ bool TtCst_Card::SetCardValid(const QString& cardNo, int state)
         Connection.exec(QStringLiteral("Update tCst_Card Set nValid=:nValid,nUpLoad=0 where sCardNo=:sCardNo"),
                         {{"nValid", state}, {"sCardNo", cardNo}});
     });
+}
+
+bool CardChangedSince(const R& seen, const R& now)
+{
+    const auto money = [](double v) { return Currency::fromDouble(v); };
+    return money(seen.cInputCash) != money(now.cInputCash) || money(seen.cFreeCost) != money(now.cFreeCost) ||
+           seen.nExchCount != now.nExchCount || seen.nValue != now.nValue || seen.nValid != now.nValid;
+}
+
+R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
+{
+    R row;
+    const bool found = LockRecord(seen.sCardNo, row);
+    if (hasRow)
+        *hasRow = found;
+    if (!found)
+        return seen;
+    const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
+    if (onChip && seen.nExchCount < row.nExchCount)
+        throw ECardError(OldChipImageText());
+    if (!onChip && seen.nValid == 1 && row.nValid != 1)
+        throw ECardError(tables::CardChangedText());
+    if (onChip && seen.nExchCount > row.nExchCount) {
+        R chip = seen; // written elsewhere since: the chip is the newer card
+        chip.nRecState = row.nRecState;
+        return chip;
+    }
+    row.nICCard = seen.nICCard;   // the medium the card was read from
+    row.bCompact = seen.bCompact; // in memory only
+    row.sCardTypeName = seen.sCardTypeName;
+    return row;
 }
 
 QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)

@@ -45,6 +45,10 @@ struct TtCst_CardRec {
     QByteArray bCompact; // in memory: the 160-byte Mifare image
 };
 
+// True when the card row now holds other money, points, exchange count or
+// state than seen: another counter changed the card since seen was read.
+bool CardChangedSince(const TtCst_CardRec& seen, const TtCst_CardRec& now);
+
 // Reading and writing member cards and garment tags on the readers. The
 // contact chip and Mifare code implements it and installs it once for the
 // program (TtCst_Card::SetCardDevice). Results are those of the TtCst_Card
@@ -119,7 +123,20 @@ public:
     bool UpdateRecord(const TtCst_CardRec& r, const db::Where& where);
     using TableFrame::DeleteRecords;
     using TableFrame::GetRecord;    // by sCardNo; no row: the record is left as it was
+    using TableFrame::LockRecord;   // by sCardNo, inside the caller's transaction
     using TableFrame::RecordExists; // by sCardNo
+
+    // The card an action that changes it computes from, read again inside
+    // the caller's write transaction under the row's lock: the first lock of
+    // every card action (counter/tables/RowLocks.h). seen: the card as the
+    // window read it, from the chip for a chip card. Gives the locked row; a
+    // chip written at another shop since its row here (its exchange count
+    // above the row's) gives the chip; a card this shop has no row of gives
+    // seen (hasRow false). Throws ECardError, before anything is written, for
+    // a chip whose exchange count is below its row's (an old image of the
+    // card: copied or put back) and for a card without a chip that was
+    // reported lost or returned since the window read its row.
+    TtCst_CardRec LockForChange(const TtCst_CardRec& seen, bool* hasRow = nullptr);
 
     // Stores a new card password as a salted hash; the row is uploaded again.
     bool UpdatePassword(const QString& cardNo, const QString& password);

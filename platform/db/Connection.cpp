@@ -1058,6 +1058,14 @@ bool Connection::commitTransaction() { return commitLevel(false); }
 
 void Connection::rollbackTransaction() { rollbackLevel(false); }
 
+void Connection::selectForUpdate(const QString& sql, const Params& params,
+                                 const std::function<void(const QSqlQuery&)>& onRow, const QString& lockOf)
+{
+    if (depth_ == 0)
+        fail(QStringLiteral("加锁读取必须在事务中进行"));
+    select(sql + dialect_.lockForUpdate(lockOf), params, onRow);
+}
+
 void Connection::lockTableForWrite(const QString& table)
 {
     if (depth_ == 0)

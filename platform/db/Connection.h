@@ -93,6 +93,15 @@ public:
     [[nodiscard]] bool commitTransaction();
     // Rolls back one level; the transaction as a whole can no longer commit.
     void rollbackTransaction();
+    // Runs a select of rows the action is about to change, inside its write
+    // transaction, and keeps them locked until it ends: another counter's
+    // change of them waits, so the action computes from what is stored now.
+    // (PostgreSQL: the dialect's "for update", appended here; SQLite: the
+    // write transaction holds the file's write lock from its begin.) lockOf
+    // as Dialect::lockForUpdate. Outside a transaction it is an error: a lock
+    // that ends with the statement protects nothing.
+    void selectForUpdate(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
+                         const QString& lockOf = {});
     // Inside a transaction, keeps other writers of the table out until it ends
     // (the dialect's table lock); nothing outside a transaction.
     void lockTableForWrite(const QString& table);

@@ -7,7 +7,12 @@ QString Dialect::beginTransaction() const
     return engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
-QString Dialect::lockForUpdate() const { return engine_ == Engine::SQLite ? QString() : QStringLiteral(" for update"); }
+QString Dialect::lockForUpdate(const QString& of) const
+{
+    if (engine_ == Engine::SQLite)
+        return {};
+    return of.isEmpty() ? QStringLiteral(" for update") : QStringLiteral(" for update of ") + of;
+}
 
 QString Dialect::lockTable(const QString& table) const
 {

@@ -16,8 +16,12 @@ public:
     // Statement that starts a write transaction. SQLite takes the write lock
     // at once so two counters never dead-lock upgrading a read lock.
     QString beginTransaction() const;
-    // Appended to a select that reads a counter row it is about to change.
-    QString lockForUpdate() const;
+    // Appended to a select that reads rows it is about to change: they stay
+    // locked until the transaction ends. of: the table (or its alias) whose
+    // rows are locked when the select joins others; empty: every table read.
+    // Empty on SQLite, whose write transaction holds the file's write lock
+    // from its begin.
+    QString lockForUpdate(const QString& of = {}) const;
     // Statement that keeps other writers of a table out until the current
     // transaction ends; empty where the transaction's begin already holds
     // the write lock (SQLite's BEGIN IMMEDIATE locks the whole file).

@@ -3,10 +3,12 @@
 
 #include "counter/tables/uSystBas_BarcodeSet.h"
 #include "counter/tables/uSystCardUse.h"
+#include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSys_IOSet.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/counter/tables/TwoCounters.h"
 
 using counter::TtSal_RecDetl;
 using counter::TtSal_RecDetlRec;
@@ -259,5 +261,90 @@ TEST_P(FrameLookupTest, IndexOfDuplicateKeyReturnsFirst)
 }
 
 RUN_ON_BOTH_ENGINES(FrameLookupTest);
+
+} // namespace
+
+namespace {
+
+// The locked read and the relative update, on the card table.
+class ProbeCard : public tables::TableFrame<counter::TtCst_CardRec> {
+public:
+    using TableFrame::AddToColumns;
+    using TableFrame::GetRecord;
+    using TableFrame::LockFirst;
+    using TableFrame::LockRecord;
+    using TableFrame::TableFrame;
+    using TableFrame::UpdateRecord;
+
+protected:
+    const tables::TableDef<counter::TtCst_CardRec>& Def() const override { return counter::TtCst_Card::Definition(); }
+};
+
+class FrameLockTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("insert into tCst_Card(sCardNo,cInputCash,cFreeCost,nExchCount,nValid) "
+                                 "values('C1',10,0,0,1),('C2',5,0,0,1)"));
+    }
+    ScriptedDialogs dialogs;
+};
+
+TEST_P(FrameLockTest, SecondCounterWaitsForTheLockedRowAndComputesFromTheFirstOnesWrite)
+{
+    // Each counter reads the row under its lock and writes balance + 1: the
+    // second one must wait for the first to commit and start from its 11.
+    const auto addOne = [](db::Connection& c) {
+        ProbeCard cards(c);
+        counter::TtCst_CardRec r;
+        if (!cards.LockRecord(QStringLiteral("C1"), r))
+            return QString();
+        r.cInputCash += 1;
+        r.nExchCount += 1;
+        cards.UpdateRecord(r, {QStringLiteral(" where sCardNo=:k"), {{"k", r.sCardNo}}});
+        return QString::number(r.cInputCash);
+    };
+    const auto taken = testsupport::takeAtOnce(shop(), db(), addOne);
+    EXPECT_EQ(taken.first, "11");
+    EXPECT_EQ(taken.second, "12");
+    EXPECT_EQ(db::Connection::readInt(db().scalar("select nExchCount from tCst_Card where sCardNo='C1'")), 2);
+}
+
+TEST_P(FrameLockTest, LockedReadsNeedATransactionAndFindRowsByKeyOrWhere)
+{
+    ProbeCard cards(db());
+    counter::TtCst_CardRec r;
+    EXPECT_THROW(cards.LockRecord(QStringLiteral("C1"), r), db::Error) << "a lock outside a transaction";
+    db::Transaction tx(db());
+    r.sCstName = QStringLiteral("untouched");
+    EXPECT_FALSE(cards.LockRecord(QStringLiteral("C9"), r));
+    EXPECT_EQ(r.sCstName, "untouched");
+    ASSERT_TRUE(cards.LockFirst({QStringLiteral(" where cInputCash<:v order by sCardNo"), {{"v", 8}}}, r));
+    EXPECT_EQ(r.sCardNo, "C2");
+    EXPECT_TRUE(tx.commit());
+}
+
+TEST_P(FrameLockTest, RelativeUpdateAddsToEveryNamedColumnOfTheSelectedRows)
+{
+    ProbeCard cards(db());
+    const db::Params amounts{{"cInputCash", tables::boundCurrency(*Currency::parse("0.35"))}, {"nExchCount", 1}};
+    EXPECT_EQ(cards.AddToColumns(amounts, {QStringLiteral(" where sCardNo=:k"), {{"k", "C2"}}}), 1);
+    EXPECT_EQ(cards.AddToColumns(amounts, {QStringLiteral(" where sCardNo=:k"), {{"k", "C9"}}}), 0);
+    EXPECT_EQ(cards.AddToColumns(amounts, {QStringLiteral(" where sCardNo=:cInputCash"), {{"cInputCash", "C2"}}}), 1)
+        << "a where value named like an amount column is a parameter of its own";
+    counter::TtCst_CardRec r;
+    ASSERT_TRUE(cards.GetRecord(QStringLiteral("C2"), r));
+    EXPECT_EQ(Currency::fromDouble(r.cInputCash).toString(2), "5.70");
+    EXPECT_EQ(r.nExchCount, 2);
+    ASSERT_TRUE(cards.GetRecord(QStringLiteral("C1"), r));
+    EXPECT_EQ(r.cInputCash, 10) << "a row the where leaves out is not touched";
+    EXPECT_EQ(cards.AddToColumns({{"nNoSuchColumn", 1}}, {}), -1);
+    EXPECT_EQ(dialogs.texts().size(), 1u) << "a failed update shows the database's text";
+}
+
+RUN_ON_BOTH_ENGINES(FrameLockTest);
 
 } // namespace
