@@ -1,5 +1,6 @@
 #include "counter/sales/uSal_TakeClothesSave.h"
 
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/db/Connection.h"
@@ -56,7 +57,7 @@ bool NeedsPayment(const TtSal_RecMastRec& order, double fee)
 
 QString LockOrderForPayment(db::Connection& c, const TtSal_RecMastRec& seen, bool extra, TtSal_RecMastRec& stored)
 {
-    const QString changed = QStringLiteral("该单据已被其他收银台修改，请重新查询");
+    const QString changed = tables::OrderChangedText();
     if (!counter::TtSal_RecMast(c).LockRecord(seen.sDocNo, stored))
         return QStringLiteral("单号不存在");
     const auto same = [](double a, double b) { return Currency::fromDouble(a) == Currency::fromDouble(b); };

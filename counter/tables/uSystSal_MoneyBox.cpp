@@ -2,8 +2,6 @@
 
 #include "platform/types/Clock.h"
 
-#include <QSqlQuery>
-
 namespace counter {
 
 using R = TtSal_MoneyBoxRec;
@@ -36,36 +34,30 @@ bool TtSal_MoneyBox::GetRecord(int posNo, R& out)
 bool TtSal_MoneyBox::Lock(int posNo)
 {
     return write([&] {
-        Connection.select(QStringLiteral("select nPosNo from tSal_MoneyBox where nPosNo=:nPosNo") +
-                              Connection.dialect().lockForUpdate(),
-                          {{"nPosNo", posNo}}, [](const QSqlQuery&) {});
+        R r;
+        LockRecord(posNo, r);
     });
 }
 
 bool TtSal_MoneyBox::AddAmounts(int posNo, const Currency& cash, const Currency& ticket, const QString& employeeId)
 {
-    return write([&] {
-        // Relative to the sum as stored when the row lock is granted: a
-        // counter adding at the same moment, or a shift close zeroing the
-        // drawer, is never written over.
-        const int changed = Connection.exec(QStringLiteral("Update tSal_MoneyBox set cCash=cCash + :cCash,"
-                                                           "cTicket=cTicket + :cTicket where nPosNo=:nPosNo"),
-                                            {{"cCash", boundCurrency(cash)},
-                                             {"cTicket", boundCurrency(ticket)},
-                                             {"nPosNo", posNo}});
-        if (changed > 0)
-            return;
-        const QDateTime now = Clock::now();
-        R r;
-        r.nPosNo = posNo;
-        r.cCash = cash;
-        r.cTicket = ticket;
-        r.dtStartDate = now;
-        r.EmployeeNo = employeeId;
-        r.dtYmd = QDateTime(now.date(), QTime(0, 0));
-        r.nSts = 1;
-        Connection.exec(Def().insertSql, bindRecord(r, true));
-    });
+    // Relative to the sums as stored when the row's lock is granted: a counter
+    // adding at the same moment, or a shift close zeroing the drawer, is
+    // never written over.
+    const int changed = AddToColumns({{"cCash", boundCurrency(cash)}, {"cTicket", boundCurrency(ticket)}},
+                                     {QStringLiteral(" where nPosNo=:keyPosNo"), {{"keyPosNo", posNo}}});
+    if (changed != 0)
+        return changed > 0;
+    const QDateTime now = Clock::now();
+    R r;
+    r.nPosNo = posNo;
+    r.cCash = cash;
+    r.cTicket = ticket;
+    r.dtStartDate = now;
+    r.EmployeeNo = employeeId;
+    r.dtYmd = QDateTime(now.date(), QTime(0, 0));
+    r.nSts = 1;
+    return InsertRecord(r);
 }
 
 bool TtSal_MoneyBox::ResetAmounts(int posNo)

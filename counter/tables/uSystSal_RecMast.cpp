@@ -72,11 +72,6 @@ const TableDef<R>& TtSal_RecMast::Definition()
     return def;
 }
 
-bool TtSal_RecMast::LockRecord(const QString& docNo, R& out)
-{
-    return ReadFirst(Def().getSql + Connection.dialect().lockForUpdate(), {{Def().keyColumn, docNo}}, out);
-}
-
 DocNoResult MakeDocNo(const QString& prefix, std::int64_t counter, int digits)
 {
     if (counter < 0)

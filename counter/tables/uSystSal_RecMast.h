@@ -98,12 +98,8 @@ public:
 
     using TableFrame::GetRecord; // the change field keeps the caller's value
     using TableFrame::InsertRecord;
+    using TableFrame::LockRecord; // by sDocNo
     using TableFrame::UpdateRecord;
-
-    // The order as stored, its row held under the write lock until the
-    // caller's transaction ends (after the card row, before garments, hooks,
-    // numbers and the drawer). False when there is no such order.
-    bool LockRecord(const QString& docNo, TtSal_RecMastRec& out);
 
     // Takes the next order number (TakeCounterNumber on the order counter).
     QString TakeDocNo();
