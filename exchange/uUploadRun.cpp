@@ -103,9 +103,13 @@ bool send(C& obj, Rec& r, db::Connection& centre)
         const int count = obj.GetExchCountRemote(r.sCardNo, centre);
         if (count == -1)
             return obj.InsertRecordRemote(r, centre);
+        // The count is compared again by the update itself: a newer row that
+        // another shop sent since the read above is never written over.
         if (count < r.nExchCount)
             return obj.UpdateRecordRemote(
-                r, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{QStringLiteral("w_sCardNo"), r.sCardNo}}),
+                r,
+                db::Where(QStringLiteral(" where sCardNo=:w_sCardNo and nExchCount<:w_nExch"),
+                          {{QStringLiteral("w_sCardNo"), r.sCardNo}, {QStringLiteral("w_nExch"), r.nExchCount}}),
                 centre);
         return true; // the centre's card is as new or newer: it stays
     } else {

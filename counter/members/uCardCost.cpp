@@ -6,6 +6,7 @@
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
 #include "counter/sales/uCardChip.h"
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
@@ -211,7 +212,6 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
     TdmDatabase& dm = *dmDatabase;
     const QDateTime now = Clock::now();
     const TtCst_CardRec before = working;
-    DeductBonusFirst(working, amount);
     TtCst_Customer customers(dm.adoCnn);
     TtCst_CustomerRec customer;
     const bool haveCustomer = !working.sCstNo.isEmpty() && customers.GetRecord(working.sCstNo, customer);
@@ -223,9 +223,16 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
     const QString failed = QStringLiteral("充值失败");
     const bool done = action.Run(
         [&] {
+            // What the card holds now, under its lock: another counter's
+            // payment meanwhile is kept, or refuses a deduction it no longer covers.
+            bool hasRow = false;
+            working = cards_->LockForChange(before, &hasRow);
+            if (amount > Currency() &&
+                amount > Currency::fromDouble(working.cInputCash) + Currency::fromDouble(working.cFreeCost))
+                cardchip::Fail(tables::CardChangedText());
+            DeductBonusFirst(working, amount);
             const db::Where byCard(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", working.sCardNo}});
-            const bool saved = cards_->RecordExists(working.sCardNo) ? cards_->UpdateRecord(working, byCard)
-                                                                     : cards_->InsertRecord(working);
+            const bool saved = hasRow ? cards_->UpdateRecord(working, byCard) : cards_->InsertRecord(working);
             if (!saved)
                 cardchip::Fail(failed);
             if (haveCustomer && !customers.UpdateRecord(customer, db::Where(QStringLiteral(" where sNo=:w_sNo"),

@@ -1,6 +1,7 @@
 #include "counter/members/uCardIssue.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/members/uCardLayouts.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_ClearCard.h"
@@ -60,6 +61,11 @@ TCardIssue::TCardIssue(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(car
 
 bool TCardIssue::Issue(TCardIssueInput& in)
 {
+    if (!CardNoFitsChip(in.card.sCardNo, in.card.nICCard)) {
+        // Cut on the chip, the number would later read as another card.
+        ui::showMessage(QStringLiteral("卡号不能超过%1位").arg(ChipCardNoLength(in.card.nICCard)));
+        return false;
+    }
     const QDateTime now = Clock::now();
     TtCst_CustomerRec& c = in.customer;
     c.sTel2.clear();
@@ -93,6 +99,10 @@ bool TCardIssue::Issue(TCardIssueInput& in)
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
         dm_.adoCnn, chipWritten,
         [&] {
+            // Asked again inside the transaction: another counter may have
+            // issued the number since the form checked it.
+            if (cards_.RecordExists(r.sCardNo))
+                cardchip::Fail(QStringLiteral("该卡号已经存在"));
             c.sNo = customers.NextCustomerNo(dm_.ShopNo, now);
             if (!customers.InsertRecord(c))
                 cardchip::Fail(QString());
@@ -106,17 +116,14 @@ bool TCardIssue::Issue(TCardIssueInput& in)
                 cardchip::Fail(QString());
             if (drawer > Currency() && !box.AddAmounts(dm_.PosNo, drawer, Currency(), dm_.OperatorID))
                 cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
-            if (r.nICCard == 1 || r.nICCard == 2) {
-                if (!cardchip::Write(dm_, cards_, r.nICCard, r))
-                    cardchip::Fail(QStringLiteral("写卡失败"));
-                chipWritten = true;
-            }
+            cardchip::WriteInStep(dm_, cards_, r, chipWritten);
         },
         // The card was blank before the issue.
         [&] { return eraseChip(dm_, cards_, r.nICCard); });
     if (res.committed)
         return true;
-    ui::showMessage(WithChipNote(QStringLiteral("发卡失败"), res));
+    ui::showMessage(
+        WithChipNote(res.error.isEmpty() ? QStringLiteral("发卡失败") : QStringLiteral("发卡失败：") + res.error, res));
     return false;
 }
 

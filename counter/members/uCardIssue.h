@@ -42,7 +42,8 @@ public:
 
     // Writes the member, the card, its opening journal row, the drawer's cash
     // (fee + deposit, when above 0) and the chip of the card's medium, in one
-    // transaction. False after "发卡失败" (and what happened to the chip).
+    // transaction. False after "发卡失败" (and what happened to the chip);
+    // a card number longer than the chip holds is refused first.
     // On success in holds the rows written (numbers and moments).
     bool Issue(TCardIssueInput& in);
 

@@ -146,11 +146,26 @@ qint32 getBig(const QByteArray& b, int at) { return qFromBigEndian<qint32>(b.con
 
 } // namespace
 
+int ChipCardNoLength(int medium)
+{
+    switch (medium) {
+    case 1: return kTextLayoutCardNoLength;
+    case 2: return kCompactLayoutCardNoLength;
+    default: return 0;
+    }
+}
+
+bool CardNoFitsChip(const QString& cardNo, int medium)
+{
+    const int length = ChipCardNoLength(medium);
+    return length == 0 || gbk::byteLength(cardNo) <= length;
+}
+
 bool EncodeTextLayout(const R& r, QByteArray& b)
 {
     b = QByteArray(kTextLayoutSize, '\0');
     b[0] = '/';
-    bool ok = true;
+    bool ok = CardNoFitsChip(r.sCardNo, 1);
     const auto amount = [&](int at, double v) {
         bool fits = true;
         const QByteArray text = amountText(v, fits);
@@ -238,6 +253,8 @@ int DecodeOldLayoutCaret(const QByteArray& b, R& r, int nICMk)
 
 bool EncodeCompactLayout(R& r)
 {
+    if (!CardNoFitsChip(r.sCardNo, 2))
+        return false;
     QByteArray b(kCompactLayoutSize, '\0');
     b[0] = b[1] = '.';
     putText(b, 2, 10, r.sCardNo);

@@ -20,9 +20,21 @@ inline constexpr int kCompactBlockCount = 10;
 inline constexpr int kTextBlockCount = 13;
 inline constexpr int kGarmentTagMax = 13; // characters after "seq"
 
+// The longest card number, in GBK bytes, that each layout holds.
+inline constexpr int kTextLayoutCardNoLength = 11;
+inline constexpr int kCompactLayoutCardNoLength = 10;
+// The longest card number the chip of a medium holds (1 contact chip: the
+// text layout; 2 Mifare: the compact layout it is written in); 0 for a card
+// without a chip, which has no such bound.
+int ChipCardNoLength(int medium);
+// True when the card number fits the chip of the medium: a number cut on the
+// chip would read back as another card.
+bool CardNoFitsChip(const QString& cardNo, int medium);
+
 // The text layout of r ('/' first). False, with nothing to write, when a
-// number does not fit its field (an amount of more than ten characters, a
-// card type of more than five digits, more than 99999 transactions).
+// number does not fit its field (a card number of more than 11 bytes, an
+// amount of more than ten characters, a card type of more than five digits,
+// more than 99999 transactions).
 bool EncodeTextLayout(const TtCst_CardRec& r, QByteArray& out);
 // 0, or -1 with an empty sCardNo when a field does not convert. nICCard
 // becomes 1 when the card was read on a contact reader (reader kind nICMk
@@ -35,7 +47,8 @@ int DecodeOldLayoutN(const QByteArray& in, TtCst_CardRec& r);
 int DecodeOldLayoutCaret(const QByteArray& in, TtCst_CardRec& r, int nICMk);
 
 // The compact Mifare image of r into r.bCompact ('..' first). Amounts are
-// kept in cents, rounded. False when an amount does not fit its 32 bits.
+// kept in cents, rounded. False when the card number is longer than 10 bytes
+// or an amount does not fit its 32 bits.
 bool EncodeCompactLayout(TtCst_CardRec& r);
 // From r.bCompact: 1, or -1 when a date does not convert. Sets nValid 1,
 // cCashValue and cInputValue 0 and nICCard 2; the caller then takes those

@@ -95,9 +95,9 @@ void TCardAction::WriteCard(int medium, const TtCst_CardRec& image, std::optiona
         return;
     medium_ = medium;
     before_ = std::move(before);
+    written_ = true; // a write stopped half way changed the card too: it is put back
     if (!cardchip::Write(dm_, cards_, medium, image))
         cardchip::Fail(failText);
-    written_ = true;
 }
 
 void TCardAction::ClearCard(int medium, const TtCst_CardRec& before, const QString& failText)
@@ -106,9 +106,9 @@ void TCardAction::ClearCard(int medium, const TtCst_CardRec& before, const QStri
         return;
     medium_ = medium;
     before_ = before;
+    written_ = true; // an erase stopped half way changed the card too: it is put back
     if (!ClearCardImage(dm_, cards_, medium))
         cardchip::Fail(failText);
-    written_ = true;
 }
 
 bool TCardAction::Run(const std::function<void()>& steps, const QString& errorText)

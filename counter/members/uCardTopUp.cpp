@@ -28,14 +28,12 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
 {
     const QDateTime now = Clock::now();
     const TtCst_CardRec before = in.card;
-    TtCst_CardRec card = in.card;
-    cardamounts::ApplyTopUp(card, in.deposit, in.gift, in.newEnd, in.newType, dm_.cInputValue);
+    TtCst_CardRec card;
     TtCst_CustomerRec member = in.member;
     member.dtLastTime = now;
     member.nUpLoad = 0;
 
-    TtCst_CardExchangeRec x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
-
+    TtCst_CardExchangeRec x;
     TtCst_Customer customers(dm_.adoCnn);
     TtCst_CardExchange journal(dm_.adoCnn);
     TtSal_MoneyBox box(dm_.adoCnn);
@@ -43,12 +41,16 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
         dm_.adoCnn, chipWritten,
         [&] {
-            const bool written = cards_.RecordExists(card.sCardNo) ? cards_.UpdateRecord(card, byCardNo(card.sCardNo))
-                                                                   : cards_.InsertRecord(card);
+            // The top-up adds to what the card row holds now, under its lock.
+            bool hasRow = false;
+            card = cards_.LockForChange(before, &hasRow);
+            cardamounts::ApplyTopUp(card, in.deposit, in.gift, in.newEnd, in.newType, dm_.cInputValue);
+            const bool written = hasRow ? cards_.UpdateRecord(card, byCardNo(card.sCardNo)) : cards_.InsertRecord(card);
             if (!written)
                 cardchip::Fail(QString());
             if (!member.sNo.isEmpty() && !customers.UpdateRecord(member, byNo(member.sNo)))
                 cardchip::Fail(QString());
+            x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
             x.sExchID = journal.NextExchID(dm_.ShopNo, now);
             if (!journal.InsertRecord(x))
                 cardchip::Fail(QString());
@@ -56,15 +58,12 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
                 cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
             if (!cardchip::AddMissingHolder(dm_.adoCnn, card, now))
                 cardchip::Fail(QStringLiteral("更新会员资料失败"));
-            if (card.nICCard == 1 || card.nICCard == 2) {
-                if (!writeChip(card))
-                    cardchip::Fail(QStringLiteral("写卡失败"));
-                chipWritten = true;
-            }
+            cardchip::WriteInStep(dm_, cards_, card, chipWritten);
         },
         [&] { return writeChip(before); });
     if (!res.committed) {
-        ui::showMessage(WithChipNote(QStringLiteral("充值失败"), res));
+        ui::showMessage(WithChipNote(
+            res.error.isEmpty() ? QStringLiteral("充值失败") : QStringLiteral("充值失败：") + res.error, res));
         return false;
     }
     in.card = card;
@@ -81,13 +80,14 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
         dm_.adoCnn, chipWritten,
         [&] {
-            if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(card, byCardNo(card.sCardNo)))
+            // The new name and telephone go onto what the card holds now,
+            // read under its lock: a payment meanwhile is kept.
+            TtCst_CardRec changed = cards_.LockForChange(before);
+            changed.sCstName = card.sCstName;
+            changed.sTel = card.sTel;
+            if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(changed, byCardNo(changed.sCardNo)))
                 cardchip::Fail(QStringLiteral("更新会员信息失败"));
-            if (card.nICCard == 1 || card.nICCard == 2) {
-                if (!writeChip(card))
-                    cardchip::Fail(QStringLiteral("写卡失败"));
-                chipWritten = true;
-            }
+            cardchip::WriteInStep(dm_, cards_, changed, chipWritten);
         },
         [&] { return writeChip(before); });
     if (!res.committed) {

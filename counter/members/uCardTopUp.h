@@ -26,7 +26,9 @@ class TCardTopUp {
 public:
     TCardTopUp(TdmDatabase& dm, counter::TtCst_Card& cards);
 
-    // Writes the card row (inserted for a card this shop has no row of), the
+    // Adds the top-up to the card row as read again under its lock (inserted
+    // for a card this shop has no row of; in.card is the card as the window
+    // read it, and the chip's image put back on failure), and writes the
     // member's last visit, the journal row, the cash part into the drawer, a
     // member row the card names but the shop lacks, and the chip. False after
     // "充值失败" (and what happened to the chip). On success in.card and
@@ -34,9 +36,10 @@ public:
     bool TopUp(TCardTopUpInput& in);
     counter::TtCst_CardExchangeRec Journal;
 
-    // Writes the member, the card row and the chip with card (the card as read,
-    // before, with the member's new name and telephone). False after the
-    // failure's text.
+    // Writes the member, and the card's new name and telephone (taken from
+    // card) onto the card row as read again under its lock and onto the chip.
+    // before: the card as read just before (the chip's image, put back when
+    // the action fails after writing it). False after the failure's text.
     bool UpdateMember(const counter::TtCst_CustomerRec& member, const counter::TtCst_CardRec& before,
                       const counter::TtCst_CardRec& card);
 

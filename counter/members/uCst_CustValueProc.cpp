@@ -7,6 +7,7 @@
 #include "counter/members/uCardOps.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uCardError.h"
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CstValueProc.h"
@@ -274,6 +275,11 @@ void TfrmCst_CustValueProc::redeem(int kind, double points, double amount, int n
     TCardAction action(dm, *cards_);
     const bool done = action.Run(
         [&] {
+            // The points the card holds now, under its lock: two counters
+            // cannot spend the same points.
+            card = cards_->LockForChange(before);
+            if (card.nValue < static_cast<int>(std::trunc(points)))
+                cardchip::Fail(tables::CardChangedText());
             if (!TtCst_CstValueProc(dm.adoCnn).InsertRecord(row))
                 cardchip::Fail(QStringLiteral("保存馈赠记录失败"));
             card.nValue -= static_cast<int>(std::trunc(points));

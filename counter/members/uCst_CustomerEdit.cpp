@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCardForms.h"
+#include "counter/members/uCardIssue.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace counter;
 
@@ -192,6 +194,10 @@ bool TfrmCst_CustomerEdit::save(const TtCst_CardRec* chip)
     const cardchip::TTransactionResult r = cardchip::RunTransaction(
         dm.adoCnn, chipWritten,
         [&] {
+            // The card row first (the lock order), and the chip's image from it.
+            std::optional<TtCst_CardRec> image;
+            if (chip)
+                image = cards_->LockForChange(*chip);
             if (EditMode == 0) {
                 const QDateTime now = Clock::now();
                 rec_.sNo = customers_->NextCustomerNo(dm.ShopNo, now);
@@ -205,20 +211,18 @@ bool TfrmCst_CustomerEdit::save(const TtCst_CardRec* chip)
                 if (!UpdateMemberCards())
                     cardchip::Fail(QString());
             }
-            if (chip) {
-                TtCst_CardRec image = *chip;
-                image.sCstName = edtName->text();
-                image.sTel = edtTel->text();
-                image.sIDCard = edtIDCard->text();
-                if (!cardchip::Write(dm, *cards_, image.nICCard, image))
-                    cardchip::Fail(QStringLiteral("写卡失败"));
-                chipWritten = true;
+            if (image) {
+                image->sCstName = edtName->text();
+                image->sTel = edtTel->text();
+                image->sIDCard = edtIDCard->text();
+                cardchip::WriteInStep(dm, *cards_, *image, chipWritten);
             }
         },
         [&] { return cardchip::Write(dm, *cards_, oldImage.nICCard, oldImage); });
     if (!r.committed) {
         rec_ = before;
-        ui::showMessage(r.error == QStringLiteral("写卡失败") ? r.error : QStringLiteral("保存失败"), this);
+        ui::showMessage(WithChipNote(r.error == QStringLiteral("写卡失败") ? r.error : QStringLiteral("保存失败"), r),
+                        this);
         return false;
     }
     CustomerNo = rec_.sNo;

@@ -8,6 +8,7 @@
 #include "counter/members/uCardOps.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
@@ -195,6 +196,15 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
     TCardAction action(dm, *cards);
     const bool done = action.Run(
         [&] {
+            // The lost card as stored now, under its lock: a card another
+            // counter re-issued or changed since the form read it is refused,
+            // so its money never goes onto two new cards.
+            // (A card read from the centre is compared by its re-issue log only.)
+            TtCst_CardRec stored;
+            const bool shopRow = cards->LockRecord(old.sCardNo, stored);
+            if ((shopRow && &lookupConnection() == &dm.adoCnn && CardChangedSince(old, stored)) ||
+                TtCst_IssueCard(dm.adoCnn).RecordExists(old.sCardNo))
+                cardchip::Fail(tables::CardChangedText());
             const QString saveError = QStringLiteral("保存数据失败");
             TtCst_CardExchange journal(dm.adoCnn);
             auto row = [&](const QString& cardNo, int flag, const Currency& cash, const Currency& free,

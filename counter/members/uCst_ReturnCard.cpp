@@ -10,6 +10,7 @@
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
 #include "counter/tables/uCardError.h"
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
@@ -182,6 +183,12 @@ void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& ref
     TCardAction action(dm, *cards_);
     const bool done = action.Run(
         [&] {
+            // The refund was agreed on the balance shown: a card another
+            // counter charged, topped up or returned since is refused.
+            bool hasRow = false;
+            const TtCst_CardRec stored = cards_->LockForChange(card, &hasRow);
+            if ((!hasRow && card.nICCard != 1 && card.nICCard != 2) || CardChangedSince(card, stored))
+                cardchip::Fail(tables::CardChangedText());
             const QString saveError = QStringLiteral("保存数据失败");
             TtCst_CardExchange journal(dm.adoCnn);
             TtCst_CardExchangeRec e;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace counter {
 
@@ -215,6 +216,17 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
             return ImportResult::Declined;
 
         db::Transaction t(c);
+        // Every card the batch charges, read under its lock before the
+        // journal's numbers are taken (the lock order), in number order.
+        std::map<QString, std::optional<TtCst_CardRec>> cards;
+        for (const auto& r : Exchanges.Records)
+            if (r->nFlag == 3 || r->nFlag == 4)
+                cards[r->sCardNo];
+        for (auto& [cardNo, locked] : cards) {
+            TtCst_CardRec card;
+            if (Cards.LockRecord(cardNo, card))
+                locked = card;
+        }
         for (const auto& r : Exchanges.Records) {
             r->sEmployee = operatorId;
             r->sExchID = Exchanges.NextExchID(ShopNo, now);
@@ -222,8 +234,9 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
             if (r->nCardType < 0)
                 r->nCardType = Exchanges.GetCardType(r->sCardNo);
             if (r->nFlag == 3 || r->nFlag == 4) {
-                TtCst_CardRec card;
-                if (Cards.GetRecord(r->sCardNo, card) && r->nTermCount > card.nExchCount) {
+                std::optional<TtCst_CardRec>& locked = cards[r->sCardNo];
+                if (locked && r->nTermCount > locked->nExchCount) {
+                    TtCst_CardRec& card = *locked;
                     card.cInputCash = r->cCashAfter.toDouble();
                     card.cFreeCost = r->cFreeAfter.toDouble();
                     card.nExchCount = r->nTermCount;

@@ -85,6 +85,15 @@ bool Write(TdmDatabase& dm, TtCst_Card& cards, int medium, const TtCst_CardRec& 
     }
 }
 
+void WriteInStep(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& image, bool& chipWritten)
+{
+    if (image.nICCard != 1 && image.nICCard != 2)
+        return;
+    chipWritten = true;
+    if (!Write(dm, cards, image.nICCard, image))
+        Fail(QStringLiteral("写卡失败"));
+}
+
 } // namespace cardchip
 
 namespace cardchip {

@@ -38,6 +38,13 @@ bool AddMissingHolder(db::Connection& c, const counter::TtCst_CardRec& card, con
 // when written. A card without a chip (medium 0) has nothing to write: true.
 bool Write(TdmDatabase& dm, counter::TtCst_Card& cards, int medium, const counter::TtCst_CardRec& r);
 
+// A step of RunTransaction: writes the image on the chip of its medium
+// (nothing for a card without a chip) and fails the action with "写卡失败"
+// when the write fails. chipWritten is set before the write, since a write
+// stopped half way (the card pulled, the write refused) has changed the chip
+// too and must be put back.
+void WriteInStep(TdmDatabase& dm, counter::TtCst_Card& cards, const counter::TtCst_CardRec& image, bool& chipWritten);
+
 } // namespace cardchip
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
+#include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystBas_BarcodeSet.h"
 #include "counter/tables/uSystBas_ClothesType.h"
 #include "counter/tables/uSystBas_HangPoint.h"
@@ -83,8 +84,9 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
 {
     const TPayOrder saved = order;
     const TtCst_CardRec savedCard = card;
-    const cardchip::TTransactionResult r =
-        cardchip::RunTransaction(dm_.adoCnn, cardWritten_, steps, [this] { return writeCard(cardBefore_); });
+    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, cardWritten_, steps, [this] {
+        return cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
+    });
     if (r.committed)
         return true;
     order = saved;
@@ -144,28 +146,51 @@ bool TSalPaySave::prepareCard()
         ui::showMessage(QStringLiteral("卡号异常,请清空支付或重新读卡"));
         return false;
     }
-    cardPrincipalAfter_ = money(card.cInputCash);
-    cardBonusAfter_ = money(card.cFreeCost);
-    if (amounts.card <= Currency())
-        return true;
-    if (dm_.VerifyCardPassword == 1 && !cardVerified) {
+    if (amounts.card > Currency() && dm_.VerifyCardPassword == 1 && !cardVerified) {
         // A card found by a typed number or a name pays only with its password.
         ui::showMessage(QStringLiteral("卡号异常,请清空支付或重新读卡"));
         return false;
     }
+    const QString refusal = splitCardPayment();
+    if (!refusal.isEmpty())
+        ui::showMessage(refusal);
+    return refusal.isEmpty();
+}
+
+// The split of the card payment over the card's principal and bonus as card
+// holds them; the refusal's text when the card cannot pay.
+QString TSalPaySave::splitCardPayment()
+{
+    cardPrincipalAfter_ = money(card.cInputCash);
+    cardBonusAfter_ = money(card.cFreeCost);
+    if (amounts.card <= Currency())
+        return {};
     const paycalc::ForeignCardRule rule = paycalc::ForeignRule(cards_->IsOwnShopCard(card.sShopNo), dm_.nFreeFlag);
     split_ = paycalc::SplitCardPayment(amounts.card, money(card.cInputCash), money(card.cFreeCost), rule);
-    if (!split_.refusal.isEmpty()) {
-        ui::showMessage(split_.refusal);
-        return false;
-    }
-    if (split_.bonusAfter < Currency()) {
-        ui::showMessage(QStringLiteral("余额不足"));
-        return false;
-    }
+    if (!split_.refusal.isEmpty())
+        return split_.refusal;
+    if (split_.bonusAfter < Currency())
+        return QStringLiteral("余额不足");
     cardPrincipalAfter_ = split_.principalAfter;
     cardBonusAfter_ = split_.bonusAfter;
-    return true;
+    return {};
+}
+
+// The save's first step: the card row read again under its lock, and the
+// payment split again from it. A card that another counter changed since it
+// was read pays from what it holds now, or is refused when that no longer
+// covers the payment.
+void TSalPaySave::lockCard()
+{
+    if (card.sCardNo.isEmpty())
+        return;
+    const TtCst_CardRec seen = card;
+    card = cards_->LockForChange(seen);
+    if (!CardChangedSince(seen, card))
+        return;
+    const QString refusal = splitCardPayment();
+    if (!refusal.isEmpty())
+        fail(tables::CardChangedText());
 }
 
 void TSalPaySave::fillNewHeader(bool paid)
@@ -245,11 +270,12 @@ void TSalPaySave::insertOrderBody()
     docSet.LoadRecords();
     if (docSet.Count() > 0)
         docSet_ = std::make_unique<TtSys_DocSetRec>(docSet.Record(0));
+    // Hooks before tag ranges: the lock order of counter/tables/RowLocks.h.
+    if (!dm_.IsHangStepOn() && !AssignHooks())
+        fail(QStringLiteral("挂衣失败"));
     const bool typedTags = docSet_ && docSet_->nHandwork != 0;
     if (!typedTags && !AssignTagNumbers())
         fail(QStringLiteral("生成条码失败"));
-    if (!dm_.IsHangStepOn() && !AssignHooks())
-        fail(QStringLiteral("挂衣失败"));
     TtSal_Clothes clothes(dm_.adoCnn);
     TtSal_RecDetl lines(dm_.adoCnn);
     for (size_t i = 0; i < order.garments.size(); ++i) {
@@ -269,18 +295,9 @@ void TSalPaySave::insertOrderBody()
     }
 }
 
-void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& drawerError, const QDateTime& paidAt)
+void TSalPaySave::writePayments(bool withCard, const QDateTime& paidAt)
 {
     const QString docNo = order.header.sDocNo;
-    auto drawer = [&] {
-        if (amounts.cash > Currency() || amounts.voucher > Currency()) {
-            TtSal_MoneyBox box(dm_.adoCnn);
-            if (!box.AddAmounts(dm_.PosNo, amounts.cash, amounts.voucher, dm_.OperatorID))
-                fail(drawerError);
-        }
-    };
-    if (drawerFirst)
-        drawer();
     TtSal_Payment payments(dm_.adoCnn);
     struct Row {
         Currency amount;
@@ -308,8 +325,16 @@ void TSalPaySave::writePayments(bool withCard, bool drawerFirst, const QString& 
         if (!payments.InsertRecord(p))
             fail(QStringLiteral("保存支付记录失败"));
     }
-    if (!drawerFirst)
-        drawer();
+}
+
+// The cash and vouchers into this POS's drawer: the last lock a save takes.
+void TSalPaySave::addToDrawer(const QString& failText)
+{
+    if (amounts.cash <= Currency() && amounts.voucher <= Currency())
+        return;
+    TtSal_MoneyBox box(dm_.adoCnn);
+    if (!box.AddAmounts(dm_.PosNo, amounts.cash, amounts.voucher, dm_.OperatorID))
+        fail(failText);
 }
 
 void TSalPaySave::writeCardJournal()
@@ -367,14 +392,8 @@ void TSalPaySave::writeCardRow(bool pickup)
         if (pickup)
             card.nValid = 1;
     }
-    if (cardOnChip()) {
-        if (!writeCard(card))
-            fail(QStringLiteral("写卡失败"));
-        cardWritten_ = true;
-    }
+    cardchip::WriteInStep(dm_, *cards_, card, cardWritten_);
 }
-
-bool TSalPaySave::writeCard(const TtCst_CardRec& image) { return cardchip::Write(dm_, *cards_, card.nICCard, image); }
 
 // A save's reads before its transaction can fail too: shown like a failed step.
 bool TSalPaySave::guarded(const std::function<bool()>& save, const QString& failurePrefix)
@@ -406,9 +425,11 @@ bool TSalPaySave::saveNewOrder()
     fillNewHeader(true);
     const bool ok = run(
         [&] {
+            lockCard();
             insertOrderBody();
-            writePayments(true, true, QStringLiteral("更新钱箱金额失败"), order.header.dtPayDate);
+            writePayments(true, order.header.dtPayDate);
             writeCardJournal();
+            addToDrawer(QStringLiteral("更新钱箱金额失败"));
             StorePhotos(order.header.sDocNo);
             writeCardRow(false);
         },
@@ -439,6 +460,7 @@ bool TSalPaySave::savePickupPayment()
     const QDateTime now = Clock::now();
     return run(
         [&] {
+            lockCard();
             lockHeader(false);
             TtSal_RecMastRec& h = order.header;
             // The order keeps its number, dates of receipt, customer, discount
@@ -465,8 +487,9 @@ bool TSalPaySave::savePickupPayment()
                 toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("单据主档保存失败"));
-            writePayments(true, true, QStringLiteral("更新钱箱金额失败"), order.header.dtPayDate);
+            writePayments(true, order.header.dtPayDate);
             writeCardJournal();
+            addToDrawer(QStringLiteral("更新钱箱金额失败"));
             writeCardRow(true);
         },
         QStringLiteral("支付失败："));
@@ -485,7 +508,8 @@ bool TSalPaySave::SaveExtraCharges()
             h.cPDAPay = h.cPDAPay + amounts.handheld;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("更新交易主档失败"));
-            writePayments(false, false, QStringLiteral("更新钱箱失败"), Clock::now()); // after the order's payment
+            writePayments(false, Clock::now()); // after the order's payment
+            addToDrawer(QStringLiteral("更新钱箱失败"));
         },
         QStringLiteral("支付失败:"));
 }

@@ -2,10 +2,13 @@
 // Saving an order from the payment window: a new paid order, a payment at
 // pickup, the extra charges of a paid order at pickup, and an unpaid order.
 // Each save is one transaction on the data module's shop connection: the
-// order number, tag numbers, hooks, payment line numbers and card journal
-// numbers are taken inside it under its write lock, and any failure rolls
-// back all of it. A chip card is written after the database work and before
-// the commit; when the commit then fails its previous image is written back.
+// card row is read again under its lock first and the card payment computed
+// from it, then the order number, hooks, tag numbers, payment line numbers,
+// card journal numbers and the drawer are taken in the one lock order
+// (counter/tables/RowLocks.h), and any failure rolls back all of it. A chip
+// card is written after the database work and before the commit; when the
+// write stops half way or the commit then fails its previous image is
+// written back.
 
 #include "counter/devices/uClothesPhotos.h"
 #include "counter/sales/uSal_PayCalc.h"
@@ -87,14 +90,15 @@ private:
     [[noreturn]] static void fail(const QString& text);
     bool rereadCard();
     bool prepareCard();
+    QString splitCardPayment();
+    void lockCard();
     void fillNewHeader(bool paid);
     void insertOrderBody();
     // paidAt: the moment the lines were paid, which places them in a shift.
-    void writePayments(bool withCard, bool withDrawerFirst, const QString& drawerError, const QDateTime& paidAt);
+    void writePayments(bool withCard, const QDateTime& paidAt);
+    void addToDrawer(const QString& failText);
     void writeCardJournal();
     void writeCardRow(bool pickup);
-    bool writeCard(const counter::TtCst_CardRec& image);
-    bool cardOnChip() const { return card.nICCard == 1 || card.nICCard == 2; }
     bool run(const std::function<void()>& steps, const QString& failurePrefix);
     bool guarded(const std::function<bool()>& save, const QString& failurePrefix);
     bool saveNewOrder();

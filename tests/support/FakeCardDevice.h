@@ -19,6 +19,7 @@ public:
 
     std::optional<counter::TtCst_CardRec> card; // nothing: no card on the reader
     int failWriteAt = 0;                        // the n-th write fails (1 the first); 0 never
+    int failWritesFrom = 0;                     // the n-th write and every later one fail (card pulled); 0 never
     int writes = 0;
     std::vector<counter::TtCst_CardRec> written;
 
@@ -92,7 +93,7 @@ private:
     int write(const counter::TtCst_CardRec& r)
     {
         ++writes;
-        if (!card || writes == failWriteAt)
+        if (!card || writes == failWriteAt || (failWritesFrom > 0 && writes >= failWritesFrom))
             return 0;
         card = r;
         written.push_back(r);

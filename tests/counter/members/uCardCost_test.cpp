@@ -213,7 +213,7 @@ TEST_P(CardCostTest, AFailedChipWriteRollsBack)
     const QStringList before = state(tables);
     ScriptedDialogs dialogs;
     EXPECT_FALSE(deduct(QStringLiteral("50"), dialogs));
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("充值失败")));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("充值失败\n卡内数据已恢复"))) << "the half-written chip is put back";
     EXPECT_EQ(state(tables), before);
 }
 
@@ -232,6 +232,21 @@ TEST_P(CardCostTest, WindowWithRealDialogs)
     form.btnCost->click();
     EXPECT_EQ(texts, QStringList({"是否扣款", "扣款成功"}));
     EXPECT_EQ(form.edtCardFree->text(), "10.00") << "the card is shown again";
+}
+
+// Another counter charged the card by its number after this one read the
+// chip: the chip is now older than its row and is refused, nothing written.
+TEST_P(CardCostTest, AChipOlderThanItsRowIsRefused)
+{
+    ScriptedDialogs dialogs;
+    EXPECT_FALSE(deduct(QStringLiteral("50"), dialogs, [&] {
+        auto other = shop().openAnother();
+        other->exec("update tCst_Card set cInputCash=cInputCash-10,nExchCount=nExchCount+1 where sCardNo='M1'");
+    }));
+    EXPECT_TRUE(dialogs.shown(counter::OldChipImageText()));
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange"), "0");
+    EXPECT_EQ(Currency::fromDouble(one("select cInputCash from tCst_Card").toDouble()).toString(2), "90.00");
+    EXPECT_TRUE(device.written.empty());
 }
 
 RUN_ON_BOTH_ENGINES(CardCostTest);

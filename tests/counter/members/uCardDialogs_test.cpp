@@ -294,7 +294,7 @@ TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)
         {"no card on the reader", false, "K001", 0, "更新成功", true},
         {"the card of another member", true, "K777", 0, "会员和卡不一致", false},
         {"the member's card", true, "K001", 0, "更新成功", true},
-        {"a refused write", true, "K001", 1, "写卡失败", false},
+        {"a refused write", true, "K001", 1, "写卡失败\n卡已恢复为原来的内容", false},
     };
     for (const Case& c : cases) {
         db().exec("update tCst_Customer set sName='张三'");

@@ -136,7 +136,7 @@ TEST(TextLayout, ValidityStatesNoLimitAndWideValues)
     TtCst_CardRec r = member();
     r.nValid = -1;
     r.dtValidity = QDateTime();
-    r.sCardNo = QStringLiteral("123456789012345"); // cut to its 11 bytes
+    r.sCardNo = QStringLiteral("12345678901"); // fills its 11 bytes
     QByteArray image;
     ASSERT_TRUE(EncodeTextLayout(r, image));
     EXPECT_EQ(image.at(151), 'N');
@@ -147,10 +147,12 @@ TEST(TextLayout, ValidityStatesNoLimitAndWideValues)
     EXPECT_FALSE(back.dtValidity.isValid());
     EXPECT_EQ(back.sCardNo, QStringLiteral("12345678901"));
 
-    // A number that does not fit its field is not written as a wrong one.
+    // A number that does not fit its field is not written as a wrong one; a
+    // card number cut to 11 bytes would read back as another card.
     for (auto change :
          {+[](TtCst_CardRec& x) { x.cInputCash = 12345678.9; }, +[](TtCst_CardRec& x) { x.nCardType = 123456; },
-          +[](TtCst_CardRec& x) { x.nExchCount = 100000; }}) {
+          +[](TtCst_CardRec& x) { x.nExchCount = 100000; },
+          +[](TtCst_CardRec& x) { x.sCardNo = QStringLiteral("123456789012"); }}) {
         TtCst_CardRec wide = member();
         change(wide);
         EXPECT_FALSE(EncodeTextLayout(wide, image));
@@ -295,6 +297,11 @@ TEST(CompactLayout, RefusesAmountsBeyondItsFieldsAndBadDates)
     TtCst_CardRec r = member();
     r.cInputCash = 30000000; // beyond 32 bits of cents
     EXPECT_FALSE(EncodeCompactLayout(r));
+    r = member();
+    r.sCardNo = QStringLiteral("12345678901"); // one more than its 10 bytes
+    EXPECT_FALSE(EncodeCompactLayout(r));
+    r.sCardNo = QStringLiteral("1234567890");
+    EXPECT_TRUE(EncodeCompactLayout(r));
     r = member();
     ASSERT_TRUE(EncodeCompactLayout(r));
     r.bCompact.replace(56, 8, "2026x231");

@@ -199,7 +199,9 @@ TEST_P(CardIssue, ChipAlreadyWrittenOrRefusedLeavesNothing)
     dialogs.messages.clear();
     dialogs.modalHandlers.push_back(payWith("100", ""));
     f->btnNewCard->click();
-    EXPECT_EQ(dialogs.texts().back(), "发卡失败");
+    // The refused write may have changed the card half way: it is erased again.
+    EXPECT_EQ(dialogs.texts().back(), "发卡失败：写卡失败\n卡已恢复为原来的内容");
+    EXPECT_TRUE(device.card->sCardNo.isEmpty());
     EXPECT_EQ(one("select count(*) from tCst_Card"), "0");
     EXPECT_EQ(one("select cCash from tSal_MoneyBox"), "7");
 }

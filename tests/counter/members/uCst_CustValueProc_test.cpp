@@ -174,6 +174,24 @@ TEST_P(PointsTest, WindowWithRealDialogs)
     EXPECT_EQ(form.lbCstValue->text(), "10");
 }
 
+// Another counter spent points of the card by its number after this one read
+// the chip: the chip is now older than its row and is refused, nothing written.
+TEST_P(PointsTest, AChipOlderThanItsRowIsRefused)
+{
+    ScriptedDialogs dialogs;
+    bool spentMeanwhile = false;
+    EXPECT_FALSE(redeem(0, "10", "5", dialogs, [&](TfrmCst_CustValueProc&) {
+        auto other = shop().openAnother();
+        spentMeanwhile = other->exec("update tCst_Card set nValue=nValue-10,nExchCount=nExchCount+1 "
+                                     "where sCardNo='M1'") == 1;
+    }));
+    ASSERT_TRUE(spentMeanwhile);
+    EXPECT_TRUE(dialogs.shown(counter::OldChipImageText()));
+    EXPECT_EQ(one("select nValue,nExchCount from tCst_Card"), "2|4") << "only the other counter's change";
+    EXPECT_EQ(one("select count(*) from tCst_CstValueProc"), "0") << "no redemption row";
+    EXPECT_TRUE(device.written.empty());
+}
+
 RUN_ON_BOTH_ENGINES(PointsTest);
 
 } // namespace

@@ -173,7 +173,7 @@ TEST_P(ReNewCardTest, AFailedChipWriteRollsBack)
     const QStringList before = state(tables);
     ScriptedDialogs dialogs;
     EXPECT_FALSE(reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs));
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败")));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败\n卡内数据已恢复"))) << "the half-written card is erased again";
     EXPECT_EQ(state(tables), before);
 }
 

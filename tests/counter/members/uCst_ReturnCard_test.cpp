@@ -3,6 +3,7 @@
 // a failed erase, and the window with real dialogs.
 
 #include "tests/counter/members/MemberShop.h"
+#include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/PdfText.h"
@@ -11,6 +12,7 @@
 #include "platform/printers/Printers.h"
 
 #include "counter/members/uCst_ReturnCard.h"
+#include "counter/tables/RowLocks.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -194,7 +196,7 @@ TEST_P(ReturnCardTest, AFailedEraseRollsBack)
     const QStringList before = state(tables);
     ScriptedDialogs dialogs;
     EXPECT_FALSE(giveBack(QStringLiteral("60"), dialogs));
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败")));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败\n卡内数据已恢复")));
     EXPECT_EQ(state(tables), before);
 }
 
@@ -214,6 +216,28 @@ TEST_P(ReturnCardTest, WindowWithRealDialogs)
     EXPECT_EQ(texts, QStringList({"是否退卡", "退卡成功"}));
     EXPECT_EQ(drawerCash(), "-70");
     EXPECT_FALSE(form.btnHanged->isEnabled());
+}
+
+// Another counter charged the card between this counter's read and its
+// return: the refund was agreed on a balance the card no longer holds.
+TEST_P(ReturnCardTest, ACardChangedMeanwhileIsNotReturned)
+{
+    addCard(QStringLiteral("N1"), 40, 0, 0);
+    device.card.reset();
+    const QString drawer = drawerCash();
+    ScriptedDialogs dialogs;
+    {
+        testsupport::BetweenReadAndSave meanwhile(dm->adoCnn, [&] {
+            shop().openAnother()->exec("update tCst_Card set cInputCash=cInputCash-10,nExchCount=nExchCount+1 "
+                                       "where sCardNo='N1'");
+        });
+        EXPECT_FALSE(giveBack(QStringLiteral("40"), dialogs, QStringLiteral("N1")));
+        EXPECT_TRUE(meanwhile.fired());
+    }
+    EXPECT_TRUE(dialogs.shown(tables::CardChangedText()));
+    EXPECT_EQ(one("select nExchCount from tCst_Card where sCardNo='N1'"), "4") << "the card stays";
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange"), "0");
+    EXPECT_EQ(drawerCash(), drawer);
 }
 
 RUN_ON_BOTH_ENGINES(ReturnCardTest);

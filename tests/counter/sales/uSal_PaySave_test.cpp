@@ -200,8 +200,10 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
     device.failWriteAt = device.writes + 1;
     TSalPaySave s(*dm);
     EXPECT_FALSE(newOrder(s));
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：写卡失败")));
+    // The refused write may have changed the chip half way: its old image goes back.
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：写卡失败\n卡内金额已恢复为支付前的金额")));
     EXPECT_EQ(state(), before);
+    EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash);
 }
 
 TEST_P(PaySave, PickupPaymentKeepsTheOrderAndFailsWhole)

@@ -1,0 +1,366 @@
+// One member card used at two counters at once, on both engines: every card
+// writer starts from the card row as it is when its own transaction reads it
+// under the row's lock, so a second counter's payment, top-up or change made
+// between the first counter's read and its save is never lost; the card row
+// then agrees with its journal. A chip older than its row, a card number too
+// long for its chip and a chip write stopped half way are refused or put
+// right. On the shop server a payment and a top-up of one card at once both
+// go through, one waiting for the other.
+
+#include "tests/counter/members/MemberShop.h"
+#include "tests/counter/sales/PayShop.h"
+#include "tests/support/BetweenReadAndSave.h"
+#include "tests/support/FakeCardDevice.h"
+
+#include "counter/members/uCardIssue.h"
+#include "counter/members/uCardTopUp.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/sales/uSal_PaySave.h"
+#include "counter/tables/RowLocks.h"
+#include "counter/tables/uCardError.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using counter::TtCst_CardRec;
+using testsupport::BetweenReadAndSave;
+using testsupport::FakeCardDevice;
+
+namespace {
+
+Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+class CardTwoCounters : public testsupport::MemberShopTest {
+protected:
+    void SetUp() override
+    {
+        MemberShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        testsupport::fillPayShop(*dm);
+        if (HasFatalFailure())
+            return;
+        dm->nICMk = 0;
+        numberCard = addCard(QStringLiteral("N001"), 100, 0, 0);
+        numberCard.sShopNo = dm->ShopNo; // a card of this shop pays with all it holds
+        db().exec(QStringLiteral("update tCst_Card set sShopNo=:s where sCardNo='N001'"), {{"s", dm->ShopNo}});
+        second = std::make_unique<TdmDatabase>(shop().folder());
+        ASSERT_TRUE(second->adoCnn.open(shop().settings())) << second->adoCnn.lastError().toStdString();
+        second->PosNo = 2;
+        second->ShopNo = dm->ShopNo;
+        second->OperatorID = QStringLiteral("002");
+        second->cCostValue = dm->cCostValue;
+    }
+    void TearDown() override
+    {
+        second.reset();
+        MemberShopTest::TearDown();
+    }
+
+    // A new order of one garment paid by the card on a counter.
+    static bool payNewOrder(TdmDatabase& at, const TtCst_CardRec& card, const char* amount)
+    {
+        TSalPaySave s(at);
+        testsupport::preparePay(s, testsupport::payOrder(1));
+        s.card = card;
+        s.cardVerified = true;
+        s.amounts.card = money(amount);
+        return s.SaveNewOrder();
+    }
+    static bool topUp(TdmDatabase& at, const TtCst_CardRec& card, const char* deposit)
+    {
+        TCardTopUpInput in;
+        in.card = card;
+        in.deposit = money(deposit);
+        in.cashPart = in.deposit;
+        auto cards = cardchip::NewCardObject(at);
+        return TCardTopUp(at, *cards).TopUp(in);
+    }
+    TtCst_CardRec row(const QString& cardNo)
+    {
+        TtCst_CardRec r;
+        EXPECT_TRUE(counter::TtCst_Card(db()).GetRecord(cardNo, r));
+        return r;
+    }
+    static QString balance(const TtCst_CardRec& r)
+    {
+        return (Currency::fromDouble(r.cInputCash) + Currency::fromDouble(r.cFreeCost)).toString(2);
+    }
+
+    // The card row agrees with its journal: from the opening balance each
+    // journal row moves the balance by its amount (a top-up adds, a payment
+    // or deduction takes off) to the balance after it that it records, and
+    // the last one is what the row holds.
+    void expectJournalMatchesRow(const QString& cardNo, const char* opening)
+    {
+        Currency left = money(opening);
+        db().select(QStringLiteral("select nFlag,cCashPay,cFreeCost,cLeftAmt from tCst_CardExchange "
+                                   "where sCardNo=:c order by sExchID"),
+                    {{"c", cardNo}}, [&](const QSqlQuery& q) {
+                        const int flag = db::Connection::readInt(q.value(0));
+                        const Currency moved = tables::readCurrency(q.value(1)) + tables::readCurrency(q.value(2));
+                        left = flag == 1 ? left + moved : left - moved;
+                        EXPECT_EQ(tables::readCurrency(q.value(3)).toString(2), left.toString(2))
+                            << "journal row of flag " << flag;
+                    });
+        EXPECT_EQ(balance(row(cardNo)), left.toString(2)) << "the card row against its journal";
+    }
+
+    TtCst_CardRec numberCard;
+    std::unique_ptr<TdmDatabase> second;
+};
+
+TEST_P(CardTwoCounters, PaymentsAtBothCountersBothCount)
+{
+    bool otherSaved = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = payNewOrder(*second, numberCard, "20"); });
+        ASSERT_TRUE(payNewOrder(*dm, numberCard, "30")) << dialogs.texts().size();
+        EXPECT_TRUE(meanwhile.fired());
+    }
+    ASSERT_TRUE(otherSaved);
+    EXPECT_EQ(balance(row("N001")), "50.00");
+    EXPECT_EQ(row("N001").nExchCount, 5);
+    expectJournalMatchesRow("N001", "100");
+    EXPECT_EQ(one("select count(*) from tSal_Payment where sCardNo='N001'"), "2");
+}
+
+TEST_P(CardTwoCounters, APaymentNoLongerCoveredIsRefusedAndWritesNothing)
+{
+    bool otherSaved = false;
+    const QString ordersBefore = one("select count(*) from tSal_RecMast");
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = payNewOrder(*second, numberCard, "90"); });
+        EXPECT_FALSE(payNewOrder(*dm, numberCard, "20"));
+    }
+    ASSERT_TRUE(otherSaved);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + tables::CardChangedText()));
+    EXPECT_EQ(balance(row("N001")), "10.00");
+    EXPECT_EQ(one("select count(*) from tSal_RecMast"), QString::number(ordersBefore.toInt() + 1));
+    expectJournalMatchesRow("N001", "100");
+}
+
+TEST_P(CardTwoCounters, PickupPaymentKeepsATopUpMadeMeanwhile)
+{
+    {
+        TSalPaySave unpaid(*dm);
+        testsupport::preparePay(unpaid, testsupport::payOrder(1));
+        ASSERT_TRUE(unpaid.SaveUnpaidOrder());
+    }
+    counter::TtSal_RecMastRec header;
+    ASSERT_TRUE(counter::TtSal_RecMast(db()).GetRecord(QStringLiteral("A0001"), header));
+    bool otherSaved = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = topUp(*second, numberCard, "50"); });
+        TSalPaySave s(*dm);
+        TPayOrder o = testsupport::payOrder(1);
+        o.header = header;
+        testsupport::preparePay(s, o);
+        s.card = numberCard;
+        s.cardVerified = true;
+        s.amounts.card = money("20");
+        ASSERT_TRUE(s.SavePickupPayment());
+        EXPECT_EQ(s.CardBalanceAfter().toString(2), "130.00") << "the receipt shows what the card holds";
+    }
+    ASSERT_TRUE(otherSaved);
+    EXPECT_EQ(balance(row("N001")), "130.00");
+    expectJournalMatchesRow("N001", "100");
+}
+
+TEST_P(CardTwoCounters, TopUpKeepsAPaymentMadeMeanwhile)
+{
+    bool otherSaved = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = payNewOrder(*second, numberCard, "30"); });
+        ASSERT_TRUE(topUp(*dm, numberCard, "70"));
+    }
+    ASSERT_TRUE(otherSaved);
+    const TtCst_CardRec r = row("N001");
+    EXPECT_EQ(balance(r), "140.00");
+    EXPECT_EQ(Currency::fromDouble(r.cSumInput).toString(2), "70.00");
+    EXPECT_EQ(Currency::fromDouble(r.cSumCost).toString(2), "30.00");
+    expectJournalMatchesRow("N001", "100");
+    EXPECT_EQ(tables::readCurrency(drawerCash()).toString(2), "70.00") << "the top-up's cash is in the drawer";
+}
+
+TEST_P(CardTwoCounters, MemberChangeKeepsAPaymentMadeMeanwhile)
+{
+    bool otherSaved = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = payNewOrder(*second, numberCard, "20"); });
+        TtCst_CardRec changed = numberCard;
+        changed.sCstName = QStringLiteral("李四");
+        changed.sTel = QStringLiteral("13900000001");
+        counter::TtCst_CustomerRec member;
+        ASSERT_TRUE(counter::TtCst_Customer(db()).GetRecord(QStringLiteral("K001"), member));
+        member.sName = changed.sCstName;
+        auto cards = cardchip::NewCardObject(*dm);
+        ASSERT_TRUE(TCardTopUp(*dm, *cards).UpdateMember(member, numberCard, changed));
+    }
+    ASSERT_TRUE(otherSaved);
+    const TtCst_CardRec r = row("N001");
+    EXPECT_EQ(balance(r), "80.00");
+    EXPECT_EQ(r.sCstName, "李四");
+    EXPECT_EQ(r.sTel, "13900000001");
+    expectJournalMatchesRow("N001", "100");
+}
+
+// The chip at the till is older than its row (the row moved on by a payment
+// made with the card's number): an old image, refused with nothing written.
+TEST_P(CardTwoCounters, AChipOlderThanItsRowIsRefused)
+{
+    FakeCardDevice device;
+    TtCst_CardRec chip = row("C001");
+    chip.nICCard = 1;
+    device.card = chip;
+    TtCst_CardRec byNumber = chip;
+    byNumber.nICCard = 0;
+    ASSERT_TRUE(payNewOrder(*second, byNumber, "10"));
+    const QStringList before = state({"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
+                                      "tSal_RecMast order by sDocNo", "tSal_MoneyBox order by nPosNo"});
+
+    EXPECT_FALSE(payNewOrder(*dm, chip, "10"));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + counter::OldChipImageText()));
+    EXPECT_EQ(state({"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID", "tSal_RecMast order by sDocNo",
+                     "tSal_MoneyBox order by nPosNo"}),
+              before);
+    EXPECT_TRUE(device.written.empty()) << "nothing goes onto the old chip";
+
+    // The same chip brought up to date pays, and row, chip and journal agree.
+    device.card = row("C001");
+    device.card->nICCard = 1;
+    ASSERT_TRUE(payNewOrder(*dm, *device.card, "10"));
+    EXPECT_EQ(balance(*device.card), balance(row("C001")));
+    EXPECT_EQ(device.card->nExchCount, row("C001").nExchCount);
+    expectJournalMatchesRow("C001", "70");
+}
+
+// A chip write that fails half way has changed the chip: the card's old
+// image goes back and the clerk is told whether that worked.
+TEST_P(CardTwoCounters, AChipWriteStoppedHalfWayPutsTheOldImageBack)
+{
+    struct Case {
+        const char* name;
+        int failWriteAt, failWritesFrom;
+        const char* note;
+        size_t imagesWritten;
+    } cases[] = {
+        {"PutBack", 1, 0, "\n卡内金额已恢复为支付前的金额", 1},
+        {"CardPulled", 0, 1, "\n卡内金额未能恢复，请重新读卡核对余额", 0},
+    };
+    TtCst_CardRec chip = row("C001");
+    chip.nICCard = 1;
+    for (const Case& c : cases) {
+        FakeCardDevice device;
+        device.card = chip;
+        device.failWriteAt = c.failWriteAt;
+        device.failWritesFrom = c.failWritesFrom;
+        dialogs.messages.clear();
+        EXPECT_FALSE(payNewOrder(*dm, chip, "10")) << c.name;
+        EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：写卡失败") + QString::fromUtf8(c.note)))
+            << c.name << ": " << (dialogs.texts().empty() ? "" : dialogs.texts().back().toStdString());
+        EXPECT_EQ(device.writes, 2) << c.name << ": the failed write and the putting back";
+        EXPECT_EQ(device.written.size(), c.imagesWritten) << c.name;
+        if (c.imagesWritten > 0) {
+            EXPECT_EQ(balance(device.written.back()), balance(chip)) << c.name;
+            EXPECT_EQ(device.written.back().nExchCount, chip.nExchCount) << c.name;
+        }
+    }
+    EXPECT_EQ(balance(row("C001")), "70.00");
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange where sCardNo='C001'"), "0");
+}
+
+TEST_P(CardTwoCounters, ACardNumberLongerThanItsChipIsRefusedAtIssue)
+{
+    struct Case {
+        const char* number;
+        int medium;
+        const char* refusal; // empty: issued
+    } cases[] = {
+        {"123456789012", 1, "卡号不能超过11位"},
+        {"12345678901", 2, "卡号不能超过10位"},
+        {"12345678901", 1, ""},
+        {"1234567890123456", 0, ""}, // no chip: nothing is cut
+    };
+    for (const Case& c : cases) {
+        FakeCardDevice device;
+        device.card = FakeCardDevice::blank();
+        dialogs.messages.clear();
+        TCardIssueInput in;
+        in.customer.sName = QStringLiteral("王五");
+        in.card.sCardNo = QString::fromLatin1(c.number);
+        in.card.nCardType = 1;
+        in.card.nICCard = c.medium;
+        auto cards = cardchip::NewCardObject(*dm);
+        const bool issued = TCardIssue(*dm, *cards).Issue(in);
+        const bool refused = *c.refusal != '\0';
+        EXPECT_EQ(issued, !refused) << c.number << " on medium " << c.medium;
+        if (refused) {
+            EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.refusal))) << c.number;
+            EXPECT_TRUE(device.written.empty()) << c.number;
+            EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(c.number)), "0");
+        } else if (c.medium != 0) {
+            ASSERT_TRUE(device.card);
+            EXPECT_EQ(device.card->sCardNo, QString::fromLatin1(c.number)) << "the whole number is on the chip";
+        }
+    }
+}
+
+RUN_ON_BOTH_ENGINES(CardTwoCounters);
+
+// On the shop server a payment and a top-up of one card at the same moment:
+// both wait for a third connection holding the card row, then go through one
+// after the other (no "deadlock detected"), and the row matches its journal.
+class CardAtOnceOnServer : public CardTwoCounters {};
+
+TEST_P(CardAtOnceOnServer, PaymentAndTopUpBothGoThrough)
+{
+    auto holder = shop().openAnother();
+    holder->beginTransaction();
+    holder->select(QStringLiteral("select sCardNo from tCst_Card where sCardNo='N001' for update"), {},
+                   [](const QSqlQuery&) {});
+
+    std::atomic<int> done{0};
+    QString payError, topUpError;
+    auto counterAt = [&](int pos, const std::function<bool(TdmDatabase&)>& action, QString& error) {
+        try {
+            TdmDatabase at(shop().folder());
+            if (!at.adoCnn.open(shop().settings()))
+                throw db::Error(at.adoCnn.lastError());
+            at.PosNo = pos;
+            at.ShopNo = dm->ShopNo;
+            at.OperatorID = dm->OperatorID;
+            if (!action(at))
+                error = QStringLiteral("the action failed");
+        } catch (const db::Error& e) {
+            error = e.text();
+        }
+        ++done;
+    };
+    const TtCst_CardRec card = numberCard;
+    std::thread pay([&] {
+        counterAt(
+            1, [&](TdmDatabase& at) { return payNewOrder(at, card, "20"); }, payError);
+    });
+    std::thread add([&] {
+        counterAt(
+            2, [&](TdmDatabase& at) { return topUp(at, card, "50"); }, topUpError);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(done.load(), 0) << "both wait for the card row";
+    EXPECT_TRUE(holder->commitTransaction());
+    pay.join();
+    add.join();
+    EXPECT_TRUE(payError.isEmpty()) << payError.toStdString();
+    EXPECT_TRUE(topUpError.isEmpty()) << topUpError.toStdString();
+    for (const QString& text : dialogs.texts())
+        ADD_FAILURE() << text.toStdString();
+    EXPECT_EQ(balance(row("N001")), "130.00");
+    expectJournalMatchesRow("N001", "100");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, CardAtOnceOnServer, ::testing::Values(db::Engine::PostgreSQL),
+                         testsupport::engineName);
+
+} // namespace
