@@ -144,7 +144,7 @@ void BareLibpq(benchmark::State& state)
                                       r.sShopNo.toUtf8(),
                                       QByteArray::number(r.nPos),
                                       QByteArray::number(r.nUpLoad),
-                                      QByteArray::number(r.cCardAmt)};
+                                      r.cCardAmt.toString(4).toUtf8()};
             const char* values[16];
             for (int k = 0; k < 16; ++k)
                 values[k] = v[k].constData();

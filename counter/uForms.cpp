@@ -42,7 +42,8 @@ QString PrintSavedOrder(const TOrderPrintJob& job)
         return {};
     TdmDatabase& dm = *dmDatabase;
     if (job.mode == TOrderPrintMode::Reprint)
-        return PrintPickupReprint(dm, job);
+        return job.header ? PrintPickupReprint(dm, job.docNo, job.header->nKeepDays, job.header->cKeepCost)
+                          : PrintSavedOrderReceipts(dm, job.docNo, {}, 1, true);
     QStringList errors;
     if (job.receiptCopies > 0) {
         const Currency change = job.header ? job.header->cChange : Currency();

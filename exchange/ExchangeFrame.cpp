@@ -1,5 +1,7 @@
 #include "exchange/ExchangeFrame.h"
 
+#include <stdexcept>
+
 namespace exchange {
 
 namespace {
@@ -58,6 +60,25 @@ tables::Column centreOnly(const char* name, const char* defaultValue)
     if (defaultValue)
         c.defaultValue = QString::fromLatin1(defaultValue);
     return c;
+}
+
+tables::Column centreColumn(const tables::Column& shop, unsigned exchangeFlags)
+{
+    tables::Column c;
+    c.name = shop.name;
+    c.type = shop.type == tables::ColType::AutoNumber ? tables::ColType::Integer : shop.type;
+    c.flags = exchangeFlags;
+    return c;
+}
+
+void checkCarriedType(const tables::Column& shop, tables::ColType memberType)
+{
+    auto kind = [](tables::ColType t) {
+        return t == tables::ColType::Boolean || t == tables::ColType::AutoNumber ? tables::ColType::Integer : t;
+    };
+    if (kind(shop.type) != kind(memberType))
+        throw std::logic_error("exchange: the record field of " + shop.name.toStdString() +
+                               " does not hold the shop column's type");
 }
 
 } // namespace exchange

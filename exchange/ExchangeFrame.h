@@ -13,6 +13,8 @@
 
 #include <QVariantList>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace exchange {
 
@@ -50,6 +52,33 @@ ExchangeTexts buildTexts(const tables::TableSchema& schema, const QStringList& k
 // A column only the centre's table has (no record field): never selected or written.
 tables::Column centreOnly(const char* name, const char* defaultValue);
 
+// A shop column as the centre's table has it, with the exchange's flags:
+// the same name and type; text without a width (the centre keeps whatever
+// any shop sent; a shop file does not enforce its widths); no default (the
+// exchange writes every column it carries); and the shop's auto numbers are
+// plain numbers there, since the centre keeps each shop's own.
+tables::Column centreColumn(const tables::Column& shop, unsigned exchangeFlags);
+// Throws std::logic_error when a record member of the given column type
+// cannot hold a value of the shop's column of the same name.
+void checkCarriedType(const tables::Column& shop, tables::ColType memberType);
+
+// How the centre's table of an exchanged shop table differs from the shop's
+// table; every column and record field the shop describes is taken from
+// the shop's table class.
+template <class Rec>
+struct CentreTable {
+    QStringList key;                      // the centre key: the existence test's columns, in argument order
+    QStringList markKey = {};             // SetUploaded's columns (upload family)
+    QStringList shopOnly = {};            // record columns of the shop that stay at the shop
+    std::vector<Field<Rec>> carried = {}; // fields the shop's description leaves out: its hidden
+                                          // columns the exchange carries (pictures, the card's
+                                          // password hash, upload marks) and the stamped shop number
+    // The select order where it is not the shop's: column first is moved
+    // to follow column second, one move after the other.
+    std::vector<std::pair<const char*, const char*>> moves = {};
+    std::vector<tables::Column> centreColumns = {}; // columns only the centre's table has
+};
+
 template <class Rec>
 struct ExchangeDef {
     tables::TableSchema schema;     // the centre's table; primaryKey = the centre key
@@ -58,11 +87,58 @@ struct ExchangeDef {
     QStringList markKey;            // SetUploaded's columns (upload family)
     ExchangeTexts texts;
 
-    ExchangeDef(QString table, std::vector<Field<Rec>> f, QStringList centreKey, QStringList mark = {},
-                std::vector<tables::Column> centreColumns = {})
-        : fields(std::move(f)), key(std::move(centreKey)), markKey(std::move(mark))
+    // The exchange of a shop table: Rec is the shop's record, or one derived
+    // from it that adds only what the centre carries beyond the shop's record.
+    template <class ShopRec>
+    ExchangeDef(const tables::TableDef<ShopRec>& shop, CentreTable<Rec> centre)
+        : key(std::move(centre.key)), markKey(std::move(centre.markKey))
     {
-        schema.table = std::move(table);
+        static_assert(std::is_base_of_v<ShopRec, Rec>, "the exchange record is the shop's record");
+        schema.table = shop.schema.table;
+        for (const Field<ShopRec>& f : shop.fields)
+            if (f.column.isTableColumn() && !centre.shopOnly.contains(f.column.name))
+                fields.push_back(Field<Rec>{centreColumn(f.column, tables::NoFlags), widen<ShopRec>(f.member)});
+        for (Field<Rec>& f : centre.carried) {
+            if (const tables::Column* c = shop.schema.find(f.column.name)) {
+                checkCarriedType(*c, f.column.type);
+                f.column = centreColumn(*c, f.column.flags);
+            }
+            fields.push_back(std::move(f));
+        }
+        for (const auto& [column, after] : centre.moves)
+            move(QString::fromLatin1(column), QString::fromLatin1(after));
+        finish(std::move(centre.centreColumns));
+    }
+
+private:
+    using Member = decltype(Field<Rec>::member);
+
+    template <class ShopRec>
+    static Member widen(const decltype(Field<ShopRec>::member)& m)
+    {
+        return std::visit(
+            [](auto p) -> Member {
+                using T = std::remove_cvref_t<decltype(std::declval<ShopRec&>().*p)>;
+                return static_cast<T Rec::*>(p);
+            },
+            m);
+    }
+
+    void move(const QString& column, const QString& after)
+    {
+        auto at = [&](const QString& name) {
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                if (it->column.name == name)
+                    return it;
+            throw std::logic_error("exchange: no column " + name.toStdString() + " in " + schema.table.toStdString());
+        };
+        Field<Rec> f = *at(column);
+        fields.erase(at(column));
+        fields.insert(at(after) + 1, std::move(f));
+    }
+
+    void finish(std::vector<tables::Column> centreColumns)
+    {
         schema.primaryKey = key;
         for (const Field<Rec>& fd : fields)
             schema.columns.push_back(fd.column);

@@ -7,8 +7,6 @@
 
 namespace exchange {
 
-// The record is the shop's own; what goes between shop and centre is the
-// column list of the exchange class.
 using TtBas_ClothesRec = counter::TtBas_ClothesRec;
 
 class TtBas_Clothes : public DownloadFrame<TtBas_ClothesRec> {

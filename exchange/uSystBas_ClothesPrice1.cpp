@@ -6,21 +6,11 @@ using R = TtBas_ClothesPriceRec;
 
 const ExchangeDef<R>& TtBas_ClothesPrice::Definition()
 {
-    static const ExchangeDef<R> def("tBas_ClothesPrice",
-                                    {
-                                        col("sClothesNo", &R::sClothesNo),
-                                        col("nDiscountMk", &R::nDiscountMk),
-                                        col("sServiceNo", &R::sServiceNo),
-                                        col("cPrice", &R::cPrice),
-                                        col("cExaPrice", &R::cExaPrice),
-                                        col("cSpecPrice", &R::cSpecPrice),
-                                        col("fSpecRate", &R::fSpecRate),
-                                        col("cTopPrice", &R::cTopPrice),
-                                        col("cBottomPrice", &R::cBottomPrice),
-                                        col("nPriceFlag", &R::nPriceFlag),
-                                        col("nDefault", &R::nDefault),
-                                    },
-                                    {"sClothesNo", "sServiceNo"});
+    static const ExchangeDef<R> def(counter::TtBas_ClothesPrice::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sClothesNo", "sServiceNo"},
+                                        .carried = {col("nDefault", &R::nDefault)},
+                                    });
     return def;
 }
 

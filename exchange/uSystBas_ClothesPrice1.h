@@ -2,22 +2,14 @@
 // Exchange class of tBas_ClothesPrice: garment prices.
 // The three flags are yes/no values.
 
+#include "counter/tables/uSystBas_ClothesPrice.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_ClothesPriceRec {
-    QString sClothesNo;
-    bool nDiscountMk = false;
-    QString sServiceNo;
-    double cPrice = 0;
-    double cExaPrice = 0;
-    double cSpecPrice = 0;
-    double fSpecRate = 0;
-    double cTopPrice = 0;
-    double cBottomPrice = 0;
-    bool nPriceFlag = false;
-    bool nDefault = false;
+// The shop's record and what the centre carries beyond it.
+struct TtBas_ClothesPriceRec : counter::TtBas_ClothesPriceRec {
+    bool nDefault = false; // the price is the default of its garment (kept in the shop's table, not its record)
 };
 
 class TtBas_ClothesPrice : public DownloadFrame<TtBas_ClothesPriceRec> {

@@ -6,13 +6,9 @@ using R = TtBas_ClothesTypeRec;
 
 const ExchangeDef<R>& TtBas_ClothesType::Definition()
 {
-    static const ExchangeDef<R> def("tBas_ClothesType",
-                                    {
-                                        col("sTypeNo", &R::sTypeNo),
-                                        col("sTypeName", &R::sTypeName),
-                                        col("sStkNo", &R::sStkNo),
-                                    },
-                                    {"sTypeNo"});
+    static const ExchangeDef<R> def(counter::TtBas_ClothesType::Definition(), CentreTable<R>{
+                                                                                  .key = {"sTypeNo"},
+                                                                              });
     return def;
 }
 

@@ -6,8 +6,6 @@
 
 namespace exchange {
 
-// The record is the shop's own; what goes between shop and centre is the
-// column list of the exchange class.
 using TtBas_ClothesTypeRec = counter::TtBas_ClothesTypeRec;
 
 class TtBas_ClothesType : public DownloadFrame<TtBas_ClothesTypeRec> {

@@ -6,15 +6,12 @@ using R = TtBas_DatasetRec;
 
 const ExchangeDef<R>& TtBas_Dataset::Definition()
 {
-    static const ExchangeDef<R> def("tBas_Dataset",
-                                    {
-                                        col("sType", &R::sType),
-                                        col("nID", &R::nID),
-                                        col("sName", &R::sName),
-                                        col("bIcon", &R::bIcon, Picture),
-                                        col("nFlag", &R::nFlag),
-                                    },
-                                    {"sType", "nID"});
+    static const ExchangeDef<R> def(counter::TtBas_Dataset::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sType", "nID"},
+                                        .carried = {col("bIcon", &R::bIcon, Picture)},
+                                        .moves = {{"bIcon", "sName"}},
+                                    });
     return def;
 }
 

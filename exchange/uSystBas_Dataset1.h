@@ -1,16 +1,14 @@
 #pragma once
 // Exchange class of tBas_Dataset: code lists.
 
+#include "counter/tables/uSystBas_Dataset.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_DatasetRec {
-    QString sType;
-    int nID = 0;
-    QString sName;
-    QByteArray bIcon;
-    int nFlag = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtBas_DatasetRec : counter::TtBas_DatasetRec {
+    QByteArray bIcon; // the picture: taken from the centre, never written back
 };
 
 class TtBas_Dataset : public DownloadFrame<TtBas_DatasetRec> {

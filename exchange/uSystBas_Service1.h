@@ -6,8 +6,6 @@
 
 namespace exchange {
 
-// The record is the shop's own; what goes between shop and centre is the
-// column list of the exchange class.
 using TtBas_ServiceRec = counter::TtBas_ServiceRec;
 
 class TtBas_Service : public DownloadFrame<TtBas_ServiceRec> {

@@ -6,13 +6,9 @@ using R = TtBas_ServicePlusRec;
 
 const ExchangeDef<R>& TtBas_ServicePlus::Definition()
 {
-    static const ExchangeDef<R> def("tBas_ServicePlus",
-                                    {
-                                        col("sPlusNo", &R::sPlusNo),
-                                        col("sPlusName", &R::sPlusName),
-                                        col("cPrice", &R::cPrice),
-                                    },
-                                    {"sPlusNo"});
+    static const ExchangeDef<R> def(counter::TtBas_ServicePlus::Definition(), CentreTable<R>{
+                                                                                  .key = {"sPlusNo"},
+                                                                              });
     return def;
 }
 

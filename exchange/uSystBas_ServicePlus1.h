@@ -1,15 +1,12 @@
 #pragma once
 // Exchange class of tBas_ServicePlus: extra services.
 
+#include "counter/tables/uSystBas_ServicePlus.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_ServicePlusRec {
-    QString sPlusNo;
-    QString sPlusName;
-    double cPrice = 0;
-};
+using TtBas_ServicePlusRec = counter::TtBas_ServicePlusRec;
 
 class TtBas_ServicePlus : public DownloadFrame<TtBas_ServicePlusRec> {
 public:

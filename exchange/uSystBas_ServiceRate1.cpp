@@ -6,13 +6,10 @@ using R = TtBas_ServiceRateRec;
 
 const ExchangeDef<R>& TtBas_ServiceRate::Definition()
 {
-    static const ExchangeDef<R> def("tBas_ServiceRate",
-                                    {
-                                        col("sDiscountName", &R::sDiscountName),
-                                        col("sServiceNo", &R::sServiceNo),
-                                        col("fRate", &R::fRate),
-                                    },
-                                    {"sDiscountName", "sServiceNo"});
+    static const ExchangeDef<R> def(counter::TtBas_ServiceRate::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDiscountName", "sServiceNo"},
+                                    });
     return def;
 }
 

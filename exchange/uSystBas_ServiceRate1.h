@@ -1,15 +1,12 @@
 #pragma once
 // Exchange class of tBas_ServiceRate: named discounts.
 
+#include "counter/tables/uSystBas_ServiceRate.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_ServiceRateRec {
-    QString sDiscountName;
-    QString sServiceNo;
-    double fRate = 0;
-};
+using TtBas_ServiceRateRec = counter::TtBas_ServiceRateRec;
 
 class TtBas_ServiceRate : public DownloadFrame<TtBas_ServiceRateRec> {
 public:

@@ -6,14 +6,9 @@ using R = TtBas_TicketTypeRec;
 
 const ExchangeDef<R>& TtBas_TicketType::Definition()
 {
-    static const ExchangeDef<R> def("tBas_TicketType",
-                                    {
-                                        col("nTypeNo", &R::nTypeNo),
-                                        col("sTypeName", &R::sTypeName),
-                                        col("cBaseMoney", &R::cBaseMoney),
-                                        col("cFreeCost", &R::cFreeCost),
-                                    },
-                                    {"nTypeNo"});
+    static const ExchangeDef<R> def(counter::TtBas_TicketType::Definition(), CentreTable<R>{
+                                                                                 .key = {"nTypeNo"},
+                                                                             });
     return def;
 }
 

@@ -1,16 +1,12 @@
 #pragma once
 // Exchange class of tBas_TicketType: voucher types.
 
+#include "counter/tables/uSystBas_TicketType.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtBas_TicketTypeRec {
-    int nTypeNo = 0;
-    QString sTypeName;
-    double cBaseMoney = 0;
-    double cFreeCost = 0;
-};
+using TtBas_TicketTypeRec = counter::TtBas_TicketTypeRec;
 
 class TtBas_TicketType : public DownloadFrame<TtBas_TicketTypeRec> {
 public:

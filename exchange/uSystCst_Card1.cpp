@@ -6,21 +6,14 @@ using R = TtCst_CardRec;
 
 const ExchangeDef<R>& TtCst_Card::Definition()
 {
-    static const ExchangeDef<R> def("tCst_Card",
-                                    {
-                                        col("sCardNo", &R::sCardNo),         col("nCardType", &R::nCardType),
-                                        col("cCardCost", &R::cCardCost),     col("cInputCash", &R::cInputCash),
-                                        col("cFreeCost", &R::cFreeCost),     col("dtValidity", &R::dtValidity),
-                                        col("nICCard", &R::nICCard),         col("sCstNo", &R::sCstNo),
-                                        col("sCstName", &R::sCstName),       col("sTel", &R::sTel),
-                                        col("sIDCard", &R::sIDCard),         col("sShopNo", &R::sShopNo),
-                                        col("dtRegDate", &R::dtRegDate),     col("nValid", &R::nValid),
-                                        col("nUpLoad", &R::nUpLoad),         col("sPsw", &R::sPsw),
-                                        col("cSumCost", &R::cSumCost),       col("cSumInput", &R::cSumInput),
-                                        col("nExchCount", &R::nExchCount),   col("cCashValue", &R::cCashValue),
-                                        col("cInputValue", &R::cInputValue),
-                                    },
-                                    {"sCardNo"}, {"sCardNo"}, {centreOnly("nValue", "0")});
+    static const ExchangeDef<R> def(counter::TtCst_Card::Definition(), CentreTable<R>{
+                                                                           .key = {"sCardNo"},
+                                                                           .markKey = {"sCardNo"},
+                                                                           .shopOnly = {"nValue"},
+                                                                           .carried = {col("sPsw", &R::sPsw)},
+                                                                           .moves = {{"sPsw", "nUpLoad"}},
+                                                                           .centreColumns = {centreOnly("nValue", "0")},
+                                                                       });
     return def;
 }
 

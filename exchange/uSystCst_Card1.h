@@ -2,32 +2,14 @@
 // Exchange class of tCst_Card: member cards.
 // The points (nValue) stay at the centre: the exchange never carries them.
 
+#include "counter/tables/uSystCst_Card.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CardRec {
-    QString sCardNo;
-    int nCardType = 0;
-    double cCardCost = 0;
-    double cInputCash = 0;
-    double cFreeCost = 0;
-    QDateTime dtValidity;
-    int nICCard = 0;
-    QString sCstNo;
-    QString sCstName;
-    QString sTel;
-    QString sIDCard;
-    QString sShopNo;
-    QDateTime dtRegDate;
-    int nValid = 0;
-    int nUpLoad = 0;
-    QString sPsw;
-    double cSumCost = 0;
-    double cSumInput = 0;
-    int nExchCount = 0;
-    double cCashValue = 0;
-    double cInputValue = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtCst_CardRec : counter::TtCst_CardRec {
+    QString sPsw; // the password hash, which the shop's record never carries
 };
 
 class TtCst_Card : public UploadFrame<TtCst_CardRec> {

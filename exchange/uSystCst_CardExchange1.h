@@ -1,28 +1,12 @@
 #pragma once
 // Exchange class of tCst_CardExchange: card transactions.
 
+#include "counter/tables/uSystCst_CardExchange.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CardExchangeRec {
-    QString sCardNo;
-    int nCardType = 0;
-    double cCashPay = 0;
-    int nInputType = 0;
-    double cFreeCost = 0;
-    QString sDocNo;
-    QDateTime dtYmd;
-    QString sEmployee;
-    int nFlag = 0;
-    double cLeftAmt = 0;
-    QString sExchID;
-    QString sNewShopNo;
-    QString sShopNo;
-    int nPos = 0;
-    int nUpLoad = 0;
-    double cCardAmt = 0;
-};
+using TtCst_CardExchangeRec = counter::TtCst_CardExchangeRec;
 
 class TtCst_CardExchange : public UploadFrame<TtCst_CardExchangeRec> {
 public:

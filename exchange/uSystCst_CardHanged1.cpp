@@ -6,16 +6,9 @@ using R = TtCst_CardHangedRec;
 
 const ExchangeDef<R>& TtCst_CardHanged::Definition()
 {
-    static const ExchangeDef<R> def("tCst_CardHanged",
-                                    {
-                                        col("sCardNo", &R::sCardNo),
-                                        col("sShopNo", &R::sShopNo),
-                                        col("dtYmd", &R::dtYmd),
-                                        col("sRemarks", &R::sRemarks),
-                                        col("nUpLoad", &R::nUpLoad),
-                                        col("nType", &R::nType),
-                                    },
-                                    {"sCardNo"});
+    static const ExchangeDef<R> def(counter::TtCst_CardHanged::Definition(), CentreTable<R>{
+                                                                                 .key = {"sCardNo"},
+                                                                             });
     return def;
 }
 

@@ -6,13 +6,9 @@ using R = TtCst_CardRateRec;
 
 const ExchangeDef<R>& TtCst_CardRate::Definition()
 {
-    static const ExchangeDef<R> def("tCst_CardRate",
-                                    {
-                                        col("nCardType", &R::nCardType),
-                                        col("sServiceNo", &R::sServiceNo),
-                                        col("fRate", &R::fRate),
-                                    },
-                                    {"nCardType", "sServiceNo"});
+    static const ExchangeDef<R> def(counter::TtCst_CardRate::Definition(), CentreTable<R>{
+                                                                               .key = {"nCardType", "sServiceNo"},
+                                                                           });
     return def;
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 // Exchange class of tCst_CardRate: card discount rates.
 
+#include "counter/tables/uSystCst_CardRate.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CardRateRec {
-    int nCardType = 0;
-    QString sServiceNo;
-    double fRate = 0;
-};
+using TtCst_CardRateRec = counter::TtCst_CardRateRec;
 
 class TtCst_CardRate : public DownloadFrame<TtCst_CardRateRec> {
 public:

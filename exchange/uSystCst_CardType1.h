@@ -7,8 +7,6 @@
 
 namespace exchange {
 
-// The record is the shop's own; what goes between shop and centre is the
-// column list of the exchange class.
 using TtCst_CardTypeRec = counter::TtCst_CardTypeRec;
 
 class TtCst_CardType : public DownloadFrame<TtCst_CardTypeRec> {

@@ -1,19 +1,13 @@
 #pragma once
 // Exchange class of tCst_ClearCard: cards whose balance was cleared.
 
+#include "counter/tables/uSystCst_ClearCard.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_ClearCardRec {
-    QString sCardNo;
-    QDateTime dtYmd;
-    QString sEmployeeNo;
-    int nPosNo = 0;
-    int nID = 0;
-    int nUpLoad = 0;
-    double cInputCash = 0;
-    double cFreeCost = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtCst_ClearCardRec : counter::TtCst_ClearCardRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

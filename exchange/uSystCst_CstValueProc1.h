@@ -6,8 +6,6 @@
 
 namespace exchange {
 
-// The record is the shop's own; what goes between shop and centre is the
-// column list of the exchange class.
 using TtCst_CstValueProcRec = counter::TtCst_CstValueProcRec;
 
 class TtCst_CstValueProc : public UploadFrame<TtCst_CstValueProcRec> {

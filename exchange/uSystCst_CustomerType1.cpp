@@ -6,12 +6,9 @@ using R = TtCst_CustomerTypeRec;
 
 const ExchangeDef<R>& TtCst_CustomerType::Definition()
 {
-    static const ExchangeDef<R> def("tCst_CustomerType",
-                                    {
-                                        col("sTypeNo", &R::sTypeNo),
-                                        col("sTypeName", &R::sTypeName),
-                                    },
-                                    {"sTypeNo"});
+    static const ExchangeDef<R> def(counter::TtCst_CustomerType::Definition(), CentreTable<R>{
+                                                                                   .key = {"sTypeNo"},
+                                                                               });
     return def;
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 // Exchange class of tCst_CustomerType: customer types.
 
+#include "counter/tables/uSystCst_CustomerType.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_CustomerTypeRec {
-    QString sTypeNo;
-    QString sTypeName;
-};
+using TtCst_CustomerTypeRec = counter::TtCst_CustomerTypeRec;
 
 class TtCst_CustomerType : public DownloadFrame<TtCst_CustomerTypeRec> {
 public:

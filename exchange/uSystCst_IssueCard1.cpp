@@ -6,19 +6,13 @@ using R = TtCst_IssueCardRec;
 
 const ExchangeDef<R>& TtCst_IssueCard::Definition()
 {
-    static const ExchangeDef<R> def("tCst_IssueCard",
-                                    {
-                                        col("sCardNo1", &R::sCardNo1),
-                                        col("sCardNo2", &R::sCardNo2),
-                                        col("nCardType", &R::nCardType),
-                                        col("cCashPay", &R::cCashPay),
-                                        col("dtYmd", &R::dtYmd),
-                                        col("sEmployeeID", &R::sEmployeeID),
-                                        col("nPosNo", &R::nPosNo),
-                                        col("nID", &R::nID),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                    },
-                                    {"nID", "sShopNo"}, {"nID"}, {centreOnly("nUpLoad", "0")});
+    static const ExchangeDef<R> def(counter::TtCst_IssueCard::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"nID", "sShopNo"},
+                                        .markKey = {"nID"},
+                                        .carried = {col("sShopNo", &R::sShopNo, Stamped)},
+                                        .centreColumns = {centreOnly("nUpLoad", "0")},
+                                    });
     return def;
 }
 

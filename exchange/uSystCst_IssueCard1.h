@@ -2,19 +2,13 @@
 // Exchange class of tCst_IssueCard: card re-issues.
 // The upload mark is neither loaded nor sent: the centre's row takes the column's default.
 
+#include "counter/tables/uSystCst_IssueCard.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtCst_IssueCardRec {
-    QString sCardNo1;
-    QString sCardNo2;
-    int nCardType = 0;
-    double cCashPay = 0;
-    QDateTime dtYmd;
-    QString sEmployeeID;
-    int nPosNo = 0;
-    int nID = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtCst_IssueCardRec : counter::TtCst_IssueCardRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

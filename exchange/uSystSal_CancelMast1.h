@@ -1,20 +1,13 @@
 #pragma once
 // Exchange class of tSal_CancelMast: voided orders.
 
+#include "counter/tables/uSystSal_CancelMast.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtSal_CancelMastRec {
-    int nIndexNo = 0;
-    QString sSalNo;
-    QDateTime dtCancelDate;
-    double cAmt = 0;
-    QString sRemarks;
-    int nPosNo = 0;
-    QString sEmployeeID;
-    QString sPermiter;
-    int nUpLoad = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtSal_CancelMastRec : counter::TtSal_CancelMastRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

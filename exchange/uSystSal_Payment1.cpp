@@ -6,20 +6,13 @@ using R = TtSal_PaymentRec;
 
 const ExchangeDef<R>& TtSal_Payment::Definition()
 {
-    static const ExchangeDef<R> def("tSal_Payment",
-                                    {
-                                        col("sDocNo", &R::sDocNo),
-                                        col("nIndexNo", &R::nIndexNo),
-                                        col("nPosNo", &R::nPosNo),
-                                        col("nPayType", &R::nPayType),
-                                        col("sCardNo", &R::sCardNo),
-                                        col("nInputType", &R::nInputType),
-                                        col("cAmt", &R::cAmt),
-                                        col("sEmployeeID", &R::sEmployeeID),
-                                        col("nUpLoad", &R::nUpLoad),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                    },
-                                    {"sDocNo", "nIndexNo", "sShopNo"}, {"sDocNo", "nIndexNo"});
+    static const ExchangeDef<R> def(counter::TtSal_Payment::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDocNo", "nIndexNo", "sShopNo"},
+                                        .markKey = {"sDocNo", "nIndexNo"},
+                                        .shopOnly = {"dtPayDate"},
+                                        .carried = {col("sShopNo", &R::sShopNo, Stamped)},
+                                    });
     return def;
 }
 

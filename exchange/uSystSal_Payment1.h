@@ -1,20 +1,13 @@
 #pragma once
 // Exchange class of tSal_Payment: payment lines of orders.
 
+#include "counter/tables/uSystSal_Payment.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtSal_PaymentRec {
-    QString sDocNo;
-    int nIndexNo = 0;
-    int nPosNo = 0;
-    int nPayType = 0;
-    QString sCardNo;
-    int nInputType = 0;
-    double cAmt = 0;
-    QString sEmployeeID;
-    int nUpLoad = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtSal_PaymentRec : counter::TtSal_PaymentRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

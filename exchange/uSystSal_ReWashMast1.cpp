@@ -6,22 +6,12 @@ using R = TtSal_ReWashMastRec;
 
 const ExchangeDef<R>& TtSal_ReWashMast::Definition()
 {
-    static const ExchangeDef<R> def("tSal_ReWashMast",
-                                    {
-                                        col("sDocNo", &R::sDocNo),
-                                        col("sSalNo", &R::sSalNo),
-                                        col("dtDate", &R::dtDate),
-                                        col("sPayMethod", &R::sPayMethod),
-                                        col("cCash", &R::cCash),
-                                        col("cTicket", &R::cTicket),
-                                        col("sRemarks", &R::sRemarks),
-                                        col("nPosNo", &R::nPosNo),
-                                        col("sEmployeeID", &R::sEmployeeID),
-                                        col("sPermiter", &R::sPermiter),
-                                        col("nUpLoad", &R::nUpLoad),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                    },
-                                    {"sDocNo", "sShopNo"}, {"sDocNo"});
+    static const ExchangeDef<R> def(counter::TtSal_ReWashMast::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDocNo", "sShopNo"},
+                                        .markKey = {"sDocNo"},
+                                        .carried = {col("sShopNo", &R::sShopNo, Stamped)},
+                                    });
     return def;
 }
 

@@ -1,22 +1,13 @@
 #pragma once
 // Exchange class of tSal_ReWashMast: re-wash documents.
 
+#include "counter/tables/uSystSal_ReWashMast.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtSal_ReWashMastRec {
-    QString sDocNo;
-    QString sSalNo;
-    QDateTime dtDate;
-    QString sPayMethod;
-    double cCash = 0;
-    double cTicket = 0;
-    QString sRemarks;
-    int nPosNo = 0;
-    QString sEmployeeID;
-    QString sPermiter;
-    int nUpLoad = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtSal_ReWashMastRec : counter::TtSal_ReWashMastRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

@@ -6,15 +6,12 @@ using R = TtSal_RefundDetlRec;
 
 const ExchangeDef<R>& TtSal_RefundDetl::Definition()
 {
-    static const ExchangeDef<R> def("tSal_RefundDetl",
-                                    {
-                                        col("sDocNo", &R::sDocNo),
-                                        col("sSalNo", &R::sSalNo),
-                                        col("sClothesNo", &R::sClothesNo),
-                                        col("nUpLoad", &R::nUpLoad),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                    },
-                                    {"sDocNo", "sClothesNo", "sShopNo"}, {"sDocNo", "sClothesNo"});
+    static const ExchangeDef<R> def(counter::TtSal_RefundDetl::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDocNo", "sClothesNo", "sShopNo"},
+                                        .markKey = {"sDocNo", "sClothesNo"},
+                                        .carried = {col("nUpLoad", &R::nUpLoad), col("sShopNo", &R::sShopNo, Stamped)},
+                                    });
     return def;
 }
 

@@ -6,22 +6,12 @@ using R = TtSal_RefundMastRec;
 
 const ExchangeDef<R>& TtSal_RefundMast::Definition()
 {
-    static const ExchangeDef<R> def("tSal_RefundMast",
-                                    {
-                                        col("sDocNo", &R::sDocNo),
-                                        col("sSalNo", &R::sSalNo),
-                                        col("dtYmd", &R::dtYmd),
-                                        col("sType", &R::sType),
-                                        col("cCash", &R::cCash),
-                                        col("cTicket", &R::cTicket),
-                                        col("sRemarks", &R::sRemarks),
-                                        col("nPosNo", &R::nPosNo),
-                                        col("sEmployeeID", &R::sEmployeeID),
-                                        col("sPermiter", &R::sPermiter),
-                                        col("nUpLoad", &R::nUpLoad),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                    },
-                                    {"sDocNo", "sShopNo"}, {"sDocNo"});
+    static const ExchangeDef<R> def(counter::TtSal_RefundMast::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDocNo", "sShopNo"},
+                                        .markKey = {"sDocNo"},
+                                        .carried = {col("sShopNo", &R::sShopNo, Stamped)},
+                                    });
     return def;
 }
 

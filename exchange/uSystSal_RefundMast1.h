@@ -1,22 +1,13 @@
 #pragma once
 // Exchange class of tSal_RefundMast: refund and claim documents.
 
+#include "counter/tables/uSystSal_RefundMast.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtSal_RefundMastRec {
-    QString sDocNo;
-    QString sSalNo;
-    QDateTime dtYmd;
-    QString sType;
-    double cCash = 0;
-    double cTicket = 0;
-    QString sRemarks;
-    int nPosNo = 0;
-    QString sEmployeeID;
-    QString sPermiter;
-    int nUpLoad = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtSal_RefundMastRec : counter::TtSal_RefundMastRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

@@ -6,17 +6,13 @@ using R = TtSal_ServicePlusRec;
 
 const ExchangeDef<R>& TtSal_ServicePlus::Definition()
 {
-    static const ExchangeDef<R> def("tSal_ServicePlus",
-                                    {
-                                        col("sDocNo", &R::sDocNo),
-                                        col("sSeqNo", &R::sSeqNo),
-                                        col("sPlusNo", &R::sPlusNo),
-                                        col("cPrice", &R::cPrice),
-                                        col("nQty", &R::nQty),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                        col("nUpLoad", &R::nUpLoad),
-                                    },
-                                    {"sDocNo", "sSeqNo", "sPlusNo", "sShopNo"}, {"sDocNo", "sSeqNo", "sPlusNo"});
+    static const ExchangeDef<R> def(counter::TtSal_ServicePlus::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDocNo", "sSeqNo", "sPlusNo", "sShopNo"},
+                                        .markKey = {"sDocNo", "sSeqNo", "sPlusNo"},
+                                        .carried = {col("nUpLoad", &R::nUpLoad), col("sShopNo", &R::sShopNo, Stamped)},
+                                        .moves = {{"sShopNo", "nQty"}},
+                                    });
     return def;
 }
 

@@ -3,18 +3,15 @@
 // The shop number goes between the quantity and the upload mark, in the record and in the
 // statements.
 
+#include "counter/tables/uSystSal_ServicePlus.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtSal_ServicePlusRec {
-    QString sDocNo;
-    QString sSeqNo;
-    QString sPlusNo;
-    double cPrice = 0;
-    int nQty = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtSal_ServicePlusRec : counter::TtSal_ServicePlusRec {
+    int nUpLoad = 0; // the upload mark (kept in the shop's table, not its record)
     QString sShopNo; // not loaded: the upload stamps the sending shop
-    int nUpLoad = 0;
 };
 
 class TtSal_ServicePlus : public UploadFrame<TtSal_ServicePlusRec> {

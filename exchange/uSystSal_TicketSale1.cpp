@@ -6,19 +6,12 @@ using R = TtSal_TicketSaleRec;
 
 const ExchangeDef<R>& TtSal_TicketSale::Definition()
 {
-    static const ExchangeDef<R> def("tSal_TicketSale",
-                                    {
-                                        col("sDocNo", &R::sDocNo),
-                                        col("dtYmd", &R::dtYmd),
-                                        col("nTicketType", &R::nTicketType),
-                                        col("cCost", &R::cCost),
-                                        col("sEmployeeNo", &R::sEmployeeNo),
-                                        col("cIncome", &R::cIncome),
-                                        col("nPosNo", &R::nPosNo),
-                                        col("nUpLoad", &R::nUpLoad),
-                                        col("sShopNo", &R::sShopNo, Stamped),
-                                    },
-                                    {"sDocNo", "sShopNo"}, {"sDocNo"});
+    static const ExchangeDef<R> def(counter::TtSal_TicketSale::Definition(),
+                                    CentreTable<R>{
+                                        .key = {"sDocNo", "sShopNo"},
+                                        .markKey = {"sDocNo"},
+                                        .carried = {col("sShopNo", &R::sShopNo, Stamped)},
+                                    });
     return def;
 }
 

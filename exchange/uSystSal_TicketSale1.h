@@ -2,19 +2,13 @@
 // Exchange class of tSal_TicketSale: voucher sales.
 // The operator column of this table is sEmployeeNo.
 
+#include "counter/tables/uSystSal_TicketSale.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace exchange {
 
-struct TtSal_TicketSaleRec {
-    QString sDocNo;
-    QDateTime dtYmd;
-    int nTicketType = 0;
-    double cCost = 0;
-    QString sEmployeeNo;
-    double cIncome = 0;
-    int nPosNo = 0;
-    int nUpLoad = 0;
+// The shop's record and what the centre carries beyond it.
+struct TtSal_TicketSaleRec : counter::TtSal_TicketSaleRec {
     QString sShopNo; // not loaded: the upload stamps the sending shop
 };
 

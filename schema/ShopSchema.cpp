@@ -14,6 +14,7 @@
 #include "counter/tables/uSystBas_Service.h"
 #include "counter/tables/uSystBas_ServiceRate.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
+#include "counter/tables/uSystBas_TicketType.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
@@ -22,6 +23,7 @@
 #include "counter/tables/uSystCst_ClearCard.h"
 #include "counter/tables/uSystCst_CstValueProc.h"
 #include "counter/tables/uSystCst_Customer.h"
+#include "counter/tables/uSystCst_CustomerType.h"
 #include "counter/tables/uSystCst_IssueCard.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
@@ -37,6 +39,7 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSal_Record.h"
+#include "counter/tables/uSystSal_TicketSale.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "counter/tables/uSystSys_DocSet.h"
@@ -49,7 +52,6 @@
 #include "counter/tables/uSystSal_ReWashMast.h"
 #include "counter/tables/uSystSal_RefundDetl.h"
 #include "counter/tables/uSystSal_RefundMast.h"
-#include "exchange/uSystSal_TicketSale1.h"
 #include "platform/db/Connection.h"
 
 #include <QSet>
@@ -76,20 +78,6 @@ TableSchema plainTable(const char* name, std::initializer_list<std::pair<const c
         t.columns.push_back(c);
     }
     t.primaryKey = std::move(key);
-    return t;
-}
-
-// The shop's table of an exchange class: its columns without the ones the
-// centre stamps, keyed as the shop marks its rows sent.
-template <class Def>
-TableSchema shopTableOf(const Def& d)
-{
-    TableSchema t;
-    t.table = d.schema.table;
-    for (const auto& f : d.fields)
-        if (!(f.column.flags & tables::Hidden))
-            t.columns.push_back(f.column);
-    t.primaryKey = d.markKey.isEmpty() ? d.key : d.markKey;
     return t;
 }
 
@@ -145,9 +133,8 @@ std::vector<TableSchema> shopTables()
                                                 {"sFax", 20},
                                                 {"sEmail", 50}}));
     // Voucher types and member types, kept by the back office.
-    t.push_back(plainTable("tBas_TicketType", {{"nTypeNo", 0}, {"sTypeName", 50}, {"cBaseMoney", 0}, {"cFreeCost", 0}},
-                           {"nTypeNo"}));
-    t.push_back(plainTable("tCst_CustomerType", {{"sTypeNo", 10}, {"sTypeName", 50}}, {"sTypeNo"}));
+    t.push_back(counter::TtBas_TicketType::Definition().schema);
+    t.push_back(counter::TtCst_CustomerType::Definition().schema);
     // The washing centre's workers, steps, work record and garment positions.
     t.push_back(counter::TtCenter_Washer::Definition().schema);
     t.push_back(counter::TtCenter_WorkFlowSet::Definition().schema);
@@ -198,7 +185,7 @@ std::vector<TableSchema> shopTables()
     t.push_back(counter::TtSal_CancelMast::Definition().schema);
     // Shift records, and the voucher sales their sums read.
     t.push_back(counter::TtSal_Record::Definition().schema);
-    t.push_back(shopTableOf(exchange::TtSal_TicketSale::Definition()));
+    t.push_back(counter::TtSal_TicketSale::Definition().schema);
     return t;
 }
 

@@ -6,16 +6,10 @@ using R = TtCst_CardTypeRec;
 
 const exchange::ExchangeDef<R>& TtCst_CardType::Definition()
 {
-    static const exchange::ExchangeDef<R> def = [] {
-        // The exchanged columns as the counter's download has them, then the two more.
-        std::vector<exchange::Field<R>> fields;
-        for (const auto& f : exchange::TtCst_CardType::Definition().fields)
-            fields.push_back(
-                {f.column, std::visit([](auto m) -> decltype(exchange::Field<R>::member) { return m; }, f.member)});
-        fields.push_back(exchange::col("nType", &R::nType));
-        fields.push_back(exchange::col("nDateType", &R::nDateType));
-        return exchange::ExchangeDef<R>("tCst_CardType", std::move(fields), {"nTypeNo"});
-    }();
+    // The shop's card type with every column of its own, the date type too.
+    static const exchange::ExchangeDef<R> def(
+        counter::TtCst_CardType::Definition(),
+        exchange::CentreTable<R>{.key = {"nTypeNo"}, .carried = {exchange::col("nDateType", &R::nDateType)}});
     return def;
 }
 

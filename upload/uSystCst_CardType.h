@@ -8,8 +8,7 @@
 namespace ostrine {
 
 struct TtCst_CardTypeRec : exchange::TtCst_CardTypeRec {
-    int nType = 0;
-    int nDateType = 0;
+    int nDateType = 0; // kept in the shop's table, not its record
 };
 
 class TtCst_CardType : public exchange::DownloadFrame<TtCst_CardTypeRec> {

@@ -1,9 +1,9 @@
 #include "counter/core/uDatabaseHelpers.h"
 
-#include "counter/backoffice/uStringTable.h"
 #include "counter/core/uCheckPsw.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
+#include "counter/core/uStringTable.h"
 #include "counter/tables/TableFrame.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystSys_Employee.h"

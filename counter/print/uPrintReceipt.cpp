@@ -376,3 +376,14 @@ QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency 
     in.Mast.cChange = change;
     return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 0), copies, reprint);
 }
+
+QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, double keepCost)
+{
+    TReceiptInputs in;
+    QString error;
+    if (!LoadReceiptInputs(dm.adoCnn, docNo, in, &error))
+        return error;
+    in.Mast.nKeepDays = keepDays;
+    in.Mast.cKeepCost = keepCost;
+    return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 3), 1, true);
+}

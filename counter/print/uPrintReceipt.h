@@ -46,3 +46,6 @@ class Currency;
 // "单据不存在" when there is no such order.
 QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency change, int copies,
                                 bool reprint = false);
+// Pickup's reprint of a saved order: one kept copy, its header showing the
+// storage days and fee of today in place of the stored ones, and no change.
+QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, double keepCost);

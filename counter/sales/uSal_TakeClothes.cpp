@@ -5,8 +5,6 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uRights.h"
-#include "counter/print/uPrintReceipt.h"
-#include "counter/print/uReceiptInputs.h"
 #include "counter/print/uReceiptPage.h"
 #include "counter/sales/uMoveHook.h"
 #include "counter/sales/uReadCardNo.h"
@@ -108,19 +106,6 @@ QString AfterSalesRefusal(TAfterSales kind, const TtSal_RecMastRec& order, bool 
 }
 
 void SetConveyorRunner(TConveyorRunner runner) { conveyorRunner() = std::move(runner); }
-
-QString PrintPickupReprint(TdmDatabase& dm, const TOrderPrintJob& job)
-{
-    TReceiptInputs in;
-    QString error;
-    if (!LoadReceiptInputs(dm.adoCnn, job.docNo, in, &error))
-        return error;
-    if (job.header) {
-        in.Mast.nKeepDays = job.header->nKeepDays;
-        in.Mast.cKeepCost = job.header->cKeepCost;
-    }
-    return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 3), 1, true);
-}
 
 void RegisterPickupForms()
 {

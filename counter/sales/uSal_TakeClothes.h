@@ -57,11 +57,6 @@ void SetConveyorRunner(TConveyorRunner runner);
 QStringList HookListLines(int style, const std::vector<counter::TtSal_ClothesRec>& garments, const QDateTime& now,
                           const QString& shopNo);
 
-struct TOrderPrintJob;
-// Pickup's reprint: the saved order with the storage fee of the job's header
-// and no change, as the kept copy. The printer's complaint, empty on success.
-QString PrintPickupReprint(TdmDatabase& dm, const TOrderPrintJob& job);
-
 // Registers pickup as the main window's "取衣" (function 2004), as the form
 // that opens on an order found elsewhere, and the conveyor form as the
 // runner after a hand-out.

@@ -1,6 +1,6 @@
 #include "XlsxReadBack.h"
 
-#include "counter/backoffice/uStringTable.h"
+#include "counter/core/uStringTable.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
 #include "platform/ui/Dialogs.h"
 

@@ -45,6 +45,8 @@ T valueFor(const QString& column, int seed, int index)
         return seed * 100 + index;
     else if constexpr (std::is_same_v<T, double>)
         return seed * 10 + index + 0.25; // a fraction that every engine keeps exactly
+    else if constexpr (std::is_same_v<T, Currency>)
+        return Currency::fromRaw((seed * 10 + index) * Currency::kScale + 1); // down to the last of four decimals
     else if constexpr (std::is_same_v<T, QDateTime>)
         return QDateTime(QDate(2024, 1 + seed % 12, 1 + index % 28), QTime(9 + seed % 12, index % 60, 30));
     else if constexpr (std::is_same_v<T, QByteArray>)

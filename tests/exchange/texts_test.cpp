@@ -100,16 +100,20 @@ TEST(Texts, RemoteSelectLeavesPicturesOut)
     EXPECT_EQ(TtCst_Card::Definition().texts.remoteSelect, TtCst_Card::Definition().texts.select);
 }
 
+// The centre's create statement of a table; empty when there is none.
+QString createOf(const QStringList& ddl, const char* table)
+{
+    for (const QString& s : ddl)
+        if (s.startsWith(QStringLiteral("create table %1 ").arg(QLatin1String(table))))
+            return s;
+    return QString();
+}
+
 // The card's points and the re-issue's mark exist at the centre only.
 TEST(CentreSchema, CentreOnlyColumnsAndShopKeys)
 {
     const QStringList ddl = schema::centreStatements();
-    auto createOf = [&](const char* table) {
-        for (const QString& s : ddl)
-            if (s.startsWith(QStringLiteral("create table %1 ").arg(QLatin1String(table))))
-                return s;
-        return QString();
-    };
+    auto createOf = [&](const char* table) { return ::createOf(ddl, table); };
     EXPECT_TRUE(createOf("tCst_Card").contains("nValue integer default 0"));
     EXPECT_TRUE(createOf("tCst_Card").contains("primary key (sCardNo)"));
     EXPECT_TRUE(createOf("tCst_IssueCard").contains("nUpLoad integer default 0"));
@@ -120,6 +124,21 @@ TEST(CentreSchema, CentreOnlyColumnsAndShopKeys)
         const bool rowLevel =
             ddl.contains(QStringLiteral("alter table %1 enable row level security").arg(t.schema->table));
         EXPECT_EQ(rowLevel, t.shopOwned()) << t.schema->table.toStdString();
+    }
+}
+
+// The centre takes any text a shop sent (a shop file keeps text longer than
+// its declared width) and keeps each shop's own numbers as they come.
+TEST(CentreSchema, TextUnboundedAndShopNumbersPlain)
+{
+    const QStringList ddl = schema::centreStatements();
+    const QString mast = createOf(ddl, "tSal_RecMast");
+    EXPECT_TRUE(mast.contains("sDocNo text not null")) << mast.toStdString();
+    EXPECT_TRUE(mast.contains("cDisAmt numeric(19,4)")) << mast.toStdString();
+    for (const ExchangeTable& t : ExchangeTables()) {
+        const QString create = createOf(ddl, t.schema->table.toLatin1().constData());
+        EXPECT_FALSE(create.contains("varchar")) << create.toStdString();
+        EXPECT_FALSE(create.contains("serial") || create.contains("autoincrement")) << create.toStdString();
     }
 }
 

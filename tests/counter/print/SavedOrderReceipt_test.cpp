@@ -87,6 +87,21 @@ TEST_P(SavedOrderReceiptTest, LoadsLinesGarmentsAndExtrasInTagOrder)
     EXPECT_TRUE(text.contains(QStringLiteral("       \\附加服务:                     3.00")));
 }
 
+// Pickup's reprint: one kept copy showing today's storage fee; the stored
+// order keeps its own.
+TEST_P(SavedOrderReceiptTest, PickupReprintShowsTodaysStorageFeeOnTheKeptCopy)
+{
+    posprinter::CaptureSink sink;
+    dm->nPrintor = 5;
+    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("D1"), 3, 4.5), QString());
+    ASSERT_EQ(sink.jobs.size(), 1u);
+    const QString text = gbk::toUnicode(sink.jobs[0].bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("保管费4.50元)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("留存联"))) << text.toStdString();
+    EXPECT_EQ(db::Connection::readDouble(db().scalar(QStringLiteral("select cKeepCost from tSal_RecMast"))), 0.0);
+    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("nope"), 3, 4.5), QStringLiteral("单据不存在"));
+}
+
 TEST_P(SavedOrderReceiptTest, DemoPrintersWriteIntoPrintouts)
 {
     SetUpDemoPrinters(shop().folder());

@@ -1,4 +1,4 @@
-#include "counter/backoffice/uStringTable.h"
+#include "counter/core/uStringTable.h"
 
 #include "platform/spreadsheet/Workbook.h"
 #include "platform/ui/Dialogs.h"
