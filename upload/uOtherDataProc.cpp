@@ -67,7 +67,7 @@ TfrmOtherDataProc::TfrmOtherDataProc(QWidget* parent) : QDialog(parent)
 
 void TfrmOtherDataProc::Button1Click()
 {
-    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否覆盖基础资料"), ui::Buttons::YesNo,
+    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否覆盖基础资料"), ui::Buttons::YesNoDefaultNo,
                        ui::Icon::Warning, this) != ui::Answer::Yes)
         return;
     Action = 1;

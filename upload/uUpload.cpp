@@ -53,7 +53,7 @@ public:
     ui::Answer message(QWidget*, const QString& caption, const QString& text, ui::Buttons buttons, ui::Icon) override
     {
         w_.AddLog(caption + QStringLiteral(": ") + text, false);
-        return buttons == ui::Buttons::YesNo || buttons == ui::Buttons::YesNoCancel ? ui::Answer::No : ui::Answer::Ok;
+        return buttons != ui::Buttons::Ok && buttons != ui::Buttons::OkCancel ? ui::Answer::No : ui::Answer::Ok;
     }
     int execModal(QDialog&) override { return 0; }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

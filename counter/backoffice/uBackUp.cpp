@@ -168,7 +168,7 @@ void TfrmRestore::bbBackupClick()
         return;
     }
     if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("恢复数据后当前数据库将会被覆盖，您确实要执行恢复操作吗"),
-                       ui::Buttons::YesNo, ui::Icon::Warning, this) != ui::Answer::Yes)
+                       ui::Buttons::YesNoDefaultNo, ui::Icon::Warning, this) != ui::Answer::Yes)
         return;
     // The file is checked before anything is touched, and the copy is one
     // transaction: on any failure the current database stays as it was and

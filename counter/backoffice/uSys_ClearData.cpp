@@ -198,7 +198,7 @@ void TfrmSys_ClearData::btnOKClick()
     }
     const TClearRange range{chkStart->isChecked() ? dtpStart->date() : QDate(),
                             chkEnd->isChecked() ? dtpEnd->date() : QDate()};
-    if (!ui::ask(QStringLiteral("清空的数据将无法恢复，确实要清空吗？"), this))
+    if (!ui::askDefaultNo(QStringLiteral("清空的数据将无法恢复，确实要清空吗？"), this))
         return;
     const QString failed = RunDataClearing(dmDatabase->adoCnn, range, chkSale->isChecked(), chkCard->isChecked(),
                                            chkExchange->isChecked());

@@ -53,7 +53,7 @@ TfrmDatabaseConfig::TfrmDatabaseConfig(const QString& programFolder, QWidget* pa
     setWindowTitle(QStringLiteral("数据库配置"));
     resize(480, 320);
     rb1 = new QRadioButton(QStringLiteral("ACESS数据库"), this);
-    rb2 = new QRadioButton(QStringLiteral("MSSQL数据库"), this);
+    rb2 = new QRadioButton(QStringLiteral("PostgreSQL数据库"), this);
     auto* kinds = new QButtonGroup(this);
     kinds->addButton(rb1);
     kinds->addButton(rb2);

@@ -26,7 +26,7 @@ public:
     ~TfrmDatabaseConfig() override;
 
     QRadioButton* rb1 = nullptr; // "ACESS数据库": the shop file
-    QRadioButton* rb2 = nullptr; // "MSSQL数据库": the server
+    QRadioButton* rb2 = nullptr; // "PostgreSQL数据库": the server
     QStackedWidget* pages = nullptr;
     QLineEdit* edtPath = nullptr;
     QLineEdit* edtServer = nullptr;

@@ -15,6 +15,7 @@
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_Customer.h"
 #include "counter/tables/uSystCst_IssueCard.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -533,7 +534,7 @@ void TfrmCst_Customer::SetCurrentRow(int row)
                                        QString::number(g.nClothesQty),
                                        money(g.cTruePrice),
                                        g.sStkName,
-                                       QString::number(g.nHookNo),
+                                       counter::HookNoText(g.nHookNo),
                                        g.sTakeDate};
             for (int c = 0; c < cells.size(); ++c)
                 grdGarments->setItem(i, c, new QTableWidgetItem(cells[c]));
@@ -662,7 +663,7 @@ void TfrmCst_Customer::btnDeleteClick()
     const TMemberRow* r = current();
     if (!r || r->sNo.isEmpty())
         return ui::showMessage(QStringLiteral("请选择要删除的会员"), this);
-    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否删除该会员"), ui::Buttons::YesNo, ui::Icon::Warning,
+    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否删除该会员"), ui::Buttons::YesNoDefaultNo, ui::Icon::Warning,
                        this) != ui::Answer::Yes)
         return;
     const QString customerNo = r->sNo;

@@ -204,7 +204,7 @@ void TfrmMCDataImport::btnImportClick()
 
 void TfrmMCDataImport::btnClearClick()
 {
-    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否要清卡，请确认"), ui::Buttons::YesNo,
+    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否要清卡，请确认"), ui::Buttons::YesNoDefaultNo,
                        ui::Icon::Warning, this) != ui::Answer::Yes)
         return;
     if (ClearCardCounter(dmDatabase->nICCom, dmDatabase->nICRate, at24c64::kCountAddress))

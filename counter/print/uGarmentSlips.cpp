@@ -5,6 +5,7 @@
 #include "counter/print/uReceiptInputs.h"
 #include "counter/print/uReceiptPage.h"
 #include "counter/print/uReportTicket.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/text/Gbk.h"
 
@@ -125,6 +126,11 @@ QString PrintVoidVoucher(const TReceiptSettings& s, const counter::TtSal_RecMast
         page.Line(QStringLiteral("现金支付:") + money(order.cCash));
     if (order.cTicketCost > 0)
         page.Line(QStringLiteral("券支付:") + money(order.cTicketCost));
+    // Money the shop hands back by another way than cash: the slip names it.
+    if (order.cCredit > Currency())
+        page.Line(QStringLiteral("银行卡付:") + money(order.cCredit.toDouble()));
+    if (order.cPDAPay > Currency())
+        page.Line(QStringLiteral("手持机:") + money(order.cPDAPay.toDouble()));
     if (order.cCardPay > 0) {
         page.Line(QStringLiteral("卡支付:") + money(order.cCardPay));
         page.Line(QStringLiteral("卡号:") + order.sCardNo);
@@ -159,7 +165,7 @@ QString PrintGarmentList(const TReceiptSettings& s, TGarmentListKind kind, const
               hookHeading);
     page.Rule();
     for (const TSlipGarment& g : rows) {
-        const QString tail = send ? (g.bReWash ? QStringLiteral(" 返洗") : QString()) : QString::number(g.nHookNo);
+        const QString tail = send ? (g.bReWash ? QStringLiteral(" 返洗") : QString()) : counter::HookNoText(g.nHookNo);
         const QString colourAndService =
             FitText(g.sColorName, wide(s) ? 6 : 5) + u' ' + FitText(g.sServiceName, 6) + u' ';
         if (wide(s)) {

@@ -43,17 +43,18 @@ PosExtras posExtras(const std::vector<TReceiptExtra>& extras, const counter::TtS
     return out;
 }
 
-QString remarks(const counter::TtSal_RecDetlRec& d, const counter::TtSal_ClothesRec& g, const TReceiptSettings& s)
+// One part per remark, so that wrapping never cuts an amount in two.
+QStringList remarks(const counter::TtSal_RecDetlRec& d, const counter::TtSal_ClothesRec& g, const TReceiptSettings& s)
 {
-    QString r;
+    QStringList r;
     auto part = [&r](const QString& prefix, const QString& value) {
         if (!value.isEmpty())
-            r += prefix + value + u')';
+            r << prefix + value + u')';
     };
     if (d.nClothesQty > 1)
-        r += QStringLiteral(" \\数量(") + QString::number(d.nClothesQty, 'f', 2) + d.sUnitName + u')';
+        r << QStringLiteral(" \\数量(") + QString::number(d.nClothesQty, 'f', 2) + d.sUnitName + u')';
     if (g.nHookNo > 0 && g.nHangFlag == 1 && s.nHangNo > 0)
-        r += QStringLiteral(" \\挂(") + QString::number(g.nHookNo) + u')';
+        r << QStringLiteral(" \\挂(") + QString::number(g.nHookNo) + u')';
     part(QStringLiteral(" \\品牌("), g.sBrandName);
     if (d.sSpeedName != QStringLiteral("一般"))
         part(QStringLiteral(" \\快慢("), d.sSpeedName);
@@ -61,15 +62,15 @@ QString remarks(const counter::TtSal_RecDetlRec& d, const counter::TtSal_Clothes
     part(QStringLiteral(" \\瑕疵("), g.sFlawName);
     part(QStringLiteral("\\效果("), g.sEffName);
     if (d.sPlusService == counter::InsuredWashingName() && d.cValuePrice > 0)
-        r += QStringLiteral(" \\保值价(") + Money(d.cValue) + u')';
+        r << QStringLiteral(" \\保值价(") + Money(d.cValue) + u')';
     if (d.nPriceType == 2)
-        r += QStringLiteral("\\特价");
+        r << QStringLiteral("\\特价");
     return r;
 }
 
-void indented(TPrint& p, const QString& text)
+void indented(TPrint& p, const QStringList& parts)
 {
-    for (const QString& piece : WrapText(text, 30))
+    for (const QString& piece : WrapParts(parts, 30))
         p.Add(QStringLiteral("      ") + piece);
 }
 
@@ -121,13 +122,11 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
             p.Add(FitText(d.sSeqNo, 12) + nameColumn(d.sClothesName) + FitText(g.sColorName, 4) +
                   FitText(d.sServiceName, 4) + FitText(d.sGradeName, 6) +
                   FitText(Money(d.cServicePrice + d.cHurryPrice + d.cPlusCost), 6, 1));
-        const QString r = remarks(d, g, s);
-        if (!r.isEmpty())
-            indented(p, r);
+        indented(p, remarks(d, g, s));
         const PosExtras x = posExtras(i < in.Extras.size() ? in.Extras[i] : std::vector<TReceiptExtra>{}, d);
         if (x.sum > 0 || !x.names.isEmpty()) {
             p.Add(QStringLiteral("       \\附加服务:") + FitText(Fmt("%6.2f", x.sum), 25, 1));
-            indented(p, x.names);
+            indented(p, {x.names});
         }
         extrasTotal += x.sum;
     }
@@ -147,6 +146,8 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
         tall(p, width == Narrow ? QStringLiteral("应收金额:") + Money(m.cTotalAmt) + QStringLiteral("元(保管费") +
                                       Money(m.cKeepCost) + QStringLiteral("元)")
                                 : QStringLiteral("应收金额:") + Money(m.cTotalAmt) + u'元');
+        if (width == Wide && m.cKeepCost > 0)
+            p.Add(QStringLiteral("保管费:") + Fmt("%10.2f", m.cKeepCost) + u'元');
         if (m.cFavAmt != 0)
             tall(p, QStringLiteral("优惠金额:") + Fmt("%6.2f", m.cFavAmt) + u'元');
         if (m.cCash > 0) {

@@ -125,6 +125,33 @@ QStringList WrapText(const QString& text, int n)
     return pieces;
 }
 
+QStringList WrapParts(const QStringList& parts, int n)
+{
+    QStringList pieces;
+    QString line;
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (gbk::byteLength(line + part) <= qsizetype(n)) {
+            line += part;
+            continue;
+        }
+        if (!line.isEmpty())
+            pieces << line;
+        line.clear();
+        if (gbk::byteLength(part) <= qsizetype(n)) {
+            line = part;
+            continue;
+        }
+        QStringList cut = WrapText(part, n);
+        line = cut.takeLast();
+        pieces << cut;
+    }
+    if (!line.isEmpty())
+        pieces << line;
+    return pieces;
+}
+
 int NameCutLength(const QString& name)
 {
     const QByteArray bytes = gbk::fromUnicode(name);

@@ -43,6 +43,10 @@ TextByteCount CountTextBytes(const QByteArray& bytes);
 QByteArray CutWrapPiece(const QByteArray& bytes, int n, int* length = nullptr);
 // The text in pieces of at most n GBK bytes, in order; empty for empty text.
 QStringList WrapText(const QString& text, int n);
+// Parts (each a remark such as "保值价(1000.00)") laid into pieces of at most
+// n GBK bytes without splitting a part across pieces; only a part longer than
+// n on its own is cut, as WrapText cuts.
+QStringList WrapParts(const QStringList& parts, int n);
 // 9 when the first ten bytes of the name end inside a double-byte character,
 // else 10.
 int NameCutLength(const QString& name);

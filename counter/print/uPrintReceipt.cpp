@@ -8,6 +8,7 @@
 #include "counter/print/uReceiptPage.h"
 #include "counter/print/uReceiptText.h"
 #include "counter/print/uReceiptReports.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "platform/printers/Printers.h"
 #include "platform/text/Gbk.h"
 
@@ -24,37 +25,41 @@ QString pickupTime(const counter::TtSal_RecMastRec& m)
     return (m.nIsClose == 1 ? m.dtCloseDate : m.dtPlanDate).toString(kDateTime);
 }
 
-QString remarks58(const counter::TtSal_RecDetlRec& d, const counter::TtSal_ClothesRec& g, const TReceiptSettings& s,
-                  bool withSeqNo)
+// The remarks of a garment, one part per remark, so that wrapping never cuts
+// an amount in two.
+QStringList remarks58(const counter::TtSal_RecDetlRec& d, const counter::TtSal_ClothesRec& g,
+                      const TReceiptSettings& s, bool withSeqNo)
 {
-    QString r;
+    QStringList r;
     auto part = [&r](const char* prefix, const QString& value) {
         if (!value.isEmpty())
-            r += QString::fromUtf8(prefix) + value + u')';
+            r << QString::fromUtf8(prefix) + value + u')';
     };
     if (withSeqNo)
-        r += QStringLiteral("编号(") + d.sSeqNo + u')';
+        r << QStringLiteral("编号(") + d.sSeqNo + u')';
     if (d.nClothesQty != 1)
-        r += QStringLiteral("数量(") + QString::number(d.nClothesQty, 'f', 2) + d.sUnitName + u')';
+        r << QStringLiteral("数量(") + QString::number(d.nClothesQty, 'f', 2) + d.sUnitName + u')';
     if (g.nHookNo != -1 && s.nHangNo == 1)
-        r += QStringLiteral("挂(") + g.sStkName + QStringLiteral("  ") + QString::number(g.nHookNo) + u')';
+        r << QStringLiteral("挂(") + g.sStkName + QStringLiteral("  ") + QString::number(g.nHookNo) + u')';
     part("品牌(", g.sBrandName);
     part("附件(", g.sAdjunctName);
     part("瑕疵(", g.sFlawName);
     if (d.cValue.toDouble() > 0)
-        r += QStringLiteral("保值价(") + Money(d.cValue) + u')';
+        r << QStringLiteral("保值价(") + Money(d.cValue) + u')';
     part("客户要求(", g.sCustomerRequest);
     part("洗后效果(", g.sEffName);
-    r += g.nTakeFlag == 1 ? QStringLiteral(" 已取") : QStringLiteral(" 未取");
+    r << (g.nTakeFlag == 1 ? QStringLiteral(" 已取") : QStringLiteral(" 未取"));
     return r;
 }
 
-void extras(TReceiptPage& page, const std::vector<TReceiptExtra>& list)
+// The garment's extras with what they charged, the insured-washing fee of
+// its line included, so that the printed lines add up to the due.
+void extras(TReceiptPage& page, const std::vector<TReceiptExtra>& list, const counter::TtSal_RecDetlRec& d)
 {
-    const QString names = ExtrasNames(list);
+    const QString names = LineExtrasNames(list, d);
     if (names.isEmpty())
         return;
-    page.Line(QStringLiteral("附加服务") + Money(ExtrasTotal(list)));
+    page.Line(QStringLiteral("附加服务") + Money(LineExtrasTotal(list, d)));
     page.Pieces(WrapText(names, 30));
 }
 
@@ -67,6 +72,12 @@ const std::vector<TReceiptExtra>& extrasOf(const TReceiptInputs& in, size_t i)
 counter::TtSal_ClothesRec garmentOf(const TReceiptInputs& in, size_t i)
 {
     return i < in.Clothes.size() ? in.Clothes[i] : counter::TtSal_ClothesRec{};
+}
+
+// "12/A架"; a garment on no hook shows its place alone.
+QString hookAndPlace(const counter::TtSal_ClothesRec& g)
+{
+    return g.nHookNo < 0 ? g.sStkName : counter::HookNoText(g.nHookNo) + u'/' + g.sStkName;
 }
 
 QString cardNoOf(const TReceiptInputs& in) { return in.Card.sCardNo.isEmpty() ? in.Mast.sCardNo : in.Card.sCardNo; }
@@ -120,8 +131,8 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         line += FitText(g.sClothesName, 10) + FitText(g.sColorName, 4) + u' ' +
                 FitText(s.PrintServiceName == 1 ? d.sServiceName : d.sGradeName, 8) + FitText(price(d), 6, 1);
         page.Line(line);
-        page.Pieces(WrapText(remarks58(d, g, s, !wide), 30));
-        extras(page, extrasOf(in, i));
+        page.Pieces(WrapParts(remarks58(d, g, s, !wide), 30));
+        extras(page, extrasOf(in, i), d);
     }
     page.Line(QStringLiteral("交易总额:") + Money(m.cTotalCost) + QStringLiteral("(附加费") + Money(m.cPlusCost) +
               u')');
@@ -143,6 +154,7 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
             if (v > 0)
                 page.Line(label + Money(v) + u'元');
         };
+        amount(QStringLiteral("保管费: "), m.cKeepCost);
         amount(QStringLiteral("优惠金额: "), m.cFavAmt);
         if (m.cCash > 0) {
             page.Line(QStringLiteral("现金支付: ") + Money(m.cCash + change) + u'元');
@@ -232,8 +244,8 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         const auto& d = in.Details[i];
         const auto g = garmentOf(in, i);
         page.Line(FitText(g.sClothesName, 8) + FitText(d.sServiceName, 8) + FitText(QString::number(d.nClothesQty), 3) +
-                  FitText(price(d), 5, 1) + u' ' + FitText(QString::number(g.nHookNo) + u'/' + g.sStkName, 10));
-        extras(page, extrasOf(in, i));
+                  FitText(price(d), 5, 1) + u' ' + FitText(hookAndPlace(g), 10));
+        extras(page, extrasOf(in, i), d);
     }
     page.Line(QStringLiteral("交易总额:") + Money(m.cTotalAmt + m.cFavAmt) + QStringLiteral("(附加费") +
               Money(m.cPlusCost) + u')');
@@ -252,6 +264,7 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
             if (v > 0)
                 page.Line(label + Money(v) + u'元');
         };
+        amount(QStringLiteral("保管费: "), m.cKeepCost);
         if (m.cCash > 0) {
             page.Line(QStringLiteral("现金支付: ") + Money(m.cCash + change) + u'元');
             if (change > 0)

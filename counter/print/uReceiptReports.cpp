@@ -214,6 +214,8 @@ Template BuiltInReceiptA4()
                                field(24, 17, 30, 5, M, "cCredit", 9, kMoney),
                                label(56, 17, 16, 5, QStringLiteral("手持机：")),
                                field(72, 17, 30, 5, M, "cPDAPay", 9, kMoney),
+                               label(100, 17, 16, 5, QStringLiteral("保管费：")),
+                               field(116, 17, 30, 5, M, "cKeepCost", 9, kMoney),
                                label(2, 23, 12, 5, QStringLiteral("店名：")),
                                field(14, 23, 60, 5, M, "sShopName"),
                                label(100, 23, 20, 5, QStringLiteral("服务热线：")),
@@ -383,6 +385,8 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
         (m.cFavAmt > 0 ? QStringLiteral("优惠金额: ") + money(m.cFavAmt) + QStringLiteral("元 ") : QString()) +
         QStringLiteral("应收金额:") + money(m.cTotalAmt) + u'元';
     pay(due);
+    if (m.cKeepCost > 0)
+        pay(QStringLiteral("保管费:") + money(m.cKeepCost) + u'元');
     if (m.nPayFlag == 0) {
         pay(QStringLiteral("付款方式:(未付款)"));
     } else if (m.nPayFlag == 1) {

@@ -27,6 +27,19 @@ double ExtrasTotal(const std::vector<TReceiptExtra>& extras)
     return total.toDouble();
 }
 
+QString LineExtrasNames(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line)
+{
+    QString names = ExtrasNames(extras);
+    if (line.cValuePrice > 0)
+        names += counter::InsuredWashingName() + u' ';
+    return names;
+}
+
+double LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line)
+{
+    return (Currency::fromDouble(ExtrasTotal(extras)) + Currency::fromDouble(line.cValuePrice)).toDouble();
+}
+
 QString AllExtrasNames(const TReceiptInputs& in)
 {
     QString names;

@@ -8,6 +8,9 @@
 
 struct TReceiptExtra;
 struct TReceiptInputs;
+namespace counter {
+struct TtSal_RecDetlRec;
+}
 
 // Two decimals, no grouping ("0.00").
 QString Money(double value);
@@ -18,5 +21,9 @@ QString Fmt(const char* format, double value);
 // followed by one blank, and their total (price x quantity).
 QString ExtrasNames(const std::vector<TReceiptExtra>& extras);
 double ExtrasTotal(const std::vector<TReceiptExtra>& extras);
+// The same with the insured washing of the garment's line, at the fee the
+// line charged for it: what the garment's extras added to the due.
+QString LineExtrasNames(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line);
+double LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line);
 // Every garment's extras names, in garment order.
 QString AllExtrasNames(const TReceiptInputs& in);

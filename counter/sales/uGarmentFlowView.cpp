@@ -152,7 +152,7 @@ TGarmentDetail::TGarmentDetail(bool withHook, QWidget* parent) : QGroupBox(QStri
 void TGarmentDetail::Show(const counter::TtSal_ClothesRec& g)
 {
     const QStringList texts = {g.sGradeName, g.sSpeedName,   g.sColorName, g.sBrandName,
-                               g.sFlawName,  g.sAdjunctName, g.sEffName,   QString::number(g.nHookNo)};
+                               g.sFlawName,  g.sAdjunctName, g.sEffName,   counter::HookNoText(g.nHookNo)};
     for (size_t i = 0; i < values_.size(); ++i)
         values_[i]->setText(texts.value(qsizetype(i)));
 }

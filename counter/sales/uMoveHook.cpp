@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uIniKeys.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "platform/conveyor/Conveyor.h"
 #include "platform/ui/Dialogs.h"
 
@@ -48,7 +49,7 @@ QString TfrmMoveHook::GarmentText(const counter::TtSal_ClothesRec& g)
                        QStringLiteral("数量:") + QString::number(static_cast<long long>(g.nClothesQty)),
                        QStringLiteral("颜色:") + g.sColorName,
                        QStringLiteral("品牌:") + g.sBrandName,
-                       QStringLiteral("挂衣号:") + QString::number(g.nHookNo)}
+                       QStringLiteral("挂衣号:") + counter::HookNoText(g.nHookNo)}
         .join(QLatin1Char('\n'));
 }
 

@@ -54,6 +54,7 @@
 #include <QStandardItemModel>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -313,6 +314,8 @@ void TfrmRecClothes::buildWindow()
     grdRecDetl->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdRecDetl->setSelectionMode(QAbstractItemView::SingleSelection);
     grdRecDetl->setAlternatingRowColors(true);
+    // Tab leaves the grid for the next control; arrows move between cells.
+    grdRecDetl->setTabKeyNavigation(false);
     grdRecDetl->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     grdRecDetl->verticalHeader()->setDefaultSectionSize(26);
@@ -411,6 +414,12 @@ void TfrmRecClothes::buildWindow()
     acOpenMoney->setShortcut(Qt::Key_F1);
     acOpenMoney->setShortcutContext(Qt::WindowShortcut);
     addAction(acOpenMoney);
+    // F2 hands the order to the till, as "结账(F2)" settles it there.
+    auto* payKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(payKey, &QShortcut::activated, this, [this] {
+        if (btnPay->isEnabled())
+            btnPayClick();
+    });
 
     connect(btnAll, &QPushButton::clicked, this, &TfrmRecClothes::btnAllClick);
     connect(btnTypePrev, &QPushButton::clicked, this, &TfrmRecClothes::btnTypePrevClick);
@@ -579,12 +588,13 @@ void TfrmRecClothes::ShowGarmentPage(int page)
     const int last = std::min(first + KindsPerPage, kinds_->Count());
     for (int k = first; k < last; ++k) {
         const TtBas_ClothesRec& kind = kinds_->Record(k);
-        // The list price is the kind's first price row (lowest service number).
+        // The price shown is the kind's first price row (lowest service
+        // number) as a new garment line takes it: its special price when set.
         double price = 0;
         bool flagged = false;
         for (const auto& p : allPrices_->Records)
             if (p->sClothesNo == kind.sClothesNo) {
-                price = p->cPrice;
+                price = recpricing::LinePrice(*p).price;
                 flagged = p->nPriceFlag;
                 break;
             }
@@ -1133,7 +1143,7 @@ void TfrmRecClothes::btnDeleteClick()
     UpdateTotals();
 }
 
-bool TfrmRecClothes::mayDropOrder() { return order_->Count() == 0 || ui::ask(QStringLiteral("放弃当前收衣单?"), this); }
+bool TfrmRecClothes::mayDropOrder() { return order_->Count() == 0 || ui::askDefaultNo(QStringLiteral("放弃当前收衣单?"), this); }
 
 void TfrmRecClothes::reject()
 {

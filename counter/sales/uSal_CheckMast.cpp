@@ -164,7 +164,7 @@ void TfrmSal_CheckMast::showRows()
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         const TCheckRow& r = rows_[static_cast<size_t>(i)];
         const QString cells[] = {
-            r.sDocNo, r.sSeqNo,  r.sClothesName, r.sColor, r.sBrand, r.sStkName, QString::number(r.nHookNo),
+            r.sDocNo, r.sSeqNo,  r.sClothesName, r.sColor, r.sBrand, r.sStkName, counter::HookNoText(r.nHookNo),
             r.fSts,   r.sIsExist};
         for (int c = 0; c < 9; ++c)
             model_->setItem(i, c, new QStandardItem(cells[c]));

@@ -8,6 +8,7 @@
 #include "counter/print/uReceiptInputs.h"
 #include "counter/sales/uGarmentFlowView.h"
 #include "counter/sales/uHangHooks.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -196,7 +197,7 @@ QStringList TfrmSal_HangClothes::waitTexts(int key) const
 QStringList TfrmSal_HangClothes::hangTexts(int key) const
 {
     const TtSal_ClothesRec& g = *clothes_->Records.at(size_t(key));
-    return {g.sDocNo, g.sSeqNo, g.sClothesName, QString::number(g.nHookNo), g.sColorName, g.sServiceName, g.sStkName};
+    return {g.sDocNo, g.sSeqNo, g.sClothesName, counter::HookNoText(g.nHookNo), g.sColorName, g.sServiceName, g.sStkName};
 }
 
 void TfrmSal_HangClothes::insertHangRow(int key)
@@ -337,7 +338,7 @@ bool TfrmSal_HangClothes::Save()
     for (int r = 0; r < lvHang->rowCount(); ++r) {
         const int key = RowKey(*lvHang, r);
         *clothes_->Records.at(size_t(key)) = rows.at(size_t(r)).garment;
-        lvHang->item(r, 3)->setText(QString::number(rows.at(size_t(r)).garment.nHookNo));
+        lvHang->item(r, 3)->setText(counter::HookNoText(rows.at(size_t(r)).garment.nHookNo));
     }
     PrintListCopies(
         *cbPrint, [this] { return PrintHangList(); }, this);

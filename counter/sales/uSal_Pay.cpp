@@ -31,6 +31,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 int PaymentDone = 0;
 
 using paycalc::TTill;
@@ -85,7 +87,7 @@ void TfrmSal_Pay::buildWindow()
                 typed_ = true;
                 applyField(edtCard);
             }
-            target->setFocus();
+            focusAmount(target);
         });
         amounts->addWidget(b, r, 0);
         amounts->addWidget(box, r, 1);
@@ -111,6 +113,7 @@ void TfrmSal_Pay::buildWindow()
     lbQty = new QLabel(this);
     lbTotal = new QLabel(this);
     lbPlus = new QLabel(this);
+    lbKeep = new QLabel(this);
     lbPaid = new QLabel(this);
     lbDue = new QLabel(this);
     dtpDate = new QDateEdit(this);
@@ -136,6 +139,9 @@ void TfrmSal_Pay::buildWindow()
     btnOk = button(QStringLiteral("确定"));
     btnCancel = button(QStringLiteral("取消(&ESC)"));
     btnOk->setFocusPolicy(Qt::NoFocus);
+    // A click on "结账" applies the amount being typed itself; taking the focus
+    // first would enter it (and settle) before the click is handled.
+    btnPay->setFocusPolicy(Qt::TabFocus);
 
     auto* customer = new QGridLayout;
     customer->addWidget(new QLabel(QStringLiteral("客户姓名"), this), 0, 0);
@@ -154,7 +160,7 @@ void TfrmSal_Pay::buildWindow()
     when->addWidget(dtpTime);
     customer->addLayout(when, 2, 3);
     auto* totals = new QHBoxLayout;
-    for (QLabel* l : {lbQty, lbTotal, lbPlus, lbPaid, lbDue})
+    for (QLabel* l : {lbQty, lbTotal, lbPlus, lbKeep, lbPaid, lbDue})
         totals->addWidget(l);
     auto* middle = new QHBoxLayout;
     middle->addLayout(amounts);
@@ -190,24 +196,28 @@ void TfrmSal_Pay::buildWindow()
                 (*o)(this);
         });
     }
-    const std::pair<int, std::function<void()>> keysTable[] = {
-        {Qt::Key_F1, [this] { btnReadCardClick(); }},
-        {Qt::Key_F2, [this] { btnPayClick(); }},
-        {Qt::Key_F3, [this] { edtAllowance->setFocus(); }},
-        {Qt::Key_F4, [this] { edtTicket->setFocus(); }},
-        {Qt::Key_F5,
+    // Each key acts only while the control it stands for is enabled.
+    const std::tuple<int, QWidget*, std::function<void()>> keysTable[] = {
+        {Qt::Key_F1, btnReadCard, [this] { btnReadCardClick(); }},
+        {Qt::Key_F2, btnPay, [this] { btnPayClick(); }},
+        {Qt::Key_F3, edtAllowance, [this] { focusAmount(edtAllowance); }},
+        {Qt::Key_F4, edtTicket, [this] { focusAmount(edtTicket); }},
+        {Qt::Key_F5, edtCard,
          [this] {
              typed_ = true;
              applyField(edtCard);
-             edtCard->setFocus();
+             focusAmount(edtCard);
          }},
-        {Qt::Key_F6, [this] { edtCash->setFocus(); }},
-        {Qt::Key_F7, [this] { edtBank->setFocus(); }},
-        {Qt::Key_F9, [this] { btnDiscountClick(); }},
+        {Qt::Key_F6, edtCash, [this] { focusAmount(edtCash); }},
+        {Qt::Key_F7, edtBank, [this] { focusAmount(edtBank); }},
+        {Qt::Key_F9, btnDiscount, [this] { btnDiscountClick(); }},
     };
-    for (const auto& [key, action] : keysTable) {
+    for (const auto& [key, control, action] : keysTable) {
         auto* s = new QShortcut(QKeySequence(key), this);
-        connect(s, &QShortcut::activated, this, action);
+        connect(s, &QShortcut::activated, this, [w = control, act = action] {
+            if (w->isEnabled())
+                act();
+        });
     }
 }
 
@@ -239,6 +249,14 @@ void TfrmSal_Pay::openTill()
     lbQty->setText(QStringLiteral("数量：%1").arg(totals_.lineCount));
     lbTotal->setText(QStringLiteral("交易金额：") + totals_.linesAndExtras().toString(2));
     lbPlus->setText(QStringLiteral("(附加服务费：") + totals_.extras.toString(2) + QStringLiteral("元)"));
+    // What the due holds beyond the order's amount, so that the figures add up.
+    QStringList beyond;
+    if (money(h.cKeepCost) != Currency())
+        beyond << QStringLiteral("保管费：") + money(h.cKeepCost).toString(2) + QStringLiteral("元");
+    if (paidBefore_ != Currency())
+        beyond << QStringLiteral("已付：") + paidBefore_.toString(2) + QStringLiteral("元");
+    lbKeep->setText(beyond.join(QStringLiteral("  ")));
+    lbKeep->setVisible(!beyond.isEmpty());
     display(0, till_.Due());
     const QDateTime now = Clock::now();
     if (mode_ == NewOrder) {
@@ -271,7 +289,7 @@ void TfrmSal_Pay::openTill()
     }
     showAmounts();
     lastField_ = edtCash;
-    edtCash->setFocus();
+    focusAmount(edtCash);
 }
 
 void TfrmSal_Pay::display(int meaning, const Currency& amount)
@@ -337,28 +355,28 @@ bool TfrmSal_Pay::eventFilter(QObject* watched, QEvent* e)
             next = edtAllowance->isEnabled() ? edtAllowance : edtTicket;
         applyField(box);
         if (isVisible() && result() == 0)
-            next->setFocus();
+            focusAmount(next);
         return true;
     }
     return TfrmBase::eventFilter(watched, e);
 }
 
-void TfrmSal_Pay::applyField(QLineEdit* box)
+bool TfrmSal_Pay::applyField(QLineEdit* box)
 {
     if (!typed_ || submitting_)
-        return;
+        return true;
     if (box == edtCard) {
         guarded([&] { applyCard(); });
     } else {
         Currency typed;
         if (!paycalc::ParseAmount(box->text(), typed)) {
             ui::showMessage(QStringLiteral("金额输入错误"), this);
-            return;
+            return false;
         }
         if (box == edtAllowance) {
             if (edtAllowance->isReadOnly()) {
                 ui::showMessage(QStringLiteral("你没有权限折让"), this);
-                return;
+                return false;
             }
             till_.Apply(TTill::Allowance, typed);
             showField(box, till_.Amount(TTill::Allowance));
@@ -375,8 +393,25 @@ void TfrmSal_Pay::applyField(QLineEdit* box)
             display(1, till_.Paid());
         }
     }
-    if (till_.Due() <= Currency() && !submitting_)
+    submitWhenPaid();
+    return true;
+}
+
+// Nothing due after an amount was entered settles the order by itself, unless
+// the clerk declined to settle: then the till stays open for corrections
+// until "结账" is pressed again.
+void TfrmSal_Pay::submitWhenPaid()
+{
+    if (till_.Due() <= Currency() && !submitting_ && !declined_)
         submit();
+}
+
+// An amount field reached by a key has its text selected, so what the clerk
+// types replaces the amount instead of being appended to it.
+void TfrmSal_Pay::focusAmount(QLineEdit* box)
+{
+    box->setFocus();
+    box->selectAll();
 }
 
 void TfrmSal_Pay::applyCardRates()
@@ -662,10 +697,16 @@ void TfrmSal_Pay::btnDiscountClick()
 
 void TfrmSal_Pay::btnPayClick()
 {
-    if (till_.Due() > Currency() && lastField_) {
-        applyField(lastField_);
+    if (result() != 0 || submitting_)
         return;
-    }
+    // The amount still being typed counts first; a due left after it is only
+    // reported when the clerk had paid it all before.
+    const bool wasDue = till_.Due() > Currency();
+    declined_ = true;
+    const bool applied = !lastField_ || applyField(lastField_);
+    declined_ = false;
+    if (!applied || (wasDue && till_.Due() > Currency()))
+        return;
     submit();
 }
 
@@ -693,8 +734,10 @@ void TfrmSal_Pay::submit()
             ui::showMessage(QStringLiteral("支付金额不足"), this);
             throw db::Error(QString());
         }
-        if (!ui::ask(QStringLiteral("是否结账"), this))
+        if (!ui::ask(QStringLiteral("是否结账"), this)) {
+            declined_ = true;
             throw db::Error(QString());
+        }
         TPayAmounts& a = saver_->amounts;
         a.cash = till_.Amount(TTill::Cash);
         a.card = till_.Amount(TTill::Card);
@@ -778,8 +821,7 @@ void TfrmSal_Pay::btnNoPayClick()
 
 void TfrmSal_Pay::reject()
 {
-    if (PaymentDone == 0 && ui::messageBox(QStringLiteral("询问"), QStringLiteral("还未完成支付，是否退出"),
-                                           ui::Buttons::YesNo, ui::Icon::Question, this) != ui::Answer::Yes)
+    if (PaymentDone == 0 && !ui::askDefaultNo(QStringLiteral("还未完成支付，是否退出"), this))
         return;
     TfrmBase::reject();
 }

@@ -44,6 +44,7 @@ public:
     QLabel* lbQty = nullptr;
     QLabel* lbTotal = nullptr;
     QLabel* lbPlus = nullptr;
+    QLabel* lbKeep = nullptr; // the storage fee and what was paid before, when there are any
     QLabel* lbPaid = nullptr;
     QLabel* lbDue = nullptr;
     QDateEdit* dtpDate = nullptr;
@@ -84,7 +85,10 @@ private:
     Currency resetBase(const paycalc::TOrderTotals& t) const;
     void showAmounts();
     void showField(QLineEdit* box, const Currency& amount);
-    void applyField(QLineEdit* box);
+    // false when the typed text was refused
+    bool applyField(QLineEdit* box);
+    void submitWhenPaid();
+    void focusAmount(QLineEdit* box);
     void applyCard();
     bool readCard(bool quiet);
     void showCard();
@@ -105,6 +109,7 @@ private:
     bool typed_ = false;
     bool remarkShown_ = false;
     bool submitting_ = false;
+    bool declined_ = false; // "是否结账" answered No: nothing settles by itself
     QLineEdit* lastField_ = nullptr;
 };
 

@@ -12,6 +12,7 @@ namespace {
 Currency money(double v) { return Currency::fromDouble(v); }
 constexpr std::int64_t kYuan = Currency::kScale;
 constexpr std::int64_t kJiao = Currency::kScale / 10;
+constexpr std::int64_t kFen = Currency::kScale / 100;
 } // namespace
 
 double LineRate(const TtSal_RecDetlRec& line, int ratioType)
@@ -58,7 +59,12 @@ Currency RoundingAdjustment(Currency amount, int disType)
     case 1: target = r / kYuan * kYuan + (r - r / kYuan * kYuan >= kYuan / 2 ? kYuan : 0); break;
     case 2: target = r / kJiao * kJiao; break;
     case 3: target = r / kJiao * kJiao + (r - r / kJiao * kJiao >= kJiao / 2 ? kJiao : 0); break;
-    default: break;
+    default: {
+        // Money changes hands in fen: half a fen and more rounds away from zero.
+        const std::int64_t below = r % kFen;
+        target = r - below + (below >= kFen / 2 ? kFen : below <= -kFen / 2 ? -kFen : 0);
+        break;
+    }
     }
     return Currency::fromRaw(target - r);
 }

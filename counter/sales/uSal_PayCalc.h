@@ -45,7 +45,8 @@ TOrderTotals OrderTotals(const std::vector<const counter::TtSal_RecDetlRec*>& li
 
 // What the shop's rounding rule (nDisType) adds to an amount: 0 down to the
 // yuan, 1 to the nearest yuan, 2 down to the jiao, 3 to the nearest jiao,
-// anything else nothing.
+// anything else to the nearest fen (lines may carry four decimals; the
+// customer pays whole fen).
 Currency RoundingAdjustment(Currency amount, int disType);
 
 // A card's rate for each line that may be discounted: the rate for the card

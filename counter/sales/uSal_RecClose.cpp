@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uIniKeys.h"
 #include "counter/sales/uSal_ShiftClose.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -54,6 +55,9 @@ TfrmSal_RecClose::TfrmSal_RecClose(QWidget* owner, int functionId, const QString
     btnSave = new QPushButton(QStringLiteral("结账"), this);
     bbPrint = new QPushButton(QStringLiteral("打印"), this);
     btnCancel = new QPushButton(QStringLiteral("退出"), this);
+    // Enter never presses a button here: closing the shift zeroes the drawer.
+    for (QPushButton* b : {btnSave, bbPrint, btnCancel})
+        b->setAutoDefault(false);
     connect(chkPrint, &QCheckBox::clicked, this, &TfrmSal_RecClose::chkPrintClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmSal_RecClose::btnSaveClick);
     connect(bbPrint, &QPushButton::clicked, this, &TfrmSal_RecClose::bbPrintClick);
@@ -104,6 +108,8 @@ void TfrmSal_RecClose::Preview() { run(0); }
 
 void TfrmSal_RecClose::btnSaveClick()
 {
+    if (!ui::askDefaultNo(QStringLiteral("是否结账?"), this))
+        return;
     if (!close_->Run(mode(), 1))
         return;
     Memo1->setPlainText(close_->Lines().join(u'\n'));

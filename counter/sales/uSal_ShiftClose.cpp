@@ -130,7 +130,13 @@ QStringList TShiftClose::Lines() const { return ShiftCloseLines(shown_, dm_.Shop
 namespace {
 QString amount(double v) { return QString::asprintf("%10.2f", v) + QStringLiteral("元"); }
 QString amount(const Currency& v) { return amount(v.toDouble()); }
-QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm")); }
+// The first close of a counter starts at the system's zero date: no time to show.
+QString stamp(const QDateTime& t)
+{
+    if (!t.isValid() || t.date() <= TtSal_Record::EarliestTime().date())
+        return QStringLiteral("(无)");
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+}
 } // namespace
 
 QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int printStyle, const QDateTime& printTime,

@@ -60,7 +60,7 @@ QString tick(int flag) { return flag == 1 ? QStringLiteral("√") : QStringLiter
 QString hookText(int hook, int width) { return FitText(QString::number(hook).trimmed(), width); }
 
 const char* const kSummaryCaptions[4][4] = {
-    {"交易单号", "客户姓名", "现金支付", nullptr},
+    {"交易单号", "客户姓名", "现金支付", "银行卡"},
     {"交易金额", "卡号", "卡支付", nullptr},
     {"总件数", "客户电话", "券支付", nullptr},
     {"附加费", "保管费", "优惠金额", "收衣时间"},
@@ -430,7 +430,7 @@ void TfrmSal_TakeClothes::showOrder()
                                    g.sClothesName,
                                    line ? line->sServiceName : g.sServiceName,
                                    g.sStkName,
-                                   QString::number(g.nHookNo),
+                                   counter::HookNoText(g.nHookNo),
                                    tick(g.nHangFlag),
                                    tick(g.nTakeFlag),
                                    g.sColorName,
@@ -443,7 +443,7 @@ void TfrmSal_TakeClothes::showOrder()
             grdClothes->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
     const QString values[4][4] = {
-        {o.sDocNo, o.sCstName, yuan(o.cCash), {}},
+        {o.sDocNo, o.sCstName, yuan(o.cCash), yuan(o.cCredit.toDouble())},
         {yuan(o.cTotalAmt), o.sCardNo, yuan(o.cCardPay), {}},
         {QString::number(o.nClothesQty), o.sTel, yuan(o.cTicketCost), {}},
         {yuan(o.cPlusCost), yuan(StorageFee()), yuan(o.cFavAmt), o.dtYmd.toString(QStringLiteral("yyyyMMdd hh:mm"))},
@@ -614,6 +614,8 @@ void TfrmSal_TakeClothes::CloseOrder()
         ui::showMessage(refusal, this);
         return;
     }
+    if (!confirmClosing())
+        return;
     const int days = StorageDays();
     const double fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
     if (takeclothes::NeedsPayment(*order_, fee) && !pay(fee, days))
@@ -627,6 +629,19 @@ void TfrmSal_TakeClothes::CloseOrder()
     FillOrderList(dayGroup_->checkedId());
     if (garments_->Count() > 0)
         runConveyor(garments_->Record(0).sStkNo);
+}
+
+// Closing hands out every garment still here: the clerk confirms it, warned
+// (with No as the answer Enter gives) when some never came back from washing.
+bool TfrmSal_TakeClothes::confirmClosing()
+{
+    int unwashed = 0;
+    for (const auto& g : garments_->Records)
+        if (g->nTakeFlag == 0 && g->nHangFlag == 0)
+            ++unwashed;
+    if (unwashed == 0)
+        return ui::ask(QStringLiteral("是否结单?"), this);
+    return ui::askDefaultNo(QStringLiteral("该单有%1件衣物还未上挂(尚未洗好)，是否仍要结单?").arg(unwashed), this);
 }
 
 void TfrmSal_TakeClothes::TakeGarment()

@@ -134,6 +134,7 @@ private:
     void clearOrder();
     void showDetails();
     bool pay(double fee, int days);
+    bool confirmClosing();
     void runConveyor(const QString& stkNo);
     int selectedRow() const;
 

@@ -8,6 +8,7 @@
 #include "counter/sales/uGarmentFlowView.h"
 #include "counter/sales/uHangHooks.h"
 #include "counter/sales/uTransClothes.h"
+#include "counter/tables/uSystSal_Clothes.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -145,7 +146,7 @@ void TfrmSal_TransClothes::placeChosen()
 QStringList TfrmSal_TransClothes::waitTexts(int key) const
 {
     const TtSal_ClothesRec& g = *clothes_->Records.at(size_t(key));
-    return {g.sDocNo,  g.sSeqNo,     QString(g.sClothesName), QString::number(g.nHookNo),
+    return {g.sDocNo,  g.sSeqNo,     QString(g.sClothesName), counter::HookNoText(g.nHookNo),
             price(g),  g.sColorName, g.sServiceName,          transfer::StateText(g),
             g.sStkName};
 }

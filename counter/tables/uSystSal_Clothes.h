@@ -54,6 +54,9 @@ struct TtSal_ClothesRec {
     double nClothesQty = 0;
 };
 
+// A hook number as the clerk reads it: empty for a garment on no hook (-1).
+inline QString HookNoText(int hookNo) { return hookNo < 0 ? QString() : QString::number(hookNo); }
+
 class TtSal_Clothes : public tables::TableFrame<TtSal_ClothesRec> {
 public:
     explicit TtSal_Clothes(db::Connection& c) : TableFrame(c) {}

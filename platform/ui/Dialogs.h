@@ -10,7 +10,9 @@ class QWidget;
 
 namespace ui {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: a yes/no question whose default (Enter) and Esc answer is No,
+// for questions whose Yes drops work.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class Icon { None, Information, Warning, Critical, Question };
 enum class Answer { Ok, Cancel, Yes, No };
 
@@ -44,6 +46,9 @@ Answer messageBox(const QString& caption, const QString& text, Buttons buttons =
                   QWidget* parent = nullptr);
 // A yes/no question captioned "询问"; true for yes.
 bool ask(const QString& text, QWidget* parent = nullptr);
+// The same question with No as the answer of Enter and Esc: for a Yes that
+// drops work (an order, a payment, typed data) or cannot be undone.
+bool askDefaultNo(const QString& text, QWidget* parent = nullptr);
 int execModal(QDialog& form);
 
 } // namespace ui

@@ -110,6 +110,8 @@ TEST_F(GarmentSlips, VoidVoucherPrintsOnlyThePaymentsAndCustomerDataThereAre)
     full.cFavAmt = 5;
     full.cTicketCost = 10;
     full.cCardPay = 15;
+    full.cCredit = Currency::fromInt(12);
+    full.cPDAPay = Currency::fromInt(7);
     full.sCardNo = QStringLiteral("C001");
     full.sCstName = QStringLiteral("张三");
     full.sTel = QStringLiteral("13800000000");
@@ -117,7 +119,8 @@ TEST_F(GarmentSlips, VoidVoucherPrintsOnlyThePaymentsAndCustomerDataThereAre)
     ASSERT_EQ(PrintVoidVoucher(style(0), full, QString(), QStringLiteral("王经理")), QString());
     expectInOrder(lines(pdfs().last()),
                   {QStringLiteral("撤单原因:"), QStringLiteral("优惠金额:5.00"), QStringLiteral("现金支付:50.00"),
-                   QStringLiteral("券支付:10.00"), QStringLiteral("卡支付:15.00"), QStringLiteral("卡号:C001"),
+                   QStringLiteral("券支付:10.00"), QStringLiteral("银行卡付:12.00"), QStringLiteral("手持机:7.00"),
+                   QStringLiteral("卡支付:15.00"), QStringLiteral("卡号:C001"),
                    QStringLiteral("顾客姓名:张三"), QStringLiteral("顾客电话:13800000000"),
                    QStringLiteral("顾客地址:中山路8号")},
                   "every payment");

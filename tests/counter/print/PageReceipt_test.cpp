@@ -48,19 +48,22 @@ TEST_F(PageReceiptTest, ThreeRollWidthsPrintTheirLayouts)
          58,
          {QStringLiteral("洁净洗衣"), QStringLiteral("交易单号:A0001"), QStringLiteral("件数:2件"),
           QStringLiteral("取衣时间:2026-03-08 17:00"), QStringLiteral("卡号:C100"), QStringLiteral("余额:120.00元"),
-          QStringLiteral("羊毛大衣 黑色 普通 30.00"), QStringLiteral("附加服务3.00"), QStringLiteral("去渍"),
+          QStringLiteral("羊毛大衣 黑色 普通 30.00"), QStringLiteral("附加服务4.00"), QStringLiteral("保值洗"),
+          QStringLiteral("附加服务3.00"), QStringLiteral("去渍"),
           QStringLiteral("交易总额:52.00(附加费7.00)"), QStringLiteral("现金支付: 38.00元"),
           QStringLiteral("找零: 8.00元"), QStringLiteral("打印时间:2026-03-05 09:30"), QStringLiteral("广告三"),
           QStringLiteral("顾客联")}},
         {1,
          88,
          {QStringLiteral("洁净洗衣"), QStringLiteral("A0001-1 羊毛大衣 黑色 普通 30.00"),
-          QStringLiteral("挂(A架 12)品牌(雅戈尔)瑕疵(袖"), QStringLiteral("口磨损)保值价(200.00) 未取"),
+          // A remark is never cut in two: the value reads as one amount.
+          QStringLiteral("挂(A架 12)品牌(雅戈尔)"), QStringLiteral("瑕疵(袖口磨损)保值价(200.00)"),
+          QStringLiteral("未取"),
           QStringLiteral("卡支付: 22.00元"), QStringLiteral("顾客联")}},
         {3,
          75,
          {QStringLiteral("衣物数量:3.00"), QStringLiteral("名称 服务 数量 价格 挂衣号"),
-          QStringLiteral("羊毛大衣干洗 1 30.00 12/A架"), QStringLiteral("A衬衫长 水洗 2 11.00 -1/"),
+          QStringLiteral("羊毛大衣干洗 1 30.00 12/A架"), QStringLiteral("A衬衫长 水洗 2 11.00"),
           QStringLiteral("交易总额:52.00(附加费7.00)"), QStringLiteral("卡支付: 22.00元"), QStringLiteral("顾客联")}},
     };
     for (const Case& c : cases) {
@@ -102,10 +105,27 @@ TEST_F(PageReceiptTest, EdgeCasesOfTheRollLayouts)
     s.sTitle.clear();
     EXPECT_FALSE(print(1, in, s).contains(QStringLiteral("洁净洗衣")));
     EXPECT_TRUE(print(0, in, s).contains(QStringLiteral("洁净洗衣")));
-    // No extras but insured washing: no "附加服务" line.
+    // Insured washing alone still prints the fee it added to the due.
     in.Extras[1].clear();
+    QStringList extrasLines;
     for (const QString& l : print(0, in, s))
-        EXPECT_FALSE(l.startsWith(QStringLiteral("附加服务"))) << l.toStdString();
+        if (l.startsWith(QStringLiteral("附加服务")))
+            extrasLines << l;
+    EXPECT_EQ(extrasLines, QStringList({QStringLiteral("附加服务4.00")}));
+}
+
+// A storage fee paid at pickup has its own line in every roll layout, so
+// the due and the fee add up to the money taken.
+TEST_F(PageReceiptTest, TheStorageFeeHasItsLine)
+{
+    TReceiptInputs in = receiptsamples::order();
+    in.Mast.cKeepCost = 3;
+    for (int style : {0, 1, 3}) {
+        QStringList simple;
+        for (const QString& l : print(style, in, receiptsamples::settings()))
+            simple << l.simplified();
+        EXPECT_TRUE(simple.contains(QStringLiteral("保管费: 3.00元"))) << style << simple.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(PageReceiptTest, CopiesStopAtTheFirstRefusalWithTheClerksMessage)

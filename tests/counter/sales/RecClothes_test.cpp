@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScreen>
 #include <QSet>
 #include <QStandardItemModel>
@@ -154,7 +155,8 @@ TEST_P(RecClothesTest, AddsGarmentsPricedByTheirFirstPriceRow)
 {
     EXPECT_EQ(sum(), QStringLiteral("0件，0.00元(附加费0.00元)"));
     ASSERT_EQ(window().lvClothes->count(), 4);
-    EXPECT_EQ(window().lvClothes->item(0)->text(), QStringLiteral("衬衫\n40.00元"));
+    // The picker shows the price the line takes: the special price when set.
+    EXPECT_EQ(window().lvClothes->item(0)->text(), QStringLiteral("衬衫\n30.00元"));
     EXPECT_EQ(window().lvClothes->item(3)->text(), QStringLiteral("无价衣物"));
 
     // A kind without price rows adds nothing.
@@ -642,22 +644,30 @@ TEST_P(RecClothesGui, AnOrderIsDroppedOnlyWhenTheClerkSaysSo)
     struct Case {
         const char* name;
         std::function<void()> act;
+        bool enterOnQuestion = false; // the question's default answer
     };
     const Case cases[] = {
         {"Esc", [&] { press(&window(), Qt::Key_Escape); }},
         {"close box", [&] { window().close(); }},
         {"关闭", [&] { window().btnClose->click(); }},
         {"清空", [&] { window().btnClear->click(); }},
+        {"Esc, then Enter on the question", [&] { press(&window(), Qt::Key_Escape); }, true},
     };
     for (const Case& c : cases) {
-        answer(QMessageBox::No);
+        if (c.enterOnQuestion)
+            whenModal([this](QWidget* w) {
+                questions << qobject_cast<QMessageBox*>(w)->text();
+                press(w, Qt::Key_Return);
+            });
+        else
+            answer(QMessageBox::No);
         c.act();
         EXPECT_EQ(questions.value(questions.size() - 1), ask) << c.name;
         EXPECT_TRUE(window().isVisible()) << c.name;
         EXPECT_EQ(window().Order().Count(), 1) << c.name;
         EXPECT_EQ(window().dxmRecDetl->rowCount(), 1) << c.name;
     }
-    EXPECT_EQ(questions.size(), 4);
+    EXPECT_EQ(questions.size(), 5);
 
     answer(QMessageBox::Yes);
     window().btnClear->click();
@@ -669,7 +679,32 @@ TEST_P(RecClothesGui, AnOrderIsDroppedOnlyWhenTheClerkSaysSo)
     answer(QMessageBox::Yes);
     press(&window(), Qt::Key_Escape);
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(questions.size(), 6);
+    EXPECT_EQ(questions.size(), 7);
+}
+
+// An order is finished from the keyboard: Tab leaves the garment grid for the
+// controls below it, and F2 hands the order to the till.
+TEST_P(RecClothesGui, FinishedFromTheKeyboard)
+{
+    int opened = 0;
+    SetRecPaymentOpener([&](QWidget*, const counter::TtSal_RecMastRec&, TRecOrder&) {
+        ++opened;
+        return 0;
+    });
+    window().show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window().AddGarment("0101"));
+    ASSERT_TRUE(window().AddGarment("0102"));
+    window().grdRecDetl->setFocus();
+    window().grdRecDetl->setCurrentIndex(window().dxmRecDetl->index(0, TfrmRecClothes::colSeqNo));
+    press(window().grdRecDetl, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window().grdRecDetl);
+    EXPECT_EQ(window().grdRecDetl->currentIndex().row(), 0) << "Tab does not walk the cells";
+    for (QShortcut* key : window().findChildren<QShortcut*>())
+        if (key->key() == QKeySequence(Qt::Key_F2))
+            emit key->activated();
+    EXPECT_EQ(opened, 1);
+    SetRecPaymentOpener({});
 }
 
 TEST_P(RecClothesGui, ExtrasDialogClosedByEscOrItsCloseBoxTakesTheExtrasOff)

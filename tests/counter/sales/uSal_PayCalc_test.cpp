@@ -90,6 +90,8 @@ TEST(PayCalc, RoundingRules)
     const Case cases[] = {
         {0, "12.34", "-0.34"}, {1, "12.50", "0.5"}, {1, "12.49", "-0.49"}, {2, "12.34", "-0.04"}, {3, "12.35", "0.05"},
         {3, "12.34", "-0.04"}, {4, "12.34", "0"},   {9, "12.34", "0"},     {0, "0", "0"},
+        // No rule: the due is still whole fen, so due, paid and change agree.
+        {4, "8.585", "0.005"}, {4, "8.5849", "-0.0049"}, {9, "-8.585", "-0.005"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(paycalc::RoundingAdjustment(money(c.amount), c.disType), money(c.adjustment))
@@ -174,6 +176,17 @@ TEST(PayCalc, TillAmounts)
         t.Apply(TTill::Cash, money("10"));
         t.Reset(false);
         EXPECT_EQ(t.Due(), money("38"));
+    }
+    {
+        // No rounding rule: a due of four decimals is paid in whole fen, and
+        // the due, the change and what is left agree with what is shown.
+        TTill t = till("8.585");
+        EXPECT_EQ(t.Due(), money("8.59"));
+        t.Apply(TTill::Cash, money("8.59"));
+        EXPECT_EQ(t.Change(), Currency());
+        EXPECT_EQ(t.Due(), Currency());
+        t.Apply(TTill::Cash, money("8.58"));
+        EXPECT_EQ(t.Due(), money("0.01"));
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include <QDir>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -336,6 +338,116 @@ TEST_P(PayWindow, ChoosingTheCustomerWithRealDialogs)
     SetCustomerChooser({});
     for (const char* action : {"acNewCards", "acCardInput"})
         forms::Unregister(QString::fromLatin1(action));
+}
+
+// The till's key that stands for a button or field, as its shortcut fires it.
+void pressKey(QWidget& window, int key)
+{
+    for (QShortcut* s : window.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(key))
+            emit s->activated();
+}
+
+// An amount field reached by Enter or by its key has its text selected: what
+// the clerk types replaces it (bank card 20, Enter, 30 in cash is 30, not
+// "0.0030").
+TEST_P(PayWindow, AnAmountFieldReachedByAKeyIsReplacedByTyping)
+{
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    QString cashTyped, bankTyped;
+    Robot robot;
+    bool typed = false;
+    robot.act = [&](QWidget* w) {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (std::exchange(typed, true))
+                return false;
+            QTimer::singleShot(0, pay, [&, pay] {
+                pressKey(*pay, Qt::Key_F7);
+                typeInto(pay->edtBank, QStringLiteral("20"));
+                bankTyped = pay->edtBank->text();
+                pressEnter(pay->edtBank); // 10 left; on to cash
+                typeInto(pay->edtCash, QStringLiteral("30"));
+                cashTyped = pay->edtCash->text();
+                pay->btnCancel->click();
+            });
+            return true;
+        }
+        return testsupport::answerYes(w); // "还未完成支付，是否退出"
+    };
+    robot.start();
+    rec.btnPay->click();
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "还未完成支付，是否退出"}));
+    EXPECT_EQ(bankTyped, "20");
+    EXPECT_EQ(cashTyped, "30");
+}
+
+// "否" to "是否结账" leaves the till open for correction: moving into cash,
+// its key, "清空" and Enter in a field settle nothing until "结账" is pressed
+// again, and then the corrected amount is what is saved.
+TEST_P(PayWindow, AfterNoTheTillWaitsForTheClerkToSettleAgain)
+{
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    Robot robot;
+    bool corrected = false;
+    int questions = 0;
+    robot.act = [&](QWidget* w) {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (std::exchange(corrected, true))
+                return false;
+            QTimer::singleShot(0, pay, [pay] {
+                pay->edtCash->setFocus();
+                pay->edtCash->clear();
+                typeInto(pay->edtCash, QStringLiteral("1500"));
+                pressEnter(pay->edtCash); // asks; the robot says No
+                pay->edtBank->setFocus();
+                pay->edtCash->setFocus(); // leaving and coming back
+                pressKey(*pay, Qt::Key_F6);
+                pay->edtCash->clear();
+                typeInto(pay->edtCash, QStringLiteral("15"));
+                pressEnter(pay->edtCash);
+                pay->edtCash->setFocus();
+                pay->btnPay->click(); // asks again; Yes
+            });
+            return true;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            const bool yes = ++questions == 2;
+            QTimer::singleShot(0, box, [box, yes] { box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click(); });
+            return true;
+        }
+        return false;
+    };
+    robot.start();
+    rec.btnPay->click();
+
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "是否结账", "是否结账"}));
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_RecMast")), 15);
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_MoneyBox")), 15);
+    EXPECT_EQ(rec.Order().Count(), 0);
+}
+
+// A storage-fee payment on a paid order: the keys of the controls it leaves
+// disabled do nothing, and the fee the due holds is shown.
+TEST_P(PayWindow, KeysOfDisabledControlsDoNothingAndTheFeeIsShown)
+{
+    testsupport::ScriptedDialogs dialogs;
+    TPayOrder order = testsupport::payOrder(1);
+    order.header.sDocNo = QStringLiteral("AA00009");
+    order.header.nPayFlag = 1;
+    order.header.cCash = 20;
+    order.header.cKeepCost = 3;
+    TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::ExtraCharges, order);
+    for (int key : {Qt::Key_F1, Qt::Key_F3, Qt::Key_F5, Qt::Key_F9})
+        pressKey(pay, key);
+    EXPECT_TRUE(dialogs.modalForms.empty());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front().toStdString();
+    EXPECT_EQ(pay.Till().Due(), money("3"));
+    EXPECT_EQ(pay.lbKeep->text(), QStringLiteral("保管费：3.00元  已付：20.00元"));
 }
 
 RUN_ON_BOTH_ENGINES(PayWindow);

@@ -8,7 +8,7 @@
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
-#include "tests/support/MessageBoxCloser.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -537,9 +537,9 @@ TEST_P(ShiftClose, ClosingTextPrintsOnTheReceiptPrinter)
     EXPECT_EQ(printer.jobs.size(), 1u) << "an A4 receipt style prints no closing text";
 }
 
-// The window with the Qt dialogs themselves: the close is saved, the printer
-// fails, and the cashier is told both.
-TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
+// The window with the Qt dialogs themselves: Enter closes nothing; "结账"
+// asks, then the close is saved, the printer fails, and the cashier is told both.
+TEST_P(ShiftClose, WindowAsksBeforeClosingAndSaysThatThePrintFailed)
 {
     clock.set(at(10, 10));
     sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
@@ -549,7 +549,9 @@ TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
     printer.failWith = QStringLiteral("打印机未连接");
 
     ui::installDialogs(nullptr); // the real message boxes
-    testsupport::MessageBoxCloser robot;
+    testsupport::Robot robot;
+    robot.act = testsupport::answerYes;
+    robot.start();
     {
         TfrmSal_RecClose form(nullptr, 2005, QStringLiteral("收银员结账"));
         form.show();
@@ -559,12 +561,28 @@ TEST_P(ShiftClose, WindowClosesAndSaysThatThePrintFailed)
         form.chkPrint->click(); // cleared and written at once
         EXPECT_EQ(inikeys::readInt(dm->ProgramFolder(), inikeys::ClosePrint), 0);
         form.chkPrint->click();
+        testsupport::pressEnter(&form);
+        EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "one Enter closes no shift";
+        EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1"), "20");
         form.btnSave->click();
         form.close();
     }
-    EXPECT_EQ(robot.texts, QStringList({QStringLiteral("结账完毕"), QStringLiteral("打印失败：打印机未连接")}));
+    EXPECT_EQ(robot.seen, QStringList({QStringLiteral("是否结账?"), QStringLiteral("结账完毕"),
+                                       QStringLiteral("打印失败：打印机未连接")}));
     EXPECT_EQ(one("select count(*),sum(cSaleCash) from tSal_Record"), "1|20");
     EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1"), "0");
+}
+
+// The first close of a counter has no earlier close to start from: the
+// text shows no start time rather than the zero date.
+TEST(ShiftCloseText, AFirstCloseShowsNoStartTime)
+{
+    counter::TtSal_RecordRec r;
+    r.dtStart = counter::TtSal_Record::EarliestTime();
+    r.dtEnd = QDateTime(QDate(2026, 5, 10), QTime(18, 0));
+    const QStringList lines = ShiftCloseLines(r, QStringLiteral("0001"), 0, r.dtEnd);
+    EXPECT_TRUE(lines.contains(QStringLiteral("    开始时间：(无)"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("    结束时间：2026-05-10 18:00")));
 }
 
 // A shop database made before shifts were closed gets the table and the

@@ -91,12 +91,14 @@ protected:
 
 TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
 {
+    db().exec("update tSal_Clothes set nHangFlag=1");
     RegisterPickupForms();
     TfrmMain main(*dm);
     ASSERT_TRUE(main.Action(QStringLiteral("acTakeClothes"))->isVisible());
     Robot robot;
     int pickupSeen = 0;
-    bool paid = false, asked = false, changeGiven = false;
+    bool paid = false, changeGiven = false;
+    int asked = 0;
     QString statusBefore, statusAfter;
     // Each window is handled once per visit: a window is briefly the active
     // one again after its nested dialog closed, and acting on it then (typing
@@ -127,7 +129,7 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
             return true;
         }
         if (qobject_cast<QMessageBox*>(w))
-            return !std::exchange(asked, true) && testsupport::answerYes(w);
+            return asked++ < 2 && testsupport::answerYes(w);
         if (auto* change = qobject_cast<TfrmSal_Change*>(w)) {
             if (std::exchange(changeGiven, true))
                 return false;
@@ -140,7 +142,8 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
     main.Trigger(QStringLiteral("acTakeClothes"));
 
     EXPECT_EQ(robot.seen,
-              QStringList({"TfrmSal_TakeClothes", "TfrmSal_Pay", "是否结账", "TfrmSal_Change", "TfrmSal_TakeClothes"}));
+              QStringList({"TfrmSal_TakeClothes", "是否结单?", "TfrmSal_Pay", "是否结账", "TfrmSal_Change",
+                           "TfrmSal_TakeClothes"}));
     EXPECT_EQ(statusBefore, QStringLiteral("未付款"));
     EXPECT_EQ(statusAfter, QStringLiteral("已付款 已结单"));
     EXPECT_EQ(one("select nIsClose||'|'||nPayFlag||'|'||nPayTime from tSal_RecMast where sDocNo='A0001'"), "1|1|1");
@@ -219,6 +222,45 @@ TEST_P(PickupWindow, StorageFeeTakenOnceThroughTheTillAndOrderClosed)
     EXPECT_FALSE(pickup.btnClose->isEnabled());
     pickup.CloseOrder();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("该单据已结")));
+}
+
+// "结单" hands out every garment: it asks first, and when garments never came
+// back from washing it says so with No as the answer Enter gives. The
+// summary shows the bank-card part and no "-1" for a garment on no hook.
+TEST_P(PickupWindow, ClosingAsksAndWarnsOfGarmentsNotWashed)
+{
+    db().exec("update tSal_RecMast set cCash=25,cCredit=15 where sDocNo='A0002'");
+    db().exec("update tSal_Clothes set nHookNo=-1 where sSeqNo='A0002-002'");
+    const struct {
+        const char* name;
+        int hangFlag;
+        const char* question;
+        ui::Buttons buttons;
+    } cases[] = {
+        {"all washed", 1, "是否结单?", ui::Buttons::YesNo},
+        {"one not back", 0, "该单有1件衣物还未上挂(尚未洗好)，是否仍要结单?", ui::Buttons::YesNoDefaultNo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec("update tSal_RecMast set nIsClose=0 where sDocNo='A0002'");
+        db().exec("update tSal_Clothes set nTakeFlag=0,nHangFlag=1 where sDocNo='A0002'");
+        db().exec("update tSal_Clothes set nHangFlag=:f where sSeqNo='A0002-001'", {{"f", c.hangFlag}});
+        ScriptedDialogs dialogs;
+        TfrmSal_TakeClothes pickup(nullptr, 2004, QStringLiteral("取衣"));
+        pickup.show();
+        ASSERT_TRUE(pickup.LoadOrder(QStringLiteral("A0002")));
+        EXPECT_EQ(pickup.SummaryValue(QStringLiteral("银行卡")), QStringLiteral(" 15.00元"));
+        EXPECT_EQ(pickup.grdClothes->item(1, 4)->text(), QString());
+        dialogs.answers = {ui::Answer::No};
+        pickup.CloseOrder();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QString::fromUtf8(c.question));
+        EXPECT_EQ(dialogs.messages[0].buttons, c.buttons);
+        EXPECT_EQ(one("select nIsClose from tSal_RecMast where sDocNo='A0002'"), "0") << "No hands nothing out";
+        EXPECT_EQ(one("select sum(nTakeFlag) from tSal_Clothes where sDocNo='A0002'"), "0");
+        pickup.CloseOrder(); // Yes
+        EXPECT_EQ(one("select nIsClose from tSal_RecMast where sDocNo='A0002'"), "1");
+    }
 }
 
 TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)

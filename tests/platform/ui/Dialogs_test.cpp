@@ -1,0 +1,53 @@
+// Questions shown with the real message box: the key the clerk presses
+// first gives the answer each kind of question is meant to default to.
+
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ModalRobot.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Presses one key on the first question box that comes up.
+bool askPressing(int key, bool defaultNo)
+{
+    testsupport::Robot robot;
+    robot.act = [key](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return false;
+        QTimer::singleShot(0, box, [box, key] {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        });
+        return true;
+    };
+    robot.start();
+    const QString text = QStringLiteral("放弃当前收衣单?");
+    return defaultNo ? ui::askDefaultNo(text) : ui::ask(text);
+}
+
+TEST(Questions, EnterAndEscGiveTheAnswerOfTheirKind)
+{
+    const struct {
+        const char* name;
+        int key;
+        bool defaultNo;
+        bool yes;
+    } cases[] = {
+        {"Enter on a plain question", Qt::Key_Return, false, true},
+        {"Enter on a question that drops work", Qt::Key_Return, true, false},
+        {"Esc on a question that drops work", Qt::Key_Escape, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(askPressing(c.key, c.defaultNo), c.yes);
+    }
+}
+
+} // namespace
