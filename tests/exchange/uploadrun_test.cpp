@@ -84,6 +84,8 @@ protected:
                 auto r = filled(d, seedBase + i);
                 if constexpr (requires { r.nUpLoad; })
                     r.nUpLoad = 0;
+                if constexpr (std::is_same_v<C, TtCst_Card>)
+                    r.sShopNo.clear(); // issued here: the upload stamps it
                 insertShopRow(shop, d, r);
             }
         });
@@ -147,7 +149,7 @@ TEST_F(UploadRunTest, EveryRowOnceStampedMarkedAndNothingTheSecondTime)
             EXPECT_EQ(r.sent, 17 * kRowsPerTable);
             EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
             EXPECT_EQ(unsent(shop.conn()), 0);
-            // The shop's own rows carry its number; cards keep the issuing shop's.
+            // The shop's own rows carry its number, and so do the cards it issued.
             EXPECT_EQ(centre.admin()
                           .scalar("select count(*) from tSal_RecMast where sShopNo = :s", {{"s", env.shops[0].shopNo}})
                           .toInt(),
@@ -155,7 +157,7 @@ TEST_F(UploadRunTest, EveryRowOnceStampedMarkedAndNothingTheSecondTime)
             EXPECT_EQ(centre.admin()
                           .scalar("select count(*) from tCst_Card where sShopNo = :s", {{"s", env.shops[0].shopNo}})
                           .toInt(),
-                      0);
+                      kRowsPerTable);
 
             Recorder again;
             EXPECT_EQ(run.Run({}, again).sent, 0);
