@@ -124,7 +124,9 @@ void addShopOwnedTable(QStringList& s, const exchange::ExchangeTable& t, const Q
 // password hash) of other shops' members, and write them through its insert
 // trigger: a new card carries the sending shop's issue stamp, a card sent
 // again must move forward (nExchCount up) and keeps its issue stamp, and only
-// the issuing shop changes the personal columns.
+// the issuing shop changes the card's personal columns. A member's ID number
+// shows to the shops that issued one of its cards, and is changed only by a
+// shop that no other shop's card of the member stands against.
 struct SharedTable {
     const char* name;
     const char* ownedBy;   // true when the row's personal columns are the caller's to read (%1: the row)
