@@ -35,7 +35,8 @@ bool TUploadLock::TryLock()
         qint64 pid = 0;
         QString host, app;
         if (file_->getLockInfo(&pid, &host, &app))
-            holder_ = QStringLiteral("%1（进程 %2，电脑 %3）").arg(app.isEmpty() ? QStringLiteral("另一程序") : app)
+            holder_ = QStringLiteral("%1（进程 %2，电脑 %3）")
+                          .arg(app.isEmpty() ? QStringLiteral("另一程序") : app)
                           .arg(pid)
                           .arg(host);
         else

@@ -110,10 +110,10 @@ void addShopOwnedTable(QStringList& s, const exchange::ExchangeTable& t, const Q
                         "%2"
                         "return NEW; "
                         "end $$")
-             .arg(name,
-                  set.isEmpty() ? QString()
-                                : QStringLiteral("update public.%1 set %2 where %3; if found then return null; end if; ")
-                                      .arg(name, set, keyMatch(t.key, QStringLiteral("public.") + name)));
+             .arg(name, set.isEmpty()
+                            ? QString()
+                            : QStringLiteral("update public.%1 set %2 where %3; if found then return null; end if; ")
+                                  .arg(name, set, keyMatch(t.key, QStringLiteral("public.") + name)));
     s << QStringLiteral("revoke all on function public.%1_put() from public").arg(name);
     s << QStringLiteral("create trigger put before insert on public.%1 for each row execute function public.%1_put()")
              .arg(name);
@@ -144,8 +144,7 @@ const SharedTable kShared[] = {
      "exists (select 1 from centre_data.tCst_Card c where c.sCstNo = %1.sNo and c.sShopNo = public.CentreShopNo())",
      "not exists (select 1 from centre_data.tCst_Card c where c.sCstNo = %1.sNo "
      "and c.sShopNo is distinct from public.CentreShopNo())",
-     "",
-     ""},
+     "", ""},
 };
 
 const QStringList kPersonalColumns = {QStringLiteral("sIDCard"), QStringLiteral("sPsw")};
@@ -197,7 +196,8 @@ void addSharedTable(QStringList& s, const exchange::ExchangeTable& t, const Shar
                   QString::fromUtf8(sh.onReplace), plain, QString::fromUtf8(sh.mayWrite).arg(QStringLiteral("cur")))
              .arg(assignments(personal, {}));
     s << QStringLiteral("revoke all on function public.%1_put() from public").arg(name);
-    s << QStringLiteral("create trigger put instead of insert on public.%1 for each row execute function public.%1_put()")
+    s << QStringLiteral(
+             "create trigger put instead of insert on public.%1 for each row execute function public.%1_put()")
              .arg(name);
 }
 

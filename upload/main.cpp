@@ -35,8 +35,7 @@ int main(int argc, char** argv)
     if (!single.Claim())
         return 0; // the folder's upload program runs already and shows its window
 
-    ostrine::TAutostart(ostrine::TAutostart::MachineDir())
-        .EnsureEntry(QCoreApplication::applicationFilePath(), folder);
+    ostrine::TAutostart(ostrine::TAutostart::MachineDir()).EnsureEntry(QCoreApplication::applicationFilePath(), folder);
     ostrine::TdmDatabase dm(folder);
     ostrine::TfrmUpload window(dm);
     QObject::connect(&single, &ostrine::TSingleInstance::ShowAsked, &window, &ostrine::TfrmUpload::NShowFormClick);

@@ -45,8 +45,8 @@ bool TdmDatabase::OpenCenter(QString& error)
     TConfigRec rec;
     TConfig(folder_).ReadConfig(rec);
     adoCenter.close();
-    error = centre::Open(adoCenter,
-                         CentreSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName));
+    error = centre::Open(
+        adoCenter, CentreSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName));
     return error.isEmpty();
 }
 

@@ -124,9 +124,9 @@ void TfrmServerTest::BitBtn1Click()
         }
         const QString password = typedOrSavedPassword();
         adoCnn_->close();
-        const QString error = centre::Open(
-            *adoCnn_, centre::DirectSettings(edtServer->text(), edtUser->text(), password, edtDatabase->text(), port,
-                                             *dm_.Install));
+        const QString error =
+            centre::Open(*adoCnn_, centre::DirectSettings(edtServer->text(), edtUser->text(), password,
+                                                          edtDatabase->text(), port, *dm_.Install));
         if (!error.isEmpty()) {
             ui::showMessage(QStringLiteral("中心数据库连接失败\n") + error, this);
             return;
@@ -141,7 +141,8 @@ void TfrmServerTest::BitBtn1Click()
         return;
     }
     SocketConnection1_->close();
-    const QString error = centre::Open(*SocketConnection1_, centre::ServerSettings(edtHost->text(), port, *dm_.Install));
+    const QString error =
+        centre::Open(*SocketConnection1_, centre::ServerSettings(edtHost->text(), port, *dm_.Install));
     if (!error.isEmpty()) {
         ui::showMessage(QStringLiteral("中心服务器连接失败\n") + error, this);
         return;

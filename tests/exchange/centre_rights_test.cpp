@@ -19,7 +19,7 @@ QString literal(const tables::Column& c, const QString& shopNo)
     switch (c.type) {
     case tables::ColType::Text:
         return c.name.compare(QLatin1String("sShopNo"), Qt::CaseInsensitive) == 0 ? u'\'' + shopNo + u'\''
-                                                                                    : QStringLiteral("'K'");
+                                                                                  : QStringLiteral("'K'");
     case tables::ColType::DateTime: return QStringLiteral("timestamp '2024-05-01 10:00'");
     case tables::ColType::Blob: return QStringLiteral("null");
     default: return QStringLiteral("7");
@@ -53,7 +53,8 @@ protected:
         centre->admin().exec(
             "insert into tShop_Employee(sShopNo,sEmployeeID,sEmployeeName,nRoleID,sPsw) values(:s,'E1','员工',1,'h')",
             {{"s", victim}});
-        centre->admin().exec("update centre_data.tCst_Card set sIDCard = '110101199001011234', sPsw = 'hash', sCstNo = 'K'");
+        centre->admin().exec(
+            "update centre_data.tCst_Card set sIDCard = '110101199001011234', sPsw = 'hash', sCstNo = 'K'");
         centre->admin().exec("update centre_data.tCst_Customer set sIDCard = '110101199001011234'");
         ASSERT_TRUE(shop.open(centre->direct(0))) << shop.lastError().toStdString();
         before = snapshot();
@@ -129,24 +130,29 @@ TEST_F(CentreRightsTest, NoStatementReachesAnotherShopsRows)
                                      : QStringLiteral("insert into %1 select * from %1").arg(t.name);
         // A member sent again by any shop is taken (the archive is shared);
         // the snapshot below shows that its personal columns stayed.
-        if (t.name != u"tCst_Customer")
+        if (t.name != u"tCst_Customer") {
             EXPECT_FALSE(attempt(ins).isEmpty()) << ins.toStdString();
-        for (const QString& sql : {QStringLiteral("update %1 set %2 = %2").arg(t.name, t.column),
-                                   QStringLiteral("delete from %1").arg(t.name), QStringLiteral("truncate %1").arg(t.name),
-                                   QStringLiteral("lock table %1 in access exclusive mode").arg(t.name),
-                                   QStringLiteral("lock table %1 in share mode").arg(t.name),
-                                   QStringLiteral("select * from %1 for update").arg(t.name)})
+        }
+        for (const QString& sql :
+             {QStringLiteral("update %1 set %2 = %2").arg(t.name, t.column),
+              QStringLiteral("delete from %1").arg(t.name), QStringLiteral("truncate %1").arg(t.name),
+              QStringLiteral("lock table %1 in access exclusive mode").arg(t.name),
+              QStringLiteral("lock table %1 in share mode").arg(t.name),
+              QStringLiteral("select * from %1 for update").arg(t.name)})
             EXPECT_FALSE(attempt(sql).isEmpty()) << sql.toStdString();
     }
-    EXPECT_TRUE(attempt(insertText(exchange::TtCst_Customer::Definition().schema, QStringLiteral("tCst_Customer"), victim),
-                        true)
-                    .isEmpty());
+    EXPECT_TRUE(
+        attempt(insertText(exchange::TtCst_Customer::Definition().schema, QStringLiteral("tCst_Customer"), victim),
+                true)
+            .isEmpty());
     // What a shop reads: none of the other shop's own rows; the shared card
     // and member without their personal columns.
-    for (const exchange::ExchangeTable& t : exchange::ExchangeTables())
-        if (t.shopOwned())
+    for (const exchange::ExchangeTable& t : exchange::ExchangeTables()) {
+        if (t.shopOwned()) {
             EXPECT_EQ(shop.scalar(QStringLiteral("select count(*) from ") + t.schema->table).toInt(), 0)
                 << t.schema->table.toStdString();
+        }
+    }
     EXPECT_EQ(shop.scalar("select count(*) from tShop_Employee").toInt(), 0);
     EXPECT_EQ(shop.scalar("select count(*) from tCst_Card where sIDCard is null and sPsw is null").toInt(), 1);
     EXPECT_EQ(shop.scalar("select count(*) from tCst_Customer where sIDCard is null").toInt(), 1);
