@@ -1,4 +1,5 @@
 #include "exchange/uUploadRun.h"
+#include "exchange/uUploadLock.h"
 
 #include "exchange/uSystCst_Card1.h"
 #include "exchange/uSystCst_CardExchange1.h"
@@ -95,28 +96,18 @@ void stamp(Rec& r, Stamp s, const QString& shopNo)
     }
 }
 
-// The centre's write of one row; false when the insert or update was refused.
+// The centre's write of one row; false when it was refused. The centre turns
+// the insert of a row it has already into an update of that row (the shops
+// hold no update right there), so a row sent again is the same statement.
 template <class C, class Rec>
 bool send(C& obj, Rec& r, db::Connection& centre)
 {
     if constexpr (std::is_same_v<C, TtCst_Card>) {
         const int count = obj.GetExchCountRemote(r.sCardNo, centre);
-        if (count == -1)
-            return obj.InsertRecordRemote(r, centre);
-        // The count is compared again by the update itself: a newer row that
-        // another shop sent since the read above is never written over.
-        if (count < r.nExchCount)
-            return obj.UpdateRecordRemote(
-                r,
-                db::Where(QStringLiteral(" where sCardNo=:w_sCardNo and nExchCount<:w_nExch"),
-                          {{QStringLiteral("w_sCardNo"), r.sCardNo}, {QStringLiteral("w_nExch"), r.nExchCount}}),
-                centre);
-        return true; // the centre's card is as new or newer: it stays
-    } else {
-        if (obj.RecordExistsRemote(obj.KeyOf(r), centre))
-            return obj.UpdateRecordRemote(r, obj.KeyCondition(r), centre);
-        return obj.InsertRecordRemote(r, centre);
+        if (count != -1 && count >= r.nExchCount)
+            return true; // the centre's card is as new or newer: it stays
     }
+    return obj.InsertRecordRemote(r, centre);
 }
 
 template <class C>
@@ -242,6 +233,18 @@ QString TUploadRun::DoneCaption() { return QStringLiteral("上传完毕"); }
 UploadResult TUploadRun::Run(const UploadChoice& choice, UploadObserver& observer, bool withServicePlus)
 {
     UploadResult result;
+    TUploadLock lock(shop_);
+    try {
+        if (!lock.TryLock()) {
+            result.stopped = true;
+            result.stopText = QStringLiteral("本店数据正在由 %1 上传，请等它完成后再上传").arg(lock.Holder());
+            return result;
+        }
+    } catch (const db::Error& e) {
+        result.stopped = true;
+        result.stopText = e.text();
+        return result;
+    }
     Ctx x{shop_, centre_, shopNo_, choice, observer, result};
     int step = 0;
     for (int i = 0; i < static_cast<int>(std::size(kSteps)); ++i) {

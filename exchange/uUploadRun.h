@@ -3,7 +3,7 @@
 // window and the upload program. Seventeen tables in a fixed order, row by
 // row: the centre's transaction for the row is committed first, and only then
 // is the shop's row marked sent, so a failure between the two sends the row
-// again and the centre's existence test turns it into an update. Rows are
+// again and the centre turns the repeated insert into an update. Rows are
 // marked "being sent" (nUpLoad 2) before they are loaded; a row that the
 // counter changes meanwhile gets 0 again and stays unsent for the next run.
 
@@ -52,7 +52,9 @@ public:
     TUploadRun(db::Connection& shop, db::Connection& centre, QString shopNo);
 
     // withServicePlus false leaves the extra services out (the upload
-    // program does not send them).
+    // program does not send them). Only one run at a time sends a shop's
+    // rows: while another uploader holds the shop file's upload lock the run
+    // sends nothing and stops, naming the holder.
     UploadResult Run(const UploadChoice& choice, UploadObserver& observer, bool withServicePlus = true);
 
     // The captions of the steps, in order, and the one shown at the end.

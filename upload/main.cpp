@@ -1,11 +1,16 @@
 // The upload program:
 //   ostrine [--folder DIR]
 // --folder names the program folder (config.ini, the shop's data.db, the run
-// log); the executable's own folder otherwise. At its first start it adds
-// itself to the desktop session's autostart; its settings can turn that off.
+// log); the executable's own folder otherwise. One runs per folder: a second
+// start brings the first one's window forward and ends. At start-up it adds
+// itself to the machine's autostart when it may write there (an
+// administrator's start); each user's own autostart is switched in its
+// settings.
 
+#include "platform/ui/Translations.h"
 #include "upload/uAutostart.h"
 #include "upload/uDatabase.h"
+#include "upload/uSingleInstance.h"
 #include "upload/uUpload.h"
 
 #include <QApplication>
@@ -17,6 +22,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrine"));
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray is not closed
+    ui::installQtTranslations(app);
     QCommandLineParser args;
     args.addHelpOption();
     args.addOption({QStringLiteral("folder"), QStringLiteral("program folder"), QStringLiteral("DIR")});
@@ -25,9 +31,14 @@ int main(int argc, char** argv)
                                                                      : QCoreApplication::applicationDirPath())
                                .absolutePath();
 
-    ostrine::TAutostart().EnsureEntry(QCoreApplication::applicationFilePath(), folder);
+    ostrine::TSingleInstance single(folder);
+    if (!single.Claim())
+        return 0; // the folder's upload program runs already and shows its window
+
+    ostrine::TAutostart(ostrine::TAutostart::MachineDir()).EnsureEntry(QCoreApplication::applicationFilePath(), folder);
     ostrine::TdmDatabase dm(folder);
     ostrine::TfrmUpload window(dm);
+    QObject::connect(&single, &ostrine::TSingleInstance::ShowAsked, &window, &ostrine::TfrmUpload::NShowFormClick);
     window.show();
     return QApplication::exec();
 }

@@ -36,6 +36,13 @@ TAutostart::TAutostart(QString dir) : dir_(std::move(dir))
         dir_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
+QString TAutostart::MachineDir()
+{
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    const QString first = dirs.section(u':', 0, 0);
+    return (first.isEmpty() ? QStringLiteral("/etc/xdg") : first) + QStringLiteral("/autostart");
+}
+
 QString TAutostart::FileName() const { return dir_ + QStringLiteral("/ostrine.desktop"); }
 
 bool TAutostart::EnsureEntry(const QString& program, const QString& folder) const

@@ -1,8 +1,10 @@
 #pragma once
-// Starting with the desktop session: an XDG autostart entry
-// ($XDG_CONFIG_HOME/autostart/ostrine.desktop). An entry that is there is
-// never changed by the start-up; turning it off keeps the file with
-// Hidden=true, so the next start does not write it again.
+// Starting with the desktop session: an XDG autostart entry (ostrine.desktop)
+// in the machine's autostart folder (written at start-up when the program may
+// write there, as an administrator's start may) or in a user's own
+// ($XDG_CONFIG_HOME/autostart, switched in the settings; it overrides the
+// machine's entry). An entry that is there is never changed by the start-up;
+// turning it off keeps the file with Hidden=true.
 
 #include <QString>
 
@@ -12,6 +14,8 @@ class TAutostart {
 public:
     // dir: the autostart folder; empty: the user's own.
     explicit TAutostart(QString dir = {});
+    // The machine's autostart folder (the first of $XDG_CONFIG_DIRS, /etc/xdg).
+    static QString MachineDir();
     QString FileName() const;
 
     // Writes the entry for program and folder when there is none; true when

@@ -36,7 +36,7 @@ db::ConnectionSettings TdmDatabase::CentreSettings(const QString& dataSource, co
                                                    const QString& password, const QString& database) const
 {
     TInstallSettings install;
-    install.Load(folder_); // a missing file: no certificate named, libpq's defaults
+    install.Load(folder_); // a missing file: verified TLS, and no certificate named to verify with
     return centre::DirectSettings(dataSource, user, password, database, 0, install);
 }
 
@@ -45,12 +45,9 @@ bool TdmDatabase::OpenCenter(QString& error)
     TConfigRec rec;
     TConfig(folder_).ReadConfig(rec);
     adoCenter.close();
-    if (!adoCenter.open(
-            CentreSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName))) {
-        error = centre::ShownError(adoCenter.lastError(), rec.CenterPassword);
-        return false;
-    }
-    return true;
+    error = centre::Open(
+        adoCenter, CentreSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName));
+    return error.isEmpty();
 }
 
 QString TdmDatabase::LoadShopNo()

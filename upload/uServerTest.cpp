@@ -88,11 +88,9 @@ bool TfrmServerTest::typedConnects(QString& error)
 {
     db::Connection probe; // the dialog's own: a cycle's centre connection is left alone
     const QString psw = password();
-    if (probe.open(dm_.CentreSettings(edtServer2->text().trimmed(), edtUser2->text().trimmed(), psw,
-                                      edtDatabase2->text().trimmed())))
-        return true;
-    error = centre::ShownError(probe.lastError(), psw);
-    return false;
+    error = centre::Open(probe, dm_.CentreSettings(edtServer2->text().trimmed(), edtUser2->text().trimmed(), psw,
+                                                   edtDatabase2->text().trimmed()));
+    return error.isEmpty();
 }
 
 void TfrmServerTest::BitBtn1Click()

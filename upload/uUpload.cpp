@@ -67,10 +67,15 @@ private:
 struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
     TfrmUpload& w;
     int rows = 0; // of the table in hand
+    int done = 0; // rows of the table in hand that went through
+    QString table;
     explicit LogProgress(TfrmUpload& window) : w(window) {}
 
     void StepStarted(int, const QString& caption) override
     {
+        table = caption;
+        table.remove(QStringLiteral("..."));
+        done = 0;
         w.AddLog(caption);
         w.pb1->setRange(0, 0);
         pump();
@@ -86,6 +91,7 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
     }
     void RowDone() override
     {
+        ++done;
         w.pb1->setValue(w.pb1->value() + 1);
         pump();
     }
@@ -93,6 +99,8 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
     void StepFailed(const QString& text) override { w.AddLog(text, false); }
     void StepEnded(int) override
     {
+        if (rows > 0)
+            w.AddLog(QStringLiteral("%1：%2 条").arg(table).arg(done));
         w.pb1->setMaximum(std::max(w.pb1->maximum(), 1));
         w.pb1->setValue(rows > 0 ? w.pb1->maximum() : 0);
         w.pb2->setValue(std::min(w.pb2->maximum(), w.pb2->value() + 1));
@@ -301,6 +309,16 @@ void TfrmUpload::endCycle()
     log_->Write(QStringLiteral("本次完毕"));
     if (closeAsked_)
         QTimer::singleShot(0, this, &QWidget::close);
+    else
+        openAskedSettings();
+}
+
+void TfrmUpload::openAskedSettings()
+{
+    if (settingsAsked_) {
+        settingsAsked_ = false;
+        QTimer::singleShot(0, this, &TfrmUpload::sbSetClick);
+    }
 }
 
 bool TfrmUpload::UploadAll(const exchange::UploadChoice& choice)
@@ -440,6 +458,11 @@ bool TfrmUpload::DownloadBaseData()
 
 void TfrmUpload::sbSetClick()
 {
+    if (busy_) {
+        settingsAsked_ = true;
+        AddLog(QStringLiteral("本次完毕后打开设置"));
+        return;
+    }
     TfrmServerTest form(dm_, autostartDir_, this);
     if (ui::execModal(form) != QDialog::Accepted)
         return;
@@ -495,6 +518,7 @@ void TfrmUpload::sbOtherClick()
         close();
         return;
     }
+    openAskedSettings();
     sbStartClick();
 }
 

@@ -87,6 +87,7 @@ private:
     void setStarted(bool on);
     void applyInterval();
     void endCycle();
+    void openAskedSettings();
 
     TdmDatabase& dm_;
     QString autostartDir_;
@@ -94,6 +95,7 @@ private:
     int busy_ = 0;
     bool started_ = false;
     bool closeAsked_ = false;
+    bool settingsAsked_ = false; // "设置" clicked during a run: opened after it
 };
 
 } // namespace ostrine

@@ -2,6 +2,7 @@
 
 #include "counter/core/uInstallSettings.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace centre {
@@ -40,10 +41,8 @@ db::ConnectionSettings DirectSettings(const QString& dataSource, const QString& 
     db::ConnectionSettings s = ServerDatabaseSettings(dataSource, user, password, database);
     if (sqlPort != 1433 && sqlPort != 0)
         s.port = sqlPort;
-    if (!install.CentreRootCert().isEmpty()) {
-        s.sslMode = install.CentreSslMode();
-        s.sslRootCert = install.CentreRootCert();
-    }
+    s.sslMode = install.CentreSslMode();
+    s.sslRootCert = install.CentreRootCert();
     return s;
 }
 
@@ -66,6 +65,32 @@ void ReqDataTrans(db::Connection& server, const QString& shopNo)
     server.scalar(
         QStringLiteral("select ReqDataTrans(:sRequest, :sReply)"),
         {{QStringLiteral("sRequest"), QStringLiteral("店号") + shopNo}, {QStringLiteral("sReply"), QString()}});
+}
+
+QString TlsRefusal(const db::ConnectionSettings& s)
+{
+    if (!s.sslMode.startsWith(QStringLiteral("verify")))
+        return {};
+    if (!s.sslRootCert.isEmpty() && QFileInfo(s.sslRootCert).isReadable())
+        return {};
+    return QStringLiteral("中心连接必须加密并验证中心服务器的证书，但%1，已拒绝连接。\n"
+                          "请把中心的根证书放到本机并在 install.ini 中用 CentreRootCert 指明；"
+                          "确需不验证服务器证书时，请在 install.ini 中明确设置 CentreSslMode=require。")
+        .arg(s.sslRootCert.isEmpty() ? QStringLiteral("没有设置中心的根证书")
+                                     : QStringLiteral("根证书文件 %1 无法读取").arg(s.sslRootCert));
+}
+
+QString Open(db::Connection& c, const db::ConnectionSettings& s)
+{
+    const QString refusal = TlsRefusal(s);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (c.open(s))
+        return {};
+    QString text = ShownError(c.lastError(), s.password);
+    if (text.contains(QStringLiteral("SSL")) || text.contains(QStringLiteral("certificate")))
+        text = QStringLiteral("中心服务器没有提供可验证的加密连接，已拒绝连接。\n") + text;
+    return text;
 }
 
 QString ShownError(QString text, const QString& password)

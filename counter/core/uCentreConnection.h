@@ -18,8 +18,8 @@ void SplitDataSource(const QString& source, QString& host, int& port);
 db::ConnectionSettings ServerDatabaseSettings(const QString& dataSource, const QString& user, const QString& password,
                                               const QString& database);
 // The centre database reached directly: the server's own port unless SQLPort
-// names another (1433 and 0 name none); verified TLS when the installation
-// names the centre's root certificate.
+// names another (1433 and 0 name none), with the installation's TLS mode and
+// root certificate, as through the application server.
 db::ConnectionSettings DirectSettings(const QString& dataSource, const QString& user, const QString& password,
                                       const QString& database, int sqlPort, const TInstallSettings& install);
 // The application server at host and port, as the installation's shop role.
@@ -28,6 +28,15 @@ db::ConnectionSettings ServerSettings(const QString& host, int port, const TInst
 // Hands the centre the shop number ("店号" + shopNo), which it checks against
 // the signed-in role; db::Error when it refuses.
 void ReqDataTrans(db::Connection& server, const QString& shopNo);
+
+// Why a centre connection with these settings is refused before it is tried
+// (a verifying mode without a readable root certificate), in Chinese; empty
+// when it may be tried. Plain or unverified links are taken only when the
+// installation's CentreSslMode asks for them.
+QString TlsRefusal(const db::ConnectionSettings& s);
+// Opens the centre; empty on success, else the reason fit to show (the
+// refusal above, or the server's text without the password).
+QString Open(db::Connection& c, const db::ConnectionSettings& s);
 
 // A connection error fit to show: the password never appears in it.
 QString ShownError(QString text, const QString& password);

@@ -308,8 +308,9 @@ bool TdmDatabase::openCenter(bool centreDatabase)
     if (centreDatabase)
         s = centre::DirectSettings(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName,
                                    rec.SQLPort, *Install);
-    if (!adoCenter.open(s)) {
-        ui::showMessage(QStringLiteral("数据库连接失败"));
+    const QString refusal = centreDatabase ? centre::TlsRefusal(s) : QString();
+    if (!refusal.isEmpty() || !adoCenter.open(s)) {
+        ui::showMessage(refusal.isEmpty() ? QStringLiteral("数据库连接失败") : refusal);
         return false;
     }
     return true;
@@ -318,7 +319,13 @@ bool TdmDatabase::openCenter(bool centreDatabase)
 bool TdmDatabase::ConnectAppServer(const QString& host, int port, bool announceShop)
 {
     SocketConnection1.close();
-    if (!SocketConnection1.open(centre::ServerSettings(host, port, *Install)))
+    const db::ConnectionSettings s = centre::ServerSettings(host, port, *Install);
+    const QString refusal = centre::TlsRefusal(s);
+    if (!refusal.isEmpty()) {
+        ui::showMessage(refusal);
+        return false;
+    }
+    if (!SocketConnection1.open(s))
         return false;
     try {
         if (announceShop)

@@ -88,8 +88,11 @@ bool TInstallSettings::Load(const QString& folder)
     centreUser_ = ini.ReadString(section, QStringLiteral("CentreUser"), QString());
     centreDatabase_ = ini.ReadString(section, QStringLiteral("CentreDatabase"), centreDatabase_);
     centreRootCert_ = ini.ReadString(section, QStringLiteral("CentreRootCert"), QString());
+    if (!centreRootCert_.isEmpty())
+        centreRootCert_ = QDir(folder).absoluteFilePath(centreRootCert_); // a bare name: in the data folder
     const QString sslMode = ini.ReadString(section, QStringLiteral("CentreSslMode"), centreSslMode_);
-    // The link to the application server is always encrypted.
+    // The centre is reached over TLS, verified unless the installation names
+    // require; the centre takes no plain connections at all.
     if (sslMode == u"require" || sslMode == u"verify-ca" || sslMode == u"verify-full")
         centreSslMode_ = sslMode;
     else

@@ -11,11 +11,12 @@
 //   CentreUser              the shop's role at the centre's application server
 //   CentrePassword          its password (protected form)
 //   CentreDatabase          the centre database behind the server (default "centre")
-//   CentreSslMode           TLS towards the server: require, verify-ca or
-//                           verify-full (default verify-full)
+//   CentreSslMode           TLS towards the centre, on both paths: require
+//                           (encrypted, not verified: only when named here),
+//                           verify-ca or verify-full (default verify-full)
 //   CentreRootCert          file of the certificates that sign the centre's
-//                           (empty: libpq's default); the direct connection
-//                           verifies the centre with it too when it is set
+//                           (a bare name is in the data folder); a verifying
+//                           mode without it refuses to connect
 //
 // A plain AccessDatabasePassword, CentrePassword or SuperUserPassword found in the file (as an
 // installer writes it) is protected or hashed and written back at Load.

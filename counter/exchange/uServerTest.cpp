@@ -124,10 +124,11 @@ void TfrmServerTest::BitBtn1Click()
         }
         const QString password = typedOrSavedPassword();
         adoCnn_->close();
-        if (!adoCnn_->open(centre::DirectSettings(edtServer->text(), edtUser->text(), password, edtDatabase->text(),
-                                                  port, *dm_.Install))) {
-            ui::showMessage(QStringLiteral("中心数据库连接失败\n") + centre::ShownError(adoCnn_->lastError(), password),
-                            this);
+        const QString error =
+            centre::Open(*adoCnn_, centre::DirectSettings(edtServer->text(), edtUser->text(), password,
+                                                          edtDatabase->text(), port, *dm_.Install));
+        if (!error.isEmpty()) {
+            ui::showMessage(QStringLiteral("中心数据库连接失败\n") + error, this);
             return;
         }
         adoCnn_->close();
@@ -140,10 +141,10 @@ void TfrmServerTest::BitBtn1Click()
         return;
     }
     SocketConnection1_->close();
-    if (!SocketConnection1_->open(centre::ServerSettings(edtHost->text(), port, *dm_.Install))) {
-        ui::showMessage(QStringLiteral("中心服务器连接失败\n") +
-                            centre::ShownError(SocketConnection1_->lastError(), dm_.Install->CentrePassword()),
-                        this);
+    const QString error =
+        centre::Open(*SocketConnection1_, centre::ServerSettings(edtHost->text(), port, *dm_.Install));
+    if (!error.isEmpty()) {
+        ui::showMessage(QStringLiteral("中心服务器连接失败\n") + error, this);
         return;
     }
     SocketConnection1_->close();

@@ -122,7 +122,7 @@ TEST(CentreSchema, CentreOnlyColumnsAndShopKeys)
     EXPECT_TRUE(createOf("tSal_Record").contains("cCloseDate timestamp"));
     for (const ExchangeTable& t : ExchangeTables()) {
         const bool rowLevel =
-            ddl.contains(QStringLiteral("alter table %1 enable row level security").arg(t.schema->table));
+            ddl.contains(QStringLiteral("alter table public.%1 enable row level security").arg(t.schema->table));
         EXPECT_EQ(rowLevel, t.shopOwned()) << t.schema->table.toStdString();
     }
 }

@@ -160,17 +160,17 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
                                                        : this->centreCount(obj, centreConn, sent);
                 EXPECT_EQ(count, sent.nExchCount);
             }
-            // A second insert of the same key is refused with the database's text.
-            EXPECT_FALSE(this->insert(obj, centreConn, path, sent));
-            ASSERT_EQ(this->dialogs.messages.size(), 1u);
-            EXPECT_EQ(this->dialogs.messages[0].caption, QStringLiteral("数据信息"));
-            this->dialogs.messages.clear();
-
+            // The shop holds no update right at the centre: a row sent again
+            // is an insert, which the centre turns into an update of its row.
             Rec changed = filled(d, seed + 1);
             copyKey(d, sent, changed);
             if (hasField(d, "sShopNo"))
                 setField(d, changed, "sShopNo", ownShop);
-            ASSERT_TRUE(this->update(obj, centreConn, path, changed, sent));
+            EXPECT_FALSE(this->update(obj, centreConn, path, changed, sent));
+            ASSERT_EQ(this->dialogs.messages.size(), 1u);
+            EXPECT_EQ(this->dialogs.messages[0].caption, QStringLiteral("数据信息"));
+            this->dialogs.messages.clear();
+            ASSERT_TRUE(this->insert(obj, centreConn, path, changed)) << lastMessage(this->dialogs);
             const std::vector<Rec> rows = this->centreRows(sent);
             ASSERT_EQ(rows.size(), 1u);
             expectLoaded(d, changed, rows[0]);
@@ -209,14 +209,16 @@ TYPED_TEST(UploadTest, ShopRoleRefusedOnAnotherShopsRow)
         setField(d, forged, "sShopNo", otherShop);
         EXPECT_FALSE(this->insert(obj, centreConn, path, forged));
         ASSERT_EQ(this->dialogs.messages.size(), 1u);
-        EXPECT_TRUE(this->dialogs.messages[0].text.contains(QStringLiteral("row-level security")))
+        EXPECT_TRUE(this->dialogs.messages[0].text.contains(QStringLiteral("店号与中心登录用户不符")))
             << this->dialogs.messages[0].text.toStdString();
         this->dialogs.messages.clear();
 
         EXPECT_FALSE(this->exists(obj, centreConn, path, theirs));
         Rec changed = filled(d, 60);
         copyKey(d, theirs, changed);
-        this->update(obj, centreConn, path, changed, theirs); // touches nothing it cannot see
+        EXPECT_FALSE(this->insert(obj, centreConn, path, changed)); // sent again: refused too
+        EXPECT_FALSE(this->update(obj, centreConn, path, changed, theirs));
+        this->dialogs.messages.clear();
         const std::vector<Rec> rows = this->centreRows(theirs);
         ASSERT_EQ(rows.size(), 1u);
         expectLoaded(d, theirs, rows[0]);

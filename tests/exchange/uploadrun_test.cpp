@@ -29,6 +29,9 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
+#include <QSqlQuery>
+#include <map>
+
 using namespace exchange;
 using namespace exchangetest;
 
@@ -84,6 +87,8 @@ protected:
                 auto r = filled(d, seedBase + i);
                 if constexpr (requires { r.nUpLoad; })
                     r.nUpLoad = 0;
+                if constexpr (std::is_same_v<C, TtCst_Card>)
+                    r.sShopNo.clear(); // issued here: the upload stamps it
                 insertShopRow(shop, d, r);
             }
         });
@@ -147,7 +152,7 @@ TEST_F(UploadRunTest, EveryRowOnceStampedMarkedAndNothingTheSecondTime)
             EXPECT_EQ(r.sent, 17 * kRowsPerTable);
             EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
             EXPECT_EQ(unsent(shop.conn()), 0);
-            // The shop's own rows carry its number; cards keep the issuing shop's.
+            // The shop's own rows carry its number, and so do the cards it issued.
             EXPECT_EQ(centre.admin()
                           .scalar("select count(*) from tSal_RecMast where sShopNo = :s", {{"s", env.shops[0].shopNo}})
                           .toInt(),
@@ -155,7 +160,7 @@ TEST_F(UploadRunTest, EveryRowOnceStampedMarkedAndNothingTheSecondTime)
             EXPECT_EQ(centre.admin()
                           .scalar("select count(*) from tCst_Card where sShopNo = :s", {{"s", env.shops[0].shopNo}})
                           .toInt(),
-                      0);
+                      kRowsPerTable);
 
             Recorder again;
             EXPECT_EQ(run.Run({}, again).sent, 0);
@@ -276,6 +281,56 @@ TEST_F(UploadRunTest, RowChangedDuringItsUploadIsSentAgain)
                   QStringLiteral("改过"));
         EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
         EXPECT_EQ(unsent(shop.conn()), 0);
+    }
+}
+
+// Two uploaders on one shop file (the upload program and the counter's
+// window) while the counter changes a row in flight: the second is turned
+// away naming the first, and once the first is done every row is at the
+// centre in its last version and nothing is marked sent that it lacks.
+TEST_F(UploadRunTest, SecondUploaderIsTurnedAwayAndNothingIsLost)
+{
+    for (db::Engine engine : engines) {
+        SCOPED_TRACE(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL");
+        testsupport::CentreDb centre(env);
+        testsupport::ShopDb shop(engine, false);
+        fillShop(shop.conn());
+        auto counter = shop.openAnother();
+        auto secondShop = shop.openAnother();
+        db::Connection link, secondLink;
+        ASSERT_TRUE(link.open(centre.direct(0)));
+        ASSERT_TRUE(secondLink.open(centre.throughServer(0)));
+        TUploadRun second(*secondShop, secondLink, env.shops[0].shopNo);
+        const QString doc = counter->scalar("select min(sDocNo) from tSal_RecMast").toString();
+        UploadResult secondResult;
+        bool tried = false;
+        link.setStatementHook([&](const QString& sql) {
+            if (!tried && sql.startsWith(QStringLiteral("Insert into tSal_RecMast"))) {
+                tried = true;
+                counter->exec("update tSal_RecMast set sMemo = '改过', nUpLoad = 0 where sDocNo = :d", {{"d", doc}});
+                Recorder r;
+                secondResult = second.Run({}, r);
+            }
+            return QString();
+        });
+        TUploadRun first(shop.conn(), link, env.shops[0].shopNo);
+        Recorder firstRec;
+        first.Run({}, firstRec);
+        ASSERT_TRUE(tried);
+        EXPECT_TRUE(secondResult.stopped);
+        EXPECT_EQ(secondResult.sent, 0);
+        EXPECT_TRUE(secondResult.stopText.contains(QStringLiteral("正在由"))) << secondResult.stopText.toStdString();
+
+        Recorder again;
+        EXPECT_FALSE(second.Run({}, again).stopped) << "the lock went with the first run";
+        EXPECT_EQ(unsent(shop.conn()), 0);
+        EXPECT_EQ(centreCounts(centre), expectedCounts(kRowsPerTable));
+        std::map<QString, QString> atShop, atCentre;
+        shop.conn().select("select sDocNo, sMemo from tSal_RecMast", {},
+                           [&](const QSqlQuery& q) { atShop[q.value(0).toString()] = q.value(1).toString(); });
+        centre.admin().select("select sDocNo, sMemo from tSal_RecMast", {},
+                              [&](const QSqlQuery& q) { atCentre[q.value(0).toString()] = q.value(1).toString(); });
+        EXPECT_EQ(atShop, atCentre);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // An upload program's folder aimed at the throwaway centre: the demo shop's
 // data.db (with the after-sales and shift tables where the shop's schema
-// lacks them) and config.ini with shop 1's role at the centre.
+// lacks them), config.ini with shop 1's role at the centre, and install.ini
+// naming the centre's certificate.
 
 #include "exchange/uSystSal_CancelMast1.h"
+#include "platform/ini/IniFile.h"
 #include "exchange/uSystSal_Record1.h"
 #include "exchange/uSystSal_RefundDetl1.h"
 #include "exchange/uSystSal_RefundMast1.h"
@@ -66,6 +68,7 @@ protected:
         rec.CenterDatabaseName = direct.database;
         ASSERT_TRUE(config.WriteConfig(rec));
         ASSERT_TRUE(config.WriteInterval(minutes));
+        TIniFile(folder + QStringLiteral("install.ini")).WriteString("Install", "CentreRootCert", env.rootCert);
     }
 
     std::unique_ptr<db::Connection> openShop()

@@ -10,6 +10,7 @@
 #include "upload/uOtherDataProc.h"
 #include "upload/uRunLog.h"
 #include "upload/uServerTest.h"
+#include "upload/uSingleInstance.h"
 #include "upload/uUpload.h"
 
 #include "exchange/uSystSal_Clothes1.h"
@@ -29,6 +30,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -161,6 +164,9 @@ TEST_F(Ostrine, StartRunsACycleThatUploadsRefreshesTheBlacklistAndLogs)
     EXPECT_EQ(atCentre("tSal_RecMast"), 4);
     EXPECT_EQ(atCentre("tSal_Clothes"), 4);
     EXPECT_TRUE(memo().contains(QStringLiteral("上传完毕"))) << memo().toStdString();
+    // The rows sent, per table.
+    EXPECT_TRUE(memo().contains(QStringLiteral("上传单据主档：4 条"))) << memo().toStdString();
+    EXPECT_TRUE(memo().contains(QStringLiteral("上传收衣记录：4 条")));
     EXPECT_TRUE(memo().contains(QStringLiteral("下载黑名单...")));
     EXPECT_FALSE(memo().contains(QStringLiteral("上传附加服务..."))) << "extras are not sent by this program";
     EXPECT_TRUE(logFile().contains(QStringLiteral("开始上传")));
@@ -284,6 +290,51 @@ TEST_F(Ostrine, ManualDateRangeUploadIsForThatRunOnly)
     EXPECT_EQ(w.UploadMode.mode, exchange::UploadMode::Unsent);
     EXPECT_EQ(atCentre("tSal_RecMast"), 2) << "the cycle after the manual run sent the unsent rows";
     EXPECT_GT(w.pb1->maximum(), 0) << "the centre took no card off the blacklist: the idle window shows no busy bar";
+}
+
+// "设置" clicked while a cycle runs opens the settings once the cycle is over.
+TEST_F(Ostrine, SettingsClickedDuringACycleOpenAfterIt)
+{
+    sell(2);
+    TfrmUpload& w = open();
+    w.sbStart->click();
+    sell(2, 40);
+    int opened = 0;
+    bool cycleDone = false;
+    dialogs().modalHandlers.push_back([&](QDialog& d) {
+        ++opened;
+        cycleDone = !w.Busy() && atCentre("tSal_RecMast") == 4;
+        d.reject();
+        return d.result();
+    });
+    QTimer::singleShot(0, w.sbSet, &QToolButton::click); // taken by the cycle's event pump
+    w.Timer1Timer();
+    EXPECT_EQ(opened, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(cycleDone);
+}
+
+// One upload program per folder: a second start asks the first one to show
+// its window; another folder has its own.
+TEST(OstrineSingleInstance, SecondStartOnAFolderBringsTheFirstForward)
+{
+    QTemporaryDir locks;
+    TSingleInstance first(QStringLiteral("/srv/shop"), locks.path());
+    ASSERT_TRUE(first.Claim());
+    int asked = 0;
+    QObject::connect(&first, &TSingleInstance::ShowAsked, [&] { ++asked; });
+    {
+        TSingleInstance second(QStringLiteral("/srv/shop/"), locks.path());
+        EXPECT_FALSE(second.Claim());
+    }
+    for (int i = 0; i < 100 && asked == 0; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(asked, 1);
+    TSingleInstance other(QStringLiteral("/srv/other"), locks.path());
+    EXPECT_TRUE(other.Claim());
 }
 
 // The counter (another process) saves orders and changes earlier ones in the
