@@ -12,6 +12,7 @@
 #include "counter/members/uMCDataImport.h"
 #include "counter/members/uMemberForms.h"
 #include "counter/print/uPrintReceipt.h"
+#include "platform/ui/Dialogs.h"
 #include "counter/sales/uSal_TakeClothes.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uSal_CancelMast.h"
@@ -47,7 +48,10 @@ QString PrintSavedOrder(const TOrderPrintJob& job)
     QStringList errors;
     if (job.receiptCopies > 0) {
         const Currency change = job.header ? job.header->cChange : Currency();
-        const QString e = PrintSavedOrderReceipts(dm, job.docNo, change, job.receiptCopies);
+        TNextCopyQuestion nextCopy;
+        if (job.askBetweenCopies)
+            nextCopy = [] { return ui::ask(QStringLiteral("是否继续打印")); };
+        const QString e = PrintSavedOrderReceipts(dm, job.docNo, change, job.receiptCopies, false, nextCopy);
         if (!e.isEmpty())
             errors << e;
     }

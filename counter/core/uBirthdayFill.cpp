@@ -3,8 +3,23 @@
 #include "counter/core/uBase.h"
 #include "counter/core/uMainQueries.h"
 
+#include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
+
+QTableView* NewReminderListView(QStandardItemModel* model, QWidget* parent)
+{
+    auto* v = new QTableView(parent);
+    v->setModel(model);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setWordWrap(false);
+    v->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    v->horizontalHeader()->setStretchLastSection(true);
+    v->verticalHeader()->setVisible(false);
+    return v;
+}
 
 TBirthdayFill::TBirthdayFill(QStandardItemModel* list, QWidget* owner)
     : QObject(owner), list_(list), owner_(owner), timer_(new QTimer(this))

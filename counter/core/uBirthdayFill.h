@@ -10,12 +10,17 @@
 #include <vector>
 
 class QStandardItemModel;
+class QTableView;
 class QTimer;
 class QWidget;
 class TBirthdayPages;
 namespace db {
 class Connection;
 }
+
+// The read-only view of a reminder list (birthdays, garments due): whole rows
+// selected, each cell on one line with its columns as wide as their texts.
+QTableView* NewReminderListView(QStandardItemModel* model, QWidget* parent = nullptr);
 
 class TBirthdayFill : public QObject {
 public:

@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -139,17 +138,6 @@ QStandardItemModel* makeList(QObject* parent, const QStringList& headers)
     auto* m = new QStandardItemModel(0, static_cast<int>(headers.size()), parent);
     m->setHorizontalHeaderLabels(headers);
     return m;
-}
-
-QTableView* makeGrid(QStandardItemModel* model)
-{
-    auto* v = new QTableView;
-    v->setModel(model);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->horizontalHeader()->setStretchLastSection(true);
-    v->verticalHeader()->setVisible(false);
-    return v;
 }
 
 void appendRow(QStandardItemModel* m, const QStringList& cells)
@@ -368,7 +356,7 @@ QWidget* TfrmMain::buildBirthdayTab()
     birthdays = makeList(this, {QStringLiteral("姓名"), QStringLiteral("卡号"), QStringLiteral("卡类型"),
                                 QStringLiteral("电话"), QStringLiteral("生日"), QStringLiteral("地址")});
     v->addLayout(bar);
-    v->addWidget(makeGrid(birthdays));
+    v->addWidget(NewReminderListView(birthdays));
     connect(query, &QPushButton::clicked, this, &TfrmMain::btnBirthdayQueryClick);
     connect(sms, &QPushButton::clicked, this, &TfrmMain::btnBirthdaySmsClick);
     // The group SMS arrives with the SMS forms.
@@ -393,7 +381,7 @@ QWidget* TfrmMain::buildDueTab()
     dueList = makeList(this, {QStringLiteral("单号"), QStringLiteral("序号"), QStringLiteral("衣物名称"),
                               QStringLiteral("收衣时间"), QStringLiteral("计划取衣时间"), QStringLiteral("类型")});
     v->addLayout(bar);
-    v->addWidget(makeGrid(dueList));
+    v->addWidget(NewReminderListView(dueList));
     connect(query, &QPushButton::clicked, this, &TfrmMain::btnDueQueryClick);
     return w;
 }
@@ -405,6 +393,11 @@ void TfrmMain::showEvent(QShowEvent* e)
         move(s->availableGeometry().center() - rect().center());
     FormShow();
     edtCardNo->setFocus();
+    // Today's birthdays are there when the shop opens, without a click.
+    if (!birthdaysListed_) {
+        birthdaysListed_ = true;
+        btnBirthdayQueryClick();
+    }
 }
 
 void TfrmMain::FormShow()

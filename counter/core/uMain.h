@@ -76,4 +76,5 @@ private:
     TdmDatabase& dm_;
     QHash<QString, QAction*> actions_;
     QTimer* clock_ = nullptr;
+    bool birthdaysListed_ = false; // the birthday list was filled on the first show
 };

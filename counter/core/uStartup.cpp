@@ -65,6 +65,8 @@ void SetUpDemoPrinters(const QString& folder)
     ini.WriteString(QStringLiteral("Pos"), QStringLiteral("ReportPrinter"), pdf);
     ini.WriteString(QStringLiteral("Pos"), QStringLiteral("PosPort"), QStringLiteral("LPT2"));
     ini.WriteString(QStringLiteral("Ports"), QStringLiteral("LPT2"), QStringLiteral("file:printouts/pos-printer.bin"));
+    // The cash drawer hangs on that receipt printer: its pulse goes there too.
+    ini.WriteString(QStringLiteral("Pos"), QStringLiteral("LPT"), QStringLiteral("LPT2"));
     ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("IsPrintLabel"), 1);
     ini.WriteInteger(QStringLiteral("Label"), QStringLiteral("ComType"), 3);
     ini.WriteString(QStringLiteral("Label"), QStringLiteral("LabelPrintName"), pdf);
@@ -100,10 +102,11 @@ int RunCounter(const QString& folder, bool createDemo)
                        ui::Icon::Critical);
         return 1;
     }
-    // A demo folder made before the demo printed gets its printers too.
-    if (createDemo && TIniFile(QDir(folder).filePath(QStringLiteral("poscfg.ini")))
-                          .ReadString(QStringLiteral("Pos"), QStringLiteral("PosPrinter"), QString())
-                          .isEmpty())
+    // A demo folder made before the demo printed (or before its drawer was
+    // set) gets its printers too.
+    const TIniFile demoIni(QDir(folder).filePath(QStringLiteral("poscfg.ini")));
+    if (createDemo && (demoIni.ReadString(QStringLiteral("Pos"), QStringLiteral("PosPrinter"), QString()).isEmpty() ||
+                       demoIni.ReadString(QStringLiteral("Pos"), QStringLiteral("LPT"), QString()).isEmpty()))
         SetUpDemoPrinters(folder);
     TdmDatabase dm(folder);
     dmDatabase = &dm;

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -102,11 +101,9 @@ int TLabelPrints::PrintLabel(const TLabelPrint& label)
 {
     int barcodeTop = 0;
     const std::vector<TextLine> lines = layout(label, X, Y, barcodeTop);
-    // The label is at least as long as its last line needs, so a short
-    // paper length never cuts the pickup date off.
-    int length = PaperLength;
-    for (const TextLine& l : lines)
-        length = std::max(length, l.y + l.size + 8);
+    // The label is as long as the stock in the printer: a longer one would
+    // run past the gap onto the next label.
+    const int length = PaperLength;
     if (ComType == 3) {
         auto printer = printers::newPagePrinter(DriverName, QStringLiteral("label-%1").arg(label.TagNo), kLabelDpi);
         printer->setPageSize(

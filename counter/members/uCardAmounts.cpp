@@ -12,6 +12,11 @@ std::optional<Currency> Parse(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    // Money is kept to the fen: a third decimal would reach the journal but
+    // not the chip, which holds whole fen.
+    const qsizetype point = t.indexOf(u'.');
+    if (point >= 0 && t.size() - point - 1 > 2)
+        return std::nullopt;
     std::optional<Currency> v;
     try {
         v = Currency::parse(t);

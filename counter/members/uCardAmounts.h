@@ -19,8 +19,9 @@ namespace cardamounts {
 // The largest amount a card form takes in one box.
 inline constexpr Currency kMaxAmount = Currency::fromInt(1000000);
 
-// A typed amount: a decimal number from 0 to kMaxAmount; nothing for any
-// other text (negative, not a number, too large, empty).
+// A typed amount: a decimal number from 0 to kMaxAmount with two decimals at
+// most; nothing for any other text (negative, not a number, too large, a
+// third decimal, empty).
 std::optional<Currency> Parse(const QString& text);
 // As Parse, but an empty box counts as 0.
 std::optional<Currency> ParseOrZero(const QString& text);

@@ -86,6 +86,13 @@ void TfrmChangeCardPassward::btnSaveClick()
             this, [&] { right = dmDatabase->CheckCardPassword(edtCardNo->text(), edtOldPsw->text()); }))
         return;
     if (!right) {
+        // Guessing is limited: the fifth wrong old password, whatever card
+        // numbers were typed, closes the dialog.
+        if (++wrongTries_ >= kMaxPasswordTries) {
+            ui::showMessage(QStringLiteral("密码错误次数过多，请稍后再试"), this);
+            reject();
+            return;
+        }
         ui::showMessage(QStringLiteral("密码错误"), this);
         return;
     }

@@ -14,6 +14,8 @@ class TfrmChangeCardPassward : public QDialog {
 public:
     explicit TfrmChangeCardPassward(QWidget* owner = nullptr);
 
+    static constexpr int kMaxPasswordTries = 5;
+
     QLineEdit *edtCardNo, *edtOldPsw, *edtPsw, *edtConf;
     QPushButton *btnSave, *BitBtn1, *btnCancel;
 
@@ -24,6 +26,8 @@ public slots:
 private:
     bool checkNew();
     void change();
+
+    int wrongTries_ = 0;
 };
 
 } // namespace counter

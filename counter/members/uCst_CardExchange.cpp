@@ -242,9 +242,18 @@ void TfrmCst_CardExchange::lookup()
             found.push_back(cards_->Record(i));
     };
     if (!edtCardNo->text().isEmpty()) {
-        if (!search(QStringLiteral("sCardNo"), edtCardNo->text()))
-            return;
-        take();
+        if (!search(QStringLiteral("sCardNo"), edtCardNo->text())) {
+            // A returned card has no card row any more; its journal stays.
+            if (TtCst_CardHanged(dm.adoCnn).GetHangType(edtCardNo->text()) != 1) {
+                ui::showMessage(QStringLiteral("该卡号不存在"), this);
+                return;
+            }
+            TtCst_CardRec returned;
+            returned.sCardNo = edtCardNo->text();
+            found = {returned};
+        } else {
+            take();
+        }
     }
     if (!edtName->text().isEmpty()) {
         if (!search(QStringLiteral("sCstName"), edtName->text()))
@@ -347,28 +356,13 @@ void TfrmCst_CardExchange::fillGrids()
 
 void TfrmCst_CardExchange::btnReadClick()
 {
-    TdmDatabase& dm = *dmDatabase;
-    if (dm.nICMk == -1) {
-        ui::showMessage(QStringLiteral("请设置这个收银点的外设"), this);
-        return;
-    }
+    // The card as every card form reads it: the contact reader, the Mifare
+    // reader, else the number typed in the card number dialog.
     TtCst_CardRec r;
-    try {
-        if (dm.nICMk == 0) {
-            const int result = cards_->ReadCard(dm.nICCom, dm.nICRate, r);
-            if (result == 4)
-                return ui::showMessage(QStringLiteral("该卡是空卡"), this);
-            if (result != 5)
-                return;
-        } else if (dm.nICMk == 2) {
-            // The Mifare reader of this POS, of whichever kind it is.
-            if (cardchip::ReadMifare(dm, *cards_, r) != 5)
-                return ui::showMessage(QStringLiteral("该卡失败!"), this);
-        }
-    } catch (const ECardError& e) {
-        // A blank or foreign card ends the read with the reader's own words.
-        return ui::showMessage(e.text(), this);
-    }
+    bool found = false;
+    if (!RunShowingDbError([&] { found = cardforms::ReadMemberCard(*dmDatabase, *cards_, this, {}, r).found; }) ||
+        !found)
+        return;
     edtCardNo->setText(r.sCardNo);
     btnQueryClick();
 }

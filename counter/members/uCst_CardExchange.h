@@ -20,6 +20,14 @@ class QTableWidget;
 
 namespace counter {
 
+// The amount a statement shows for a journal row: principal plus bonus. The
+// old card's row of a re-issue (8) keeps the balance moved to the new card as
+// negative amounts; as money out of the old card it shows that balance.
+inline double StatementAmount(int flag, double cashPay, double freeCost)
+{
+    return flag == 8 ? -(cashPay + freeCost) : cashPay + freeCost;
+}
+
 // One journal row of a statement.
 struct TStatementRow {
     QDateTime dtYmd;
@@ -33,7 +41,7 @@ struct TStatementRow {
     QString sEmployee;
     QString sEmployeeName;
     QString sRemarks;
-    double Amount() const { return cCashPay + cFreeCost; }
+    double Amount() const { return StatementAmount(nFlag, cCashPay, cFreeCost); }
     // The kind as the grid shows it, and as the report and the ticket print it.
     QString GridKind() const;
     QString PrintKind() const;

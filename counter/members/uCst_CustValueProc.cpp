@@ -217,6 +217,10 @@ void TfrmCst_CustValueProc::btnOkClick()
         const std::optional<double> points = ParsePoints(pointBoxes[std::clamp(index, 0, 4)]->text());
         if (!points)
             return ui::showMessage(QStringLiteral("消费积分输入错误"), this);
+        // Only whole points leave the card: a gift for less than one point
+        // would be free.
+        if (std::trunc(*points) < 1)
+            return ui::showMessage(QStringLiteral("消费积分不能少于1"), this);
         double amount = 0;
         if (kind <= 2) {
             QLineEdit* const amountBoxes[] = {edtCash, edtTicket, edtCardCost};

@@ -7,6 +7,7 @@
 #include "counter/core/uSysConfig.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardHang.h"
+#include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCustomerBill.h"
@@ -100,7 +101,7 @@ std::vector<TCardHistoryRow> LoadCardHistory(db::Connection& c, const QString& c
                  r.nPos = C::readInt(q.value(6));
                  r.sEmployee = C::readText(q.value(7));
                  const int flag = C::readInt(q.value(8));
-                 const double amount = cash + free;
+                 const double amount = StatementAmount(flag, cash, free);
                  auto parts = [&] {
                      QString s;
                      if (cash > 0)

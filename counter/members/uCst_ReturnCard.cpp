@@ -56,6 +56,12 @@ TfrmCst_ReturnCard::TfrmCst_ReturnCard(QWidget* owner, int functionId, const QSt
     all->addLayout(buttons);
     connect(btnRead, &QPushButton::clicked, this, &TfrmCst_ReturnCard::btnReadClick);
     connect(btnHanged, &QPushButton::clicked, this, &TfrmCst_ReturnCard::btnHangedClick);
+    // Enter after the refund returns the card; the question with the amount
+    // comes before anything is saved.
+    connect(edtCost, &QLineEdit::returnPressed, this, [this] {
+        if (btnHanged->isEnabled())
+            btnHangedClick();
+    });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -127,6 +133,9 @@ void TfrmCst_ReturnCard::btnReadClick()
             return;
         card_ = r;
         edtCardNo->setText(r.sCardNo);
+        // The refund is what the clerk types next.
+        edtCost->setFocus();
+        edtCost->selectAll();
     });
 }
 
@@ -168,7 +177,16 @@ void TfrmCst_ReturnCard::btnHangedClick()
             return ui::showMessage(QStringLiteral("该卡已挂失"), this);
         if (hang == 1)
             return ui::showMessage(QStringLiteral("该卡已经退卡"), this);
-        if (!cardforms::AskYesNo(this, QStringLiteral("是否退卡")))
+        // The member gets back at most what the card holds; the card fee
+        // stays with the shop.
+        const Currency held = Currency::fromDouble(fresh.cInputCash) + Currency::fromDouble(fresh.cFreeCost);
+        if (*refund > held) {
+            ui::showMessage(QStringLiteral("退回金额不能大于卡内金额") + held.toString(2), this);
+            edtCost->setFocus();
+            return;
+        }
+        if (!cardforms::AskYesNo(this, QStringLiteral("是否退卡，退回金额") + refund->toString(2) +
+                                           QStringLiteral("元")))
             return;
         giveBack(fresh, *refund);
     });

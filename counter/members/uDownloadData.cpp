@@ -190,7 +190,8 @@ void TfrmDownloadData::parse()
                             .arg(numbers.join(QStringLiteral("、"))),
                         this);
     }
-    if (t.count != static_cast<int>(t.records.size()) || !t.rejectedLines.empty()) {
+    const bool complete = t.count == static_cast<int>(t.records.size()) && t.rejectedLines.empty();
+    if (!complete) {
         if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("数据记录数不对一致,是否重新下载"),
                            ui::Buttons::YesNo, ui::Icon::Warning, this) == ui::Answer::Yes) {
             lbInfo->setText(QStringLiteral("重新下载"));
@@ -200,10 +201,10 @@ void TfrmDownloadData::parse()
             return;
         }
     }
-    save(t);
+    save(t, complete);
 }
 
-void TfrmDownloadData::save(const THandheldText& t)
+void TfrmDownloadData::save(const THandheldText& t, bool complete)
 {
     if (t.shopNo.isEmpty() || t.shopNo != dmDatabase->ShopNo) {
         lbInfo->setText(QStringLiteral("手持机不属于本店"));
@@ -221,12 +222,13 @@ void TfrmDownloadData::save(const THandheldText& t)
             // The terminal's counter tells apart two transactions of one
             // card in the same minute.
             const QString counter = QString::number(r.nCounter);
-            if (c.scalar(QStringLiteral("select 1 from tCst_CardExchange where sCardNo=:sCardNo and nFlag=:nFlag "
-                                        "and dtYmd=:dtYmd and sDocNo=:sDocNo"),
-                         {{"sCardNo", r.sCardNo}, {"nFlag", r.nFlag}, {"dtYmd", r.dtYmd}, {"sDocNo", counter}})
-                    .isValid())
-                continue;
             TtCst_CardExchangeRec row;
+            row.sCardNo = r.sCardNo;
+            row.nFlag = r.nFlag;
+            row.dtYmd = r.dtYmd;
+            row.sDocNo = counter;
+            if (exchanges.TerminalRowExists(row))
+                continue;
             TtCst_CardRec card;
             if (cards.GetRecord(r.sCardNo, card)) {
                 row.nCardType = card.nCardType;
@@ -252,7 +254,16 @@ void TfrmDownloadData::save(const THandheldText& t)
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (failure.isEmpty()) {
+    if (failure.isEmpty() && !complete) {
+        // "OVER" lets the terminal drop its records: with some of them
+        // missing here it keeps them all for the next download, which skips
+        // the rows saved now.
+        lbInfo->setText(QStringLiteral("数据不完整"));
+        finish();
+        ui::showMessage(QStringLiteral("数据不完整：收到的%1条记录已保存，手持机上的数据未清除，请重新下载")
+                            .arg(t.records.size()),
+                        this);
+    } else if (failure.isEmpty()) {
         send(handheld::kOver);
         lbInfo->setText(QStringLiteral("下载成功"));
         finish();

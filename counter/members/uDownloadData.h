@@ -57,7 +57,9 @@ public slots:
 private:
     void received(const QByteArray& chunk);
     void parse();
-    void save(const THandheldText& t);
+    // complete: every record the header counts arrived and converted; only
+    // then is the terminal told that it may drop them.
+    void save(const THandheldText& t, bool complete);
     void finish();
     void stopReader();
     void writeLog();

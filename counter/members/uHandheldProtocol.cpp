@@ -4,19 +4,27 @@
 #include "platform/types/Currency.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 namespace counter {
 
 namespace {
 
+// A plain decimal of zero or more: a terminal never sends an exponent or a
+// negative amount, so such a field is a garbled one.
 bool money(const QByteArray& text, double& value)
 {
-    bool ok = false;
-    value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    std::optional<Currency> v;
+    try {
+        v = Currency::parse(QString::fromLatin1(text.trimmed()));
+    } catch (const std::overflow_error&) {
         return false;
-    Currency::fromDouble(value, &ok);
-    return ok;
+    }
+    if (!v || *v < Currency())
+        return false;
+    value = v->toDouble();
+    return true;
 }
 
 qsizetype firstOf(const QByteArray& text, qsizetype a, qsizetype b, qsizetype c)
@@ -53,7 +61,10 @@ bool ParseHandheldRecord(const QByteArray& body, THandheldRecord& r)
         out.nFlag = 3;
     else
         return false;
-    out.sCardNo = gbk::toUnicode(f[3].trimmed());
+    const QByteArray cardNo = f[3].trimmed();
+    if (cardNo.isEmpty() || cardNo.size() > kCardNoBytes)
+        return false;
+    out.sCardNo = gbk::toUnicode(cardNo);
     const QByteArray time = f[4].trimmed();
     if (time.size() == 12)
         out.dtYmd = QDateTime::fromString(QString::fromLatin1(time), QStringLiteral("yyyyMMddHHmm"));

@@ -52,7 +52,13 @@ void AppendReceived(std::vector<QByteArray>& lines, const QByteArray& chunk);
 // Parses the received lines from the front up to the end mark.
 THandheldText ParseHandheld(const std::vector<QByteArray>& lines);
 
-// One record's text between "*HQ" and its "#"; false when it is rejected.
+// The longest card number a record may carry: the width of the card number
+// in the card journal.
+inline constexpr int kCardNoBytes = 20;
+
+// One record's text between "*HQ" and its "#"; false when it is rejected
+// (also for an empty or too long card number and for an amount that is
+// negative or not a plain decimal).
 bool ParseHandheldRecord(const QByteArray& body, THandheldRecord& r);
 
 } // namespace counter

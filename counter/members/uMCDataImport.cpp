@@ -176,6 +176,8 @@ void TfrmMCDataImport::btnReadClick()
     showTotals();
     if (result != TMCImport::ReadResult::Done)
         return;
+    // The import is the next step; the focus never drifts to "清卡".
+    btnImport->setFocus();
     const QString collected = import_->ReadMoment.toString(kMinute);
     for (int i = 0; i < import_->Exchanges.Count(); ++i) {
         const TtCst_CardExchangeRec& r = import_->Exchanges.Record(i);

@@ -94,6 +94,7 @@ TMCImport::ReadResult TMCImport::PreRead(int port, int baud, const QString& oper
 {
     Exchanges.ClearRecords();
     CardRead = false;
+    readImage_.clear();
     RecordCount = 0;
     CardTotalConsume.clear();
     CardTotalIncome.clear();
@@ -116,9 +117,11 @@ TMCImport::ReadResult TMCImport::PreRead(int port, int baud, const QString& oper
 
     auto fail = [&] {
         Exchanges.ClearRecords();
+        readImage_.clear();
         RecordCount = 0;
         return ReadResult::Failed;
     };
+    readImage_.push_back(countBytes);
     bool ok1 = false, ok2 = false, ok3 = false;
     CardTotalConsume = ReadCardField(port, baud, QStringLiteral("CardTotalConsume"), layout.HeaderAddress(0), &ok1);
     if (ok1)
@@ -134,6 +137,7 @@ TMCImport::ReadResult TMCImport::PreRead(int port, int baud, const QString& oper
             QByteArray record;
             if (!ReadCardBlock(port, baud, layout.RecordAddress(n), record, layout.RecordLength))
                 return fail();
+            readImage_.push_back(record);
             auto row = std::make_unique<TtCst_CardExchangeRec>();
             if (!MakeRow(record, operatorId, *row)) {
                 tell("读卡失败99");
@@ -149,6 +153,21 @@ TMCImport::ReadResult TMCImport::PreRead(int port, int baud, const QString& oper
     }
     CardRead = true;
     return ReadResult::Done;
+}
+
+bool TMCImport::CardUnchanged(int port, int baud)
+{
+    if (readImage_.empty())
+        return false;
+    const TCardLayout& layout = InitCardLayout();
+    QByteArray bytes;
+    if (!ReadCardBlock(port, baud, at24c64::kCountAddress, bytes, 2) || bytes != readImage_.front())
+        return false;
+    for (std::size_t n = 1; n < readImage_.size(); ++n)
+        if (!ReadCardBlock(port, baud, layout.RecordAddress(static_cast<int>(n)), bytes, layout.RecordLength) ||
+            bytes != readImage_[n])
+            return false;
+    return true;
 }
 
 std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
@@ -210,6 +229,8 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
         return ImportResult::NoData;
     }
     db::Connection& c = Exchanges.Connection;
+    const int total = Exchanges.Count();
+    int skipped = 0;
     try {
         const std::vector<TBalanceChange> changes = PlanBalanceChanges();
         if (!changes.empty() && !(confirm && confirm(changes)))
@@ -228,6 +249,12 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
                 locked = card;
         }
         for (const auto& r : Exchanges.Records) {
+            // A card that could not be emptied last time is read again:
+            // what is already in the journal is not written twice.
+            if (Exchanges.TerminalRowExists(*r)) {
+                ++skipped;
+                continue;
+            }
             r->sEmployee = operatorId;
             r->sExchID = Exchanges.NextExchID(ShopNo, now);
             r->sShopNo = ShopNo;
@@ -265,11 +292,20 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
         return ImportResult::Failed;
     }
     Exchanges.ClearRecords();
+    QString done = QStringLiteral("导入成功，共导入%1条记录").arg(total - skipped);
+    if (skipped > 0)
+        done += QStringLiteral("，%1条已导入过的记录未重复导入").arg(skipped);
     if (CardRead) {
         CardRead = false;
-        if (!ClearCardCounter(port, baud, at24c64::kCountAddress))
-            tell("数据已导入，但存储卡未能清空，请插入采集卡后清卡");
+        // Only the card that was read is emptied: another card put in the
+        // reader since then keeps records that were never imported.
+        if (!CardUnchanged(port, baud))
+            done += QStringLiteral("。读卡器中的存储卡已不是预读的卡，未清空");
+        else if (!ClearCardCounter(port, baud, at24c64::kCountAddress))
+            done += QStringLiteral("。存储卡未能清空，请插入采集卡后清卡");
+        readImage_.clear();
     }
+    ui::showMessage(done);
     return ImportResult::Done;
 }
 

@@ -54,8 +54,9 @@ public:
 
     enum class ImportResult { Done, NoData, Declined, Failed };
     // Writes the set in one transaction (after `confirm` accepted the balance
-    // changes, when there are any), then empties the memory card when it was
-    // read whole. A card that cannot be emptied is reported; the import stays.
+    // changes, when there are any), leaving out rows already in the journal,
+    // then empties the memory card when it was read whole and is still the
+    // card read. A card that cannot be emptied is reported; the import stays.
     ImportResult Import(int port, int baud, const QString& operatorId, const QDateTime& now,
                         const std::function<bool(const std::vector<TBalanceChange>&)>& confirm);
 
@@ -66,6 +67,13 @@ public:
     static int FlagOfKind(QChar kind);
     static QString KindText(QChar kind);
     static QString FlagText(int flag);
+
+private:
+    // The card in the reader still holds what the last pre-read read.
+    bool CardUnchanged(int port, int baud);
+
+    // The count bytes and the records as the pre-read read them.
+    std::vector<QByteArray> readImage_;
 };
 
 } // namespace counter

@@ -56,7 +56,8 @@ QStringList remarks(const counter::TtSal_RecDetlRec& d, const counter::TtSal_Clo
     if (g.nHookNo > 0 && g.nHangFlag == 1 && s.nHangNo > 0)
         r << QStringLiteral(" \\挂(") + QString::number(g.nHookNo) + u')';
     part(QStringLiteral(" \\品牌("), g.sBrandName);
-    if (d.sSpeedName != QStringLiteral("一般"))
+    // Orders saved with the list's old entry "一般 " are normal speed too.
+    if (d.sSpeedName.trimmed() != QStringLiteral("一般"))
         part(QStringLiteral(" \\快慢("), d.sSpeedName);
     part(QStringLiteral(" \\附件("), g.sAdjunctName);
     part(QStringLiteral(" \\瑕疵("), g.sFlawName);

@@ -366,11 +366,14 @@ QString PrinterFailureMessage(const QString& reason)
     return QStringLiteral("数据发送失败！") + reason + QStringLiteral("\n打印机可能没有打开电源！");
 }
 
-QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int copies, bool reprint)
+QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int copies, bool reprint,
+                           const TNextCopyQuestion& nextCopy)
 {
     const int first = reprint ? 3 : 0;
     const int last = reprint ? 3 : qMin(copies, 3) - 1;
     for (int copy = first; copy <= last; ++copy) {
+        if (copy > first && nextCopy && !nextCopy())
+            return {};
         s.CopyNo = copy;
         ReceiptCopyNo = copy;
         const QString reason = PrintOrderReceipt(in, s);
@@ -380,14 +383,15 @@ QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int cop
     return {};
 }
 
-QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency change, int copies, bool reprint)
+QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency change, int copies, bool reprint,
+                                const TNextCopyQuestion& nextCopy)
 {
     TReceiptInputs in;
     QString error;
     if (!LoadReceiptInputs(dm.adoCnn, docNo, in, &error))
         return error;
     in.Mast.cChange = change;
-    return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 0), copies, reprint);
+    return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 0), copies, reprint, nextCopy);
 }
 
 QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, double keepCost)

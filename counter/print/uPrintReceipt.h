@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct TReceiptInputs;
 struct TReceiptSettings;
 class TReceiptPage;
@@ -31,10 +33,15 @@ QString PrintReceiptTp75(const TReceiptInputs& in, const TReceiptSettings& s);
 // prints nothing. The reason when the printer failed, else empty.
 QString PrintOrderReceipt(const TReceiptInputs& in, const TReceiptSettings& s);
 
+// Asked before each further copy; false ends the printing.
+using TNextCopyQuestion = std::function<bool()>;
+
 // The copies after saving an order (copy numbers 0 .. copies-1, at most 3),
 // or the pickup reprint when reprint is set (copy 3). Stops at the first copy
 // the printer refuses and returns the message for the clerk, else empty.
-QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int copies, bool reprint = false);
+// nextCopy, when given, is asked between copies.
+QString PrintOrderReceipts(const TReceiptInputs& in, TReceiptSettings s, int copies, bool reprint = false,
+                           const TNextCopyQuestion& nextCopy = {});
 
 // The message for the clerk when a printer refused a job.
 QString PrinterFailureMessage(const QString& reason);
@@ -45,7 +52,7 @@ class Currency;
 // read from the shop database, the change given, then PrintOrderReceipts.
 // "单据不存在" when there is no such order.
 QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency change, int copies,
-                                bool reprint = false);
+                                bool reprint = false, const TNextCopyQuestion& nextCopy = {});
 // Pickup's reprint of a saved order: one kept copy, its header showing the
 // storage days and fee of today in place of the stored ones, and no change.
 QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, double keepCost);

@@ -3,10 +3,9 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
+#include "platform/drawer/Drawer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
-
-#include <QDir>
 #include "platform/types/Clock.h"
 
 TReceiptExtra TReceiptExtra::From(const counter::TtBas_ServicePlusRec& r) { return {r.sPlusName, r.cPrice, r.nQty}; }
@@ -47,10 +46,9 @@ TReceiptSettings ReceiptSettingsOf(const TdmDatabase& dm, int copyNo)
     s.ReportPrinterIndex = ReportPrinterIndex;
     const TIniFile ini(s.ProgramFolder + QStringLiteral("poscfg.ini"));
     s.PosPort = ini.ReadString(QStringLiteral("Pos"), QStringLiteral("PosPort"), QStringLiteral("LPT1"));
-    s.PosPortDevice = ini.ReadString(QStringLiteral("Ports"), s.PosPort, QString());
     // A receipt printer that writes into a file names it relative to the program folder.
-    if (s.PosPortDevice.startsWith(QLatin1String("file:")) && !QDir::isAbsolutePath(s.PosPortDevice.mid(5)))
-        s.PosPortDevice = QStringLiteral("file:") + QDir(s.ProgramFolder).filePath(s.PosPortDevice.mid(5));
+    s.PosPortDevice =
+        drawer::anchorFileTarget(ini.ReadString(QStringLiteral("Ports"), s.PosPort, QString()), s.ProgramFolder);
     s.CopyNo = copyNo;
     s.Now = Clock::now();
     return s;

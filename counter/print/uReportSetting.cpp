@@ -2,6 +2,7 @@
 
 #include "counter/print/uReceiptInputs.h"
 #include "counter/print/uReceiptReports.h"
+#include "counter/print/uReportNames.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -62,6 +63,15 @@ TReceiptInputs previewOrder()
         in.Extras.push_back({});
     }
     return in;
+}
+
+// A band in the band list: its kind, data source and height.
+QString bandText(const reports::Band& b)
+{
+    return QStringLiteral("%1 %2 (%3 mm)")
+        .arg(reportnames::Caption(reportnames::Kind::BandKind, b.kind),
+             reportnames::Caption(reportnames::Kind::Pipeline, b.pipeline))
+        .arg(b.height, 0, 'f', 1);
 }
 
 const QStringList kColumns = {QStringLiteral("类型"),   QStringLiteral("X"),    QStringLiteral("Y"),
@@ -147,10 +157,10 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
 
     lstBands = new QListWidget(this);
     cbBandKind = new QComboBox(this);
-    cbBandKind->addItems(
-        {QStringLiteral("title"), QStringLiteral("header"), QStringLiteral("detail"), QStringLiteral("summary")});
+    for (const QString& kind : reportnames::Codes(reportnames::Kind::BandKind))
+        cbBandKind->addItem(reportnames::Caption(reportnames::Kind::BandKind, kind), kind);
     cbBandPipeline = new QComboBox(this);
-    cbBandPipeline->addItem(QString());
+    cbBandPipeline->addItem(QString(), QString());
     edtBandHeight = new QDoubleSpinBox(this);
     edtBandHeight->setRange(0, 1000);
     edtBandHeight->setSuffix(QStringLiteral(" mm"));
@@ -159,10 +169,15 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
     tvFields = new QTreeWidget(this);
     tvFields->setHeaderLabel(QStringLiteral("数据字段"));
     for (const auto& [name, pipeline] : sample_) {
-        cbBandPipeline->addItem(name);
-        auto* top = new QTreeWidgetItem(tvFields, {name});
-        for (const QString& f : pipeline.fields)
-            new QTreeWidgetItem(top, {f});
+        const QString caption = reportnames::Caption(reportnames::Kind::Pipeline, name);
+        cbBandPipeline->addItem(caption, name);
+        auto* top = new QTreeWidgetItem(tvFields, {caption});
+        top->setData(0, Qt::UserRole, name);
+        for (const QString& f : pipeline.fields) {
+            auto* item = new QTreeWidgetItem(top, {reportnames::Caption(reportnames::Kind::Field, f)});
+            item->setData(0, Qt::UserRole, f);
+            item->setToolTip(0, f);
+        }
     }
     auto* bandForm = new QFormLayout;
     bandForm->addRow(QStringLiteral("类别"), cbBandKind);
@@ -226,9 +241,12 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
     layout->addLayout(bottom);
     resize(1200, 700);
 
+    // Enter in a box adds nothing: no button is the default one.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     connect(lstBands, &QListWidget::currentRowChanged, this, [this] { fillElements(); });
-    connect(cbBandKind, &QComboBox::currentTextChanged, this, [this] { readBand(); });
-    connect(cbBandPipeline, &QComboBox::currentTextChanged, this, [this] { readBand(); });
+    connect(cbBandKind, &QComboBox::currentIndexChanged, this, [this] { readBand(); });
+    connect(cbBandPipeline, &QComboBox::currentIndexChanged, this, [this] { readBand(); });
     connect(edtBandHeight, &QDoubleSpinBox::valueChanged, this, [this] { readBand(); });
     connect(grdElements, &QTableWidget::itemChanged, this, [this] { readElements(); });
     connect(btnAddLabel, &QPushButton::clicked, this, [this] { AddElement(QStringLiteral("label")); });
@@ -241,12 +259,14 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
         const int row = grdElements->currentRow();
         if (b && row >= 0 && row < int(b->elements.size())) {
             b->elements.erase(b->elements.begin() + row);
+            modified_ = true;
             fillElements();
         }
     });
     connect(btnAddBand, &QPushButton::clicked, this, [this] {
         const int at = lstBands->currentRow() + 1;
         report_.bands.insert(report_.bands.begin() + at, reports::Band{});
+        modified_ = true;
         fillBands();
         lstBands->setCurrentRow(at);
     });
@@ -254,6 +274,7 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
         const int row = lstBands->currentRow();
         if (row >= 0 && row < int(report_.bands.size())) {
             report_.bands.erase(report_.bands.begin() + row);
+            modified_ = true;
             fillBands();
         }
     });
@@ -262,8 +283,12 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
         const QString path =
             ui::dialogs().saveFileName(this, windowTitle(), folder_, QStringLiteral("报表文件 (*.rtm)"));
         QString error;
-        if (!path.isEmpty() && !reports::SaveTemplate(path, report_, &error))
+        if (path.isEmpty())
+            return;
+        if (!reports::SaveTemplate(path, report_, &error))
             ui::showMessage(QStringLiteral("保存失败：") + error, this);
+        else
+            modified_ = false;
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -280,7 +305,16 @@ bool TfrmReportDesigner::SaveAsShopTemplate()
         ui::showMessage(QStringLiteral("保存失败：") + error, this);
         return false;
     }
+    modified_ = false;
     return true;
+}
+
+void TfrmReportDesigner::done(int result)
+{
+    // "关闭", Esc and the window's close button all end here.
+    if (modified_ && !ui::ask(QStringLiteral("模板已修改，尚未保存。是否放弃修改并关闭？"), this))
+        return;
+    QDialog::done(result);
 }
 
 reports::Band* TfrmReportDesigner::currentBand()
@@ -295,7 +329,7 @@ void TfrmReportDesigner::fillBands()
     const int keep = lstBands->currentRow();
     lstBands->clear();
     for (const reports::Band& b : report_.bands)
-        lstBands->addItem(QStringLiteral("%1 %2 (%3 mm)").arg(b.kind, b.pipeline).arg(b.height, 0, 'f', 1));
+        lstBands->addItem(bandText(b));
     filling_ = false;
     lstBands->setCurrentRow(qMin(keep, lstBands->count() - 1));
     fillElements();
@@ -307,19 +341,19 @@ void TfrmReportDesigner::fillElements()
     const reports::Band* b = currentBand();
     grdElements->setRowCount(b ? int(b->elements.size()) : 0);
     if (b) {
-        cbBandKind->setCurrentText(b->kind);
-        cbBandPipeline->setCurrentText(b->pipeline);
+        cbBandKind->setCurrentIndex(cbBandKind->findData(b->kind));
+        cbBandPipeline->setCurrentIndex(cbBandPipeline->findData(b->pipeline));
         edtBandHeight->setValue(b->height);
         for (int r = 0; r < int(b->elements.size()); ++r) {
             const reports::Element& e = b->elements[size_t(r)];
-            const QStringList cells = {e.type,
+            const QStringList cells = {reportnames::Caption(reportnames::Kind::ElementType, e.type),
                                        QString::number(e.x),
                                        QString::number(e.y),
                                        QString::number(e.w),
                                        QString::number(e.h),
                                        e.text,
-                                       e.pipeline,
-                                       e.field,
+                                       reportnames::Caption(reportnames::Kind::Pipeline, e.pipeline),
+                                       reportnames::Caption(reportnames::Kind::Field, e.field),
                                        e.format,
                                        QString::number(e.size),
                                        e.bold ? QStringLiteral("1") : QStringLiteral("0"),
@@ -344,7 +378,7 @@ void TfrmReportDesigner::readElements()
     };
     for (int r = 0; r < grdElements->rowCount() && r < int(b->elements.size()); ++r) {
         reports::Element& e = b->elements[size_t(r)];
-        const QString type = cell(r, 0);
+        const QString type = reportnames::Code(reportnames::Kind::ElementType, cell(r, 0));
         if (QStringList{"label", "field", "sum", "line", "box", "barcode"}.contains(type))
             e.type = type;
         e.x = cell(r, 1).toDouble();
@@ -352,8 +386,8 @@ void TfrmReportDesigner::readElements()
         e.w = qMax(0.0, cell(r, 3).toDouble());
         e.h = qMax(0.0, cell(r, 4).toDouble());
         e.text = cell(r, 5);
-        e.pipeline = cell(r, 6);
-        e.field = cell(r, 7);
+        e.pipeline = reportnames::Code(reportnames::Kind::Pipeline, cell(r, 6));
+        e.field = reportnames::Code(reportnames::Kind::Field, cell(r, 7));
         e.format = cell(r, 8);
         const double size = cell(r, 9).toDouble();
         e.size = size > 0 && size <= 200 ? size : 9;
@@ -362,6 +396,7 @@ void TfrmReportDesigner::readElements()
         e.align = align == QLatin1String("center") || align == QLatin1String("right") ? align : QStringLiteral("left");
         e.dotted = cell(r, 12) == QLatin1String("1");
     }
+    modified_ = true;
     refreshPreview();
 }
 
@@ -370,12 +405,12 @@ void TfrmReportDesigner::readBand()
     reports::Band* b = currentBand();
     if (filling_ || !b)
         return;
-    b->kind = cbBandKind->currentText();
-    b->pipeline = cbBandPipeline->currentText();
+    b->kind = cbBandKind->currentData().toString();
+    b->pipeline = cbBandPipeline->currentData().toString();
     b->height = edtBandHeight->value();
+    modified_ = true;
     filling_ = true;
-    lstBands->currentItem()->setText(
-        QStringLiteral("%1 %2 (%3 mm)").arg(b->kind, b->pipeline).arg(b->height, 0, 'f', 1));
+    lstBands->currentItem()->setText(bandText(*b));
     filling_ = false;
     refreshPreview();
 }
@@ -403,10 +438,11 @@ void TfrmReportDesigner::AddElement(const QString& type)
             ui::showMessage(QStringLiteral("请先在数据字段中选择一个字段"), this);
             return;
         }
-        e.pipeline = it->parent()->text(0);
-        e.field = it->text(0);
+        e.pipeline = it->parent()->data(0, Qt::UserRole).toString();
+        e.field = it->data(0, Qt::UserRole).toString();
     }
     b->elements.push_back(e);
+    modified_ = true;
     fillElements();
     grdElements->setCurrentCell(grdElements->rowCount() - 1, 0);
 }

@@ -70,6 +70,10 @@ public:
     // field selected in the field list).
     void AddElement(const QString& type);
 
+protected:
+    // Asks before unsaved edits are thrown away.
+    void done(int result) override;
+
 private:
     void fillBands();
     void fillElements();
@@ -82,4 +86,5 @@ private:
     reports::DataSet sample_;
     QString folder_;
     bool filling_ = false;
+    bool modified_ = false; // edits since the last save
 };

@@ -50,6 +50,9 @@ QTableWidget* NewGarmentGrid(const QStringList& columns, QWidget* parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
+    // Columns as wide as their texts, so the last one (a new hook number) is
+    // in view beside the garment detail, not behind the scroll bar.
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }

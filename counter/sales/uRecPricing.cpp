@@ -41,7 +41,7 @@ QStringList SpeedLevelNames(const counter::TtBas_ServiceRec* service)
     if (!service)
         return {};
     const QString hurry = QStringLiteral("加急 %1小时");
-    return {QStringLiteral("一般 "), hurry.arg(service->nDays1), hurry.arg(service->nDays2),
+    return {QStringLiteral("一般"), hurry.arg(service->nDays1), hurry.arg(service->nDays2),
             hurry.arg(service->nDays3)};
 }
 

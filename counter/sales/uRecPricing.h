@@ -31,7 +31,8 @@ struct TLinePrice {
 };
 TLinePrice LinePrice(const counter::TtBas_ClothesPriceRec& row);
 
-// The four entries of the express list for a service: "一般 " and three
+// The four entries of the express list for a service: "一般" (the name a
+// normal-speed line keeps, which the receipt leaves out) and three
 // "加急 <hours>小时"; empty when the service has no row.
 QStringList SpeedLevelNames(const counter::TtBas_ServiceRec* service);
 

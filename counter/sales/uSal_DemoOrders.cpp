@@ -55,7 +55,7 @@ bool FillDemoOrders(const QString& folder, QString* error)
                     !counter::TtBas_ClothesPrice(dm.adoCnn).GetRecord(kind.sClothesNo, QStringLiteral("01"), price))
                     continue;
                 const QString tag = QStringLiteral("DEMO-%1").arg(++n, 3, 10, QLatin1Char('0'));
-                o.lines.push_back(recpricing::NewLine(kind, price, tag, QStringLiteral("一般 ")));
+                o.lines.push_back(recpricing::NewLine(kind, price, tag, QStringLiteral("一般")));
                 o.garments.push_back(recpricing::NewGarment(kind, tag, Clock::now()));
                 o.extras.emplace_back();
             }

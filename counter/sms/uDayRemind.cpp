@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,16 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QTableView* readOnlyGrid(QStandardItemModel* model, QWidget* parent)
-{
-    auto* v = new QTableView(parent);
-    v->setModel(model);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->horizontalHeader()->setStretchLastSection(true);
-    return v;
-}
 
 void appendRow(QStandardItemModel* m, const QStringList& cells)
 {
@@ -75,7 +64,7 @@ TfrmDayRemind::TfrmDayRemind(QWidget* owner, int functionId, const QString& capt
     bar->addWidget(closeBirthday);
     auto* bv = new QVBoxLayout(birthdayTab);
     bv->addLayout(bar);
-    bv->addWidget(readOnlyGrid(birthdays, birthdayTab));
+    bv->addWidget(NewReminderListView(birthdays, birthdayTab));
     tabs->addTab(birthdayTab, QStringLiteral("生日会员"));
 
     auto* dueTab = new QWidget;
@@ -97,7 +86,7 @@ TfrmDayRemind::TfrmDayRemind(QWidget* owner, int functionId, const QString& capt
     dbar->addWidget(closeDue);
     auto* dv = new QVBoxLayout(dueTab);
     dv->addLayout(dbar);
-    dv->addWidget(readOnlyGrid(dues, dueTab));
+    dv->addWidget(NewReminderListView(dues, dueTab));
     tabs->addTab(dueTab, QStringLiteral("交期提醒"));
 
     auto* root = new QVBoxLayout(this);

@@ -44,6 +44,10 @@ TfrmSmsSend::TfrmSmsSend(QWidget* owner) : QDialog(owner)
     btnSend = new QPushButton(QStringLiteral("发送短信"), this);
     btnQuery = new QPushButton(QStringLiteral("查询"), this);
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    // Enter finishes a name or number typed in the list; it never adds a row
+    // or sends: no button is the default one.
+    for (QPushButton* b : {btnAdd, btnDelete, btnSend, btnQuery, btnClose})
+        b->setAutoDefault(false);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSmsSend::btnAddClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmSmsSend::btnDeleteClick);
     connect(btnSend, &QPushButton::clicked, this, &TfrmSmsSend::btnSendClick);

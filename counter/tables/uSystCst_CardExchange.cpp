@@ -57,6 +57,15 @@ bool TtCst_CardExchange::RecordExists(const QString& cardNo, int flag, const QDa
         .isValid();
 }
 
+bool TtCst_CardExchange::TerminalRowExists(const TtCst_CardExchangeRec& r)
+{
+    return Connection
+        .scalar(QStringLiteral("select 1 from tCst_CardExchange where sCardNo=:sCardNo and nFlag=:nFlag "
+                               "and dtYmd=:dtYmd and sDocNo=:sDocNo"),
+                {{"sCardNo", r.sCardNo}, {"nFlag", r.nFlag}, {"dtYmd", r.dtYmd}, {"sDocNo", r.sDocNo}})
+        .isValid();
+}
+
 QString TtCst_CardExchange::NextExchID(const QString& shopNo, const QDateTime& date)
 {
     lockForNumbers();

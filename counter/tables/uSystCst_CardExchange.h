@@ -41,6 +41,10 @@ public:
     bool InsertRecord(TtCst_CardExchangeRec& r);
     // A row of that card, kind and exact moment exists.
     bool RecordExists(const QString& cardNo, int flag, const QDateTime& moment);
+    // A terminal's movement already in the journal: the same card, kind,
+    // moment and terminal document number (its counter or record number),
+    // so that a terminal's data read twice is saved once.
+    bool TerminalRowExists(const TtCst_CardExchangeRec& r);
     // The next free journal number of the day: shopNo + "yymmdd" + a six-digit
     // counter one above the day's highest; past 999999 the first free number
     // of the following day. Only numbers of that form count. Inside a write

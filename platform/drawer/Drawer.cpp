@@ -3,6 +3,7 @@
 #include "platform/fdio/FdWrite.h"
 #include "platform/serial/SerialPort.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@ namespace {
 // A printer that is switched off or out of paper stops taking bytes; the
 // counter must not hang on it.
 constexpr int kWriteTimeoutMs = 3000;
+const QLatin1String kFile("file:");
 
 using fdio::systemError;
 
@@ -27,6 +29,12 @@ public:
     {
         if (device.isEmpty())
             return {false, QStringLiteral("no device for this port")};
+        if (device.startsWith(kFile)) {
+            QFile f(device.mid(kFile.size()));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush())
+                return {false, QStringLiteral("%1: %2").arg(f.fileName(), f.errorString())};
+            return {true, {}};
+        }
         const QByteArray path = QFile::encodeName(device);
         // No O_CREAT: a missing device must fail, not leave a plain file behind.
         const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -59,6 +67,13 @@ QStringList defaultDevices(const QString& port)
     if (m.captured(1).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("/dev/usb/lp%1").arg(index), QStringLiteral("/dev/lp%1").arg(index)};
     return serial::comDevices(index);
+}
+
+QString anchorFileTarget(const QString& target, const QString& folder)
+{
+    if (!target.startsWith(kFile) || QDir::isAbsolutePath(target.mid(kFile.size())))
+        return target;
+    return kFile + QDir(folder).filePath(target.mid(kFile.size()));
 }
 
 QString resolveDevice(const QString& port, const QString& configuredDevice)

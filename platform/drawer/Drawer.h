@@ -20,6 +20,11 @@ QByteArray pulseBytes();
 // the name does not matter. Empty for any other name.
 QStringList defaultDevices(const QString& port);
 
+// A "file:PATH" target (a printer or drawer that writes into a file, as the
+// demo shop's do) with a relative PATH taken in folder; any other target as
+// it is.
+QString anchorFileTarget(const QString& target, const QString& folder);
+
 // The device file to write for port: the configured device when one is set,
 // otherwise the first default device that exists, otherwise the first default
 // device (so that the error names it). Empty when the port is unknown.
@@ -30,7 +35,8 @@ struct Result {
     QString error; // the system's text when ok is false
 };
 
-// Writes bytes to a device file.
+// Writes bytes to a device file, or appends them to the file of a
+// "file:PATH" device.
 class Drawer {
 public:
     virtual ~Drawer() = default;

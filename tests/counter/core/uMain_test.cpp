@@ -197,6 +197,20 @@ TEST_P(MainWindowTest, SeveralMatchesOpenTheChoice)
     EXPECT_EQ(label("卡号："), QStringLiteral("C0003"));
 }
 
+TEST(ReminderList, EachCellStaysOnOneLineWithItsWholeText)
+{
+    QStandardItemModel model(0, 3);
+    model.appendRow({new QStandardItem(QStringLiteral("2026-12-28 10:00")), new QStandardItem(QStringLiteral("A0001")),
+                     new QStandardItem(QStringLiteral("2026-12-30 18:30"))});
+    QTableView* view = NewReminderListView(&model);
+    view->resize(300, 200);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->wordWrap());
+    EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-28 10:00")));
+    delete view;
+}
+
 TEST_P(MainWindowTest, BirthdaysAroundTheYearEnd)
 {
     FixedClock clock(QDateTime(QDate(2026, 12, 28), QTime(10, 0)));
@@ -303,6 +317,18 @@ TEST_P(BirthdayListTest, WindowShowsTheFirstPageThenFillsTheRest)
     dialogs.answers.push_back(ui::Answer::Yes);
     window().close();
     EXPECT_EQ(filled(), (QStringList{"C0005", "C0001"}));
+}
+
+TEST_P(BirthdayListTest, TodaysBirthdaysAreListedWhenTheWindowFirstShows)
+{
+    ASSERT_EQ(window().birthdays->rowCount(), 0);
+    window().show();
+    EXPECT_EQ(filled(), (QStringList{"C0005"}));
+    window().hide();
+    db().exec("update tCst_Customer set dtBirthDay=:b where sNo='NC0009'",
+              {{"b", QDateTime(QDate(2000, 12, 28), QTime())}});
+    window().show();
+    EXPECT_EQ(filled(), (QStringList{"C0005"})) << "a later show keeps what the clerk asked for";
 }
 
 TEST_P(BirthdayListTest, GroupSmsGetsEveryRowEvenWhileFilling)

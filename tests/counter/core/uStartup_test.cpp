@@ -4,6 +4,7 @@
 // ends only when the main window's exit question is answered Yes.
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uDatabaseHelpers.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uMain.h"
 #include "counter/core/uRights.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,9 +67,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CreateDemoShop(dir.path(), nullptr));
-        // The drawer's port leads nowhere, so opening it fails with a box.
+        // The drawer's port (the demo's receipt printer) leads nowhere, so
+        // opening it fails with a box.
         TIniFile(QDir(dir.path()).filePath("poscfg.ini"))
-            .WriteString("Ports", "LPT1", QDir(dir.path()).filePath("no-such-device"));
+            .WriteString("Ports", "LPT2", QDir(dir.path()).filePath("no-such-device"));
         forms::Register("acRecClothes", [](QWidget* owner) {
             OpenFormWithRight<TfrmBase>(owner, FunctionNo::Receiving, QStringLiteral("收衣"));
         });
@@ -129,6 +132,20 @@ Step logIn(const char* name, const char* operatorName, const char* password)
 }
 
 bool mainIsActive() { return mainWindow() && QApplication::activeModalWidget() == mainWindow(); }
+
+TEST(DemoShop, ItsDrawerOpensIntoPrintoutsLikeItsReceiptPrinter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CreateDemoShop(dir.path(), nullptr));
+    TdmDatabase dm(dir.path());
+    dmDatabase = &dm;
+    KickCashDrawer();
+    KickCashDrawer();
+    dmDatabase = nullptr;
+    QFile out(QDir(dir.path()).filePath("printouts/pos-printer.bin"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray::fromHex("1b70003cff1b70003cff"));
+}
 
 TEST_F(ProgramLoop, BoxesClosingNeverEndTheProgramAndOnlyTheExitQuestionDoes)
 {

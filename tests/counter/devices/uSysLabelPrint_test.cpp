@@ -85,6 +85,23 @@ TEST(LabelPrinter, LinesMoveUpWithoutABarcode)
     EXPECT_FALSE(port.writes[1].contains("BARCODE"));
 }
 
+TEST(LabelPrinter, TheLabelIsAsLongAsThePaperLengthSays)
+{
+    struct Case {
+        int paperLength; // dots
+        const char* size;
+    } cases[] = {{260, "SIZE 50 mm,32.5 mm\r\n"}, {240, "SIZE 50 mm,30 mm\r\n"}, {480, "SIZE 50 mm,60 mm\r\n"}};
+    for (const Case& c : cases) {
+        labelprinter::CaptureLabelPort port;
+        TLabelPrints p;
+        p.PaperLength = c.paperLength;
+        ASSERT_EQ(p.OpenPort(), kLabelOk);
+        ASSERT_EQ(p.PrintLabel(sampleLabel(true)), kLabelOk);
+        ASSERT_EQ(port.writes.size(), 1u);
+        EXPECT_TRUE(port.writes[0].startsWith(c.size)) << c.paperLength << ": " << port.writes[0].left(30).toStdString();
+    }
+}
+
 TEST(LabelPrinter, QueueKindPrintsAPage)
 {
     QTemporaryDir dir;

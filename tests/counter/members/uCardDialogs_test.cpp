@@ -46,6 +46,8 @@ TEST(CardAmounts, TypedAmountsAreNumbersFromZeroToTheLimit)
         {"-1", nullptr},         {"abc", nullptr},
         {"1000000.01", nullptr}, {"", nullptr},
         {"1e3", nullptr},        {"99999999999999999999", nullptr},
+        {"10.05", "10.05"},      {"10.0049", nullptr},
+        {"10.000", nullptr},     {"10.", "10.00"},
     };
     for (const Case& c : cases) {
         const std::optional<Currency> v = cardamounts::Parse(QString::fromLatin1(c.text));

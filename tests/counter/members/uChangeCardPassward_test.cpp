@@ -69,6 +69,29 @@ TEST_P(CardPasswordTest, ForcedChangeNeedsTheRightAndACard)
     EXPECT_TRUE(dm->CheckCardPassword(QStringLiteral("C1"), QStringLiteral("x")));
 }
 
+TEST_P(CardPasswordTest, FiveWrongOldPasswordsCloseTheDialog)
+{
+    ScriptedDialogs dialogs;
+    TfrmChangeCardPassward d;
+    d.show();
+    d.edtPsw->setText(QStringLiteral("x"));
+    d.edtConf->setText(QStringLiteral("x"));
+    // Switching card numbers does not reset the count.
+    for (const char* card : {"C1", "C2", "C1", "C2"}) {
+        d.edtCardNo->setText(QString::fromUtf8(card));
+        d.edtOldPsw->setText(QStringLiteral("wrong"));
+        d.btnSaveClick();
+        EXPECT_EQ(dialogs.texts().back(), "密码错误");
+        EXPECT_TRUE(d.isVisible());
+    }
+    d.edtCardNo->setText(QStringLiteral("C1"));
+    d.btnSaveClick();
+    EXPECT_EQ(dialogs.texts().back(), "密码错误次数过多，请稍后再试");
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(dm->CheckCardPassword(QStringLiteral("C1"), QStringLiteral("Ab 1")));
+}
+
 TEST_P(CardPasswordTest, DialogWithRealBoxes)
 {
     useRealDialogs();

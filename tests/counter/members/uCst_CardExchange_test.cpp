@@ -5,6 +5,7 @@
 #include "tests/counter/members/MemberShop.h"
 
 #include "counter/members/uCst_CardExchange.h"
+#include "counter/sales/uReadCardNo.h"
 #include "platform/printers/Printers.h"
 #include "tests/support/PdfText.h"
 
@@ -181,6 +182,79 @@ TEST_P(CardStatementTest, PageReportGoesToTheReportPrinterSet)
     const QStringList printed = testsupport::pdfFiles(QDir(dm->ProgramFolder()).filePath(QStringLiteral("reports")));
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(testsupport::pdfText(printed[0]).contains(QStringLiteral("会员卡对账单")));
+}
+
+TEST_P(CardStatementTest, AReIssuedCardShowsTheBalanceMovedAsSpending)
+{
+    addCard(QStringLiteral("R1"), 0, 0, 0);
+    struct H {
+        int flag;
+        double cash, free;
+    } history[] = {{0, 150, 10}, {2, 20, 0}, {8, -130, -10}};
+    int n = 0;
+    for (const H& h : history)
+        db().exec("insert into tCst_CardExchange(sExchID,sCardNo,nCardType,cCashPay,nInputType,cFreeCost,sDocNo,"
+                  "dtYmd,sEmployee,nFlag,cLeftAmt,sNewShopNo,sShopNo,nPos,nUpLoad) values(:id,'R1',1,:c,0,:f,'',"
+                  ":t,'001',:fl,0,'0001','0001',1,0)",
+                  {{"id", QStringLiteral("R%1").arg(++n)},
+                   {"c", h.cash},
+                   {"f", h.free},
+                   {"t", QDateTime(QDate(2026, 5, 9), QTime(9, n))},
+                   {"fl", h.flag}});
+    TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+    form.chkStart->setChecked(false);
+    form.chkEnd->setChecked(false);
+    form.edtCardNo->setText(QStringLiteral("R1"));
+    form.btnQueryClick();
+    EXPECT_TRUE(form.lbCost->text().startsWith(QStringLiteral("消费总额：160.00 消费次数：2"))) << form.lbCost->text().toStdString();
+    ASSERT_EQ(form.Statement().out.size(), 2u);
+    EXPECT_DOUBLE_EQ(form.Statement().out[1].Amount(), 140);
+}
+
+TEST_P(CardStatementTest, AReturnedCardOpensFromItsJournalAndAnUnknownNumberIsSaid)
+{
+    db().exec("insert into tCst_CardExchange(sExchID,sCardNo,nCardType,cCashPay,nInputType,cFreeCost,sDocNo,"
+              "dtYmd,sEmployee,nFlag,cLeftAmt,sNewShopNo,sShopNo,nPos,nUpLoad) values('Z1','C2',1,-5,0,-10,'',"
+              ":t,'001',9,0,'0001','0001',1,0)",
+              {{"t", QDateTime(QDate(2026, 5, 9), QTime(9, 0))}});
+    db().exec("delete from tCst_Card where sCardNo='C2'");
+    hang(QStringLiteral("C2"), 1);
+    ScriptedDialogs dialogs;
+    TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+    form.chkStart->setChecked(false);
+    form.chkEnd->setChecked(false);
+    form.edtCardNo->setText(QStringLiteral("C2"));
+    form.btnQueryClick();
+    EXPECT_EQ(form.Card().sCardNo, "C2");
+    EXPECT_EQ(form.lbSts->text(), "退卡");
+    ASSERT_EQ(form.Statement().in.size(), 1u);
+    EXPECT_EQ(form.Statement().in[0].GridKind(), "退卡");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    form.edtCardNo->setText(QStringLiteral("C9"));
+    form.btnQueryClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("该卡号不存在")));
+    EXPECT_EQ(form.Card().sCardNo, "C2") << "the statement shown stays";
+}
+
+TEST_P(CardStatementTest, ReadCardAsksForTheNumberOnANumberOnlyPos)
+{
+    db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) values(0,1,0,0,0,1,'0001')");
+    ScriptedDialogs dialogs;
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& ask = dynamic_cast<TfrmReadCardNo&>(d);
+        ask.edtCardNo->setText(QStringLiteral("C1"));
+        ask.bbOkClick();
+        return ask.result();
+    });
+    TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+    form.chkStart->setChecked(false);
+    form.chkEnd->setChecked(false);
+    form.btnReadClick();
+    EXPECT_EQ(dialogs.modalForms, std::vector<QString>({"TfrmReadCardNo"}));
+    EXPECT_EQ(form.edtCardNo->text(), "C1");
+    EXPECT_EQ(form.Card().sCardNo, "C1");
+    EXPECT_EQ(form.Statement().in.size(), 3u);
 }
 
 TEST_P(CardStatementTest, WindowWithRealDialogs)

@@ -73,7 +73,7 @@ TEST_P(PointsTest, EachKindWritesItsRows)
         {1, "12.7", "3", "1|12.7|3|0|馈赠券:3.00", "0|20|1", 0},
         {2, "2", "50", "2|2|50|0|馈赠储值:50.00", "10|70|1", 1},
         {3, "1", "", "3|1|0|2|卡升级:金卡升级到磁卡", "11|20|2", 0},
-        {4, "0", "雨伞一把", "5|0|0|0|雨伞一把", "12|20|1", 0},
+        {4, "1", "雨伞一把", "5|1|0|0|雨伞一把", "11|20|1", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -112,6 +112,10 @@ TEST_P(PointsTest, RefusesWhatCannotBeRedeemed)
         {"negative points", 0, "-3", "1", "消费积分输入错误"},
         {"points not a number", 0, "abc", "1", "消费积分输入错误"},
         {"negative amount", 2, "1", "-50", "馈赠储值输入错误"},
+        {"amount with a third decimal", 2, "1", "10.0049", "馈赠储值输入错误"},
+        {"stored value for no points", 2, "0", "1000000", "消费积分不能少于1"},
+        {"cash for less than one point", 0, "0.9", "5", "消费积分不能少于1"},
+        {"other gift for no points", 4, "0", "雨伞一把", "消费积分不能少于1"},
         {"more points than the card has", 1, "13", "1", "积分不足"},
     };
     const QStringList before = state(tables);

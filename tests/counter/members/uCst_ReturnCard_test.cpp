@@ -14,6 +14,8 @@
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/tables/RowLocks.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -133,6 +135,8 @@ TEST_P(ReturnCardTest, RefusesWhatCannotBeReturned)
         {"returned", [&] { hang(QStringLiteral("M1"), 1); }, "0", "该卡已经退卡"},
         {"negative refund", [] {}, "-1", "退回金额输入错误"},
         {"refund not a number", [] {}, "x1", "退回金额输入错误"},
+        {"refund above principal and bonus", [] {}, "70.01", "退回金额不能大于卡内金额70.00"},
+        {"refund with a third decimal", [] {}, "1.005", "退回金额输入错误"},
         {"another card on the reader",
          [&] {
              counter::TtCst_CardRec other = chip;
@@ -209,11 +213,15 @@ TEST_P(ReturnCardTest, WindowWithRealDialogs)
     form.btnRead->click();
     EXPECT_EQ(form.edtCardNo->text(), "M1");
     EXPECT_EQ(form.edtCardAmt->text(), "50.00");
+    // The refund box is next, its text selected; Enter there returns the card.
+    EXPECT_EQ(form.focusWidget(), form.edtCost);
+    EXPECT_EQ(form.edtCost->selectedText(), "0.00");
     form.edtCost->setText(QStringLiteral("70"));
     QStringList texts;
     testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
-    form.btnHanged->click();
-    EXPECT_EQ(texts, QStringList({"是否退卡", "退卡成功"}));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.edtCost, &enter);
+    EXPECT_EQ(texts, QStringList({"是否退卡，退回金额70.00元", "退卡成功"}));
     EXPECT_EQ(drawerCash(), "-70");
     EXPECT_FALSE(form.btnHanged->isEnabled());
 }

@@ -74,6 +74,12 @@ TEST(HandheldProtocol, RecordsThatDoNotConvertAreRejected)
         {"amount not money", HandheldTerminal::record("1", "C1", "202512161001", "1.5x", "0", "1", "0", 1)},
         {"bonus not money", HandheldTerminal::record("1", "C1", "202512161001", "1", "x", "1", "0", 1)},
         {"unknown kind", HandheldTerminal::record("3", "C1", "202512161001", "1", "0", "1", "0", 1)},
+        {"negative amount", HandheldTerminal::record("1", "C1", "202512161001", "-5", "0", "1", "0", 1)},
+        {"negative balance", HandheldTerminal::record("1", "C1", "202512161001", "5", "0", "1", "-1", 1)},
+        {"exponent", HandheldTerminal::record("2", "C1", "202512161001", "1e6", "0", "1", "0", 1)},
+        {"empty card number", HandheldTerminal::record("1", "", "202512161001", "1", "0", "1", "0", 1)},
+        {"card number longer than the journal keeps",
+         HandheldTerminal::record("1", QByteArray(300, '7').constData(), "202512161001", "1", "0", "1", "0", 1)},
         {"counter not integer", "*HQ,1,0,C1,202512161001,1,0,1,0,1.5,0#"},
         {"nine commas", "*HQ,1,0,C1,202512161001,1,0,1,0,1#"},
         {"garbled", "*HQ\x01\xFF zz#"},
@@ -292,7 +298,40 @@ TEST_P(DownloadTest, ACountThatDiffersIsAskedWithRealDialogsAndNoSavesWhatCame)
     ASSERT_TRUE(runUntilIdle(*f));
     EXPECT_EQ(question, QStringLiteral("数据记录数不对一致,是否重新下载"));
     EXPECT_EQ(rows(), 3);
-    EXPECT_EQ(terminal.commands(), (std::vector<QByteArray>{"STAR", "OVER"}));
+    EXPECT_EQ(terminal.commands(), (std::vector<QByteArray>{"STAR"})) << "the terminal keeps what did not come";
+}
+
+TEST_P(DownloadTest, NoAfterRejectedRecordsSavesTheRestAndLetsTheTerminalKeepItsData)
+{
+    struct Case {
+        const char* name;
+        QByteArray bad;
+    } cases[] = {
+        {"300-character card number",
+         HandheldTerminal::record("1", QByteArray(300, '7').constData(), "202512161003", "5", "0", "1", "0", 9)},
+        {"negative amount", HandheldTerminal::record("1", "C0001", "202512161003", "-5", "0", "1", "0", 9)},
+        {"exponent", HandheldTerminal::record("2", "C0001", "202512161003", "1e6", "0", "1", "0", 9)},
+        {"empty card number", HandheldTerminal::record("1", "", "202512161003", "5", "0", "1", "0", 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("delete from tCst_CardExchange"));
+        QFile::remove(ports.path() + QStringLiteral("/COM1"));
+        std::vector<QByteArray> records = sameMinute();
+        records.push_back(c.bad);
+        HandheldTerminal terminal(text("0001", 4, records));
+        plug(terminal);
+        testsupport::ScriptedDialogs dialogs;
+        dialogs.answers = {ui::Answer::Ok, ui::Answer::No};
+        auto f = form();
+        f->btnStartClick();
+        ASSERT_TRUE(runUntilIdle(*f));
+        ASSERT_EQ(dialogs.texts().size(), 3u);
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("有1条记录无法识别")));
+        EXPECT_EQ(dialogs.texts()[2], QStringLiteral("数据不完整：收到的3条记录已保存，手持机上的数据未清除，请重新下载"));
+        EXPECT_EQ(rows(), 3);
+        EXPECT_EQ(terminal.commands(), (std::vector<QByteArray>{"STAR"}));
+    }
 }
 
 RUN_ON_BOTH_ENGINES(DownloadTest);

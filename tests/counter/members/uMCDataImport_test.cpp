@@ -162,9 +162,42 @@ TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCar
     EXPECT_EQ(mc->memory[132], 0);
     EXPECT_EQ(mc->memory[133], 0);
     EXPECT_EQ(mc->memory[148 + 5], 'C');
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("导入成功，共导入4条记录")));
     EXPECT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, {}), TMCImport::ImportResult::NoData);
     EXPECT_TRUE(dialogs.shown(QStringLiteral("没有数据")));
     EXPECT_EQ(rows(), 4);
+}
+
+TEST_P(MCImportTest, ACardSwappedAfterThePreReadIsKeptAndTheReadCardIsNotImportedTwice)
+{
+    testsupport::ScriptedDialogs dialogs;
+    auto first = terminalCard();
+    TMCImport import(db());
+    import.ShopNo = QStringLiteral("0001");
+    import.PosNo = 1;
+    const auto confirm = [](const auto&) { return true; };
+    ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+
+    // Another terminal's card goes into the reader before 导入.
+    rig.sim.model().removeCard();
+    auto second = rig.insertMemoryCard();
+    testsupport::putTerminalImage(second->memory, "1.00", "0", "0",
+                                  {{1, '0', "C0002", "202512161101", "1.00", "19", "0", "3"}});
+    const std::vector<std::uint8_t> secondBefore = second->memory;
+    ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, confirm), TMCImport::ImportResult::Done);
+    EXPECT_EQ(second->memory, secondBefore) << "records never imported are not emptied";
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("导入成功，共导入4条记录。读卡器中的存储卡已不是预读的卡，未清空"));
+    EXPECT_EQ(rows(), 4);
+
+    // The first card, still full, is read and imported again.
+    rig.sim.model().removeCard();
+    rig.sim.model().insertCard(first);
+    ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+    ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, confirm), TMCImport::ImportResult::Done);
+    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("导入成功，共导入0条记录，4条已导入过的记录未重复导入"));
+    EXPECT_EQ(rows(), 4) << "no row twice";
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cSumCost, 51) << "no spending counted twice";
+    EXPECT_EQ(first->memory[133], 0) << "the card read is emptied";
 }
 
 TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
@@ -276,6 +309,7 @@ TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
     form.cbbOperator->setCurrentIndex(0);
     form.btnRead->click();
     ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
+    EXPECT_EQ(form.focusWidget(), form.btnImport) << "after the pre-read the import is next, not 清卡";
     const QTreeWidgetItem* cash = form.lvData->topLevelItem(2);
     EXPECT_EQ(cash->text(1), QStringLiteral("现金"));
     EXPECT_EQ(cash->text(3), QStringLiteral("2025-12-16 10:03"));
@@ -286,10 +320,12 @@ TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
     // Remove the cash line, then import with the balances confirmed.
     form.lvData->setCurrentItem(form.lvData->topLevelItem(2));
     form.btnDelete->click();
-    QString question;
+    QString question, done;
     answerNextBox(QMessageBox::YesRole, &question);
+    answerNextBox(QMessageBox::AcceptRole, &done);
     form.btnImport->click();
     EXPECT_TRUE(question.contains(QStringLiteral("C0002  本金 20.00 → 17.50")));
+    EXPECT_EQ(done, QStringLiteral("导入成功，共导入3条记录"));
     EXPECT_EQ(form.lvData->topLevelItemCount(), 0);
     EXPECT_EQ(rows(), 3);
     EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 150.5);
@@ -364,7 +400,7 @@ TEST_P(MCImportTest, TheSimulatorsExampleCardImportsIntoTheDemoShop)
                          QStringLiteral("select sum(cCashPay) from tCst_CardExchange where nFlag=:f"), {{"f", 4}})),
                      12);
     EXPECT_EQ(rows(), 3);
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("导入成功，共导入3条记录")});
 }
 
 RUN_ON_BOTH_ENGINES(MCImportTest);

@@ -128,6 +128,27 @@ TEST_F(PageReceiptTest, TheStorageFeeHasItsLine)
     }
 }
 
+TEST_F(PageReceiptTest, EachFurtherCopyIsAskedForAndNoEndsThePrinting)
+{
+    TReceiptSettings s = receiptsamples::settings();
+    s.nPrintor = 0;
+    struct Case {
+        const char* name;
+        std::vector<bool> answers;
+        int printed;
+    } cases[] = {{"yes, then no", {true, false}, 2}, {"no at once", {false}, 1}, {"yes to both", {true, true}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("*.pdf")}))
+            QFile::remove(dir.filePath(f));
+        size_t asked = 0;
+        EXPECT_EQ(PrintOrderReceipts(receiptsamples::order(), s, 3, false, [&] { return c.answers.at(asked++); }),
+                  QString());
+        EXPECT_EQ(asked, c.answers.size());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}).size(), c.printed);
+    }
+}
+
 TEST_F(PageReceiptTest, CopiesStopAtTheFirstRefusalWithTheClerksMessage)
 {
     TReceiptSettings s = receiptsamples::settings();

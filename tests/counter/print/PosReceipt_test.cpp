@@ -110,6 +110,12 @@ TEST_F(PosReceiptTest, EdgeCases)
     const qsizetype shirt = t.indexOf(QStringLiteral("A衬衫长袖 白    普通   11.00"));
     ASSERT_GE(shirt, 0);
     EXPECT_TRUE(t[shirt + 1].startsWith(QStringLiteral("       \\附加服务:")));
+    // A line saved with the express list's old entry "一般 " is normal speed too.
+    in.Details[1].sSpeedName = QStringLiteral("一般 ");
+    TPrint again;
+    BuildReceiptBtp2001(again, in, s);
+    for (const QString& l : texts(again))
+        EXPECT_FALSE(l.contains(QStringLiteral("快慢"))) << l.toStdString();
 }
 
 TEST_F(PosReceiptTest, EmptyListSendsNothingAndARefusedJobIsReported)

@@ -177,7 +177,7 @@ TEST_P(RecClothesTest, AddsGarmentsPricedByTheirFirstPriceRow)
     EXPECT_EQ(cell(1, TfrmRecClothes::colSeqNo), QStringLiteral("AA00007-002"));
     EXPECT_EQ(window().rbServiceGroup->buttons().size(), 1); // 西裤 has one service
     ASSERT_EQ(window().lbSpeed->count(), 4);
-    EXPECT_EQ(window().lbSpeed->item(0)->text(), QStringLiteral("一般 "));
+    EXPECT_EQ(window().lbSpeed->item(0)->text(), QStringLiteral("一般"));
     EXPECT_EQ(window().lbSpeed->item(2)->text(), QStringLiteral("加急 24小时"));
     EXPECT_EQ(sum(), QStringLiteral("2件 50.00元(附加费0.00元)"));
     EXPECT_TRUE(window().dxmRecDetl->item(0, TfrmRecClothes::colQty)->isEditable());

@@ -38,7 +38,7 @@ TEST(RecPricing, SpecialPriceWinsWhenAboveZero)
         counter::TtBas_ClothesRec kind;
         kind.sClothesNo = "0101";
         kind.sUnitName = "件";
-        const TtSal_RecDetlRec line = recpricing::NewLine(kind, row, "T-001", "一般 ");
+        const TtSal_RecDetlRec line = recpricing::NewLine(kind, row, "T-001", "一般");
         EXPECT_EQ(line.cServicePrice, c.expected) << c.special;
         EXPECT_EQ(line.cTruePrice, c.expected);
         EXPECT_EQ(line.nPriceType, c.type);
@@ -331,7 +331,7 @@ TEST(RecPricing, AnotherServiceKeepsChargingTheGarmentsExtras)
     row.sServiceName = "水洗";
     row.cPrice = 12;
     row.cSpecPrice = 10;
-    recpricing::ApplyService(line, row, "一般 ", *extras);
+    recpricing::ApplyService(line, row, "一般", *extras);
     EXPECT_EQ(line.sServiceNo, QStringLiteral("02"));
     EXPECT_EQ(line.cServicePrice, 10);
     EXPECT_EQ(line.nPriceType, 1);
@@ -417,7 +417,7 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             TtBas_ClothesPriceRec row;
             row.cPrice = 15;
             TtSal_RecDetlRec again = order.Line(i);
-            recpricing::ApplyService(again, row, "一般 ", order.GarmentExtras(i));
+            recpricing::ApplyService(again, row, "一般", order.GarmentExtras(i));
             EXPECT_EQ(again.cValuePrice, 2) << c.name; // 2 % of 100
             EXPECT_EQ(again.cValue, money("100"));
             EXPECT_EQ(again.cPlusCost, 7); // 5 + 2

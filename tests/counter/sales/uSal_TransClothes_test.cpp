@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -280,6 +281,19 @@ TEST_P(TransferTest, RunsWithRealDialogs)
     EXPECT_EQ(boxes.texts, QStringList({"请选择天数", "请选择衣物存放处", "衣物转移失败"}));
     EXPECT_EQ(garment("A030-1"), "S2/1");
     EXPECT_EQ(garment("A030-2"), "S2/1");
+}
+
+TEST_P(TransferTest, EveryColumnOfBothListsIsInViewAtTheCounterScreenSize)
+{
+    TfrmSal_TransClothes form(nullptr, 2006, QStringLiteral("衣物转移"));
+    form.resize(1100, 640);
+    form.show();
+    QCoreApplication::processEvents();
+    for (QTableWidget* grid : {form.lvWait, form.lvTrans}) {
+        const int last = grid->columnCount() - 1;
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width())
+            << grid->horizontalHeaderItem(last)->text().toStdString();
+    }
 }
 
 RUN_ON_BOTH_ENGINES(TransferTest);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTimer>
 
 using testsupport::HttpServerDouble;
@@ -318,6 +320,24 @@ TEST_P(SmsShop, NoticeDialogChecksItsBoxesAndSendsEveryLine)
     ASSERT_EQ(server.requests.size(), 2u);
     EXPECT_TRUE(server.requests[1].body.contains("sdst=13900000000"));
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_P(SmsShop, EnterInTheBulkListAddsNoRowAndSendsNothing)
+{
+    TfrmSmsSend form;
+    form.show();
+    form.memText->setPlainText(kText);
+    const auto pressReturn = [](QWidget* w) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    };
+    pressReturn(form.grid);
+    EXPECT_EQ(form.list->rowCount(), 0);
+    form.btnAdd->click();
+    pressReturn(form.grid);
+    EXPECT_EQ(form.list->rowCount(), 1);
+    EXPECT_TRUE(server.requests.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_P(SmsShop, BulkSendCountsSentAndFailedAndReachesTheEnd)

@@ -53,6 +53,35 @@ TEST(DrawerDevice, WritesThePulseToAnExistingDeviceFile)
     EXPECT_EQ(f.readAll(), drawer::pulseBytes());
 }
 
+TEST(DrawerDevice, AFileTargetTakesEveryPulseAfterWhatItHolds)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("pos-printer.bin"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("receipt");
+    f.close();
+    for (int i = 0; i < 2; ++i) {
+        const drawer::Result r = drawer::kick(QStringLiteral("LPT2"), QStringLiteral("file:") + file);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "receipt" + drawer::pulseBytes() + drawer::pulseBytes());
+
+    struct Case {
+        const char *target, *anchored;
+    } cases[] = {
+        {"file:printouts/x.bin", "file:/shop/printouts/x.bin"},
+        {"file:/var/x.bin", "file:/var/x.bin"},
+        {"/dev/usb/lp0", "/dev/usb/lp0"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawer::anchorFileTarget(QString::fromLatin1(c.target), QStringLiteral("/shop")),
+                  QString::fromLatin1(c.anchored))
+            << c.target;
+}
+
 TEST(DrawerDevice, MissingDeviceFailsWithItsNameAndCreatesNoFile)
 {
     QTemporaryDir dir;
