@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -263,8 +264,8 @@ TEST_P(Soak, BusyDayOfTwoCounters)
     if (killer.joinable())
         killer.join();
     std::cout << "actions done " << tally.done << ", refused or failed " << tally.notDone << ", reads failed "
-              << tally.errors << ", links cut " << cuts << ", orders " << one("select count(*) from tSal_RecMast")
-              << ", shift closes " << one("select count(*) from tSal_Record") << std::endl;
+              << tally.errors << ", links cut " << cuts << ", orders " << one("select count(*) from tSal_RecMast").toStdString()
+              << ", shift closes " << one("select count(*) from tSal_Record").toStdString() << std::endl;
     EXPECT_GT(tally.done, actionsPerCounter());
 
     // Every card row equals its journal.
