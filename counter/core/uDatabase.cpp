@@ -320,12 +320,8 @@ bool TdmDatabase::ConnectAppServer(const QString& host, int port, bool announceS
 {
     SocketConnection1.close();
     const db::ConnectionSettings s = centre::ServerSettings(host, port, *Install);
-    const QString refusal = centre::TlsRefusal(s);
-    if (!refusal.isEmpty()) {
-        ui::showMessage(refusal);
-        return false;
-    }
-    if (!SocketConnection1.open(s))
+    CentreRefusal = centre::TlsRefusal(s);
+    if (!CentreRefusal.isEmpty() || !SocketConnection1.open(s))
         return false;
     try {
         if (announceShop)

@@ -132,8 +132,10 @@ public:
     bool ConnectCenterDatabase();
     // Opens SocketConnection1 to the application server at host and port as
     // the installation's shop role and, when asked, hands it the shop number
-    // (ReqDataTrans). False on any failure, without a message.
+    // (ReqDataTrans). False on any failure, without a message; a link refused
+    // for want of a verifiable certificate leaves its reason in CentreRefusal.
     bool ConnectAppServer(const QString& host, int port, bool announceShop);
+    QString CentreRefusal;
     // The centre's connection of the mode in CenterConnectType.
     db::Connection& CenterConnection();
     // The centre's transaction; failures reach the caller as db::Error.

@@ -183,8 +183,10 @@ void TfrmDownLoadData_Net::sbConnectClick()
     }
     sbUpLoad->setEnabled(connected_);
     sbDownLoad->setEnabled(connected_);
-    if (!connected_)
-        ui::showMessage(QStringLiteral("无法连接到服务器"), this);
+    if (!connected_) {
+        const QString why = dmDatabase && CenterConnectType == 0 ? dmDatabase->CentreRefusal : QString();
+        ui::showMessage(QStringLiteral("无法连接到服务器") + (why.isEmpty() ? QString() : u'\n' + why), this);
+    }
 }
 
 db::Connection* TfrmDownLoadData_Net::checkRun()

@@ -8,6 +8,7 @@
 #include "counter/tables/uSystSys_IOSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
+#include "tests/support/CentreDb.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -267,9 +268,13 @@ class CentreConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testsupport::requirePostgresSettings(pg);
+        testsupport::CentreEnv env;
+        testsupport::requireCentreEnv(env);
         if (IsSkipped() || HasFatalFailure())
             return;
+        pg = env.admin;
+        rootCert = env.rootCert;
+        TIniFile(dir.filePath("install.ini")).WriteString("Install", "CentreRootCert", rootCert);
         TIniFile ini(dir.filePath("poscfg.ini"));
         ini.WriteString("CENTER", "Data Source", pg.host);
         ini.WriteString("CENTER", "User ID", pg.user);
@@ -279,6 +284,7 @@ protected:
         TIniFile(dir.filePath("config.ini")).WriteInteger("Pos", "CardCenter", 1);
     }
     db::ConnectionSettings pg;
+    QString rootCert;
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
 };
@@ -296,6 +302,25 @@ TEST_F(CentreConnectionTest, PortFromSqlPortUnlessDefault)
         dm.ConnectCenter();
         EXPECT_EQ(dm.adoCenter.settings().port, 5432) << defaultPort;
     }
+}
+
+// The centre is reached over verified TLS only: without its certificate the
+// link is not tried and the clerk is told why.
+TEST_F(CentreConnectionTest, UnverifiableCentreIsRefusedWithTheReason)
+{
+    TIniFile(dir.filePath("install.ini")).WriteString("Install", "CentreRootCert", "");
+    TIniFile(dir.filePath("poscfg.ini")).WriteInteger("CENTER", "SQLPort", pg.port);
+    TdmDatabase dm(dir.path());
+    EXPECT_FALSE(dm.ConnectCenter());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("CentreRootCert")))
+        << dialogs.messages[0].text.toStdString();
+    dialogs.messages.clear();
+    // Named unverified on purpose, it connects.
+    TIniFile(dir.filePath("install.ini")).WriteString("Install", "CentreSslMode", "require");
+    TdmDatabase unverified(dir.path());
+    EXPECT_TRUE(unverified.ConnectCenter());
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(CentreConnectionTest, ApplicationServerModeFailsWithoutMessage)
