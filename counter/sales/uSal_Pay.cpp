@@ -312,7 +312,9 @@ bool TfrmSal_Pay::guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+        // An empty text stops an action the clerk declined or was already told about.
+        if (!e.text().isEmpty())
+            ui::showMessage(e.text(), this);
         return false;
     }
 }

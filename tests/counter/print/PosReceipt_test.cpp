@@ -70,11 +70,13 @@ TEST_F(PosReceiptTest, LinesOfTheNarrowLayout)
     EXPECT_TRUE(t.contains(QStringLiteral("交易总额: 52.00元(附加费  7.00元)")));
     EXPECT_TRUE(t.contains(QStringLiteral("现金支付:     38.00元")));
     EXPECT_TRUE(t.contains(QStringLiteral("找零:      8.00元")));
-    // The remarks wrapped at 30 bytes, each piece after six blanks.
+    // The remarks wrapped at 30 bytes, each piece after six blanks; a remark
+    // is never cut in two, so the value reads as one amount.
     const qsizetype coat = t.indexOf(QStringLiteral("羊毛大衣  黑色  普通   30.00"));
     ASSERT_GE(coat, 0);
-    EXPECT_EQ(t[coat + 1], QStringLiteral("       \\挂(12) \\品牌(雅戈尔) \\瑕疵("));
-    EXPECT_EQ(t[coat + 2], QStringLiteral("      袖口磨损) \\保值价(200.00)"));
+    EXPECT_EQ(t[coat + 1], QStringLiteral("       \\挂(12) \\品牌(雅戈尔)"));
+    EXPECT_EQ(t[coat + 2], QStringLiteral("       \\瑕疵(袖口磨损)"));
+    EXPECT_EQ(t[coat + 3], QStringLiteral("       \\保值价(200.00)"));
     EXPECT_EQ(t.last(), QStringLiteral("顾客联"));
     EXPECT_EQ(p.Lines[1]->nKind, 1); // the order number as a barcode
 }

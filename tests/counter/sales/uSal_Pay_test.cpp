@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -416,9 +417,10 @@ TEST_P(PayWindow, AfterNoTheTillWaitsForTheClerkToSettleAgain)
             return true;
         }
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            const bool yes = ++questions == 2;
-            QTimer::singleShot(0, box, [box, yes] { box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click(); });
-            return true;
+            const bool yes = !box->button(QMessageBox::No) || ++questions == 2;
+            if (!yes)
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::No)->click(); });
+            return yes ? testsupport::answerYes(w) : true;
         }
         return false;
     };
