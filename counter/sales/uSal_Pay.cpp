@@ -294,7 +294,9 @@ bool TfrmSal_Pay::guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+        // An action that told the clerk already stops with an empty error.
+        if (!e.text().isEmpty())
+            ui::showMessage(e.text(), this);
         return false;
     }
 }
@@ -352,7 +354,7 @@ void TfrmSal_Pay::applyField(QLineEdit* box)
     } else {
         Currency typed;
         if (!paycalc::ParseAmount(box->text(), typed)) {
-            ui::showMessage(QStringLiteral("金额输入错误"), this);
+            ui::showMessage(paycalc::AmountError(), this);
             return;
         }
         if (box == edtAllowance) {
@@ -426,7 +428,7 @@ void TfrmSal_Pay::applyCard()
         applyCardRates();
     Currency typed;
     if (!paycalc::ParseAmount(typedText, typed)) {
-        ui::showMessage(QStringLiteral("金额输入错误"), this);
+        ui::showMessage(paycalc::AmountError(), this);
         return;
     }
     Currency principal = money(card.cInputCash), bonus = money(card.cFreeCost);
@@ -609,8 +611,10 @@ void TfrmSal_Pay::keypadClick(const QString& key)
         text.clear();
     } else if (key == QStringLiteral("20") || key == QStringLiteral("50") || key == QStringLiteral("100")) {
         Currency v;
-        if (!paycalc::ParseAmount(text, v))
-            v = Currency();
+        if (!paycalc::ParseAmount(text, v)) {
+            ui::showMessage(paycalc::AmountError(), this);
+            return;
+        }
         text = (v + Currency::fromInt(key.toInt())).toString(2);
     } else {
         text += key;

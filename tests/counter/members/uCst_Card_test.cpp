@@ -199,7 +199,7 @@ TEST_P(CardIssue, ChipAlreadyWrittenOrRefusedLeavesNothing)
     dialogs.messages.clear();
     dialogs.modalHandlers.push_back(payWith("100", ""));
     f->btnNewCard->click();
-    EXPECT_EQ(dialogs.texts().back(), "发卡失败");
+    EXPECT_EQ(dialogs.texts().back(), "发卡失败：写卡失败");
     EXPECT_EQ(one("select count(*) from tCst_Card"), "0");
     EXPECT_EQ(one("select cCash from tSal_MoneyBox"), "7");
 }
