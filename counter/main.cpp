@@ -8,6 +8,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
 #include "counter/members/uCardReaders.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/Translations.h"
 #include "platform/types/DateTime.h"
 #include "counter/sales/uSal_DemoOrders.h"
@@ -22,7 +23,7 @@
 int main(int argc, char** argv)
 {
     dates::PinLocalTimeZone();
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     ui::installQtTranslations(app);
 

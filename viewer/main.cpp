@@ -3,6 +3,7 @@
 // --folder names the program folder holding the shop file data.db; the
 // executable's own folder otherwise.
 
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/Translations.h"
 #include "viewer/uYwdr.h"
 
@@ -11,7 +12,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     ui::installQtTranslations(app);
 

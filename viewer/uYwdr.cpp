@@ -1,6 +1,7 @@
 #include "viewer/uYwdr.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 #include "viewer/uYwdrData.h"
 
@@ -169,15 +170,17 @@ void Tywdr::guarded(const std::function<void(db::Connection&)>& work)
             db::ConnectionSettings s;
             s.engine = db::Engine::SQLite;
             s.file = QDir(folder_).filePath(QStringLiteral("data.db"));
+            s.readOnly = true; // the viewer only reads: the shop file stays as the counter keeps it
             if (!conn->open(s)) {
-                ui::showMessage(conn->lastError(), this);
+                ui::showMessage(db::failureMessage(QStringLiteral("打开数据库失败,请检查数据文件"), conn->lastError()),
+                                this);
                 return;
             }
             conn_ = std::move(conn);
         }
         work(*conn_);
     } catch (const db::Error& e) {
-        ui::showMessage(e.text(), this);
+        ui::showMessage(db::failureMessage(QStringLiteral("读取数据失败,请稍后重试"), e), this);
     }
 }
 
@@ -257,7 +260,9 @@ void Tywdr::Readimg(const QString& docNo, const QString& seqNo)
                 continue;
             QFile f(PhotoFile(n));
             if (!f.open(QIODevice::WriteOnly) || f.write(photos[n]) != photos[n].size()) {
-                ui::showMessage(f.errorString(), this);
+                ui::showMessage(QStringLiteral("照片无法保存到 %1,请检查文件夹权限\n(%2)")
+                                    .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()),
+                                this);
                 f.remove();
                 continue;
             }

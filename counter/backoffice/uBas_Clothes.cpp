@@ -7,6 +7,7 @@
 #include "counter/tables/uSystBas_ClothesPrice.h"
 #include "counter/tables/uSystBas_ClothesType.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -452,7 +453,7 @@ void TfrmBas_Clothes::CopyAreasToAll()
         db::Transaction t(c);
         c.exec(areaUpdate(), areaParams());
         if (!t.commit())
-            throw db::Error(QStringLiteral("更新失败"));
+            throw db::Error(db::failureMessage(QStringLiteral("更新失败"), t.failure()));
         ui::showMessage(QStringLiteral("更新成功"), this);
     } catch (const db::Error& e) {
         ui::messageBox(QStringLiteral("数据信息"), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);

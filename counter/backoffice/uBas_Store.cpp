@@ -4,6 +4,7 @@
 #include "counter/tables/uSystBas_HangPoint.h"
 #include "counter/tables/uSystBas_Store.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -105,7 +106,7 @@ bool RepairHooks(db::Connection& c, const std::function<void(int, int)>& progres
                 progress(i + 1, hooks.Count());
         }
         if (!tx.commit())
-            throw db::Error(QStringLiteral("更新数据失败"));
+            throw db::Error(db::failureMessage(QStringLiteral("更新数据失败"), tx.failure()));
     } catch (const db::Error& e) {
         error = e.text();
         return false;

@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>
@@ -80,7 +81,7 @@ void TfrmPasswordTableForm::acSaveExecute()
         return;
     }
     if (!t.commit()) {
-        ui::showMessage(QStringLiteral("保存失败"), this);
+        ui::showMessage(db::failureMessage(QStringLiteral("保存失败"), t.failure()), this);
         return;
     }
     edtPsw->clear();

@@ -6,6 +6,7 @@
 #include "counter/devices/uCustScreenChoice.h"
 #include "counter/print/uReportSetting.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/drawer/Drawer.h"
 #include "platform/printers/Printers.h"
 #include "platform/serial/SerialPort.h"
@@ -841,15 +842,19 @@ void TfrmSysSet::sbInitClick()
 {
     db::Connection& c = dmDatabase->adoCnn;
     bool ok = false;
+    QString cause;
     try {
         db::Transaction tx(c);
         c.exec(QStringLiteral("update tSal_MoneyBox set dtYmd=:dtYmd where nPosNo=:nPosNo"),
                {{"dtYmd", QDateTime(QDate::currentDate(), QTime(0, 0))}, {"nPosNo", dmDatabase->PosNo}});
         ok = tx.commit();
-    } catch (const db::Error&) {
+        if (!ok)
+            cause = tx.failure();
+    } catch (const db::Error& e) {
         ok = false;
+        cause = e.text();
     }
-    ui::showMessage(ok ? QStringLiteral("更新成功") : QStringLiteral("更新失败"), this);
+    ui::showMessage(ok ? QStringLiteral("更新成功") : db::failureMessage(QStringLiteral("更新失败"), cause), this);
 }
 
 void TfrmSysSet::sbA4Click()

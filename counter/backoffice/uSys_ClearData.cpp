@@ -4,6 +4,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -141,7 +142,7 @@ QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, 
             ClearCardTransactions(c, range);
         }
         if (!tx.commit())
-            throw db::Error(QStringLiteral("事务提交失败"));
+            throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
     } catch (const db::Error& e) {
         return failed + QStringLiteral("\n") + e.text();
     }

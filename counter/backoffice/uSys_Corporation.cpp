@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>
@@ -82,7 +83,7 @@ void TfrmSys_Corporation::btnOKClick()
                                                   .arg(names.join(u','), values.join(u',')),
                                     p);
             if (!t.commit())
-                throw db::Error(QStringLiteral("保存失败"));
+                throw db::Error(db::failureMessage(QStringLiteral("保存失败"), t.failure()));
         } catch (const db::Error& e) {
             ui::messageBox(QStringLiteral("数据信息"), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
             return;

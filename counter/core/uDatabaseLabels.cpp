@@ -103,19 +103,20 @@ QString TdmDatabase::PrintGarmentLabels(const std::vector<counter::TtSal_RecDetl
         return {};
     if (!setUpLabelPrinter(*this, rec))
         return openFailed();
-    QString first;
     for (size_t i = 0; i < details.size(); ++i) {
         if (i > 0 && LabelPause)
             LabelPause(kLabelPauseMs);
         const counter::TtSal_RecDetlRec& d = details[i];
         if (!LabelPrinter->Opened && !setUpLabelPrinter(*this, rec))
-            return first.isEmpty() ? openFailed() : first;
+            return openFailed();
+        // A printer that failed one label is not tried again for the rest
+        // of the order: each try would wait out its time-out.
         const QString why = printOne(*this, rec, d.sServiceName, garmentCount, GetGarmentHookNo(d.sDocNo, d.sSeqNo),
                                      d.sClothesName, d.sSeqNo, pickupDate);
-        if (first.isEmpty())
-            first = why;
+        if (!why.isEmpty())
+            return why;
     }
-    return first;
+    return {};
 }
 
 QString TdmDatabase::PrintGarmentLabel(const QString& serviceName, int garmentCount, int hookNo,

@@ -1,5 +1,6 @@
 #include "counter/core/uSettingsSave.h"
 
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QSqlQuery>
@@ -68,7 +69,7 @@ bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QStr
         }
         require(ok, "条码保存失败");
         if (!tx.commit())
-            failure = QStringLiteral("保存失败");
+            failure = db::failureMessage(QStringLiteral("保存失败"), tx.failure());
     } catch (const StepFailed& f) {
         failure = f.text;
     } catch (const db::Error& e) {

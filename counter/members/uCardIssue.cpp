@@ -28,6 +28,8 @@ bool eraseChip(TdmDatabase& dm, TtCst_Card& cards, int medium)
 QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r)
 {
     QString text = head;
+    if (!r.error.isEmpty())
+        text += QStringLiteral("：") + r.error;
     if (r.restore == 1)
         text += QStringLiteral("\n卡已恢复为原来的内容");
     else if (r.restore == -1)
@@ -155,6 +157,6 @@ bool TCardIssue::Clear(const TtCst_CardRec& card)
     if (res.committed)
         return true;
     ui::showMessage(
-        WithChipNote(res.error.isEmpty() ? QStringLiteral("清卡失败") : QStringLiteral("清卡失败：") + res.error, res));
+        WithChipNote(QStringLiteral("清卡失败"), res));
     return false;
 }

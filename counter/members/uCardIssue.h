@@ -16,8 +16,9 @@ namespace cardchip {
 struct TTransactionResult;
 }
 
-// The failure's head text followed by what became of the chip, when it had
-// been written before the transaction failed.
+// The failure's head text, its cause ("：" and the failure's text, when it
+// has one), then what became of the chip, when it had been written before
+// the transaction failed.
 QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r);
 
 // The journal row of money put on a card (flag 0 an issue, 1 a top-up) by

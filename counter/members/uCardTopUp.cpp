@@ -91,7 +91,7 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
         },
         [&] { return writeChip(before); });
     if (!res.committed) {
-        ui::showMessage(WithChipNote(res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : res.error, res));
+        ui::showMessage(WithChipNote(QStringLiteral("更新会员信息失败"), res));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "counter/core/uRights.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/tables/uSystCst_Card.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QGridLayout>
@@ -67,7 +68,7 @@ void TfrmChangeCardPassward::change()
         if (!cards.UpdatePassword(edtCardNo->text(), edtPsw->text()))
             return; // its box has said why; the guard rolls back
         if (!tx.commit()) {
-            ui::showMessage(QStringLiteral("密码修改失败：数据提交失败"), this);
+            ui::showMessage(db::failureMessage(QStringLiteral("密码修改失败：数据提交失败"), tx.failure()), this);
             return;
         }
     } catch (const db::Error& e) {

@@ -6,6 +6,7 @@
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 
 using counter::TtCst_Card;
 using counter::TtCst_CardRec;
@@ -110,9 +111,10 @@ TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const st
         steps();
         r.committed = tx.commit();
         if (!r.committed)
-            r.error = QStringLiteral("数据提交失败");
+            r.error = db::failureMessage(QStringLiteral("数据提交失败"), tx.failure());
     } catch (const Failure& f) {
-        r.error = f.text;
+        // A step that gives no text of its own failed on the database: its cause is the statement's.
+        r.error = f.text.isEmpty() ? c.transactionFailure() : f.text;
     } catch (const counter::ECardError& e) {
         r.error = e.text();
     } catch (const db::Error& e) {

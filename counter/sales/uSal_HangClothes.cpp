@@ -250,7 +250,7 @@ bool TfrmSal_HangClothes::MoveToHang(int row)
         hook = edtHook->text().trimmed().toInt(&number);
         if (!number) {
             ui::messageBox(ui::applicationTitle(),
-                           QStringLiteral("'%1' is not a valid integer value").arg(edtHook->text()), ui::Buttons::Ok,
+                           QStringLiteral("“%1”不是有效的挂衣点号,请输入数字").arg(edtHook->text()), ui::Buttons::Ok,
                            ui::Icon::Critical, this);
             return false;
         }

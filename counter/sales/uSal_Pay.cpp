@@ -372,7 +372,7 @@ bool TfrmSal_Pay::applyField(QLineEdit* box)
     } else {
         Currency typed;
         if (!paycalc::ParseAmount(box->text(), typed)) {
-            ui::showMessage(QStringLiteral("金额输入错误"), this);
+            ui::showMessage(paycalc::AmountError(), this);
             return false;
         }
         if (box == edtAllowance) {
@@ -463,7 +463,7 @@ void TfrmSal_Pay::applyCard()
         applyCardRates();
     Currency typed;
     if (!paycalc::ParseAmount(typedText, typed)) {
-        ui::showMessage(QStringLiteral("金额输入错误"), this);
+        ui::showMessage(paycalc::AmountError(), this);
         return;
     }
     Currency principal = money(card.cInputCash), bonus = money(card.cFreeCost);
@@ -646,8 +646,10 @@ void TfrmSal_Pay::keypadClick(const QString& key)
         text.clear();
     } else if (key == QStringLiteral("20") || key == QStringLiteral("50") || key == QStringLiteral("100")) {
         Currency v;
-        if (!paycalc::ParseAmount(text, v))
-            v = Currency();
+        if (!paycalc::ParseAmount(text, v)) {
+            ui::showMessage(paycalc::AmountError(), this);
+            return;
+        }
         text = (v + Currency::fromInt(key.toInt())).toString(2);
     } else {
         text += key;

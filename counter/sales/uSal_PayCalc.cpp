@@ -218,10 +218,12 @@ bool ParseAmount(const QString& text, Currency& out)
         return true;
     }
     const std::optional<Currency> v = Currency::parse(t);
-    if (!v || *v < Currency())
+    if (!v || *v < Currency() || *v > Currency::fromInt(MaxTypedAmount))
         return false;
     out = *v;
     return true;
 }
+
+QString AmountError() { return QStringLiteral("金额输入错误,请输入0到%1之间的金额").arg(MaxTypedAmount); }
 
 } // namespace paycalc

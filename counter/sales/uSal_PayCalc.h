@@ -119,8 +119,12 @@ private:
     std::function<int()> disType_;
 };
 
+// The largest amount a till box takes: sums of a few of them stay far from
+// the money type's limit.
+inline constexpr int MaxTypedAmount = 100000000;
 // Parses a typed amount: empty text is 0; anything else that is not a
-// non-negative number gives nothing (the form says "金额输入错误").
+// number from 0 to MaxTypedAmount gives nothing (the form says AmountError()).
 bool ParseAmount(const QString& text, Currency& out);
+QString AmountError();
 
 } // namespace paycalc

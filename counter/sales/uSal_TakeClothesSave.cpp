@@ -4,6 +4,7 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -152,10 +153,10 @@ Outcome inTransaction(db::Connection& c, const QString& failureText, Steps&& ste
         if (!o.ok())
             return o; // the guard rolls back what was begun
         if (!tx.commit())
-            return {Outcome::Failed, failureText};
+            return {Outcome::Failed, db::failureMessage(failureText, tx.failure())};
         return o;
-    } catch (const db::Error&) {
-        return {Outcome::Failed, failureText};
+    } catch (const db::Error& e) {
+        return {Outcome::Failed, db::failureMessage(failureText, e)};
     }
 }
 

@@ -3,7 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/sms/uSmsGateway.h"
-#include "counter/sms/uSmsWork.h"
+#include "platform/offthread/OffThread.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -70,7 +70,7 @@ void TfrmCostSend::btnSendClick()
     }
     bool connected = true;
     QStringList problems;
-    RunOffUiThread([&] {
+    offthread::run([&] {
         TSmsSender sender(ReadSmsSettings(folder()));
         QString error;
         if (sender.Settings().MsgIndex == 0 && !sender.ConnectSms(&error)) {
@@ -82,8 +82,6 @@ void TfrmCostSend::btnSendClick()
             const TSmsResult r = sender.Send(mobile, text);
             if (!r.sent())
                 problems << mobile + QStringLiteral(" ") + r.message;
-            if (r.kind == TSmsResult::Unreachable)
-                break; // the rest would wait for the same silent service
         }
     });
     if (!problems.isEmpty())

@@ -8,11 +8,14 @@
 #include "counter/sms/uDayRemind.h"
 #include "counter/sms/uSmsGateway.h"
 #include "counter/sms/uSmsSend.h"
-#include "counter/sms/uSmsWork.h"
 #include "counter/sms/usmsSet.h"
+#include "platform/offthread/OffThread.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QStandardItemModel>
+
+#include <memory>
 
 void NotifyBySmsNow(const QString& text, const QString& mobile, int mode)
 {
@@ -29,13 +32,18 @@ void NotifyBySmsNow(const QString& text, const QString& mobile, int mode)
     }
     if (!send)
         return;
-    TSmsResult result;
-    RunOffUiThread([&] {
-        TSmsSender sender(s);
-        result = sender.Send(mobile, text);
-    });
-    if (!result.sent())
-        ui::showMessage(result.message);
+    // The sale goes on (receipt, drawer) without waiting for the service;
+    // a failure is told when its answer comes.
+    auto result = std::make_shared<TSmsResult>();
+    offthread::start(
+        [s, mobile, text, result] {
+            TSmsSender sender(s);
+            *result = sender.Send(mobile, text);
+        },
+        qApp, [result] {
+            if (!result->sent())
+                ui::showMessage(QStringLiteral("短信发送失败：") + result->message);
+        });
 }
 
 void RegisterSmsForms()

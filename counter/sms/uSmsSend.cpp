@@ -2,7 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/sms/uSmsGateway.h"
-#include "counter/sms/uSmsWork.h"
+#include "platform/offthread/OffThread.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -24,8 +24,9 @@ QString folder() { return dmDatabase ? dmDatabase->ProgramFolder() : QString(); 
 TfrmSmsSend::TfrmSmsSend(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("短信群发"));
-    list = new QStandardItemModel(0, 3, this);
-    list->setHorizontalHeaderLabels({QStringLiteral("发送否"), QStringLiteral("姓名"), QStringLiteral("手机号码")});
+    list = new QStandardItemModel(0, 4, this);
+    list->setHorizontalHeaderLabels(
+        {QStringLiteral("发送否"), QStringLiteral("姓名"), QStringLiteral("手机号码"), QStringLiteral("发送结果")});
     grid = new QTableView(this);
     grid->setModel(list);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -91,7 +92,9 @@ void TfrmSmsSend::addRow(bool checked, const QString& name, const QString& mobil
     check->setCheckable(true);
     check->setEditable(false);
     check->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    list->appendRow({check, new QStandardItem(name), new QStandardItem(mobile)});
+    auto* result = new QStandardItem;
+    result->setEditable(false);
+    list->appendRow({check, new QStandardItem(name), new QStandardItem(mobile), result});
 }
 
 void TfrmSmsSend::btnAddClick()
@@ -135,7 +138,10 @@ void TfrmSmsSend::btnSendClick()
     bool stopped = false;
     btnSend->setEnabled(false);
     QProgressBar* bar = progress;
-    RunOffUiThread([&] {
+    QStandardItemModel* model = list;
+    for (int r = 0; r < rows; ++r)
+        list->item(r, 3)->setText(QString());
+    offthread::run([&] {
         TSmsSender sender(ReadSmsSettings(folder()));
         QString error;
         if (sender.Settings().MsgIndex == 0 && !sender.ConnectSms(&error)) {
@@ -143,26 +149,31 @@ void TfrmSmsSend::btnSendClick()
             stopped = true;
             return;
         }
+        // A number that fails (a slow or refusing service) does not stop
+        // the rest; each row shows what became of its message.
         for (int r = 0; r < rows; ++r) {
             const QString& mobile = mobiles[static_cast<size_t>(r)];
+            QString shown;
             if (!mobile.isEmpty()) {
                 const TSmsResult result = sender.Send(mobile, text);
                 if (result.sent()) {
                     ++counts.sent;
+                    shown = QStringLiteral("成功");
                 } else {
                     ++counts.failed;
                     if (counts.firstProblem.isEmpty())
                         counts.firstProblem = result.message;
-                    if (result.kind == TSmsResult::Unreachable) {
-                        stopped = true;
-                        for (int rest = r + 1; rest < rows; ++rest)
-                            counts.notTried += mobiles[static_cast<size_t>(rest)].isEmpty() ? 0 : 1;
-                        return;
-                    }
+                    shown = QStringLiteral("失败：") + result.message;
                 }
             }
             QMetaObject::invokeMethod(
-                bar, [bar, r] { bar->setValue(r + 1); }, Qt::QueuedConnection);
+                bar,
+                [bar, model, r, shown] {
+                    bar->setValue(r + 1);
+                    if (!shown.isEmpty() && r < model->rowCount())
+                        model->item(r, 3)->setText(shown);
+                },
+                Qt::QueuedConnection);
         }
     });
     btnSend->setEnabled(true);
@@ -188,7 +199,7 @@ void TfrmSmsSend::btnQueryClick()
     int left = 0;
     QString error;
     bool ok = false;
-    RunOffUiThread([&] {
+    offthread::run([&] {
         TSmsSender sender(ReadSmsSettings(folder()));
         ok = sender.ConnectSms(&error) && sender.MessagesLeft(&left, &error);
     });

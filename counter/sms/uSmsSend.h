@@ -29,7 +29,7 @@ public:
     int FillFlag = 0;
 
     QTableView* grid = nullptr;
-    QStandardItemModel* list = nullptr; // "发送否", "姓名", "手机号码"
+    QStandardItemModel* list = nullptr; // "发送否", "姓名", "手机号码", "发送结果"
     QPlainTextEdit* memText = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* lblLeft = nullptr;

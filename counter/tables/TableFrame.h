@@ -5,7 +5,9 @@
 // table's one column description.
 //
 // Failed writes show the database's text in a box captioned "数据信息" and
-// return false; failed reads pass db::Error to the caller.
+// return false; failed reads pass db::Error to the caller. A value that does
+// not fit its column (a text longer than its width, a number that is not
+// finite) fails the write before anything is sent.
 
 #include "counter/tables/TableSchema.h"
 #include "platform/db/Connection.h"
@@ -344,6 +346,9 @@ protected:
                 continue;
             }
             p.push_back({c.name, std::visit([&](auto m) { return toVariant(r.*m); }, f.member)});
+            // Refused here, the same on both engines, before the statement runs.
+            if (const QString misfit = c.misfit(p.back().value); !misfit.isEmpty())
+                Connection.refuse(misfit);
         }
         return p;
     }

@@ -1,5 +1,8 @@
 #include "counter/tables/TableSchema.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tables {
 
 QString TableSchema::selectText() const
@@ -118,6 +121,29 @@ ColType typeFromPrefix(const QString& column)
     case u'b': return ColType::Blob;
     default: return ColType::Text;
     }
+}
+
+QString Column::misfit(const QVariant& value) const
+{
+    if (value.isNull())
+        return {};
+    if (type == ColType::Text && length > 0 && value.metaType().id() == QMetaType::QString) {
+        // Characters as the server counts them, not UTF-16 units.
+        const QString text = value.toString();
+        const qsizetype chars = text.size() - std::count_if(text.cbegin(), text.cend(),
+                                                            [](QChar ch) { return ch.isLowSurrogate(); });
+        if (chars > length)
+            return QStringLiteral("“%1”的内容过长(%2个字,最多%3个字),请缩短后重试").arg(name).arg(chars).arg(length);
+    }
+    if ((type == ColType::Float || type == ColType::Money) && value.metaType().id() == QMetaType::Double) {
+        const double v = value.toDouble();
+        if (!std::isfinite(v))
+            return QStringLiteral("“%1”的数值无效,请检查后重试").arg(name);
+        // Money columns keep 15 digits before the point.
+        if (type == ColType::Money && std::fabs(v) >= 1e15)
+            return QStringLiteral("“%1”的数值超出范围,请检查后重试").arg(name);
+    }
+    return {};
 }
 
 } // namespace tables

@@ -6,6 +6,7 @@
 #include "platform/db/Dialect.h"
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ struct Column {
     QString defaultValue; // SQL default in the DDL; empty: none
 
     QString selected() const { return selectExpr.isEmpty() ? name : selectExpr; }
+    // Why value cannot be stored in this column, naming the column (a text
+    // longer than length characters; a number that is not finite, or money
+    // beyond 15 digits before the point); empty when it fits.
+    QString misfit(const QVariant& value) const;
     bool isTableColumn() const { return !(flags & Joined); }
     bool isSelected() const { return !(flags & Hidden); }
     bool isWritten() const

@@ -1,5 +1,8 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/Failure.h"
+#include "platform/db/Watchdog.h"
+
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -30,7 +34,16 @@ const char* const kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 constexpr size_t kCacheLimit = 256;
 
 const QString kBusy = QStringLiteral("数据库正忙");
+// How long a cancelled statement may take to end before its link is cut.
+constexpr int kWatchdogGraceMs = 2000;
 const QString kLinkLost = QStringLiteral("数据库连接已断开");
+
+// The lost link, then what to do, then the driver's own words.
+QString linkLostText(const QString& raw)
+{
+    const QString text = kLinkLost + QStringLiteral(",请检查网络和数据库服务器后重试");
+    return raw.isEmpty() ? text : text + QStringLiteral("\n(") + raw + u')';
+}
 
 // The driver splits its options at ';' and hands them to libpq as
 // keyword=value pairs, so a value is quoted for libpq and may hold no ';'.
@@ -332,7 +345,8 @@ Error::Error(const QString& text, const QString& nativeCode)
 }
 
 Connection::Connection()
-    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))), cache_(std::make_unique<Cache>())
+    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))), cache_(std::make_unique<Cache>()),
+      watchdog_(std::make_unique<Watchdog>())
 {
 }
 
@@ -365,21 +379,25 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
             return false;
         }
         // SQLite opens a file it cannot write for reading without a word;
-        // the first sale would fail. The folder takes the WAL files.
-        if (exists && !writable(s.file)) {
+        // the first sale would fail. The folder takes the WAL files. A
+        // program that only reads takes the file as it is.
+        if (!s.readOnly && exists && !writable(s.file)) {
             lastError_ = QStringLiteral("数据库文件只读,请检查文件权限: %1").arg(s.file);
             return false;
         }
         const QString folder = QFileInfo(s.file).absolutePath();
-        if (!writable(folder)) {
+        if (!s.readOnly && !writable(folder)) {
             lastError_ = QStringLiteral("数据库所在文件夹只读,请检查文件夹权限: %1").arg(folder);
             return false;
         }
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         d.setDatabaseName(s.file);
-        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs));
+        // Read-only: no journal switch, no file made beside it.
+        d.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
+                                .arg(s.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
+                                .arg(s.busyTimeoutMs));
         if (!d.open()) {
-            lastError_ = errorText(d.lastError());
+            lastError_ = describeEngineFailure(d.lastError().nativeErrorCode(), errorText(d.lastError()));
             return false;
         }
         cache_->db = d;
@@ -387,13 +405,17 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
         if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
             cache_->lite = *static_cast<sqlite3* const*>(handle.data());
         try {
-            // WAL lets the counter, the upload program and the viewer share
-            // the file; FULL makes a committed sale survive a power cut.
-            scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
-            exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            // Reads through a memory map: no system call for every page of a
-            // long list (the mapping only takes address space).
-            scalar(QStringLiteral("PRAGMA mmap_size=1073741824"));
+            if (s.readOnly) {
+                scalar(QStringLiteral("select count(*) from sqlite_master")); // a file that is no database fails here
+            } else {
+                // WAL lets the counter, the upload program and the viewer share
+                // the file; FULL makes a committed sale survive a power cut.
+                scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+                exec(QStringLiteral("PRAGMA synchronous=FULL"));
+                // Reads through a memory map: no system call for every page of a
+                // long list (the mapping only takes address space).
+                scalar(QStringLiteral("PRAGMA mmap_size=1073741824"));
+            }
         } catch (const Error& e) {
             lastError_ = e.text();
             close();
@@ -467,20 +489,26 @@ void Connection::close()
 
 bool Connection::isOpen() const { return cache_->db.isValid() && cache_->db.isOpen(); }
 
-bool Connection::linkBroken() const
+PGconn* Connection::serverHandle() const
 {
-    if (engine() != Engine::PostgreSQL || !cache_->db.isValid())
-        return false;
+    if (engine() != Engine::PostgreSQL || !cache_->db.isValid() || !cache_->db.driver())
+        return nullptr;
     const QVariant h = cache_->db.driver()->handle();
     if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn* pg = *static_cast<PGconn* const*>(h.data());
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
+
+bool Connection::linkBroken() const
+{
+    PGconn* pg = serverHandle();
     return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
 void Connection::dropLink()
 {
     lost_ = true;
+    justLost_ = true;
     if (depth_ > 0) {
         failed_ = true;
         broken_ = true; // the server has ended the transaction with the link
@@ -499,7 +527,7 @@ void Connection::ensureLink()
         if (openImpl(s, false))
             return;
         lost_ = true;
-        fail(kLinkLost + QStringLiteral(": ") + lastError_);
+        fail(linkLostText(lastError_));
     }
     fail(lost_ ? kLinkLost : QStringLiteral("数据库未连接"));
 }
@@ -576,31 +604,48 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
 
 void Connection::fail(const QString& text, const QString& nativeCode)
 {
-    if (depth_ > 0)
+    if (depth_ > 0) {
+        if (!failed_)
+            failure_ = text;
         failed_ = true;
+    }
     throw Error(text, nativeCode);
 }
 
 void Connection::failStatement(const QString& sql, const QSqlError& e)
 {
     cache_->drop(sql, depth_ > 0); // prepared again next time: the schema may have changed under it
+    const bool timedOut = std::exchange(timedOut_, false);
+    if (timedOut) {
+        if (linkBroken()) {
+            dropLink();
+            justLost_ = false; // a server that did not answer is not asked again at once
+        }
+        fail(QStringLiteral("数据库在%1秒内没有响应,操作已取消。请稍后重试,如仍不行请检查数据库服务器\n(")
+                     .arg(settings_.watchdogMs / 1000.0) +
+                 errorText(e) + u')',
+             e.nativeErrorCode());
+    }
     if (linkBroken()) {
         dropLink();
-        fail(kLinkLost + QStringLiteral(": ") + errorText(e), e.nativeErrorCode());
+        fail(linkLostText(errorText(e)), e.nativeErrorCode());
     }
     // SQLite result codes only: a server SQLSTATE such as 42501 would look like one.
-    fail(engine() == Engine::SQLite && isBusy(e) ? kBusy : errorText(e), e.nativeErrorCode());
+    fail(engine() == Engine::SQLite && isBusy(e) ? kBusy : describeEngineFailure(e.nativeErrorCode(), errorText(e)),
+         e.nativeErrorCode());
 }
 
 void Connection::Cache::beforeStatement(Connection& c, const QString& sql)
 {
+    c.justLost_ = false;
+    c.timedOut_ = false;
     if (c.broken_)
         c.fail(kLinkLost);
     c.ensureLink();
     if (c.hook_) {
         const QString injected = c.hook_(sql);
         if (!injected.isEmpty())
-            c.fail(injected);
+            c.fail(describeEngineFailure({}, injected));
     }
 }
 
@@ -674,7 +719,7 @@ void Connection::Cache::failLite(Connection& c, const QString& sql, int code)
         c.fail(kBusy, QString::number(code));
     if (text.isEmpty())
         text = QStringLiteral("database error");
-    c.fail(text, QString::number(code));
+    c.fail(describeEngineFailure(QString::number(code), text), QString::number(code));
 }
 
 std::shared_ptr<LiteStatement> Connection::Cache::liteStatement(Connection& c, const QString& sql)
@@ -885,6 +930,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
         auto own = std::make_unique<Statement>(c.cache_->db, c.engine() == Engine::SQLite);
         QSqlQuery& q = own->query;
         bool ok = false;
+        Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
         if (params.empty()) {
             ok = q.exec(sql);
         } else {
@@ -899,6 +945,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
             }
             ok = q.exec();
         }
+        c.timedOut_ = watched.end();
         if (!ok)
             c.failStatement(sql, q.lastError());
         if (kind == Kind::Schema)
@@ -914,7 +961,10 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
     } else {
         // New text, or the same text run again from inside its own row loop.
         auto fresh = std::make_unique<Statement>(c.cache_->db, c.engine() == Engine::SQLite);
-        if (!fresh->query.prepare(toPositional(sql, fresh->names)))
+        Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
+        const bool prepared = fresh->query.prepare(toPositional(sql, fresh->names));
+        c.timedOut_ = watched.end();
+        if (!prepared)
             c.failStatement(sql, fresh->query.lastError());
         ++c.prepared_;
         if (found == c.cache_->byText.end()) {
@@ -933,7 +983,10 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
             c.fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
         st->query.bindValue(int(i), c.toBound(st->names[i], p->value));
     }
-    if (!st->query.exec()) {
+    Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
+    const bool ok = st->query.exec();
+    c.timedOut_ = watched.end();
+    if (!ok) {
         const QSqlError e = st->query.lastError();
         st->query.finish();
         c.failStatement(sql, e);
@@ -952,7 +1005,51 @@ int Connection::exec(const QString& sql, const Params& params)
     return l.query().numRowsAffected();
 }
 
+namespace {
+// A statement that only reads, by its first word.
+bool isPlainSelect(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    return t.size() > 6 && t.first(6).compare(u"select", Qt::CaseInsensitive) == 0 && t.at(6).isSpace();
+}
+} // namespace
+
+template <class Read>
+auto Connection::retriedRead(const QString& sql, Read&& read)
+{
+    // Outside a transaction nothing of an earlier statement went with the
+    // link, and a read changes nothing: trying it again is safe.
+    if (depth_ > 0 || engine() != Engine::PostgreSQL || !isPlainSelect(sql))
+        return read();
+    try {
+        return read();
+    } catch (const Error&) {
+        if (!justLost_)
+            throw;
+    }
+    return read();
+}
+
 void Connection::select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow)
+{
+    bool rowsSeen = false;
+    retriedRead(sql, [&] {
+        if (rowsSeen)
+            throw Error(linkLostText(QString())); // rows already handed on are never handed on twice
+        selectOnce(sql, params, [&](const QSqlQuery& q) {
+            rowsSeen = true;
+            onRow(q);
+        });
+    });
+}
+
+QVariant Connection::scalar(const QString& sql, const Params& params)
+{
+    return retriedRead(sql, [&] { return scalarOnce(sql, params); });
+}
+
+void Connection::selectOnce(const QString& sql, const Params& params,
+                            const std::function<void(const QSqlQuery&)>& onRow)
 {
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
@@ -966,7 +1063,7 @@ void Connection::select(const QString& sql, const Params& params, const std::fun
         failStatement(sql, q.lastError());
 }
 
-QVariant Connection::scalar(const QString& sql, const Params& params)
+QVariant Connection::scalarOnce(const QString& sql, const Params& params)
 {
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
@@ -992,6 +1089,7 @@ void Connection::beginLevel(bool guard)
         endTransaction();
     }
     if (depth_ == 0) {
+        failure_.clear();
         exec(dialect_.beginTransaction()); // throws with nothing open on failure
         failed_ = false;
         broken_ = false;
@@ -1015,7 +1113,8 @@ bool Connection::commitLevel(bool guard)
     }
     try {
         exec(QStringLiteral("COMMIT"));
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        failure_ = e.text(); // the commit's own reason, for the clerk
         endTransaction();
         return false;
     }
@@ -1083,11 +1182,24 @@ int Connection::readInt(const QVariant& v)
 {
     if (v.isNull())
         return 0;
+    const auto tooLarge = [&] { return Error(QStringLiteral("数据库中的数值超出整数范围: %1").arg(v.toString())); };
+    const int type = v.metaType().id();
+    const bool floating = type == QMetaType::Double || type == QMetaType::Float;
     bool ok = false;
-    const int i = v.toInt(&ok);
-    if (ok)
-        return i;
-    return static_cast<int>(v.toDouble());
+    const qlonglong i = floating ? 0 : v.toLongLong(&ok);
+    if (ok) {
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+            throw tooLarge();
+        return int(i);
+    }
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return 0; // text that is no number reads as nothing, as before
+    // Whole part only, as before; a value beyond int (or not a number) is
+    // reported rather than converted, which would be undefined.
+    if (!(d > double(std::numeric_limits<int>::min()) - 1.0 && d < double(std::numeric_limits<int>::max()) + 1.0))
+        throw tooLarge();
+    return static_cast<int>(d);
 }
 
 double Connection::readDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
@@ -1165,9 +1277,14 @@ bool Transaction::commit()
     if (done_)
         return false;
     done_ = true;
-    if (generation_ != c_.generation_)
-        return false; // the connection was closed or reopened: the work went with it
-    return c_.commitLevel(true);
+    if (generation_ != c_.generation_) {
+        failure_ = kLinkLost; // the connection was closed or reopened: the work went with it
+        return false;
+    }
+    const bool ok = c_.commitLevel(true);
+    if (!ok)
+        failure_ = c_.failure_.isEmpty() ? QStringLiteral("数据提交失败") : c_.failure_;
+    return ok;
 }
 
 void Transaction::rollback()

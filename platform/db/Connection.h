@@ -19,8 +19,11 @@
 #include <stdexcept>
 
 class QDateTime;
+struct pg_conn;
 
 namespace db {
+
+class Watchdog;
 
 class Error : public std::runtime_error {
 public:
@@ -46,8 +49,13 @@ struct ConnectionSettings {
     QString searchPath;             // PostgreSQL: schema to work in (empty: the default)
     QString sslMode;                // PostgreSQL: libpq's sslmode (empty: libpq's default)
     QString sslRootCert;            // PostgreSQL: file of the certificates that sign the server's one
+    bool readOnly = false;          // SQLite: a program that only reads; the file is never changed
     int busyTimeoutMs = 5000;       // SQLite: how long a write waits for another program's lock
     int statementTimeoutMs = 30000; // PostgreSQL: the longest a statement may run
+    // PostgreSQL: a statement still running after this long is cancelled by
+    // the program itself (a stopped backend or a silent server never lets the
+    // server's own limit fire); 0 watches nothing.
+    int watchdogMs = 6000;
 };
 
 class Connection {
@@ -60,7 +68,8 @@ public:
     // Opens with the given settings; false with lastError() on failure. A
     // missing SQLite file is an error: a shop file is never created by opening.
     // A shop file or folder that cannot be written is an error too, found here
-    // rather than at the first sale. Opening again ends the nesting of the
+    // rather than at the first sale (unless settings.readOnly, for a program
+    // that only reads). Opening again ends the nesting of the
     // transactions of the old link (their guards commit nothing).
     bool open(const ConnectionSettings& settings);
     // Opens a SQLite file, creating it when missing (used when a new shop file is made).
@@ -89,6 +98,10 @@ public:
     // A commit with no transaction open returns false: nothing was committed.
     bool inTransaction() const { return depth_ > 0; }
     bool transactionFailed() const { return failed_; }
+    // Why the last transaction could not commit: the first statement that
+    // failed inside it, or the commit's own reason (a full disk, a lost link).
+    // Empty while nothing failed.
+    QString transactionFailure() const { return failure_; }
     void beginTransaction();
     [[nodiscard]] bool commitTransaction();
     // Rolls back one level; the transaction as a whole can no longer commit.
@@ -102,13 +115,23 @@ public:
     // that ends with the statement protects nothing.
     void selectForUpdate(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
                          const QString& lockOf = {});
+    // Refuses the action at hand with text before anything reaches the
+    // engine, as a failed statement would: inside a transaction it can no
+    // longer commit, and text is its failure. Throws Error.
+    [[noreturn]] void refuse(const QString& text) { fail(text); }
     // Inside a transaction, keeps other writers of the table out until it ends
     // (the dialect's table lock); nothing outside a transaction.
     void lockTableForWrite(const QString& table);
 
     // A lost server link is noticed at the statement that fails: the action
     // fails ("数据库连接已断开"), and the next statement outside a transaction
-    // opens the connection again with the same settings.
+    // opens the connection again with the same settings. A select outside a
+    // transaction that finds the link lost is run once more on the fresh
+    // link before anyone is told; a write never is.
+    //
+    // A server statement still running after settings().watchdogMs is
+    // cancelled by the program (and its link cut when even that gets no
+    // answer): the statement fails with a message saying so.
     bool linkLost() const { return lost_; }
 
     // How many statements this connection prepared since it was made; a
@@ -120,7 +143,8 @@ public:
     using StatementHook = std::function<QString(const QString& sql)>;
     void setStatementHook(StatementHook hook) { hook_ = std::move(hook); }
 
-    // Value conversions shared by every reader of this connection.
+    // Value conversions shared by every reader of this connection. readInt
+    // throws Error for a number an int cannot hold (never wraps it).
     static QString readText(const QVariant& v);
     static int readInt(const QVariant& v);
     static double readDouble(const QVariant& v);
@@ -137,6 +161,13 @@ private:
     [[noreturn]] void failStatement(const QString& sql, const class QSqlError& e);
     void ensureLink();
     bool linkBroken() const;
+    pg_conn* serverHandle() const;
+    // Runs a read, once more on a fresh link when the first try found the
+    // link lost (an idle link the server or the network dropped).
+    template <class Read>
+    auto retriedRead(const QString& sql, Read&& read);
+    void selectOnce(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow);
+    QVariant scalarOnce(const QString& sql, const Params& params);
     void dropLink();
 
     void beginLevel(bool guard);
@@ -149,15 +180,19 @@ private:
     Dialect dialect_{Engine::SQLite};
     QString lastError_;
     std::unique_ptr<Cache> cache_;
+    std::unique_ptr<Watchdog> watchdog_;
     StatementHook hook_;
     int prepared_ = 0;
     bool opened_ = false; // open() succeeded with settings_ at least once
     bool lost_ = false;   // the server link broke; reopened outside a transaction
+    bool justLost_ = false; // the link broke at the statement now running
+    bool timedOut_ = false; // the watchdog cancelled the statement now failing
 
     int depth_ = 0;          // open transaction levels, by hand and by guards
     int guards_ = 0;         // live guards among them
     bool failed_ = false;    // a statement or level failed: the outermost commit rolls back
     bool broken_ = false;    // the open transaction went with a lost link
+    QString failure_;        // why the transaction failed (see transactionFailure)
     quint64 generation_ = 0; // changes whenever the link is closed
 };
 
@@ -177,9 +212,13 @@ public:
     // transaction failed, or the connection was reopened meanwhile.
     [[nodiscard]] bool commit();
     void rollback();
+    // After commit() returned false: why, as the clerk reads it (the cause in
+    // Chinese, then the engine's text).
+    QString failure() const { return failure_; }
 
 private:
     Connection& c_;
+    QString failure_;
     quint64 generation_;
     bool done_ = false;
 };

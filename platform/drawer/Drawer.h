@@ -1,8 +1,11 @@
 #pragma once
 // The cash drawer hangs on a receipt printer (or a serial port) and opens on
-// a pulse command written to that device. The system names the device by a
-// port name ("LPT1", "COM2"); this layer maps the name to a device file and
-// writes the bytes. Tests install a drawer that captures what was sent.
+// a pulse command written to that printer. The system names it by a port name
+// ("LPT1", "COM2"), mapped onto a device file, a TCP printer or a file the
+// same way as for receipts (ports::resolveTarget). Tests install a drawer that
+// captures what was sent.
+
+#include "platform/ports/PortTarget.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,43 +16,35 @@ namespace drawer {
 // The opening pulse: ESC "p" 0 60 255 (pin 2, 120 ms on, 510 ms off).
 QByteArray pulseBytes();
 
-// Device files a port name stands for when no device is configured for it,
-// most likely first: LPTn gives the n-th USB printer and the n-th parallel
-// port (/dev/usb/lp{n-1}, /dev/lp{n-1}); COMn the n-th serial port and the
-// n-th USB serial adapter (/dev/ttyS{n-1}, /dev/ttyUSB{n-1}). Letter case of
-// the name does not matter. Empty for any other name.
-QStringList defaultDevices(const QString& port);
+using ports::defaultDevices;
 
 // A "file:PATH" target (a printer or drawer that writes into a file, as the
 // demo shop's do) with a relative PATH taken in folder; any other target as
 // it is.
 QString anchorFileTarget(const QString& target, const QString& folder);
 
-// The device file to write for port: the configured device when one is set,
-// otherwise the first default device that exists, otherwise the first default
-// device (so that the error names it). Empty when the port is unknown.
-QString resolveDevice(const QString& port, const QString& configuredDevice);
 
-struct Result {
-    bool ok = false;
-    QString error; // the system's text when ok is false
-};
+// The target to write for port (see ports::resolveTarget).
+inline QString resolveDevice(const QString& port, const QString& configured)
+{
+    return ports::resolveTarget(port, configured);
+}
 
-// Writes bytes to a device file, or appends them to the file of a
-// "file:PATH" device.
+using ports::Result;
+
+// Writes bytes to a target.
 class Drawer {
 public:
     virtual ~Drawer() = default;
-    virtual Result send(const QString& device, const QByteArray& bytes) = 0;
+    virtual Result send(const QString& target, const QByteArray& bytes) = 0;
 };
 
-// The drawer in force. Installing nullptr restores the device writer, which
-// opens an existing device file for writing (it never creates a file), writes
-// every byte and closes it.
+// The drawer in force. Installing nullptr restores the port writer
+// (ports::writeTarget), which never creates a device file.
 Drawer& current();
 void install(Drawer* drawer);
 
-// Sends the pulse to the device of port (see resolveDevice).
-Result kick(const QString& port, const QString& configuredDevice = {});
+// Sends the pulse to the target of port (see resolveDevice).
+Result kick(const QString& port, const QString& configured = {});
 
 } // namespace drawer

@@ -2,6 +2,7 @@
 
 #include "platform/drawer/Drawer.h"
 #include "platform/fdio/FdWrite.h"
+#include "platform/offthread/OffThread.h"
 #include "platform/serial/SerialPort.h"
 
 #include <QFile>
@@ -47,6 +48,13 @@ public:
         return {true, {}};
     }
     Result write(const QByteArray& bytes) override
+    {
+        // A printer that stops taking bytes holds the worker, not the window.
+        Result r;
+        offthread::run([&] { r = writeNow(bytes); });
+        return r;
+    }
+    Result writeNow(const QByteArray& bytes)
     {
         if (serial_) {
             if (!serial_->write(bytes, std::chrono::milliseconds(kTimeoutMs)))

@@ -1,16 +1,8 @@
 #include "platform/posprinter/PosPrinter.h"
 
-#include "platform/drawer/Drawer.h"
-#include "platform/fdio/FdWrite.h"
+#include "platform/ports/PortTarget.h"
 
-#include <QFile>
 #include <QImage>
-#include <QRegularExpression>
-#include <QTcpSocket>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace posprinter {
 
@@ -20,83 +12,11 @@ namespace {
 // must not hang on it.
 constexpr int kTimeoutMs = 3000;
 
-const QLatin1String kTcp("tcp://");
-const QLatin1String kFile("file:");
-
-Result sendTcp(const QString& hostPort, const QByteArray& job)
-{
-    QString host = hostPort;
-    int port = kRawTcpPort;
-    const qsizetype colon = hostPort.lastIndexOf(u':');
-    if (colon > 0) {
-        bool ok = false;
-        const int p = hostPort.mid(colon + 1).toInt(&ok);
-        if (!ok || p <= 0 || p > 65535)
-            return {false, QStringLiteral("%1: bad port").arg(hostPort)};
-        host = hostPort.left(colon);
-        port = p;
-    }
-    QTcpSocket socket;
-    socket.connectToHost(host, quint16(port));
-    if (!socket.waitForConnected(kTimeoutMs))
-        return {false, QStringLiteral("%1: %2").arg(hostPort, socket.errorString())};
-    qint64 written = 0;
-    while (written < job.size()) {
-        const qint64 n = socket.write(job.constData() + written, job.size() - written);
-        if (n < 0)
-            return {false, QStringLiteral("%1: %2").arg(hostPort, socket.errorString())};
-        written += n;
-        if (!socket.waitForBytesWritten(kTimeoutMs) && socket.bytesToWrite() > 0)
-            return {false, QStringLiteral("%1: %2").arg(hostPort, socket.errorString())};
-    }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(kTimeoutMs);
-    return {true, {}};
-}
-
-Result sendFile(const QString& path, const QByteArray& job)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(job) != job.size() || !f.flush())
-        return {false, QStringLiteral("%1: %2").arg(path, f.errorString())};
-    return {true, {}};
-}
-
-Result sendDevice(const QString& device, const QByteArray& job)
-{
-    const QByteArray path = QFile::encodeName(device);
-    // No O_CREAT: a missing device must fail, not leave a plain file behind.
-    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {false, fdio::systemError(device, errno)};
-    Result r{true, {}};
-    if (const int err = fdio::writeAll(fd, job, std::chrono::milliseconds(kTimeoutMs)))
-        r = {false, fdio::systemError(device, err)};
-    if (::close(fd) != 0 && r.ok)
-        r = {false, fdio::systemError(device, errno)};
-    return r;
-}
-
-bool isHostPort(const QString& target)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9.-]+:[0-9]{1,5}$"));
-    return re.match(target).hasMatch();
-}
-
 class PortSink final : public Sink {
 public:
     Result send(const QString& target, const QByteArray& job) override
     {
-        if (target.isEmpty())
-            return {false, QStringLiteral("no device for this port")};
-        if (target.startsWith(kTcp))
-            return sendTcp(target.mid(kTcp.size()), job);
-        if (target.startsWith(kFile))
-            return sendFile(target.mid(kFile.size()), job);
-        if (isHostPort(target))
-            return sendTcp(target, job);
-        return sendDevice(target, job);
+        return ports::writeTarget(target, job, kTimeoutMs);
     }
 };
 
@@ -110,13 +30,6 @@ void appendWord(QByteArray& out, int v)
 }
 
 } // namespace
-
-QString resolveTarget(const QString& port, const QString& configured)
-{
-    if (!configured.trimmed().isEmpty())
-        return configured.trimmed();
-    return drawer::resolveDevice(port, QString());
-}
 
 Sink& current() { return *installed; }
 

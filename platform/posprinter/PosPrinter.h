@@ -4,6 +4,8 @@
 // or USB printer, serial line), a raw TCP printer, or a file. Tests install a
 // sink that gathers every byte instead.
 
+#include "platform/ports/PortTarget.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,19 +13,10 @@ class QImage;
 
 namespace posprinter {
 
-// Port of raw TCP printers when the target names none.
-inline constexpr int kRawTcpPort = 9100;
+using ports::Result;
 
-struct Result {
-    bool ok = false;
-    QString error; // why the job did not reach the printer
-};
-
-// The target a port name ("LPT1", "COM2") stands for. configured, when set,
-// wins: a device file, "tcp://host[:port]", "host:port", or "file:PATH"
-// (the job is appended to that file). Otherwise the port's default device
-// (the drawer's mapping). Empty for an unknown port.
-QString resolveTarget(const QString& port, const QString& configured);
+// The target a port name ("LPT1", "COM2") stands for (shared with the drawer).
+using ports::resolveTarget;
 
 // Sends one whole job to a target.
 class Sink {

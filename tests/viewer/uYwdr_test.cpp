@@ -202,6 +202,31 @@ TEST_F(ViewerTest, RunsWithRealMessageBoxes)
     EXPECT_TRUE(w.isVisible()) << "a message box closing leaves the window open";
 }
 
+// The viewer only reads: a shop file nobody may write is listed all the
+// same, and the file keeps its journal as it was (no switch, no files beside it).
+TEST_F(ViewerTest, ReadsAReadOnlyShopFileWithoutChangingIt)
+{
+    shop.conn().scalar("PRAGMA journal_mode=DELETE");
+    shop.conn().close();
+    const QString file = QDir(shop.folder()).filePath("data.db");
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto journalByte = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.read(20).at(18) : char(0);
+    };
+    ASSERT_EQ(journalByte(), 1); // the rollback journal
+
+    testsupport::ScriptedDialogs dialogs;
+    Tywdr w(shop.folder());
+    w.Tcard->setText("C001");
+    w.Command1Click();
+    EXPECT_EQ(w.List1->count(), 2);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front().toStdString();
+    EXPECT_EQ(journalByte(), 1);
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST(ViewerWithoutShop, AMissingShopFileIsReported)
 {
     testsupport::ScriptedDialogs dialogs;

@@ -5,13 +5,19 @@
 #include "platform/labelprinter/CaptureLabelPort.h"
 #include "platform/printers/Printers.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PdfText.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,14 +192,54 @@ TEST_P(GarmentLabelsTest, FailuresAreReportedOnceAndLabelsOffSendNothing)
     EXPECT_EQ(dm->PrintGarmentLabels(*details, 3, pickup), QStringLiteral("端口打开失败"));
     port.failOpen = false;
     port.failWrite = true;
+    pauses.clear();
     const QString message = dm->PrintGarmentLabels(*details, 3, pickup);
     EXPECT_TRUE(message.contains(QStringLiteral("打印机可能没有打开电源"))) << message.toStdString();
     EXPECT_FALSE(dm->LabelPrinter->Opened);
+    EXPECT_EQ(port.opens.size(), 1u) << "the order's other labels are not tried after the first failure";
+    EXPECT_TRUE(pauses.empty());
 
     TIniFile(shop().folder() + QStringLiteral("/poscfg.ini")).WriteInteger("Label", "IsPrintLabel", 0);
     const size_t opens = port.opens.size();
     EXPECT_EQ(dm->PrintGarmentLabels(*details, 3, pickup), QString());
     EXPECT_EQ(port.opens.size(), opens);
+}
+
+// A printer that stops taking bytes (a pipe nobody reads): the window's
+// event loop goes on while the write waits out its time-out, the order's
+// other labels are not tried, and the failure is told once.
+TEST_P(GarmentLabelsTest, StalledPrinterNeverHoldsTheWindow)
+{
+    const QString fifo = shop().folder() + QStringLiteral("/stalled-printer");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        // Fill the pipe, so the first label already waits.
+        const int filler = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        const QByteArray block(4096, 'x');
+        while (::write(filler, block.constData(), size_t(block.size())) > 0) {
+        }
+        ::close(filler);
+    }
+    TIniFile ini(shop().folder() + QStringLiteral("/poscfg.ini"));
+    ini.WriteInteger("Label", "ComType", 0);
+    ini.WriteString("Ports", "LPT1", fifo);
+    labelprinter::install(nullptr); // the real port writer
+
+    QString message;
+    qint64 longest = 0;
+    {
+        testsupport::EventLoopWatch watch;
+        message = dm->PrintGarmentLabels(*details, 3, pickup);
+        QCoreApplication::processEvents(); // the last gap is measured too
+        longest = watch.longestMs();
+    }
+    ::close(reader);
+    labelprinter::install(&port);
+    EXPECT_TRUE(message.contains(QStringLiteral("打印机可能没有打开电源"))) << message.toStdString();
+    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_TRUE(pauses.empty()) << "one label tried, not three";
 }
 
 RUN_ON_BOTH_ENGINES(GarmentLabelsTest);

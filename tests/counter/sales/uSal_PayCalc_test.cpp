@@ -252,6 +252,11 @@ TEST(PayCalc, HeaderPayTypeAndTypedAmounts)
     EXPECT_EQ(v, money("12.5"));
     EXPECT_FALSE(paycalc::ParseAmount("abc", v));
     EXPECT_FALSE(paycalc::ParseAmount("-3", v));
+    // Bounded, so that the keypad's additions and the till's sums never
+    // reach the money type's limit.
+    EXPECT_TRUE(paycalc::ParseAmount("100000000", v));
+    EXPECT_FALSE(paycalc::ParseAmount("100000000.01", v));
+    EXPECT_FALSE(paycalc::ParseAmount("922337203685477", v));
 }
 
 } // namespace

@@ -206,6 +206,55 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
     EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash);
 }
 
+// The causes a shop meets, carried by the engine's own text on the commit,
+// for a sale in cash and a sale on the card: the clerk reads the cause in
+// Chinese, then the engine's text, and nothing of the sale stays.
+TEST_P(PaySave, ARefusedCommitTellsItsCauseAndLeavesNothing)
+{
+    const struct {
+        const char* engineText;
+        const char* cause;
+    } causes[] = {
+        {"database or disk is full", "磁盘空间已满"},
+        {"FATAL:  terminating connection due to administrator command", "服务器已断开"},
+        {"canceling statement due to lock timeout", "释放数据超时"},
+        {"ERROR:  deadlock detected", "死锁"},
+        {"value too long for type character varying(20)", "超过了允许的长度"},
+    };
+    FakeCardDevice device;
+    device.card = chipCard();
+    const counter::TtCst_CardRec cardBefore = *device.card;
+    const QStringList before = state();
+    for (const auto& c : causes)
+        for (const bool onCard : {false, true}) {
+            SCOPED_TRACE(std::string(c.engineText) + (onCard ? " / card" : " / cash"));
+            TSalPaySave s(*dm);
+            testsupport::preparePay(s, testsupport::payOrder(2));
+            if (onCard) {
+                s.card = *device.card;
+                s.cardVerified = true;
+                s.amounts.card = money("40");
+            } else {
+                s.amounts.cash = money("40");
+            }
+            dialogs.messages.clear();
+            dm->adoCnn.setStatementHook([&](const QString& sql) {
+                return sql == QStringLiteral("COMMIT") ? QString::fromLatin1(c.engineText) : QString();
+            });
+            const bool saved = s.SaveNewOrder();
+            dm->adoCnn.setStatementHook({});
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            const QString text = dialogs.messages[0].text;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("支付失败："))) << text.toStdString();
+            const qsizetype cause = text.indexOf(QString::fromUtf8(c.cause));
+            EXPECT_GT(cause, 0) << text.toStdString();
+            EXPECT_GT(text.indexOf(QString::fromLatin1(c.engineText)), cause) << text.toStdString();
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash);
+        }
+}
+
 TEST_P(PaySave, PickupPaymentKeepsTheOrderAndFailsWhole)
 {
     FakeCardDevice device;

@@ -209,6 +209,35 @@ TEST_P(PickupSave, HandingOutTheLastGarmentOfAHookFreesIt)
     EXPECT_EQ(state("A0001"), "1|0");
 }
 
+// A pickup the engine refuses, at a statement or at the commit, tells its
+// cause in Chinese after what failed, and hands nothing out.
+TEST_P(PickupSave, ARefusedPickupTellsItsCauseAndHandsNothingOut)
+{
+    const struct {
+        const char* failing; // the statement's first word
+        const char* engineText;
+        const char* cause;
+    } cases[] = {
+        {"COMMIT", "database or disk is full", "磁盘空间已满"},
+        {"update", "canceling statement due to statement timeout", "响应超时"},
+        {"COMMIT", "server closed the connection unexpectedly", "连接已断开"},
+    };
+    const QStringList before = testsupport::tableRows(db(), tables);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engineText);
+        db().setStatementHook([&](const QString& sql) {
+            return sql.startsWith(QString::fromLatin1(c.failing)) ? QString::fromLatin1(c.engineText) : QString();
+        });
+        const Outcome o = takeclothes::TakeGarment(db(), "A0001", "A0001-001", QDateTime(QDate(2026, 5, 12), QTime(10, 0)));
+        db().setStatementHook({});
+        EXPECT_EQ(o.kind, Outcome::Failed);
+        EXPECT_TRUE(o.text.startsWith(QStringLiteral("数据保存失败\n原因："))) << o.text.toStdString();
+        EXPECT_TRUE(o.text.contains(QString::fromUtf8(c.cause))) << o.text.toStdString();
+        EXPECT_TRUE(o.text.contains(QString::fromLatin1(c.engineText))) << o.text.toStdString();
+        EXPECT_EQ(testsupport::tableRows(db(), tables), before);
+    }
+}
+
 TEST_P(PickupSave, ClosingLeavesASharedHookToTheOtherOrder)
 {
     db().exec("update tSal_Clothes set nHookNo=1 where sDocNo='A0002'");

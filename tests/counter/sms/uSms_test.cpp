@@ -6,6 +6,7 @@
 
 #include "tests/counter/sms/HttpServerDouble.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/MessageBoxCloser.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -38,6 +39,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QTimer>
 
@@ -262,6 +264,15 @@ protected:
         db().exec("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid) values(:c,1,:n,:m,:t,:v)",
                   {{"c", card}, {"n", QStringLiteral("N") + card}, {"m", name}, {"t", tel}, {"v", valid}});
     }
+    // Runs the event loop until done holds (at most a few seconds).
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
     static QStringList column(QStandardItemModel* m, int col)
     {
         QStringList out;
@@ -283,16 +294,17 @@ TEST_P(SmsShop, NoticeSwitchesAndTheChannelOfMsgIndex)
     EXPECT_EQ(dialogs.modalForms, std::vector<QString>{QStringLiteral("TfrmCostSend")});
     EXPECT_TRUE(server.requests.empty());
 
-    channel(1); // sent at once through the service of channel 1
+    channel(1); // sent through the service of channel 1, the caller not waiting for it
     TdmDatabase::SetSmsNotifier(NotifyBySmsNow);
     dm->NotifyBySms(kText, QStringLiteral("13800000000"), 1);
     TdmDatabase::SetSmsNotifier({});
-    ASSERT_EQ(server.requests.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1u; }));
     EXPECT_EQ(server.requests[0].body, kSecondBody);
 
     channel(0); // a top-up notice through the library, the text unchanged
     NotifyBySmsNow(kText, QStringLiteral("13800000000"), 0);
-    EXPECT_TRUE(library.calls().contains(QStringLiteral("send 13800000000 ") + gbkHex(kText)));
+    EXPECT_TRUE(waitUntil(
+        [&] { return library.calls().contains(QStringLiteral("send 13800000000 ") + gbkHex(kText)); }));
     EXPECT_EQ(server.requests.size(), 1u);
 
     channel(1, 0, 0); // neither switch: nothing
@@ -302,7 +314,26 @@ TEST_P(SmsShop, NoticeSwitchesAndTheChannelOfMsgIndex)
     channel(1);
     server.script.push_back({200, secondAnswer("-2")});
     NotifyBySmsNow(kText, QStringLiteral("13800000000"), 1);
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("发送失败:帐号/密码不正确")));
+    EXPECT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("短信发送失败：发送失败:帐号/密码不正确")});
+}
+
+// A service that never answers: the sale's notice is started and the caller
+// goes on at once; the window's event loop is never held while it waits, and
+// the failure is told once, after.
+TEST_P(SmsShop, SilentServiceNeverHoldsTheSale)
+{
+    channel(1);
+    server.script.push_back({200, secondAnswer("1"), 5000});
+    QElapsedTimer call;
+    call.start();
+    NotifyBySmsNow(kText, QStringLiteral("13800000000"), 1);
+    EXPECT_LT(call.elapsed(), 200);
+    testsupport::EventLoopWatch watch;
+    EXPECT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_LT(watch.longestMs(), 200);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("短信发送失败："))) << dialogs.texts()[0].toStdString();
 }
 
 TEST_P(SmsShop, NoticeDialogChecksItsBoxesAndSendsEveryLine)
@@ -361,14 +392,20 @@ TEST_P(SmsShop, BulkSendCountsSentAndFailedAndReachesTheEnd)
     EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("发送完毕：成功1条，失败1条\n发送失败:余额不足"));
     EXPECT_EQ(form.progress->value(), form.progress->maximum());
 
-    // A service that stops answering ends the send with what was done.
-    server.script = {{200, secondAnswer("12")}, {200, secondAnswer("13"), 2000}};
+    // A number the service does not answer for is failed; the send goes on
+    // with the rest, and each row shows what became of its message.
+    server.script = {{200, secondAnswer("12")}, {200, secondAnswer("13"), 2000}, {200, secondAnswer("14")}};
     form.list->item(1, 0)->setCheckState(Qt::Checked);
     form.btnSendClick();
-    EXPECT_EQ(form.LastCounts.sent, 1);
+    EXPECT_EQ(form.LastCounts.sent, 2);
     EXPECT_EQ(form.LastCounts.failed, 1);
-    EXPECT_EQ(form.LastCounts.notTried, 1);
-    EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("发送中止：成功1条，失败1条，未发送1条")));
+    EXPECT_EQ(form.LastCounts.notTried, 0);
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("发送完毕：成功2条，失败1条")));
+    const QStringList results = column(form.list, 3);
+    EXPECT_EQ(results[0], QStringLiteral("成功"));
+    EXPECT_TRUE(results[1].startsWith(QStringLiteral("失败："))) << results[1].toStdString();
+    EXPECT_EQ(results[2], QString()) << "no number, nothing sent";
+    EXPECT_EQ(results[3], QStringLiteral("成功"));
 
     channel(0);
     library.set(-1, 0, 0);

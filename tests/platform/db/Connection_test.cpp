@@ -12,6 +12,9 @@
 #include <QSqlRecord>
 #include <gtest/gtest-spi.h>
 #include <limits>
+#include <chrono>
+#include <functional>
+#include <signal.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -586,6 +589,49 @@ TEST_P(ConnectionTest, TableWriteLockKeepsOtherWritersOut)
     EXPECT_TRUE(secondWrites());
 }
 
+// A commit the engine refuses keeps its reason: the transaction tells it in
+// Chinese, the engine's text after it, and nothing of the work stays.
+TEST_P(ConnectionTest, RefusedCommitKeepsTheEnginesReason)
+{
+    const struct {
+        const char* engineText;
+        const char* cause;
+    } cases[] = {
+        {"database or disk is full", "磁盘空间已满"},
+        {"ERROR:  deadlock detected", "死锁"},
+        {"server closed the connection unexpectedly", "连接已断开"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engineText);
+        db().setStatementHook([&](const QString& sql) {
+            return sql == QStringLiteral("COMMIT") ? QString::fromLatin1(c.engineText) : QString();
+        });
+        db::Transaction tx(db());
+        insert(QStringLiteral("A"));
+        EXPECT_FALSE(tx.commit());
+        db().setStatementHook({});
+        EXPECT_TRUE(tx.failure().contains(QString::fromUtf8(c.cause))) << tx.failure().toStdString();
+        EXPECT_TRUE(tx.failure().endsWith(QStringLiteral("(") + QString::fromLatin1(c.engineText) + u')'))
+            << tx.failure().toStdString();
+        EXPECT_EQ(committed(), 0);
+    }
+}
+
+// A number no int holds is reported, never wrapped or converted with
+// undefined behaviour.
+TEST(ConnectionValues, ReadIntRefusesWhatAnIntCannotHold)
+{
+    EXPECT_EQ(db::Connection::readInt(QVariant(qlonglong(2147483647))), 2147483647);
+    EXPECT_EQ(db::Connection::readInt(QVariant(-2147483648.0)), std::numeric_limits<int>::min());
+    EXPECT_EQ(db::Connection::readInt(QVariant(12.9)), 12);
+    EXPECT_EQ(db::Connection::readInt(QVariant(QStringLiteral("abc"))), 0);
+    for (const QVariant& v : {QVariant(qlonglong(3000000000)), QVariant(QStringLiteral("3000000000")),
+                              QVariant(3e9), QVariant(-1e300), QVariant(std::numeric_limits<double>::quiet_NaN())}) {
+        SCOPED_TRACE(v.toString().toStdString());
+        EXPECT_THROW(db::Connection::readInt(v), db::Error);
+    }
+}
+
 RUN_ON_BOTH_ENGINES(ConnectionTest);
 
 TEST(ConnectionSqlite, LockedFileSaysBusyAfterTheTimeOut)
@@ -684,6 +730,107 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
     EXPECT_FALSE(c.linkLost());
     EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), pid);
     EXPECT_EQ(rows(*admin), 1);
+}
+
+// The server's own refusals reach the clerk with their cause in Chinese.
+TEST_F(ConnectionServer, RefusalsTellTheirCauseInChinese)
+{
+    db::Connection& c = shop->conn();
+    auto other = shop->openAnother();
+    c.exec(QStringLiteral("SET lock_timeout TO 200"));
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        const char* cause;
+    } cases[] = {
+        {"value too long", [&] { c.exec(QStringLiteral("insert into tT values(:k)"), {{"k", "ABCDEFGHIJK"}}); },
+         "超过了允许的长度"},
+        {"lock time-out",
+         [&] {
+             db::Transaction holder(*other);
+             other->exec(QStringLiteral("lock table tT in exclusive mode"));
+             c.exec(QStringLiteral("insert into tT values('A')"));
+         },
+         "释放数据超时"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        try {
+            k.action();
+            ADD_FAILURE() << "the server took it";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(k.cause))) << e.text().toStdString();
+        }
+        EXPECT_EQ(rows(*other), 0);
+    }
+}
+
+// An idle link the server dropped: a read is run again on a fresh link before
+// anyone is told; a write is not repeated, it fails and the next one works.
+TEST_F(ConnectionServer, IdleLinkLostIsReadAgainButNeverWrittenAgain)
+{
+    db::Connection& c = shop->conn();
+    auto admin = shop->openAnother();
+    const auto terminate = [&] {
+        const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+        return pid;
+    };
+    const int first = terminate();
+    EXPECT_EQ(rows(c), 0);
+    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), first);
+
+    terminate();
+    int seen = 0;
+    c.select(QStringLiteral("select sKey from tT"), {}, [&](const QSqlQuery&) { ++seen; });
+    EXPECT_EQ(seen, 0);
+
+    terminate();
+    EXPECT_THROW(c.exec(QStringLiteral("insert into tT values('A')")), db::Error);
+    EXPECT_EQ(rows(*admin), 0);
+    c.exec(QStringLiteral("insert into tT values('B')"));
+    EXPECT_EQ(rows(*admin), 1);
+}
+
+// A backend that stops answering (stopped by a signal, as a hung server
+// would): the statement is given up within the watchdog's limit and the
+// cancel's grace time, with a message saying so; the work is not kept and
+// the next statement runs on a fresh link.
+TEST_F(ConnectionServer, StoppedBackendIsGivenUpWithinTheWatchdogLimit)
+{
+    db::ConnectionSettings s = shop->settings();
+    s.watchdogMs = 500;
+    db::Connection c;
+    ASSERT_TRUE(c.open(s)) << c.lastError().toStdString();
+    auto admin = shop->openAnother();
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "save" : "lookup");
+        const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+        std::optional<db::Transaction> tx;
+        if (write) {
+            tx.emplace(c);
+            c.exec(QStringLiteral("insert into tT values('A')"));
+        }
+        if (::kill(pid, SIGSTOP) != 0)
+            GTEST_SKIP() << "the server's processes belong to another user";
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            if (write)
+                c.exec(QStringLiteral("insert into tT values('B')"));
+            else
+                c.scalar(QStringLiteral("select count(*) from tT"));
+            ADD_FAILURE() << "a stopped backend answered";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("没有响应"))) << e.text().toStdString();
+        }
+        const auto waited = std::chrono::steady_clock::now() - started;
+        ::kill(pid, SIGCONT);
+        EXPECT_LT(waited, std::chrono::milliseconds(500 + 2000 + 1500));
+        if (tx)
+            EXPECT_FALSE(tx->commit());
+        EXPECT_EQ(rows(*admin), 0);
+        EXPECT_EQ(rows(c), 0); // a fresh link
+    }
 }
 
 TEST_F(ConnectionServer, StatementTimeOutEndsALongStatement)

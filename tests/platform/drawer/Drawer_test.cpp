@@ -1,8 +1,11 @@
 #include "platform/drawer/CaptureDrawer.h"
 #include "platform/drawer/Drawer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,6 +93,34 @@ TEST(DrawerDevice, MissingDeviceFailsWithItsNameAndCreatesNoFile)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(device)) << r.error.toStdString();
     EXPECT_FALSE(QFile::exists(device));
+}
+
+// The drawer takes the same port mappings as receipts: a raw TCP printer
+// and a file. The TCP printer is answered on this thread while the pulse is
+// written from the worker.
+TEST(DrawerDevice, PortMappedToATcpPrinterOrAFileGetsThePulse)
+{
+    QTcpServer printer;
+    ASSERT_TRUE(printer.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&printer, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = printer.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, [&received, s] { received += s->readAll(); });
+    });
+    const drawer::Result tcp =
+        drawer::kick(QStringLiteral("LPT1"), QStringLiteral("tcp://127.0.0.1:%1").arg(printer.serverPort()));
+    EXPECT_TRUE(tcp.ok) << tcp.error.toStdString();
+    for (int i = 0; i < 50 && received.size() < drawer::pulseBytes().size(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(received, drawer::pulseBytes());
+
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("drawer.bin"));
+    const drawer::Result written = drawer::kick(QStringLiteral("LPT1"), QStringLiteral("file:") + file);
+    EXPECT_TRUE(written.ok) << written.error.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), drawer::pulseBytes());
 }
 
 TEST(DrawerCapture, RecordsWritesOrFailsThemWhileInstalled)

@@ -43,7 +43,9 @@ TEST(PrinterPorts, JobsReachFilesTcpPrintersAndFailOnMissingDevices)
     const QByteArray job(5000, '\x1b');
     const posprinter::Result r = sink.send(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), job);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_TRUE(server.waitForNewConnection(3000));
+    // The job is written off this thread while its event loop runs: the
+    // server may have taken the connection already.
+    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(3000));
     QTcpSocket* peer = server.nextPendingConnection();
     QByteArray got;
     while (got.size() < job.size() && peer->waitForReadyRead(3000))

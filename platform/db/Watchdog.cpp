@@ -1,0 +1,95 @@
+#include "platform/db/Watchdog.h"
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+namespace db {
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard lock(m_);
+        quit_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    if (cancel_)
+        PQfreeCancel(cancel_);
+}
+
+void Watchdog::arm(pg_conn* pg, int limitMs, int graceMs)
+{
+    if (!pg || limitMs <= 0)
+        return;
+    {
+        std::lock_guard lock(m_);
+        if (cancel_)
+            PQfreeCancel(cancel_);
+        cancel_ = PQgetCancel(pg);
+        pg_ = pg;
+        due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        grace_ = std::chrono::milliseconds(graceMs);
+        stage_ = Stage::Armed;
+        fired_ = false;
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { loop(); });
+    }
+    cv_.notify_all();
+}
+
+bool Watchdog::disarm()
+{
+    std::lock_guard lock(m_);
+    const bool fired = fired_;
+    stage_ = Stage::Idle;
+    pg_ = nullptr;
+    fired_ = false;
+    if (cancel_) {
+        PQfreeCancel(cancel_);
+        cancel_ = nullptr;
+    }
+    return fired;
+}
+
+void Watchdog::loop()
+{
+    std::unique_lock lock(m_);
+    while (!quit_) {
+        if (stage_ != Stage::Armed && stage_ != Stage::Cancelled) {
+            cv_.wait(lock);
+            continue;
+        }
+        if (cv_.wait_until(lock, due_) != std::cv_status::timeout)
+            continue; // disarmed, armed again or quitting: look again
+        if (std::chrono::steady_clock::now() < due_)
+            continue;
+        fired_ = true;
+        if (stage_ == Stage::Armed) {
+            stage_ = Stage::Cancelled;
+            due_ = std::chrono::steady_clock::now() + grace_;
+            // The request connects to the server: never under the lock, which
+            // the window's thread takes when the statement returns.
+            pg_cancel* cancel = cancel_;
+            cancel_ = nullptr;
+            lock.unlock();
+            if (cancel) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+            lock.lock();
+        } else {
+            // No answer even to the cancel request: the waiting call returns
+            // once its socket is shut, and libpq marks the link bad.
+            stage_ = Stage::Cut;
+            if (pg_) {
+                const int fd = PQsocket(pg_);
+                if (fd >= 0)
+                    ::shutdown(fd, SHUT_RDWR);
+            }
+        }
+    }
+}
+
+} // namespace db

@@ -1,0 +1,22 @@
+#pragma once
+// Slow work (a device write, a web service) off the window's thread, so a
+// device or service that does not answer never freezes a window.
+
+#include <functional>
+
+class QObject;
+
+namespace offthread {
+
+// Runs work on a worker thread and returns when it is done, rethrowing what
+// it threw. Called on the window's thread, the windows keep painting and take
+// queued updates (timers, progress) meanwhile; typing and clicks wait until
+// the work is done, so no second action starts in the middle of this one.
+// On any other thread the work simply runs.
+void run(const std::function<void()>& work);
+
+// Starts work on a worker thread and returns at once; done runs on the
+// thread of context once the work is over (not at all if context is gone).
+void start(std::function<void()> work, QObject* context, std::function<void()> done);
+
+} // namespace offthread

@@ -1,0 +1,62 @@
+// The engines' failures as a clerk reads them: the cause in Chinese first,
+// the engine's own text after it, by code where the engine gives one and by
+// text where it does not (an injected fault, a driver without codes).
+
+#include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CauseCase {
+    const char* name;
+    const char* code;
+    const char* text;
+    const char* cause; // a piece of the Chinese cause; null: none known
+};
+
+const CauseCase kCauses[] = {
+    {"sqlite_disk_full", "13", "database or disk is full", "磁盘空间已满"},
+    {"sqlite_io_full_by_text", "", "write failed: No space left on device", "磁盘空间已满"},
+    {"pg_disk_full", "53100", "could not extend file: No space left on device", "服务器磁盘空间已满"},
+    {"sqlite_busy_extended", "517", "database is locked", "正被其他程序使用"},
+    {"sqlite_read_only", "8", "attempt to write a readonly database", "只读"},
+    {"pg_deadlock", "40P01", "ERROR:  deadlock detected", "死锁"},
+    {"pg_lock_timeout", "55P03", "canceling statement due to lock timeout", "释放数据超时"},
+    {"pg_statement_timeout", "57014", "canceling statement due to statement timeout", "响应超时"},
+    {"pg_admin_shutdown", "57P01", "FATAL:  terminating connection due to administrator command", "服务器已断开"},
+    {"pg_link_lost", "", "server closed the connection unexpectedly", "连接已断开"},
+    {"pg_connection_class", "08006", "connection failure", "连接已断开"},
+    {"pg_value_too_long", "22001", "value too long for type character varying(20)", "超过了允许的长度"},
+    {"sqlite_unique", "2067", "UNIQUE constraint failed: tT.sKey", "数据重复"},
+    {"sqlstate_is_not_a_sqlite_code", "42501", "permission denied for table tT", nullptr},
+    {"unknown", "", "something else", nullptr},
+};
+
+class FailureCause : public testing::TestWithParam<CauseCase> {};
+
+TEST_P(FailureCause, ChineseCauseThenTheEngineText)
+{
+    const CauseCase& c = GetParam();
+    const QString text = db::describeEngineFailure(QString::fromLatin1(c.code), QString::fromUtf8(c.text));
+    if (!c.cause) {
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        return;
+    }
+    const qsizetype at = text.indexOf(QString::fromUtf8(c.cause));
+    ASSERT_GE(at, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf(QString::fromUtf8(c.text).trimmed()), at) << "the engine's text comes after the cause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailureCause, testing::ValuesIn(kCauses),
+                         [](const testing::TestParamInfo<CauseCase>& i) { return std::string(i.param.name); });
+
+TEST(FailureMessage, WhatFailedThenWhy)
+{
+    EXPECT_EQ(db::failureMessage(QStringLiteral("支付失败"), QString()), QStringLiteral("支付失败"));
+    EXPECT_EQ(db::failureMessage(QStringLiteral("支付失败"), db::Error(QStringLiteral("磁盘空间已满"))),
+              QStringLiteral("支付失败\n原因：磁盘空间已满"));
+}
+
+} // namespace
