@@ -314,7 +314,11 @@ TEST_P(Soak, BusyDayOfTwoCounters)
     EXPECT_EQ(rows("select h.nHookNo, h.nQty from tBas_HangPoint h where h.nQty <> (select count(*) from "
                    "tSal_Clothes c inner join tSal_RecMast m on m.sDocNo = c.sDocNo where c.sStkNo = h.sStkNo and "
                    "c.nHookNo = h.nHookNo and c.nTakeFlag = 0 and m.nIsClose = 0)"),
-              QStringList());
+              QStringList())
+        << rows("select c.nHookNo, c.sDocNo, c.sSeqNo, c.nTakeFlag, m.nIsClose, m.nPayFlag from tSal_Clothes c "
+                "inner join tSal_RecMast m on m.sDocNo = c.sDocNo where c.nHookNo between 1 and 6 order by c.nHookNo")
+               .join(u' ')
+               .toStdString();
 }
 
 RUN_ON_BOTH_ENGINES(Soak);
