@@ -9,10 +9,12 @@
 #include "counter/core/uMain.h"
 #include "counter/core/uRights.h"
 #include "counter/core/uStartup.h"
+#include "counter/core/uSysConfig.h"
 #include "counter/core/uBase.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/ini/IniFile.h"
 #include "schema/DemoShop.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,11 +139,17 @@ TEST(DemoShop, ItsDrawerOpensIntoPrintoutsLikeItsReceiptPrinter)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(CreateDemoShop(dir.path(), nullptr));
+    testsupport::ScriptedDialogs dialogs;
     TdmDatabase dm(dir.path());
     dmDatabase = &dm;
+    const QString savedPort = DrawerPort;
+    DrawerPort = dm.Config->ReadDrawerPort(); // as the settings load at login
+    EXPECT_EQ(DrawerPort, "LPT2");
     KickCashDrawer();
     KickCashDrawer();
+    DrawerPort = savedPort;
     dmDatabase = nullptr;
+    EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts().front().toStdString();
     QFile out(QDir(dir.path()).filePath("printouts/pos-printer.bin"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), QByteArray::fromHex("1b70003cff1b70003cff"));

@@ -115,6 +115,7 @@ TEST(LabelPrinter, QueueKindPrintsAPage)
     TLabelPrints p;
     p.ComType = 3;
     p.DriverName = QStringLiteral("pdf:") + dir.path();
+    p.PaperLength = 400; // stock long enough for every line
     ASSERT_EQ(p.OpenPort(), kLabelOk);
     ASSERT_EQ(p.PrintLabel(sampleLabel(true)), kLabelOk);
     const QString text = testsupport::pdfText(printers::lastPdfFile()).simplified();

@@ -286,9 +286,15 @@ TEST_P(DownloadTest, ACountThatDiffersIsAskedWithRealDialogsAndNoSavesWhatCame)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        question = box->text();
+        // No to the question, then OK to what the window says about it.
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QMessageBox::NoRole) {
+                question = box->text();
+                b->click();
+                return;
+            }
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole) {
                 timer->stop();
                 b->click();
             }
