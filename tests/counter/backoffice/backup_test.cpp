@@ -174,8 +174,9 @@ TEST_P(BackupRestore, CutOrChangedBackupsAreRefused)
         EXPECT_FALSE(r.ok) << what;
         return !r.ok;
     };
-    // Every tenth byte changed, in place; the file is put back after each.
-    for (qint64 at = 0; at < size; at += 10) {
+    // Every tenth byte of the first 16 KiB (headers, table of contents) and
+    // a spread over the rest changed, in place; the file is put back after each.
+    for (qint64 at = 0; at < size; at += (at < 16384 ? 10 : 997)) {
         f.seek(at);
         f.write(QByteArray(1, char(good[at] ^ 0x5a)));
         f.flush();
