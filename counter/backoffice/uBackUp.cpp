@@ -19,6 +19,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,21 +62,49 @@ PathFormParts buildPathForm(QDialog* form, const QString& caption, const char* b
 
 } // namespace
 
-void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work)
+void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work,
+                     TWorkProgress* progress, bool mayStop)
 {
-    TfrmProcessForm progress(parent);
-    progress.setWindowTitle(text);
-    progress.pb1->setRange(0, 0); // busy: the length of the work is not known
-    progress.setWindowModality(Qt::ApplicationModal);
+    TfrmProcessForm form(parent);
+    form.setWindowTitle(text);
+    form.pb1->setRange(0, 0); // busy until the work tells its length
+    form.setWindowModality(Qt::ApplicationModal);
+    QPushButton* stop = nullptr;
+    if (progress && mayStop) {
+        stop = new QPushButton(QStringLiteral("停止"), &form);
+        stop->setObjectName(QStringLiteral("btnStop"));
+        form.layout()->addWidget(stop);
+        form.setFixedSize(320, 120);
+        QObject::connect(stop, &QPushButton::clicked, [progress, stop] {
+            progress->stopped = true;
+            stop->setEnabled(false);
+        });
+        // Escape stops too, and the window stays until the work has ended.
+        QObject::connect(&form, &QDialog::rejected, [&form, stop] {
+            stop->click();
+            form.show();
+        });
+    }
+    QTimer tick;
+    if (progress)
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const int total = progress->total;
+            if (total > 0) {
+                form.pb1->setRange(0, total);
+                form.pb1->setValue(std::min(static_cast<int>(progress->done), total));
+            }
+        });
     QEventLoop loop;
     QThread* worker = QThread::create(work);
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    progress.show();
+    form.show();
     worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    tick.start(100);
+    // Only the stop button takes input; the rest of the program waits.
+    loop.exec(stop ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
-    progress.hide();
+    form.hide();
 }
 
 // --- backup --------------------------------------------------------------
@@ -176,7 +207,14 @@ void TfrmRestore::bbBackupClick()
     const db::ConnectionSettings s = shopSettings();
     backup::Result r;
     const QString keep = QDir(dmDatabase->ProgramFolder()).filePath(backup::RestoreLogName(Clock::today()));
-    RunWithProgress(this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep); });
+    // A server restore waits a limited time for the other programs and can be
+    // stopped from the progress window.
+    TWorkProgress progress;
+    backup::RestoreOptions options;
+    options.stop = &progress.stopped;
+    RunWithProgress(
+        this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep, options); }, &progress,
+        true);
     if (!r.ok) {
         ui::showMessage(QStringLiteral("数据恢复失败") + QStringLiteral("\n") + r.error, this);
         return;

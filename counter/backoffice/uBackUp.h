@@ -4,16 +4,28 @@
 
 #include "counter/core/uBase.h"
 
+#include <atomic>
 #include <functional>
 
 class QLineEdit;
 class QPushButton;
 class TdmDatabase;
 
+// What long work and its progress window share: the steps done of a total
+// (total 0: not known) and whether the clerk asked the work to stop.
+struct TWorkProgress {
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> stopped{false};
+};
+
 // Runs work away from the window's thread while a progress window shows;
 // the window keeps painting. work must not touch widgets or the shop
-// connection.
-void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work);
+// connection. With progress the bar shows its steps; with mayStop the window
+// has a "停止" button that sets progress->stopped (the work decides when to
+// end).
+void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work,
+                     TWorkProgress* progress = nullptr, bool mayStop = false);
 
 class TfrmBackUp : public TfrmBase {
     Q_OBJECT

@@ -1,6 +1,14 @@
 #include "counter/backoffice/uBackupStore.h"
 
+#include "schema/ShopSchema.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +28,145 @@ const char* const kCoreTables[] = {"tSal_RecMast", "tSal_RecDetl",  "tSal_Clothe
                                    "tCst_Card",    "tSys_Operator", "tSys_GeneralSet"};
 
 Result fail(const QString& text) { return Result{false, text}; }
+
+// --- what a backup proves about itself ----------------------------------
+
+// What identifies a shop database and its contents: the shop number, the
+// version of its layout (every known table with its columns) and the rows
+// of every known table. Read from a backup when it is written and again
+// before it is restored.
+struct Identity {
+    QString shopNo;
+    QString schemaVersion;
+    QMap<QString, qint64> rows; // lower-case table name: rows
+};
+
+// The known tables of a shop database, in lower case.
+QStringList knownTables()
+{
+    QStringList names;
+    for (const tables::TableSchema& t : schema::shopTables())
+        names << t.table.toLower();
+    names.sort();
+    return names;
+}
+
+// A short text that changes with any table or column added or dropped.
+QString layoutVersion(const QMap<QString, QStringList>& columns)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        QStringList cols = it.value();
+        cols.sort();
+        h.addData((it.key() + QLatin1Char(':') + cols.join(QLatin1Char(',')) + QLatin1Char(';')).toUtf8());
+    }
+    return QString::fromLatin1(h.result().toHex().left(16));
+}
+
+QString proofFile(const QString& backupFile) { return backupFile + QStringLiteral(".check"); }
+
+bool sha256Of(const QString& file, QByteArray& out)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return false;
+    out = h.result().toHex();
+    return true;
+}
+
+// The proof written beside a backup: its checksum and identity, one "key
+// value" per line, UTF-8.
+bool writeProof(const QString& backupFile, const Identity& id, QString& error)
+{
+    QByteArray sum;
+    if (!sha256Of(backupFile, sum)) {
+        error = QStringLiteral("无法读取备份文件 ") + backupFile;
+        return false;
+    }
+    QByteArray text = "sha256 " + sum + "\n";
+    text += "shop " + id.shopNo.toUtf8() + "\n";
+    text += "schema " + id.schemaVersion.toUtf8() + "\n";
+    for (auto it = id.rows.cbegin(); it != id.rows.cend(); ++it)
+        text += "rows " + it.key().toUtf8() + ' ' + QByteArray::number(it.value()) + "\n";
+    QFile f(proofFile(backupFile));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush()) {
+        error = QStringLiteral("无法写入校验文件 ") + proofFile(backupFile);
+        return false;
+    }
+    return true;
+}
+
+struct Proof {
+    QByteArray sha256;
+    Identity id;
+};
+
+bool readProof(const QString& backupFile, Proof& p)
+{
+    QFile f(proofFile(backupFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bool haveSum = false, haveShop = false, haveSchema = false;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const int space = line.indexOf(' ');
+        const QByteArray key = space < 0 ? line : line.left(space);
+        const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1);
+        if (key == "sha256") {
+            p.sha256 = value;
+            haveSum = true;
+        } else if (key == "shop") {
+            p.id.shopNo = QString::fromUtf8(value);
+            haveShop = true;
+        } else if (key == "schema") {
+            p.id.schemaVersion = QString::fromUtf8(value);
+            haveSchema = true;
+        } else if (key == "rows") {
+            const QList<QByteArray> w = value.split(' ');
+            bool ok = false;
+            const qint64 n = w.size() == 2 ? w[1].toLongLong(&ok) : 0;
+            if (!ok)
+                return false;
+            p.id.rows.insert(QString::fromUtf8(w[0]), n);
+        } else if (!line.isEmpty()) {
+            return false;
+        }
+    }
+    return haveSum && haveShop && haveSchema;
+}
+
+// The file against its proof, then against the shop it is to replace.
+Result compareIdentity(const Proof& proof, const Identity& file, const Identity& live)
+{
+    if (file.shopNo != proof.id.shopNo || file.schemaVersion != proof.id.schemaVersion || file.rows != proof.id.rows)
+        return fail(QStringLiteral("备份文件的内容与其校验文件不符，备份已损坏"));
+    if (file.rows.value(QStringLiteral("tsys_generalset")) == 0 || file.rows.value(QStringLiteral("tsys_operator")) == 0)
+        return fail(QStringLiteral("不是本系统的店铺数据库：备份中没有系统设置或操作员"));
+    // A shop set up afresh has no number yet and takes its backup whatever it is.
+    if (!live.shopNo.isEmpty() && file.shopNo != live.shopNo)
+        return fail(QStringLiteral("备份文件属于其他店铺（店号 %1），当前店号 %2").arg(file.shopNo, live.shopNo));
+    if (file.schemaVersion != live.schemaVersion)
+        return fail(QStringLiteral("备份文件的数据结构版本与当前数据库不同"));
+    return {true, {}};
+}
+
+Result checkProof(const QString& file, Proof& proof)
+{
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("备份文件不存在"));
+    if (!readProof(file, proof))
+        return fail(QStringLiteral("缺少或无法读取备份的校验文件 ") + proofFile(file) +
+                    QStringLiteral("，无法确认备份完整"));
+    QByteArray sum;
+    if (!sha256Of(file, sum))
+        return fail(QStringLiteral("无法读取备份文件 ") + file);
+    if (sum != proof.sha256)
+        return fail(QStringLiteral("备份文件的校验和不符，备份已损坏或被改动"));
+    return {true, {}};
+}
 
 // --- the shop file --------------------------------------------------------
 
@@ -81,16 +228,49 @@ private:
     bool stepFailed_ = false;
 };
 
-Result checkSqliteFile(const QString& file)
+// The identity of a shop file; the rows are counted when countRows.
+bool sqliteIdentity(SqliteFile& f, Identity& id, bool countRows)
 {
-    if (!QFileInfo(file).isFile())
-        return fail(QStringLiteral("备份文件不存在"));
+    QSet<QString> present;
+    if (!f.run("select name from sqlite_master where type = 'table'", nullptr,
+               [&](const QString& v) { present.insert(v.toLower()); }))
+        return false;
+    QMap<QString, QStringList> columns;
+    for (const QString& t : knownTables()) {
+        if (!present.contains(t))
+            continue;
+        QStringList& cols = columns[t];
+        if (!f.run("select name from pragma_table_info(?1)", &t, [&](const QString& v) { cols << v.toLower(); }))
+            return false;
+        if (countRows) {
+            // t is one of the program's own table names, never outside text.
+            const QByteArray sql = "select count(*) from " + t.toLatin1();
+            if (!f.run(sql.constData(), nullptr, [&](const QString& v) { id.rows.insert(t, v.toLongLong()); }))
+                return false;
+        }
+    }
+    id.schemaVersion = layoutVersion(columns);
+    if (present.contains(QStringLiteral("tbas_corporation"))) {
+        bool first = true;
+        if (!f.run("select coalesce(sShopNo, '') from tBas_Corporation order by rowid", nullptr,
+                   [&](const QString& v) {
+                       if (first)
+                           id.shopNo = v;
+                       first = false;
+                   }))
+            return false;
+    }
+    return true;
+}
+
+Result sqliteFileIdentity(const QString& file, Identity& id, bool countRows)
+{
     SqliteFile f;
     if (!f.open(file, true))
         return fail(f.error());
     QStringList check;
     if (!f.run("pragma integrity_check", nullptr, [&](const QString& v) { check << v; }))
-        return fail(f.lastError());
+        return fail(QStringLiteral("备份文件已损坏：") + f.lastError());
     if (check != QStringList{QStringLiteral("ok")})
         return fail(QStringLiteral("备份文件已损坏：") + check.join(QLatin1Char(' ')));
     QSet<QString> tables;
@@ -100,17 +280,42 @@ Result checkSqliteFile(const QString& file)
     for (const char* t : kCoreTables)
         if (!tables.contains(QString::fromLatin1(t).toLower()))
             return fail(QStringLiteral("不是本系统的店铺数据库"));
+    if (!sqliteIdentity(f, id, countRows))
+        return fail(QStringLiteral("备份文件已损坏：") + f.lastError());
     return {true, {}};
 }
 
+Result checkSqliteFile(const db::ConnectionSettings& s, const QString& file)
+{
+    Proof proof;
+    Result r = checkProof(file, proof);
+    if (!r.ok)
+        return r;
+    Identity inFile, live;
+    r = sqliteFileIdentity(file, inFile, true);
+    if (!r.ok)
+        return r;
+    SqliteFile current;
+    if (!current.open(s.file, true) || !sqliteIdentity(current, live, false))
+        return fail(current.error());
+    return compareIdentity(proof, inFile, live);
+}
+
+// A copy of the shop file at out, with its proof beside it.
 Result dumpSqlite(const db::ConnectionSettings& s, const QString& out)
 {
-    SqliteFile src;
-    if (!src.open(s.file, false))
-        return fail(src.error());
-    if (!src.run("vacuum into ?1", &out, [](const QString&) {}))
-        return fail(src.lastError());
-    return {true, {}};
+    {
+        SqliteFile src;
+        if (!src.open(s.file, false))
+            return fail(src.error());
+        if (!src.run("vacuum into ?1", &out, [](const QString&) {}))
+            return fail(src.lastError());
+    }
+    Identity id;
+    Result r = sqliteFileIdentity(out, id, true);
+    if (r.ok && !writeProof(out, id, r.error))
+        r.ok = false;
+    return r;
 }
 
 Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
@@ -152,10 +357,21 @@ QString schemaOf(const db::ConnectionSettings& s)
     return s.searchPath.isEmpty() ? QStringLiteral("public") : s.searchPath.toLower();
 }
 
+// How a client program is run: each line of its output to onLine (else the
+// output is dropped), extra environment, and a stop flag; when it is set
+// onStop is called once (it asks the server to cancel) and the program is
+// ended if it has not ended by itself within a few seconds.
+struct ToolRun {
+    std::function<void(const QByteArray& line)> onLine;
+    QList<std::pair<QString, QString>> env;
+    const std::atomic<bool>* stop = nullptr;
+    std::function<void()> onStop;
+};
+
 // Runs one of the server's client programs with the connection in the
 // environment. False with the program's own message on failure.
 Result runTool(const QString& program, const QStringList& args, const db::ConnectionSettings& s,
-               QByteArray* out = nullptr)
+               const ToolRun& how = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGHOST"), s.host);
@@ -168,22 +384,48 @@ Result runTool(const QString& program, const QStringList& args, const db::Connec
         env.insert(QStringLiteral("PGSSLMODE"), s.sslMode);
     if (!s.sslRootCert.isEmpty())
         env.insert(QStringLiteral("PGSSLROOTCERT"), s.sslRootCert);
+    for (const auto& [k, v] : how.env)
+        env.insert(k, v);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted())
         return fail(program + QStringLiteral(": ") + p.errorString());
     p.closeWriteChannel();
-    QByteArray stdoutBytes;
-    while (!p.waitForFinished(200))
-        stdoutBytes += p.readAllStandardOutput();
-    stdoutBytes += p.readAllStandardOutput();
+    QByteArray pending;
+    const auto takeOutput = [&] {
+        pending += p.readAllStandardOutput();
+        if (!how.onLine) {
+            pending.clear();
+            return;
+        }
+        qsizetype start = 0;
+        for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1)
+            how.onLine(pending.mid(start, nl - start));
+        pending.remove(0, start);
+    };
+    bool stopped = false;
+    QElapsedTimer sinceStop;
+    while (!p.waitForFinished(100)) {
+        takeOutput();
+        if (!stopped && how.stop && how.stop->load()) {
+            stopped = true;
+            sinceStop.start();
+            if (how.onStop)
+                how.onStop();
+        }
+        if (stopped && sinceStop.elapsed() > 5000)
+            p.kill();
+    }
+    takeOutput();
+    if (how.onLine && !pending.isEmpty())
+        how.onLine(pending);
+    if (stopped)
+        return fail(QStringLiteral("已取消"));
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         return fail(err.isEmpty() ? program + QStringLiteral(" failed") : err);
     }
-    if (out)
-        *out = stdoutBytes;
     return {true, {}};
 }
 
@@ -192,24 +434,140 @@ QString dbnameArg(const db::ConnectionSettings& s)
     return QStringLiteral("--dbname=dbname=") + quoteConnValue(s.database);
 }
 
+// The text of one field of COPY's text format, for the few values read here.
+QString copyField(const QByteArray& raw)
+{
+    if (raw == "\\N")
+        return {};
+    QByteArray out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+            const char c = raw[++i];
+            out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            out += raw[i];
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+// The identity of a server backup, read from the data it holds: reading it
+// whole also proves that every part of the archive can be read.
+Result postgresFileIdentity(const db::ConnectionSettings& s, const QString& file, Identity& id,
+                            const std::atomic<bool>* stop)
+{
+    const QString schema = schemaOf(s);
+    const QStringList names = knownTables();
+    const QSet<QString> known(names.cbegin(), names.cend());
+    QMap<QString, QStringList> columns;
+    QString table;       // the table whose rows follow; empty outside a COPY
+    bool counted = false; // table is one of the shop's
+    int shopColumn = -1;
+    bool haveShop = false;
+    ToolRun how;
+    how.stop = stop;
+    how.onLine = [&](const QByteArray& line) {
+        if (!table.isEmpty()) {
+            if (line == "\\.") {
+                table.clear();
+                return;
+            }
+            if (counted)
+                ++id.rows[table];
+            if (shopColumn >= 0 && !haveShop) {
+                const QList<QByteArray> f = line.split('\t');
+                if (shopColumn < f.size())
+                    id.shopNo = copyField(f[shopColumn]);
+                haveShop = true;
+            }
+            return;
+        }
+        // "COPY public.tsal_recmast (sdocno, ...) FROM stdin;"
+        if (!line.startsWith("COPY ") || !line.endsWith(" FROM stdin;"))
+            return;
+        const qsizetype open = line.indexOf(" ("), close = line.lastIndexOf(')');
+        const QString name = QString::fromUtf8(line.mid(5, (open < 0 ? line.size() - 12 : open) - 5)).remove(u'"');
+        const qsizetype dot = name.indexOf(u'.');
+        table = name.mid(dot + 1).toLower();
+        const QString inSchema = dot < 0 ? schema : name.left(dot).toLower();
+        counted = inSchema == schema && known.contains(table);
+        shopColumn = -1;
+        if (!counted)
+            return;
+        id.rows[table] = 0;
+        QStringList cols;
+        if (open >= 0 && close > open)
+            for (const QString& c : QString::fromUtf8(line.mid(open + 2, close - open - 2)).split(u','))
+                cols << c.trimmed().remove(u'"').toLower();
+        columns[table] = cols;
+        if (table == QLatin1String("tbas_corporation"))
+            shopColumn = static_cast<int>(cols.indexOf(QStringLiteral("sshopno")));
+    };
+    const Result r = runTool(QStringLiteral("pg_restore"),
+                             {QStringLiteral("--data-only"), QStringLiteral("--file=-"), QStringLiteral("--"), file},
+                             s, how);
+    if (!r.ok)
+        return fail(QStringLiteral("不是有效的备份文件：") + r.error);
+    id.schemaVersion = layoutVersion(columns);
+    return {true, {}};
+}
+
+// The identity of the server database the connection settings name.
+Result postgresLiveIdentity(const db::ConnectionSettings& s, Identity& id)
+{
+    db::Connection c;
+    if (!c.open(s))
+        return fail(c.lastError());
+    try {
+        const QStringList known = knownTables();
+        QMap<QString, QStringList> columns;
+        c.select(QStringLiteral("select lower(table_name), lower(column_name) from information_schema.columns "
+                                "where table_schema = current_schema()"),
+                 {}, [&](const QSqlQuery& q) {
+                     const QString t = db::Connection::readText(q.value(0));
+                     if (known.contains(t))
+                         columns[t] << db::Connection::readText(q.value(1));
+                 });
+        id.schemaVersion = layoutVersion(columns);
+        if (columns.contains(QStringLiteral("tbas_corporation")))
+            c.select(QStringLiteral("select coalesce(sShopNo, '') from tBas_Corporation"), {},
+                     [&](const QSqlQuery& q) {
+                         if (id.shopNo.isEmpty())
+                             id.shopNo = db::Connection::readText(q.value(0));
+                     });
+    } catch (const db::Error& e) {
+        return fail(e.text());
+    }
+    return {true, {}};
+}
+
 Result dumpPostgres(const db::ConnectionSettings& s, const QString& out)
 {
     QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), out,
                      dbnameArg(s)};
     if (!s.searchPath.isEmpty())
         args << QStringLiteral("--schema") << s.searchPath;
-    return runTool(QStringLiteral("pg_dump"), args, s);
+    Result r = runTool(QStringLiteral("pg_dump"), args, s);
+    Identity id;
+    if (r.ok)
+        r = postgresFileIdentity(s, out, id, nullptr);
+    if (r.ok && !writeProof(out, id, r.error))
+        r.ok = false;
+    return r;
 }
 
-Result checkPostgresFile(const db::ConnectionSettings& s, const QString& file)
+Result checkPostgresFile(const db::ConnectionSettings& s, const QString& file, const std::atomic<bool>* stop)
 {
-    if (!QFileInfo(file).isFile())
-        return fail(QStringLiteral("备份文件不存在"));
+    Proof proof;
+    Result r = checkProof(file, proof);
+    if (!r.ok)
+        return r;
     QByteArray list;
     // pg_restore reads the whole table of contents and refuses a file that is
     // no archive or is cut short.
-    const Result r =
-        runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--"), file}, s, &list);
+    ToolRun collect;
+    collect.onLine = [&](const QByteArray& line) { list += line + '\n'; };
+    r = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--"), file}, s, collect);
     if (!r.ok)
         return fail(QStringLiteral("不是有效的备份文件：") + r.error);
     QSet<QString> tables;
@@ -223,11 +581,68 @@ Result checkPostgresFile(const db::ConnectionSettings& s, const QString& file)
     for (const char* t : kCoreTables)
         if (!tables.contains(QString::fromLatin1(t).toLower()))
             return fail(QStringLiteral("不是本系统的店铺数据库"));
-    return {true, {}};
+    Identity inFile, live;
+    r = postgresFileIdentity(s, file, inFile, stop);
+    if (r.ok)
+        r = postgresLiveIdentity(s, live);
+    return r.ok ? compareIdentity(proof, inFile, live) : r;
 }
 
-Result restorePostgres(const db::ConnectionSettings& s, const QString& file)
+// The other sessions on the shop database, as "program (address, since)".
+QStringList otherSessions(db::Connection& c, const QString& ours)
 {
+    QStringList out;
+    c.select(QStringLiteral("select coalesce(application_name, ''), coalesce(host(client_addr), ''), "
+                            "coalesce(state, ''), xact_start is not null from pg_stat_activity "
+                            "where datname = current_database() and pid <> pg_backend_pid() "
+                            "and coalesce(application_name, '') <> :ours and backend_type = 'client backend'"),
+             {{":ours", ours}}, [&](const QSqlQuery& q) {
+                 QString name = db::Connection::readText(q.value(0));
+                 if (name.isEmpty())
+                     name = QStringLiteral("未知程序");
+                 const QString host = db::Connection::readText(q.value(1));
+                 QString text = name + QStringLiteral("（") + (host.isEmpty() ? QStringLiteral("本机") : host);
+                 if (q.value(3).toBool())
+                     text += QStringLiteral("，事务未结束");
+                 out << text + QStringLiteral("）");
+             });
+    return out;
+}
+
+Result restorePostgres(const db::ConnectionSettings& s, const QString& file, const RestoreOptions& o)
+{
+    // The table of contents without the extensions: they belong to whoever
+    // made them on the server, and a shop role that does not own them could
+    // neither drop nor comment them.
+    QByteArray list;
+    ToolRun collect;
+    collect.onLine = [&](const QByteArray& line) { list += line + '\n'; };
+    Result r = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--"), file}, s, collect);
+    if (!r.ok)
+        return fail(QStringLiteral("不是有效的备份文件：") + r.error);
+    QTemporaryFile useList;
+    if (!useList.open() || useList.write(WithoutExtensions(list)) < 0 || !useList.flush())
+        return fail(QStringLiteral("无法写入临时文件"));
+
+    db::Connection watch;
+    if (!watch.open(s))
+        return fail(watch.lastError());
+    const QString ours = QStringLiteral("restore-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                             QLatin1Char('0'));
+    ToolRun how;
+    how.env = {{QStringLiteral("PGAPPNAME"), ours},
+               {QStringLiteral("PGOPTIONS"),
+                QStringLiteral("-c lock_timeout=%1").arg(std::max(1, o.lockWaitSeconds) * 1000)}};
+    how.stop = o.stop;
+    how.onStop = [&] {
+        try {
+            watch.exec(QStringLiteral("select pg_cancel_backend(pid) from pg_stat_activity "
+                                      "where application_name = :ours"),
+                       {{":ours", ours}});
+        } catch (const db::Error&) {
+            // the program is ended below when the server does not stop it
+        }
+    };
     const QStringList args{QStringLiteral("--clean"),
                            QStringLiteral("--if-exists"),
                            QStringLiteral("--single-transaction"),
@@ -235,10 +650,26 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file)
                            QStringLiteral("--no-owner"),
                            QStringLiteral("--no-privileges"),
                            QStringLiteral("--no-password"),
+                           QStringLiteral("--use-list=") + useList.fileName(),
                            dbnameArg(s),
                            QStringLiteral("--"),
                            file};
-    return runTool(QStringLiteral("pg_restore"), args, s);
+    r = runTool(QStringLiteral("pg_restore"), args, s, how);
+    if (r.ok)
+        return r;
+    if (o.stop && o.stop->load())
+        return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
+    // Whatever stopped it, the programs still on the shop are the likely
+    // cause: name them.
+    QStringList others;
+    try {
+        others = otherSessions(watch, ours);
+    } catch (const db::Error&) {
+    }
+    if (!others.isEmpty())
+        r.error = QStringLiteral("以下程序正在使用店铺数据库，请先关闭它们再恢复：") +
+                  others.join(QStringLiteral("、")) + QStringLiteral("\n") + r.error;
+    return r;
 }
 
 bool bareName(const QString& name)
@@ -256,6 +687,20 @@ QString BackupFileName(db::Engine engine, const QDate& day)
                                         : QStringLiteral("Bakup") + date + QStringLiteral(".backup");
 }
 
+QByteArray WithoutExtensions(const QByteArray& toc)
+{
+    QByteArray out;
+    for (const QByteArray& line : toc.split('\n')) {
+        // "3; 3079 16385 EXTENSION - pg_trgm", "4036; 0 0 COMMENT - EXTENSION pg_trgm"
+        const QList<QByteArray> w = line.simplified().split(' ');
+        const bool entry = !line.startsWith(';') && w.size() >= 4;
+        if (entry && (w[3] == "EXTENSION" || (w[3] == "COMMENT" && w.size() >= 6 && w[5] == "EXTENSION")))
+            continue;
+        out += line + '\n';
+    }
+    return out;
+}
+
 Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, const QString& name)
 {
     if (!bareName(name))
@@ -267,47 +712,62 @@ Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, co
     if (s.engine == db::Engine::SQLite && QFileInfo(target) == QFileInfo(s.file))
         return fail(QStringLiteral("不能备份到数据库文件本身"));
     const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
+    const auto removeBoth = [](const QString& f) {
+        QFile::remove(f);
+        QFile::remove(proofFile(f));
+    };
+    // A backup and its proof move together.
+    const auto renameBoth = [](const QString& from, const QString& to) {
+        if (!QFile::rename(from, to))
+            return false;
+        QFile::rename(proofFile(from), proofFile(to));
+        return true;
+    };
+    removeBoth(part);
     const Result r = s.engine == db::Engine::SQLite ? dumpSqlite(s, part) : dumpPostgres(s, part);
     if (!r.ok) {
-        QFile::remove(part);
+        removeBoth(part);
         return r;
     }
     const QString log = target + QStringLiteral(".Log");
     if (QFileInfo::exists(target)) {
-        QFile::remove(log);
-        if (!QFile::rename(target, log)) {
-            QFile::remove(part);
+        removeBoth(log);
+        if (!renameBoth(target, log)) {
+            removeBoth(part);
             return fail(QStringLiteral("无法保留原有的备份文件 ") + target);
         }
     }
-    if (!QFile::rename(part, target)) {
-        QFile::remove(part);
-        QFile::rename(log, target);
+    if (!renameBoth(part, target)) {
+        removeBoth(part);
+        renameBoth(log, target);
         return fail(QStringLiteral("无法写入备份文件 ") + target);
     }
     return {true, {}};
 }
 
-Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file)
+Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file, const std::atomic<bool>* stop)
 {
-    return s.engine == db::Engine::SQLite ? checkSqliteFile(file) : checkPostgresFile(s, file);
+    return s.engine == db::Engine::SQLite ? checkSqliteFile(s, file) : checkPostgresFile(s, file, stop);
 }
 
-Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs)
+Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs,
+                       const RestoreOptions& options)
 {
-    const Result check = CheckBackupFile(s, file);
-    if (!check.ok)
-        return check;
     if (s.engine == db::Engine::SQLite && QFileInfo(file) == QFileInfo(s.file))
         return fail(QStringLiteral("不能用数据库文件本身恢复"));
+    const Result check = CheckBackupFile(s, file, options.stop);
+    if (!check.ok)
+        return check;
+    if (options.stop && options.stop->load())
+        return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
     if (s.engine == db::Engine::SQLite && !keepCurrentAs.isEmpty()) {
         QFile::remove(keepCurrentAs);
+        QFile::remove(proofFile(keepCurrentAs));
         const Result kept = dumpSqlite(s, keepCurrentAs);
         if (!kept.ok)
             return kept;
     }
-    return s.engine == db::Engine::SQLite ? restoreSqlite(s, file) : restorePostgres(s, file);
+    return s.engine == db::Engine::SQLite ? restoreSqlite(s, file) : restorePostgres(s, file, options);
 }
 
 QString RestoreLogName(const QDate& day)

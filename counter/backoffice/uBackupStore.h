@@ -8,11 +8,20 @@
 // started with an argument list; the connection values and the password reach
 // them through the environment, never through a command text. A restore runs
 // in one transaction on the server: it is done whole or not at all.
+//
+// Every backup proves itself: beside it lies name + ".check" with the file's
+// SHA-256, the shop number, the version of the database layout and the rows
+// of every table. A restore refuses a file whose proof is missing or does not
+// match, a backup of another shop or of another layout, and a database
+// without settings or operators, before anything is replaced.
 
 #include "platform/db/Connection.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
+
+#include <atomic>
 
 namespace backup {
 
@@ -25,22 +34,37 @@ struct Result {
 // shop file, "Bakup20240506.backup" for a server database.
 QString BackupFileName(db::Engine engine, const QDate& day);
 
+// How a server restore waits: at most lockWaitSeconds for a lock another
+// session holds, and until stop (when given) is set.
+struct RestoreOptions {
+    int lockWaitSeconds = 30;
+    const std::atomic<bool>* stop = nullptr;
+};
+
 // Writes a backup of the database into folder under name (a bare file name;
 // anything with a path separator is refused). The file is written beside its
 // final name and renamed into place when complete; a backup already there
-// under that name is kept as name + ".Log" (an older ".Log" goes). On failure
-// nothing in the folder has changed.
+// under that name is kept as name + ".Log" (an older ".Log" goes), each with
+// its proof. On failure nothing in the folder has changed.
 Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, const QString& name);
 
 // Checks that file is an intact backup of a shop database of this system, of
-// the kind s names (for a server database: of the same schema).
-Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file);
+// the kind s names, matching its proof, of this shop and of its layout.
+Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Checks the file, then replaces the whole database by its contents, all or
 // nothing: a failed check or copy leaves the database as it was. The shop
 // file is first copied to keepCurrentAs (when given; a file of that name is
 // replaced), so the database it had is not lost either.
-Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs = {});
+// A server restore waits for other sessions and can be stopped as options
+// say; when it fails the other programs on the shop are named.
+Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs = {},
+                       const RestoreOptions& options = {});
+
+// A server archive's table of contents without its extensions and their
+// comments: a restore leaves the extensions to the server.
+QByteArray WithoutExtensions(const QByteArray& toc);
 
 // The copy of the current shop file a restore keeps in the program folder:
 // "data" + the day as "yyMMdd" + ".log".

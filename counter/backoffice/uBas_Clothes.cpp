@@ -164,9 +164,10 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
             areaBoxes[size_t(side * 13 + k)] = box;
         }
         if (side == 1) {
-            auto* sync = new QPushButton(QStringLiteral("同步所有衣物"), page);
-            sync->setGeometry(160, 262, 100, 24);
-            connect(sync, &QPushButton::clicked, this, [this] { CopyAreasToOthers(); });
+            btnSyncAreas = new QPushButton(QStringLiteral("同步所有衣物"), page);
+            btnSyncAreas->setObjectName(QStringLiteral("btnSyncAreas"));
+            btnSyncAreas->setGeometry(160, 262, 100, 24);
+            connect(btnSyncAreas, &QPushButton::clicked, this, [this] { CopyAreasToOthers(); });
         }
         pages_->addWidget(page);
     }
@@ -351,6 +352,11 @@ void TfrmBas_Clothes::dsBaseInfoStateChange()
         return;
     ShowIcon(imgIcon, QBaseInfo.FieldValue(QStringLiteral("bIcon")).toByteArray());
     const bool editing = QBaseInfo.Editing();
+    // Both rewrite every garment's areas: they need the form's edit right.
+    if (acAreas)
+        acAreas->setEnabled(Rights.canEdit);
+    if (btnSyncAreas)
+        btnSyncAreas->setEnabled(Rights.canEdit);
     if (grdPrice && (grdPrice->rowCount() > 0) &&
         bool(grdPrice->item(0, ColPrice)->flags() & Qt::ItemIsEditable) != editing)
         showPrices();
@@ -444,6 +450,10 @@ QString areaUpdate()
 
 void TfrmBas_Clothes::CopyAreasToAll()
 {
+    if (!Rights.canEdit) {
+        ui::showMessage(QStringLiteral("你没有权限"), this);
+        return;
+    }
     if (QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString().isEmpty()) {
         ui::showMessage(QStringLiteral("请选择参照衣物"), this);
         return;
@@ -463,6 +473,10 @@ void TfrmBas_Clothes::CopyAreasToAll()
 
 void TfrmBas_Clothes::CopyAreasToOthers()
 {
+    if (!Rights.canEdit) {
+        ui::showMessage(QStringLiteral("你没有权限"), this);
+        return;
+    }
     const QString no = QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString();
     if (no.isEmpty()) {
         ui::showMessage(QStringLiteral("请选择要同步的记录"), this);

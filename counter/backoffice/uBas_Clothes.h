@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
@@ -59,6 +60,7 @@ public:
     std::array<QLineEdit*, 26> areaBoxes{}; // 13 front, then 13 back
     QTableWidget* grdPrice = nullptr;
     QAction* acAreas = nullptr;
+    QPushButton* btnSyncAreas = nullptr; // "同步所有衣物"
 
 protected:
     void QBaseInfoAfterInsert() override;

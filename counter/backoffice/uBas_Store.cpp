@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QToolBar>
 
+#include <algorithm>
 #include <set>
 
 using counter::TtBas_HangPoint;
@@ -73,6 +74,33 @@ bool GenerateHooks(db::Connection& c, const QString& stkNo, int start, int end, 
             if (!hooks.InsertRecord(h))
                 return false;
         }
+    } catch (const db::Error& e) {
+        tables::showWriteFailure(e.text());
+        return false;
+    }
+    return true;
+}
+
+bool MoveHooks(db::Connection& c, const QString& from, const QString& to, QList<int>* occupied)
+{
+    if (from == to)
+        return true;
+    try {
+        QList<int> busy;
+        c.select(QStringLiteral("select nHookNo from tBas_HangPoint where sStkNo=:sStkNo order by nHookNo"),
+                 {{"sStkNo", from}}, [&](const QSqlQuery& q) { busy << db::Connection::readInt(q.value(0)); });
+        busy.erase(std::remove_if(busy.begin(), busy.end(),
+                                  [&](int no) {
+                                      QString doc;
+                                      return CountHookGarments(c, from, no, doc) == 0;
+                                  }),
+                   busy.end());
+        if (!busy.isEmpty()) {
+            if (occupied)
+                *occupied = busy;
+            return false;
+        }
+        c.exec(QStringLiteral("update tBas_HangPoint set sStkNo=:to where sStkNo=:from"), {{"to", to}, {"from", from}});
     } catch (const db::Error& e) {
         tables::showWriteFailure(e.text());
         return false;
@@ -197,14 +225,26 @@ bool TfrmBas_Store::QBaseInfoBeforePost()
     const QString stkNo = QBaseInfo.FieldValue(QStringLiteral("sStkNo")).toString();
     const int start = db::Connection::readInt(QBaseInfo.FieldValue(QStringLiteral("nStartPoint")));
     const int end = db::Connection::readInt(QBaseInfo.FieldValue(QStringLiteral("nEndPoint")));
-    QList<int> occupied;
-    if (GenerateHooks(QBaseInfo.Connection(), stkNo, start, end, &occupied))
-        return true;
-    if (!occupied.isEmpty()) {
+    const auto refuse = [this](const QString& text, const QList<int>& occupied) {
         QStringList names;
         for (int no : occupied)
             names << QString::number(no);
-        ui::showMessage(QStringLiteral("以下挂衣号上还有衣物，不能删除：") + names.join(QStringLiteral("、")), this);
+        ui::showMessage(text + names.join(QStringLiteral("、")), this);
+        return false;
+    };
+    QList<int> occupied;
+    // A new number takes the place's hooks along; not while garments hang on
+    // them, since the garments name the place by its number.
+    const QVariant was = QBaseInfo.OriginalValue(QStringLiteral("sStkNo"));
+    if (!was.isNull() && !MoveHooks(QBaseInfo.Connection(), was.toString(), stkNo, &occupied)) {
+        if (occupied.isEmpty())
+            return false; // the failed write has been shown
+        return refuse(QStringLiteral("以下挂衣号上还有衣物，不能修改编号："), occupied);
+    }
+    if (GenerateHooks(QBaseInfo.Connection(), stkNo, start, end, &occupied))
+        return true;
+    if (!occupied.isEmpty()) {
+        return refuse(QStringLiteral("以下挂衣号上还有衣物，不能删除："), occupied);
     } else {
         ui::showMessage(QStringLiteral("生成挂衣点失败！"), this);
     }

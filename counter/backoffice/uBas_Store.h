@@ -25,6 +25,12 @@ int CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo, QStri
 // caller's transaction.
 bool GenerateHooks(db::Connection& c, const QString& stkNo, int start, int end, QList<int>* occupied = nullptr);
 
+// Gives the hooks of place from to place to (its new number). Refused (false,
+// nothing written) while a hook holds garments: occupied lists them. False
+// also after a failed write (its box has been shown); runs on the caller's
+// transaction.
+bool MoveHooks(db::Connection& c, const QString& from, const QString& to, QList<int>* occupied = nullptr);
+
 // Sets every hook's count, order and usable flag from the garments really on
 // it, in one transaction. progress(done, total) follows each hook. False
 // after a failure, everything rolled back; error holds its text.

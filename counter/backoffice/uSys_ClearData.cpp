@@ -1,5 +1,6 @@
 #include "counter/backoffice/uSys_ClearData.h"
 
+#include "counter/backoffice/uBackUp.h"
 #include "counter/backoffice/uReportGrid.h"
 
 #include "counter/core/uDatabase.h"
@@ -84,13 +85,105 @@ private:
 
 } // namespace
 
-void ClearBusinessData(db::Connection& c, const TClearRange& range)
+namespace {
+
+// An order the shop still holds stays whatever its date: one not closed, a
+// garment not taken back, a hook that still holds its garments. So does an
+// order with a payment dated outside the range (a later pickup payment), so
+// that the day it was taken keeps its figures.
+db::Where clearableOrders(const TClearRange& range)
 {
+    db::Where w = dateCondition(QStringLiteral("m.dtYmd"), range);
+    w.text += QStringLiteral(
+        " and m.nIsClose <> 0"
+        " and not exists (select 1 from tSal_Clothes c where c.sDocNo = m.sDocNo and c.nTakeFlag <> 1"
+        " and m.nIsClose <> -1)"
+        " and not exists (select 1 from tBas_HangPoint h where h.sDocNo = m.sDocNo and h.nQty > 0)");
+    QStringList outside;
+    if (range.start.isValid())
+        outside << QStringLiteral("p.dtPayDate < :dtStart");
+    if (range.end.isValid())
+        outside << QStringLiteral("p.dtPayDate >= :dtEnd");
+    if (!outside.isEmpty())
+        w.text += QStringLiteral(" and not exists (select 1 from tSal_Payment p where p.sDocNo = m.sDocNo and (") +
+                  outside.join(QStringLiteral(" or ")) + QStringLiteral("))");
+    return w;
+}
+
+const char* const kOrderChildren[] = {"tSal_Clothes", "tSal_Payment", "tSal_RecDetl", "tSal_ServicePlus"};
+
+// One batch of whole orders after lastDoc (from the first when empty), in its own transaction: the
+// orders are read again under the write lock, so an order a counter opened
+// again meanwhile is kept. Returns the last order number looked at (empty
+// when there was none left) and adds the orders cleared to cleared.
+QString clearOrderBatch(db::Connection& c, const TClearRange& range, const QString& lastDoc, int batch,
+                        const QSet<QString>& tables, int& cleared)
+{
+    db::Transaction tx(c);
+    db::Where w = clearableOrders(range);
+    if (!lastDoc.isEmpty()) {
+        w.text += QStringLiteral(" and m.sDocNo > :lastDoc");
+        db::SetParam(w.params, QStringLiteral(":lastDoc"), lastDoc);
+    }
+    w.text += QStringLiteral(" order by m.sDocNo ") + c.dialect().limit(batch);
+    if (c.engine() != db::Engine::SQLite)
+        w.text += QStringLiteral(" for update");
+    QStringList docs;
+    c.select(QStringLiteral("select m.sDocNo from tSal_RecMast m") + w.text, w.params,
+             [&](const QSqlQuery& q) { docs << db::Connection::readText(q.value(0)); });
+    if (docs.isEmpty()) {
+        // Ended, not rolled back: a caller's transaction goes on.
+        if (!tx.commit())
+            throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
+        return {};
+    }
+    db::Params params;
+    QStringList marks;
+    for (int i = 0; i < docs.size(); ++i) {
+        const QString name = QStringLiteral(":d") + QString::number(i);
+        marks << name;
+        db::SetParam(params, name, docs[i]);
+    }
+    const QString in = QStringLiteral(" where sDocNo in (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+    for (const char* child : kOrderChildren)
+        if (tables.contains(QString::fromLatin1(child).toLower()))
+            c.exec(QStringLiteral("delete from ") + QString::fromLatin1(child) + in, params);
+    c.exec(QStringLiteral("delete from tSal_RecMast") + in, params);
+    if (!tx.commit())
+        throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
+    cleared += static_cast<int>(docs.size());
+    return docs.last();
+}
+
+} // namespace
+
+int CountClearableOrders(db::Connection& c, const TClearRange& range)
+{
+    const db::Where w = clearableOrders(range);
+    return db::Connection::readInt(c.scalar(QStringLiteral("select count(*) from tSal_RecMast m") + w.text, w.params));
+}
+
+void ClearBusinessData(db::Connection& c, const TClearRange& range, const TClearProgress& progress, int batch)
+{
+    const QSet<QString> tables = existingTables(c);
+    for (const char* t : {"tSal_RecMast", "tSal_Clothes", "tSal_Payment", "tBas_HangPoint"})
+        if (!tables.contains(QString::fromLatin1(t).toLower()))
+            throw db::Error(QStringLiteral("缺少数据表 ") + QString::fromLatin1(t));
+    // Orders go in batches, each its own short transaction, so the other
+    // counters wait at most for one batch; a failure keeps every order whole.
+    const int total = progress ? CountClearableOrders(c, range) : 0;
+    int cleared = 0;
+    QString last;
+    for (;;) {
+        if (progress)
+            progress(cleared, total);
+        last = clearOrderBatch(c, range, last, batch, tables, cleared);
+        if (last.isEmpty())
+            break;
+    }
+    // What remains is dated on its own and is not held by an open order.
+    db::Transaction tx(c);
     Clearing x(c, range);
-    // Child rows first: the header rows are what finds them.
-    for (const char* child : {"tSal_Clothes", "tSal_Payment", "tSal_RecDetl", "tSal_ServicePlus"})
-        x.children(child, "tSal_RecMast", "dtYmd");
-    x.dated("tSal_RecMast", "dtYmd");
     x.dated("tSal_Record", "dtStart");
     x.dated("tSal_CancelMast", "dtCancelDate");
     x.children("tSal_RefundDetl", "tSal_RefundMast", "dtYmd");
@@ -102,6 +195,10 @@ void ClearBusinessData(db::Connection& c, const TClearRange& range)
     x.all("tSal_MoneyBoxDetl");
     x.all("Message");
     x.all("Message2");
+    if (!tx.commit())
+        throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
+    if (progress)
+        progress(cleared, total);
 }
 
 void ClearMemberData(db::Connection& c, const TClearRange& range)
@@ -120,29 +217,32 @@ void ClearCardTransactions(db::Connection& c, const TClearRange& range)
         x.dated(t, "dtYmd");
 }
 
-QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange)
+QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange,
+                        const TClearProgress& progress)
 {
     const QString saleFailed = QStringLiteral("清空营业数据失败");
     const QString memberFailed = QStringLiteral("清空会员资料失败");
     const QString exchangeFailed = QStringLiteral("清空会员交易记录失败");
-    // A failure before the first group (the transaction's begin) is the first group's.
-    QString failed = sale ? saleFailed : member ? memberFailed : exchangeFailed;
+    QString failed;
     try {
-        db::Transaction tx(c);
         if (sale) {
             failed = saleFailed;
-            ClearBusinessData(c, range);
+            ClearBusinessData(c, range, progress);
         }
-        if (member) {
-            failed = memberFailed;
-            ClearMemberData(c, range);
+        // Member rows and card transactions hold nothing an order needs: the
+        // two groups go together, all or nothing.
+        if (member || exchange) {
+            failed = member ? memberFailed : exchangeFailed;
+            db::Transaction tx(c);
+            if (member)
+                ClearMemberData(c, range);
+            if (exchange) {
+                failed = exchangeFailed;
+                ClearCardTransactions(c, range);
+            }
+            if (!tx.commit())
+                throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
         }
-        if (exchange) {
-            failed = exchangeFailed;
-            ClearCardTransactions(c, range);
-        }
-        if (!tx.commit())
-            throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
     } catch (const db::Error& e) {
         return failed + QStringLiteral("\n") + e.text();
     }
@@ -201,8 +301,26 @@ void TfrmSys_ClearData::btnOKClick()
                             chkEnd->isChecked() ? dtpEnd->date() : QDate()};
     if (!ui::askDefaultNo(QStringLiteral("清空的数据将无法恢复，确实要清空吗？"), this))
         return;
-    const QString failed = RunDataClearing(dmDatabase->adoCnn, range, chkSale->isChecked(), chkCard->isChecked(),
-                                           chkExchange->isChecked());
+    // The clearing runs on its own connection away from the window's thread;
+    // the bar counts the orders cleared.
+    const db::ConnectionSettings settings = dmDatabase->adoCnn.settings();
+    const bool sale = chkSale->isChecked(), member = chkCard->isChecked(), exchange = chkExchange->isChecked();
+    TWorkProgress progress;
+    QString failed;
+    RunWithProgress(
+        this, QStringLiteral("正在清空数据..."),
+        [&] {
+            db::Connection c;
+            if (!c.open(settings)) {
+                failed = QStringLiteral("清空数据失败\n") + c.lastError();
+                return;
+            }
+            failed = RunDataClearing(c, range, sale, member, exchange, [&](int done, int total) {
+                progress.total = total;
+                progress.done = done;
+            });
+        },
+        &progress);
     if (!failed.isEmpty()) {
         ui::showMessage(failed, this);
         return;

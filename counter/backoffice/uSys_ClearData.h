@@ -1,11 +1,13 @@
 #pragma once
 // Data clearing: deletes old business data, member data and card
 // transactions by date range. What it deletes is here without widgets; the
-// form asks first and runs the chosen groups in one transaction.
+// form asks first and runs the chosen groups away from the window's thread.
 
 #include "counter/core/uBase.h"
 
 #include <QDateTime>
+
+#include <functional>
 
 class QCheckBox;
 class QDateEdit;
@@ -22,15 +24,29 @@ struct TClearRange {
     QDate end;
 };
 
+// Told the orders cleared so far and the number there were to clear.
+using TClearProgress = std::function<void(int done, int total)>;
+
+// The orders of the range that may go: closed, every garment taken back, no
+// hook holding them and no payment dated outside the range.
+int CountClearableOrders(db::Connection& c, const TClearRange& range);
+
+// Business data: the orders that may go, in batches of whole orders each in
+// its own transaction (a failure keeps every order whole), then the rows
+// dated on their own. Throws db::Error at the first failure.
+void ClearBusinessData(db::Connection& c, const TClearRange& range, const TClearProgress& progress = {},
+                       int batch = 200);
+
 // Each runs its statements in order on c, throwing db::Error at the first
 // failure. Tables the database does not have yet are passed over.
-void ClearBusinessData(db::Connection& c, const TClearRange& range);
 void ClearMemberData(db::Connection& c, const TClearRange& range);
 void ClearCardTransactions(db::Connection& c, const TClearRange& range);
 
-// The chosen groups in one transaction: all or nothing. Empty when done,
-// else the failed group's message followed by the database's text.
-QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange);
+// The chosen groups: business data in batches of whole orders, member data
+// and card transactions together in one transaction. Empty when done, else
+// the failed group's message followed by the database's text.
+QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange,
+                        const TClearProgress& progress = {});
 
 class TfrmSys_ClearData : public TfrmBase {
     Q_OBJECT

@@ -35,6 +35,8 @@ TfrmSys_Corporation::TfrmSys_Corporation(QWidget* owner, int functionId, const Q
     for (int i = 0; i < Fields().size(); ++i) {
         auto* e = new QLineEdit(this);
         e->setObjectName(Fields()[i]);
+        // A company name or an address is read whole, not in a narrow box.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("洗")) * 24);
         form->addRow(captions[i], e);
         boxes_.push_back(e);
         connect(e, &QLineEdit::textEdited, this, [this] { changed_ = true; });

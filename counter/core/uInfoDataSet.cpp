@@ -143,6 +143,14 @@ QVariant TInfoDataSet::FieldValue(const QString& field) const
     return r[static_cast<size_t>(f)];
 }
 
+QVariant TInfoDataSet::OriginalValue(const QString& field) const
+{
+    const int f = fieldIndex(field);
+    if (f < 0 || cur_ < 0 || state_ == TDataState::Insert)
+        return QVariant();
+    return rows_[static_cast<size_t>(cur_)][static_cast<size_t>(f)];
+}
+
 QVariant TInfoDataSet::Value(int row, const QString& field) const
 {
     const int f = fieldIndex(field);

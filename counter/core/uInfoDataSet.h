@@ -68,6 +68,9 @@ public:
     bool HasField(const QString& field) const { return fieldIndex(field) >= 0; }
     // The current row's value (the row being edited while editing); null when unset.
     QVariant FieldValue(const QString& field) const;
+    // The current row's value as it was read, before this edit; null while
+    // inserting.
+    QVariant OriginalValue(const QString& field) const;
     QVariant Value(int row, const QString& field) const;
     // A value as the controls and grids show it (money with two decimals).
     QString DisplayText(const QString& field) const;

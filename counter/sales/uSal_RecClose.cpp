@@ -2,10 +2,12 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uIniKeys.h"
+#include "counter/print/uReceiptPage.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,7 +21,12 @@ QPlainTextEdit* NewShiftTextBox(QWidget* parent)
 {
     auto* memo = new QPlainTextEdit(parent);
     memo->setReadOnly(true);
-    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The lines are padded by GBK width: the receipt's own face draws a
+    // Chinese character exactly two columns wide, so the amounts line up.
+    QFont face(ReceiptTypeface());
+    face.setStyleHint(QFont::Monospace);
+    face.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
+    memo->setFont(face);
     memo->setMinimumSize(420, 460);
     return memo;
 }

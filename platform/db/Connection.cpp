@@ -4,9 +4,11 @@
 #include "platform/db/Watchdog.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -436,6 +438,10 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
     // half a minute, instead of freezing the counter for as long as it lasts.
     QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
                                      "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000");
+    // The program's name lets a manager see which program holds the shop.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]{1,60}$"));
+    if (plainName.match(QCoreApplication::applicationName()).hasMatch())
+        options += QStringLiteral(";application_name=") + QCoreApplication::applicationName();
     if (!appendTlsOptions(s, options)) {
         lastError_ = QStringLiteral("invalid TLS settings");
         return false;

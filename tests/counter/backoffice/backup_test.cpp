@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -38,10 +43,19 @@ QStringList snapshot(db::Connection& c)
     return testsupport::tableRows(c, names);
 }
 
-void fillSome(db::Connection& c)
+// What makes a database a shop's: its settings row, an operator and its
+// number.
+void makeShop(db::Connection& c, const QString& shopNo = QStringLiteral("0101"))
 {
+    c.exec(QStringLiteral("insert into tSys_GeneralSet(nFreeDays) values(3)"));
     c.exec(QStringLiteral("insert into tSys_Operator(sEmployeeID, sEmployeeName) values(:i, :n)"),
            {{":i", QStringLiteral("001")}, {":n", QStringLiteral("店长")}});
+    c.exec(QStringLiteral("insert into tBas_Corporation(sComName, sShopNo) values('洗衣店', :s)"), {{":s", shopNo}});
+}
+
+void fillSome(db::Connection& c)
+{
+    makeShop(c);
     c.exec(QStringLiteral("insert into tSal_RecMast(sDocNo, sCstName, nClothesQty, cTotalAmt, dtYmd) "
                           "values(:d, :n, 3, 45.5, :t)"),
            {{":d", QStringLiteral("A0001")},
@@ -59,6 +73,7 @@ void changeSome(db::Connection& c)
 {
     c.exec(QStringLiteral("delete from tSal_RecMast where sDocNo = :d"), {{":d", QStringLiteral("A0001")}});
     c.exec(QStringLiteral("update tSys_Operator set sEmployeeName = :n"), {{":n", QStringLiteral("改了")}});
+    c.exec(QStringLiteral("insert into tSys_Operator(sEmployeeID, sEmployeeName) values('002', '新人')"));
     c.exec(QStringLiteral("insert into tSal_RecMast(sDocNo, nClothesQty) values(:d, 9)"),
            {{":d", QStringLiteral("A0003")}});
 }
@@ -123,19 +138,118 @@ TEST_P(BackupRestore, CorruptOrForeignFileLeavesTheDatabaseAlone)
 
 TEST_P(BackupRestore, BackupStaysInItsFolderAndKeepsThePreviousOne)
 {
+    makeShop(db());
     for (const QString& bad : {QStringLiteral("../x.db"), QStringLiteral("sub/x.db"), QString()})
         EXPECT_FALSE(backup::BackupDatabase(shop().settings(), out.path(), bad).ok) << bad.toStdString();
     EXPECT_FALSE(backup::BackupDatabase(shop().settings(), out.path() + QStringLiteral("/none"), "x").ok);
 
     const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
     ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
-    fillSome(db());
+    changeSome(db());
     ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
     const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, (QStringList{name, name + QStringLiteral(".Log")}));
+    EXPECT_EQ(files, (QStringList{name, name + QStringLiteral(".Log"), name + QStringLiteral(".Log.check"),
+                                  name + QStringLiteral(".check")}));
     // The newer backup is the one under the name.
     ASSERT_TRUE(backup::RestoreDatabase(shop().settings(), QDir(out.path()).filePath(name)).ok);
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from tSal_RecMast")).toInt(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from tSal_RecMast")).toInt(), 1);
+}
+
+// A backup cut short or with one byte changed anywhere is refused before
+// the database is touched: the file no longer matches its checksum.
+TEST_P(BackupRestore, CutOrChangedBackupsAreRefused)
+{
+    fillSome(db());
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
+    changeSome(db());
+    const auto current = snapshot(db());
+    const QString file = QDir(out.path()).filePath(name);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray good = f.readAll();
+    const qint64 size = good.size();
+    const auto refused = [&](const std::string& what) {
+        const backup::Result r = backup::CheckBackupFile(shop().settings(), file);
+        EXPECT_FALSE(r.ok) << what;
+        return !r.ok;
+    };
+    // Every tenth byte of the first 16 KiB (headers, table of contents) and
+    // a spread over the rest changed, in place; the file is put back after each.
+    for (qint64 at = 0; at < size; at += (at < 16384 ? 10 : 997)) {
+        f.seek(at);
+        f.write(QByteArray(1, char(good[at] ^ 0x5a)));
+        f.flush();
+        if (!refused("changed at " + std::to_string(at)))
+            break;
+        f.seek(at);
+        f.write(good.mid(at, 1));
+    }
+    // Cut at every tenth byte from the end for the last 200, then at each
+    // tenth of its length.
+    std::vector<qint64> cuts;
+    for (qint64 n = 1; n <= 200 && n < size; n += (n < 20 ? 1 : 10))
+        cuts.push_back(size - n);
+    for (int k = 0; k < 10; ++k)
+        cuts.push_back(size * k / 10);
+    for (qint64 length : cuts) {
+        f.resize(length);
+        f.flush();
+        if (!refused("cut to " + std::to_string(length)))
+            break;
+    }
+    f.resize(0);
+    f.write(good);
+    f.close();
+    ASSERT_TRUE(backup::CheckBackupFile(shop().settings(), file).ok);
+    // And through a restore: refused, nothing replaced.
+    QFile::resize(file, size - 1);
+    EXPECT_FALSE(backup::RestoreDatabase(shop().settings(), file).ok);
+    EXPECT_EQ(snapshot(db()), current);
+}
+
+// A good backup is still refused when it is not this shop's: another shop's
+// number, another layout, no settings or operators, or no proof beside it.
+TEST_P(BackupRestore, ABackupOfAnotherShopOrLayoutIsRefused)
+{
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    const QString file = QDir(out.path()).filePath(name);
+    struct Case {
+        const char* name;
+        std::function<void(db::Connection&)> before; // on the shop, before the backup
+        std::function<void(db::Connection&)> after;  // on the shop, after it
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no operator or settings", [](db::Connection&) {}, {}, "没有系统设置或操作员"},
+        {"another shop", [](db::Connection& c) { makeShop(c, QStringLiteral("0202")); },
+         [](db::Connection& c) { c.exec(QStringLiteral("update tBas_Corporation set sShopNo = '0101'")); },
+         "属于其他店铺"},
+        {"another layout", [](db::Connection& c) { makeShop(c); },
+         [](db::Connection& c) { c.exec(QStringLiteral("alter table tSal_RecMast add column sNewThing text")); },
+         "数据结构版本"},
+        {"no proof", [](db::Connection& c) { makeShop(c); },
+         [&](db::Connection&) { QFile::remove(file + QStringLiteral(".check")); }, "校验文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = std::make_unique<testsupport::ShopDb>(GetParam());
+        auto conn = fresh->openAnother();
+        c.before(*conn);
+        ASSERT_TRUE(backup::BackupDatabase(fresh->settings(), out.path(), name).ok);
+        if (c.after)
+            c.after(*conn);
+        const auto current = snapshot(*conn);
+        const backup::Result r = backup::RestoreDatabase(fresh->settings(), file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.refusal))) << r.error.toStdString();
+        EXPECT_EQ(snapshot(*conn), current);
+    }
+    // A shop set up afresh, without a number yet, takes its backup.
+    makeShop(db());
+    ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
+    db().exec(QStringLiteral("delete from tBas_Corporation"));
+    EXPECT_TRUE(backup::RestoreDatabase(shop().settings(), file).ok);
 }
 
 RUN_ON_BOTH_ENGINES(BackupRestore);
@@ -145,6 +259,7 @@ RUN_ON_BOTH_ENGINES(BackupRestore);
 TEST(BackupShopFile, CopiesWhileAnotherConnectionWrites)
 {
     testsupport::ShopDb shop(db::Engine::SQLite);
+    makeShop(*shop.openAnother());
     QTemporaryDir out;
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
@@ -282,6 +397,102 @@ TEST_P(BackupForms, FailedRestoreSaysSoAndKeepsGoing)
     EXPECT_EQ(snapshot(dm->adoCnn), before);
 }
 
+// The restore question is answered No by Enter: nothing is replaced.
+TEST_P(BackupForms, EnterOnTheRestoreQuestionAnswersNo)
+{
+    fillSome(dm->adoCnn);
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    ASSERT_TRUE(backup::BackupDatabase(dm->adoCnn.settings(), out.path(), name).ok);
+    changeSome(dm->adoCnn);
+    const auto current = snapshot(dm->adoCnn);
+    TfrmRestore form;
+    form.edtDataFrom->setText(QDir(out.path()).filePath(name));
+    form.show();
+    QStringList shown;
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        }
+    });
+    enter.start(20);
+    form.bbBackup->click();
+    enter.stop();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(RestoreDone);
+    EXPECT_EQ(snapshot(dm->adoCnn), current);
+}
+
 RUN_ON_BOTH_ENGINES(BackupForms);
+
+// The archive's extensions are left to the server.
+TEST(BackupServerList, ExtensionsAndTheirCommentsAreLeftOut)
+{
+    const QByteArray toc = "; Archive created at 2024-05-06\n"
+                           ";     dbname: shop\n"
+                           "3; 3079 16385 EXTENSION - pg_trgm \n"
+                           "4036; 0 0 COMMENT - EXTENSION pg_trgm \n"
+                           "215; 1259 16390 TABLE public tsal_recmast shop\n"
+                           "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"
+                           "4037; 0 0 COMMENT public TABLE tsal_recmast shop\n";
+    EXPECT_EQ(backup::WithoutExtensions(toc), QByteArray("; Archive created at 2024-05-06\n"
+                                                         ";     dbname: shop\n"
+                                                         "215; 1259 16390 TABLE public tsal_recmast shop\n"
+                                                         "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"
+                                                         "4037; 0 0 COMMENT public TABLE tsal_recmast shop\n"
+                                                         "\n"));
+}
+
+// A server restore behind another session's open transaction ends within its
+// limit, names the program that holds the shop and changes nothing; a stop
+// ends it sooner.
+TEST(BackupServerRestore, DISABLED_WaitsAtMostItsLimitAndCanBeStopped)
+{
+    db::ConnectionSettings server;
+    testsupport::requirePostgresSettings(server);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    testsupport::ShopDb shop(db::Engine::PostgreSQL);
+    auto c = shop.openAnother();
+    fillSome(*c);
+    QTemporaryDir out;
+    const QString name = backup::BackupFileName(db::Engine::PostgreSQL, QDate(2024, 5, 6));
+    ASSERT_TRUE(backup::BackupDatabase(shop.settings(), out.path(), name).ok);
+    auto holder = shop.openAnother();
+    holder->beginTransaction();
+    holder->exec(QStringLiteral("update tSal_RecMast set nClothesQty = 4 where sDocNo = 'A0002'"));
+    const QString file = QDir(out.path()).filePath(name);
+
+    QElapsedTimer t;
+    t.start();
+    backup::RestoreOptions limited;
+    limited.lockWaitSeconds = 2;
+    backup::Result r = backup::RestoreDatabase(shop.settings(), file, {}, limited);
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_TRUE(r.error.contains(QCoreApplication::applicationName())) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("事务未结束"))) << r.error.toStdString();
+
+    std::atomic<bool> stop{false};
+    backup::RestoreOptions stoppable;
+    stoppable.lockWaitSeconds = 600;
+    stoppable.stop = &stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        stop = true;
+    });
+    t.restart();
+    r = backup::RestoreDatabase(shop.settings(), file, {}, stoppable);
+    stopper.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("取消"))) << r.error.toStdString();
+    EXPECT_LT(t.elapsed(), 20000);
+
+    holder->rollbackTransaction();
+    EXPECT_EQ(snapshot(*c), snapshot(*shop.openAnother()));
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from tSal_RecMast")).toInt(), 2);
+}
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -280,6 +281,11 @@ TEST_P(BusinessSummary, SumsEveryPosAndOperatorOfTheHalfOpenPeriodAndSavesNothin
         EXPECT_EQ(l[45], QStringLiteral("    开始时间：2026-05-10 10:00"));
         EXPECT_EQ(l[46], QStringLiteral("    结束时间：2026-05-10 12:00"));
         EXPECT_EQ(l[47], QStringLiteral("    打印时间：2026-05-10 12:30"));
+        // On screen the amounts line up: lines of one GBK width are drawn
+        // equally wide, whatever mix of Chinese and digits they hold.
+        const QFontMetrics metrics(form.Memo1->font());
+        for (int i : {2, 4, 6, 14})
+            EXPECT_EQ(metrics.horizontalAdvance(l[i]), metrics.horizontalAdvance(l[0])) << l[i].toStdString();
 
         // A closing record of the same sums leaves the handheld payment out.
         ASSERT_EQ(form.Records->Count(), 1);

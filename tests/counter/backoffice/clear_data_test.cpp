@@ -28,17 +28,21 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        fill();
+    }
+    void fill()
+    {
         // Orders, their lines and garments, cards and card transactions
         // stamped around a range of 2 to 3 May.
         const std::pair<const char*, QDateTime> stamps[] = {
             {"A1", at(1, 23, 59)}, {"A2", at(2, 0, 0)}, {"A3", at(3, 23, 59)}, {"A4", at(4, 0, 0)}};
         for (const auto& [no, when] : stamps) {
             const QString doc = QString::fromLatin1(no);
-            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd) values(:d, :t)"),
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, 1)"),
                       {{":d", doc}, {":t", when}});
             db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo) values(:d, :s)"),
                       {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
-            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo) values(:d, :s)"),
+            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag) values(:d, :s, 1)"),
                       {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
             db().exec(QStringLiteral("insert into tCst_Card(sCardNo, dtRegDate) values(:c, :t)"),
                       {{":c", doc}, {":t", when}});
@@ -100,16 +104,93 @@ TEST_P(ClearData, OnlyTheChosenGroupsRun)
     EXPECT_EQ(db().scalar(QStringLiteral("select cCash from tSal_MoneyBox")).toDouble(), 100.0);
 }
 
-TEST_P(ClearData, AFailureAnywhereLeavesEverything)
+// Orders the shop still holds stay whatever their date, with their garments,
+// payments and hooks, and a day outside the range keeps its takings.
+TEST_P(ClearData, KeepsWhatTheShopStillHoldsAndEveryKeptDaysTakings)
 {
-    testsupport::expectAllOrNothing(db(), tables, [&] {
-        const QString failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true);
-        // A failure names its group, whichever statement it hit.
-        if (!failed.isEmpty()) {
-            EXPECT_TRUE(failed.startsWith(QStringLiteral("清空"))) << failed.toStdString();
+    struct Held {
+        const char* doc;
+        int isClose;
+        int takeFlag;
+        int hookQty;
+        QDateTime paid;
+    };
+    const Held held[] = {
+        {"B1", 0, 0, 2, at(2, 10, 0)},   // open, garment on its hook
+        {"B2", 1, 0, 0, at(2, 10, 0)},   // closed but a garment not taken back
+        {"B3", 1, 1, 1, at(2, 10, 0)},   // its hook still counts a garment
+        {"B4", 1, 1, 0, at(5, 9, 30)},   // picked up and paid after the range
+        {"B5", 1, 1, 0, at(3, 18, 0)},   // whole and paid in the range: goes
+        {"B6", -1, 0, 0, at(2, 11, 0)},  // cancelled: its garments are no longer held
+    };
+    for (const Held& h : held) {
+        const QString doc = QString::fromLatin1(h.doc);
+        db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, :c)"),
+                  {{":d", doc}, {":t", at(2, 9, 0)}, {":c", h.isClose}});
+        db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag) values(:d, :s, :f)"),
+                  {{":d", doc}, {":s", doc + QStringLiteral("-1")}, {":f", h.takeFlag}});
+        db().exec(QStringLiteral("insert into tSal_Payment(sDocNo, nIndexNo, cAmt, dtPayDate) values(:d, 1, 25, :t)"),
+                  {{":d", doc}, {":t", h.paid}});
+        db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo, nHookNo, nQty, nHangFlag, sDocNo) "
+                                 "values('A', :n, :q, 1, :d)"),
+                  {{":n", int(&h - held) + 1}, {":q", h.hookQty}, {":d", doc}});
+    }
+    const auto takingsOf = [&](int day) {
+        return db()
+            .scalar(QStringLiteral("select coalesce(sum(cAmt), 0) from tSal_Payment "
+                                   "where dtPayDate >= :a and dtPayDate < :b"),
+                    {{":a", at(day, 0, 0)}, {":b", at(day + 1, 0, 0)}})
+            .toDouble();
+    };
+    const double fifth = takingsOf(5);
+    ASSERT_EQ(fifth, 25.0);
+    EXPECT_EQ(CountClearableOrders(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}), 4); // A2, A3, B5, B6
+    std::vector<std::pair<int, int>> told;
+    ClearBusinessData(
+        db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, [&](int done, int total) { told.emplace_back(done, total); },
+        1);
+    const QStringList kept{"A1", "A4", "B1", "B2", "B3", "B4"};
+    EXPECT_EQ(left("tSal_RecMast", "sDocNo"), kept);
+    EXPECT_EQ(left("tSal_Clothes", "sDocNo"), kept);
+    EXPECT_EQ(left("tSal_Payment", "sDocNo"), (QStringList{"B1", "B2", "B3", "B4"}));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from tBas_HangPoint where nQty > 0")).toInt(), 2);
+    EXPECT_EQ(takingsOf(5), fifth);
+    // One step per batch of one order, from none to all four.
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), std::make_pair(0, 4));
+    EXPECT_EQ(told.back(), std::make_pair(4, 4));
+}
+
+// Each batch is its own transaction: a failure at any statement reports the
+// group and leaves every order whole, either all there or all gone.
+TEST_P(ClearData, AFailureAnywhereKeepsEveryOrderWhole)
+{
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        for (const QString& t : tables) // each run starts from the fixture's rows
+            db().exec(QStringLiteral("delete from ") + t);
+        fill();
+        QString failed;
+        bool fired = false;
+        {
+            testsupport::FailNthStatement fault(db(), n);
+            failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true);
+            fired = fault.fired();
         }
-        return failed.isEmpty();
-    });
+        if (fired)
+            EXPECT_TRUE(failed.startsWith(QStringLiteral("清空"))) << failed.toStdString();
+        else
+            EXPECT_EQ(failed, QString());
+        const QStringList orders = left("tSal_RecMast", "sDocNo");
+        QStringList lines;
+        for (const QString& d : orders)
+            lines << d + QStringLiteral("-1");
+        EXPECT_EQ(left("tSal_RecDetl", "sSeqNo"), lines);
+        EXPECT_EQ(left("tSal_Clothes", "sSeqNo"), lines);
+        EXPECT_FALSE(db().inTransaction());
+        if (!fired)
+            break;
+    }
 }
 
 RUN_ON_BOTH_ENGINES(ClearData);

@@ -7,6 +7,7 @@
 #include "tests/counter/core/rights_fixture.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QComboBox>
 #include <QImage>
 #include <QTableWidget>
@@ -164,6 +165,27 @@ TEST_P(GarmentFormTest, IconSizeAndAreaCopies)
     frm.CopyAreasToAll();
     EXPECT_EQ(count("select count(*) from tBas_Clothes where Area1f='肩'"), 2);
     EXPECT_TRUE(dialogs.shown(QStringLiteral("更新成功")));
+}
+
+// Both area copies rewrite every garment: with only the run right they are
+// off and refuse.
+TEST_P(GarmentFormTest, AreaCopiesNeedTheEditRight)
+{
+    IsSuperUser = false;
+    addGroup(7);
+    addFunction(1003);
+    grant(7, 1003, true);
+    dm->OperatorRoleID = 7;
+    db().exec(QStringLiteral("insert into tBas_Clothes(sClothesNo,sClothesName,sClothesType,sUnitName,Area1f) "
+                             "values('A','甲','T1','件','领'),('B','乙','T1','件','袖')"));
+    TfrmBas_Clothes frm(nullptr, 1003, QStringLiteral("衣物设置"));
+    EXPECT_FALSE(frm.acAreas->isEnabled());
+    EXPECT_FALSE(frm.btnSyncAreas->isEnabled());
+    frm.areaBoxes[0]->setText(QStringLiteral("肩"));
+    frm.CopyAreasToAll();
+    frm.CopyAreasToOthers();
+    EXPECT_EQ(count("select count(*) from tBas_Clothes where Area1f='肩'"), 0);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("你没有权限")));
 }
 
 } // namespace

@@ -115,6 +115,38 @@ TEST_P(StoreTest, HooksFollowTheRangeAndOccupiedHooksAreNeverDropped)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_HangPoint where sStkNo='A'")), 0);
 }
 
+// A place's new number takes its hooks along, and is refused while garments
+// hang on them (the garments name the place by its number).
+TEST_P(StoreTest, ANewNumberMovesTheHooksOrIsRefusedWhileTheyHoldGarments)
+{
+    IsSuperUser = true;
+    db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "
+                             "values('A','一号架',1,3,2)"));
+    ASSERT_TRUE(GenerateHooks(db(), QStringLiteral("A"), 1, 3));
+    garment("D1", "D1-1", 2);
+    db().exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where nHookNo=2"));
+    TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
+    ASSERT_TRUE(frm.QBaseInfo.Locate(QStringLiteral("sStkNo"), QStringLiteral("A")));
+
+    frm.acModify->trigger();
+    type(frm, "sStkNo", QStringLiteral("5"));
+    frm.acSave->trigger();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("以下挂衣号上还有衣物，不能修改编号：2")));
+    EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Edit);
+    dialogs.answers = {ui::Answer::Ok};
+    frm.acCancel->trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_Store where sStkNo='A'")), 1);
+    EXPECT_EQ(hooks("A"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
+
+    db().exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1"));
+    frm.acModify->trigger();
+    type(frm, "sStkNo", QStringLiteral("5"));
+    frm.acSave->trigger();
+    EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
+    EXPECT_EQ(hooks("A"), QString());
+    EXPECT_EQ(hooks("5"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
+}
+
 TEST_P(StoreTest, RepairCountsTheGarmentsOfOpenOrdersOnEachHook)
 {
     db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "

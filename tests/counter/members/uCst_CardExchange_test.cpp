@@ -149,6 +149,31 @@ TEST_P(CardStatementTest, TicketColumnsAreByteWide)
     EXPECT_EQ(lines[12], "A0001  -25.00 0.00   电脑交260509");
 }
 
+// The statement ticket's lines are wider than a 58 mm roll's 32 columns: in
+// every style it goes on the wide roll and no line is cut.
+TEST_P(CardStatementTest, TheWideStylesTicketIsNotCut)
+{
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        dm->nPrintor = style;
+        TfrmCst_CardExchange form(nullptr, 3007, QStringLiteral("对账单"));
+        form.chkStart->setChecked(false);
+        form.chkEnd->setChecked(false);
+        form.edtCardNo->setText(QStringLiteral("C1"));
+        form.btnQueryClick();
+        ScriptedDialogs dialogs;
+        form.btnTicketClick();
+        const QString pdf = printers::lastPdfFile();
+        EXPECT_NEAR(testsupport::pdfInfo(pdf).pageSize.width() * 25.4 / 72, 80, 1);
+        const QString printed = testsupport::pdfText(pdf).simplified().remove(u' ');
+        for (const QString& line : form.TicketLines())
+            EXPECT_TRUE(printed.contains(line.simplified().remove(u' '))) << line.toStdString();
+    }
+    printers::setPdfFolderForTest({});
+}
+
 TEST_P(CardStatementTest, PageReportPrintsBothParts)
 {
     QTemporaryDir pdfs;
