@@ -28,7 +28,8 @@ bool eraseChip(TdmDatabase& dm, TtCst_Card& cards, int medium)
 QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r)
 {
     QString text = head;
-    if (!r.error.isEmpty())
+    // A head that already names the cause is not told it twice.
+    if (!r.error.isEmpty() && !head.endsWith(r.error))
         text += QStringLiteral("：") + r.error;
     if (r.restore == 1)
         text += QStringLiteral("\n卡已恢复为原来的内容");
