@@ -330,7 +330,8 @@ TEST_P(FrameLockTest, LockedReadsNeedATransactionAndFindRowsByKeyOrWhere)
 TEST_P(FrameLockTest, RelativeUpdateAddsToEveryNamedColumnOfTheSelectedRows)
 {
     ProbeCard cards(db());
-    const db::Params amounts{{"cInputCash", tables::boundCurrency(*Currency::parse("0.35"))}, {"nExchCount", 1}};
+    const db::Params amounts{{"cInputCash", tables::boundCurrency(*Currency::parse(QStringLiteral("0.35")))},
+                             {"nExchCount", 1}};
     EXPECT_EQ(cards.AddToColumns(amounts, {QStringLiteral(" where sCardNo=:k"), {{"k", "C2"}}}), 1);
     EXPECT_EQ(cards.AddToColumns(amounts, {QStringLiteral(" where sCardNo=:k"), {{"k", "C9"}}}), 0);
     EXPECT_EQ(cards.AddToColumns(amounts, {QStringLiteral(" where sCardNo=:cInputCash"), {{"cInputCash", "C2"}}}), 1)
