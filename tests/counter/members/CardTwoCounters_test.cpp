@@ -206,34 +206,32 @@ TEST_P(CardTwoCounters, MemberChangeKeepsAPaymentMadeMeanwhile)
     expectJournalMatchesRow("N001", "100");
 }
 
-// The chip at the till is older than its row (the row moved on by a payment
-// made with the card's number): an old image, refused with nothing written.
+// The chip at the till is older than its row (another counter charged the
+// card by its number since): an old image, refused with nothing written.
 TEST_P(CardTwoCounters, AChipOlderThanItsRowIsRefused)
 {
     FakeCardDevice device;
     TtCst_CardRec chip = row("C001");
     chip.nICCard = 1;
     device.card = chip;
-    TtCst_CardRec byNumber = chip;
-    byNumber.nICCard = 0;
-    ASSERT_TRUE(payNewOrder(*second, byNumber, "10"));
-    const QStringList before = state({"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
-                                      "tSal_RecMast order by sDocNo", "tSal_MoneyBox order by nPosNo"});
+    second->adoCnn.exec(
+        QStringLiteral("update tCst_Card set cInputCash=cInputCash-10,nExchCount=nExchCount+1 where sCardNo='C001'"));
+    const QStringList tables = {"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
+                                "tSal_RecMast order by sDocNo", "tSal_MoneyBox order by nPosNo"};
+    const QStringList before = state(tables);
 
     EXPECT_FALSE(payNewOrder(*dm, chip, "10"));
     EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + counter::OldChipImageText()));
-    EXPECT_EQ(state({"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID", "tSal_RecMast order by sDocNo",
-                     "tSal_MoneyBox order by nPosNo"}),
-              before);
+    EXPECT_EQ(state(tables), before);
     EXPECT_TRUE(device.written.empty()) << "nothing goes onto the old chip";
 
-    // The same chip brought up to date pays, and row, chip and journal agree.
+    // The same chip brought up to date pays, and row and chip agree.
     device.card = row("C001");
     device.card->nICCard = 1;
     ASSERT_TRUE(payNewOrder(*dm, *device.card, "10"));
-    EXPECT_EQ(balance(*device.card), balance(row("C001")));
+    EXPECT_EQ(balance(*device.card), "50.00");
+    EXPECT_EQ(balance(row("C001")), "50.00");
     EXPECT_EQ(device.card->nExchCount, row("C001").nExchCount);
-    expectJournalMatchesRow("C001", "70");
 }
 
 // A chip write that fails half way has changed the chip: the card's old

@@ -111,7 +111,7 @@ TEST_P(CardCostTest, TheWideStylesTicketGoesOnTheWideRoll)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
         dm->nPrintor = c.style;
-        device.card = chip;
+        // The chip as the last deduction left it: an older image is refused.
         ScriptedDialogs dialogs;
         ASSERT_TRUE(deduct(QStringLiteral("1"), dialogs));
         EXPECT_NEAR(testsupport::pdfInfo(printers::lastPdfFile()).pageSize.width() * 25.4 / 72, c.widthMm, 1)
