@@ -10,6 +10,9 @@
 #include "tests/support/ShopDb.h"
 #include "tests/counter/tables/TwoCounters.h"
 
+#include <functional>
+#include <limits>
+
 using counter::TtSal_RecDetl;
 using counter::TtSal_RecDetlRec;
 using testsupport::EngineTest;
@@ -119,6 +122,51 @@ TEST_P(TableFrameTest, InsertBreakingKeyShowsDatabaseTextAndWritesNothing)
     t.LoadRecords();
     ASSERT_EQ(t.Count(), 1);
     EXPECT_EQ(t.Record(0).sClothesName, QStringLiteral("西装上衣"));
+}
+
+// A value its column cannot hold is refused the same on both engines, with
+// the column named, before anything is written; inside a transaction the
+// transaction can no longer commit.
+TEST_P(TableFrameTest, ValueThatDoesNotFitItsColumnIsRefusedBeforeWriting)
+{
+    const struct {
+        const char* name;
+        std::function<void(TtSal_RecDetlRec&)> spoil;
+        const char* field;
+    } cases[] = {
+        {"text longer than its column", [](TtSal_RecDetlRec& r) { r.sClothesName = QString(51, QChar(u'衣')); },
+         "sClothesName"},
+        {"number that is not finite",
+         [](TtSal_RecDetlRec& r) { r.nClothesQty = std::numeric_limits<double>::infinity(); }, "nClothesQty"},
+        {"money beyond its digits", [](TtSal_RecDetlRec& r) { r.cServicePrice = 1e16; }, "cServicePrice"},
+    };
+    TtSal_RecDetl t(db());
+    ASSERT_TRUE(t.InsertRecord(line("A", "1")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TtSal_RecDetlRec bad = line("A", "2");
+        c.spoil(bad);
+        dialogs.messages.clear();
+        EXPECT_FALSE(t.InsertRecord(bad));
+        TtSal_RecDetlRec changed = line("A", "1");
+        c.spoil(changed);
+        {
+            db::Transaction tx(db());
+            EXPECT_FALSE(t.UpdateRecord(changed, {" where sDocNo=:d", {{"d", "A"}}}));
+            EXPECT_FALSE(tx.commit());
+            EXPECT_TRUE(tx.failure().contains(QString::fromLatin1(c.field))) << tx.failure().toStdString();
+        }
+        ASSERT_EQ(dialogs.messages.size(), 2u);
+        for (const auto& m : dialogs.messages)
+            EXPECT_TRUE(m.text.contains(QStringLiteral("“%1”").arg(QString::fromLatin1(c.field))))
+                << m.text.toStdString();
+        t.LoadRecords();
+        ASSERT_EQ(t.Count(), 1);
+        EXPECT_EQ(t.Record(0).sClothesName, QStringLiteral("西装上衣"));
+    }
+    TtSal_RecDetlRec fits = line("A", "3");
+    fits.sClothesName = QString(50, QChar(u'衣'));
+    EXPECT_TRUE(t.InsertRecord(fits));
 }
 
 TEST_P(TableFrameTest, UpdateWritesEveryColumnAndUploadZero)
