@@ -220,7 +220,7 @@ TEST_P(CardTopUp, MemberChangeWritesMemberCardRowAndChip)
     device.failWriteAt = device.writes + 1;
     f->edtCstName->setText(QStringLiteral("李四"));
     f->suiButton1->click();
-    EXPECT_EQ(dialogs.texts().back(), "写卡失败\n卡已恢复为原来的内容");
+    EXPECT_EQ(dialogs.texts().back(), "更新会员信息失败：写卡失败\n卡已恢复为原来的内容");
     EXPECT_EQ(one("select sName from tCst_Customer where sNo='K1'"), "张三丰");
     EXPECT_EQ(device.card->sCstName, "张三丰") << "the half-written chip holds its old image again";
 }

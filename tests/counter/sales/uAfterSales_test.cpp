@@ -559,17 +559,21 @@ TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
         EXPECT_EQ(ui::execModal(form), int(QDialog::Accepted));
     }
     {
+        // Open again after the re-wash, but refunded already: a void would pay
+        // its cash out a second time, so it is refused and the window stays.
         TfrmSal_CancelMast form;
-        form.OrderRec = order(QStringLiteral("A001")); // open again after the re-wash
+        form.OrderRec = order(QStringLiteral("A001"));
         QTimer::singleShot(0, &form, [&] {
             approve(*form.approver, indexOf(*form.approver, "王经理"), "9999");
             form.bbOK->click();
+            form.reject();
         });
-        EXPECT_EQ(ui::execModal(form), int(QDialog::Accepted));
+        EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
     }
-    EXPECT_EQ(boxes.texts, QStringList({"是否退赔，请确认", "退赔成功", "是否返洗，请确认", "返洗成功", "撤单成功！"}));
-    EXPECT_EQ(count("select nIsClose from tSal_RecMast where sDocNo='A001'"), -1);
-    EXPECT_EQ(drawer(), "40.00/50.00") << "refund 10 out, then the void's 50 back out";
+    EXPECT_EQ(boxes.texts,
+              QStringList({"是否退赔，请确认", "退赔成功", "是否返洗，请确认", "返洗成功", "本单已经退赔，不能撤单"}));
+    EXPECT_NE(count("select nIsClose from tSal_RecMast where sDocNo='A001'"), -1);
+    EXPECT_EQ(drawer(), "90.00/50.00") << "only the refund's 10 out";
 }
 
 // The re-wash and refund tick lists: a tag of the counter's own length is

@@ -47,7 +47,8 @@ TEST(PrinterPorts, JobsReachFilesTcpPrintersAndFailOnMissingDevices)
     // server may have taken the connection already.
     ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(3000));
     QTcpSocket* peer = server.nextPendingConnection();
-    QByteArray got;
+    // What arrived while the job was written is in the buffer already.
+    QByteArray got = peer->readAll();
     while (got.size() < job.size() && peer->waitForReadyRead(3000))
         got += peer->readAll();
     EXPECT_EQ(got, job);
