@@ -7,8 +7,10 @@
 namespace exchange {
 
 namespace {
-// The session lock of a shop server database: the pair (7501, 1).
-const char* const kLockArgs = "7501, 1";
+// The session lock of a shop on a server database: the pair (7501, hash of
+// the schema the shop's tables live in), so that shops kept in schemas of one
+// database do not wait for each other.
+const char* const kLockArgs = "7501, hashtext(current_schema())";
 } // namespace
 
 TUploadLock::TUploadLock(db::Connection& shop) : shop_(shop) {}
@@ -54,7 +56,7 @@ bool TUploadLock::TryLock()
                        "'，地址 ' || coalesce(host(a.client_addr), '本机') || '）' "
                        "from pg_locks l join pg_stat_activity a on a.pid = l.pid "
                        "where l.locktype = 'advisory' and l.granted and l.objsubid = 2 and "
-                       "(l.classid, l.objid) = (7501::oid, 1::oid)"));
+                       "(l.classid, l.objid) = (7501::oid, (hashtext(current_schema())::bigint & 4294967295)::oid)"));
     holder_ = who.isValid() ? who.toString() : QStringLiteral("另一程序");
     return false;
 }
