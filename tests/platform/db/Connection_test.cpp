@@ -826,8 +826,9 @@ TEST_F(ConnectionServer, StoppedBackendIsGivenUpWithinTheWatchdogLimit)
         const auto waited = std::chrono::steady_clock::now() - started;
         ::kill(pid, SIGCONT);
         EXPECT_LT(waited, std::chrono::milliseconds(500 + 2000 + 1500));
-        if (tx)
+        if (tx) {
             EXPECT_FALSE(tx->commit());
+        }
         EXPECT_EQ(rows(*admin), 0);
         EXPECT_EQ(rows(c), 0); // a fresh link
     }
