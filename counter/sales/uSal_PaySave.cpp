@@ -14,6 +14,7 @@
 #include "counter/tables/uSystSal_ClothesPhoto.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSal_Payment.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -193,11 +194,18 @@ void TSalPaySave::lockCard()
         fail(tables::CardChangedText());
 }
 
+void TSalPaySave::stampNewHeader(const QDateTime& now)
+{
+    TtSal_RecMastRec& h = order.header;
+    h.dtYmd = now;
+    h.dtRecvDate = now;
+    if (h.nPayFlag == 1)
+        h.dtPayDate = now;
+}
+
 void TSalPaySave::fillNewHeader(bool paid)
 {
     TtSal_RecMastRec& h = order.header;
-    const QDateTime now = Clock::now();
-    h.dtYmd = now;
     h.sHangNo.clear();
     h.sBackNo.clear();
     h.sCstNo = customer.sNo;
@@ -210,7 +218,6 @@ void TSalPaySave::fillNewHeader(bool paid)
     h.nClothesQty = static_cast<int>(order.lines.size());
     h.dtPlanDate = planDate;
     h.dtCloseDate = QDateTime();
-    h.dtRecvDate = now;
     h.sRecvEmployee = dm_.OperatorID;
     h.sSendEmployee.clear();
     h.nIsClose = 0;
@@ -225,7 +232,6 @@ void TSalPaySave::fillNewHeader(bool paid)
     h.nSpecFlag = 0;
     h.nPos = dm_.PosNo;
     if (paid) {
-        h.dtPayDate = now;
         h.nPayFlag = 1;
         h.cCash = toDouble(amounts.cash);
         h.cCardPay = toDouble(amounts.card);
@@ -425,6 +431,7 @@ bool TSalPaySave::saveNewOrder()
     fillNewHeader(true);
     const bool ok = run(
         [&] {
+            stampNewHeader(TtSal_Record::MomentAfterCloses(dm_.adoCnn));
             lockCard();
             insertOrderBody();
             writePayments(true, order.header.dtPayDate);
@@ -457,9 +464,9 @@ bool TSalPaySave::savePickupPayment()
 {
     if (!rereadCard() || !prepareCard())
         return false;
-    const QDateTime now = Clock::now();
     return run(
         [&] {
+            const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
             lockCard();
             lockHeader(false);
             TtSal_RecMastRec& h = order.header;
@@ -499,6 +506,7 @@ bool TSalPaySave::SaveExtraCharges()
 {
     return run(
         [&] {
+            const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
             // What was paid before is added to as stored, not as the window read it.
             lockHeader(true);
             TtSal_RecMastRec& h = order.header;
@@ -508,7 +516,7 @@ bool TSalPaySave::SaveExtraCharges()
             h.cPDAPay = h.cPDAPay + amounts.handheld;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("更新交易主档失败"));
-            writePayments(false, Clock::now()); // after the order's payment
+            writePayments(false, now); // after the order's payment
             addToDrawer(QStringLiteral("更新钱箱失败"));
         },
         QStringLiteral("支付失败:"));
@@ -519,6 +527,7 @@ bool TSalPaySave::SaveUnpaidOrder()
     fillNewHeader(false);
     return run(
         [&] {
+            stampNewHeader(TtSal_Record::MomentAfterCloses(dm_.adoCnn));
             insertOrderBody();
             StorePhotos(order.header.sDocNo);
         },

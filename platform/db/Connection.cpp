@@ -1171,13 +1171,21 @@ void Connection::selectForUpdate(const QString& sql, const Params& params,
     select(sql + dialect_.lockForUpdate(lockOf), params, onRow);
 }
 
-void Connection::lockTableForWrite(const QString& table)
+namespace {
+
+void execInTransaction(Connection& c, bool inTransaction, const QString& sql)
 {
-    if (depth_ == 0)
-        return;
-    const QString sql = dialect_.lockTable(table);
-    if (!sql.isEmpty())
-        exec(sql);
+    if (inTransaction && !sql.isEmpty())
+        c.exec(sql);
+}
+
+} // namespace
+
+void Connection::lockTableForWrite(const QString& table) { execInTransaction(*this, depth_ > 0, dialect_.lockTable(table)); }
+
+void Connection::lockTableShared(const QString& table)
+{
+    execInTransaction(*this, depth_ > 0, dialect_.lockTableShared(table));
 }
 
 // --- values -----------------------------------------------------------------

@@ -122,6 +122,10 @@ public:
     // Inside a transaction, keeps other writers of the table out until it ends
     // (the dialect's table lock); nothing outside a transaction.
     void lockTableForWrite(const QString& table);
+    // Inside a transaction, waits for a holder of lockTableForWrite's lock
+    // and keeps the next one out until it ends; others doing the same are not
+    // kept out. Nothing outside a transaction.
+    void lockTableShared(const QString& table);
 
     // A lost server link is noticed at the statement that fails: the action
     // fails ("数据库连接已断开"), and the next statement outside a transaction
