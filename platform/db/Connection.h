@@ -159,6 +159,8 @@ private:
     class Cache;
     class Lease;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);
+    // Opens the SQLite file of s; immutable reads it as a file nobody changes.
+    bool openLite(const ConnectionSettings& s, bool immutable);
     Lease run(const QString& sql, const Params& params);
     QVariant toBound(const QString& name, const QVariant& v);
     [[noreturn]] void fail(const QString& text, const QString& nativeCode = {});
