@@ -71,11 +71,7 @@ protected:
         MemberShopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // This POS reads Mifare cards and takes typed numbers.
-        for (int kind : {0, 2})
-            db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) "
-                      "values(:k,1,0,2,0,1,'0001')",
-                      {{"k", kind}});
+        useMifareAndTypedNumbers();
         device.card = addCard(QStringLiteral("M1"), 50, 20, 2);
         db().exec(QStringLiteral("insert into tBas_Corporation(sShopNo,sShortName,sComName,sPrincipal) "
                                  "values('0001','东店','洁衣公司','李')"));
@@ -153,8 +149,9 @@ TEST_P(FormKeysTest, EnterMovesToTheNextFieldAndSelectsItsText)
         ASSERT_TRUE(now);
         EXPECT_TRUE(now == c.to || now->parentWidget() == c.to)
             << now->metaObject()->className() << ' ' << now->objectName().toStdString();
-        if (QLineEdit* line = lineOf(c.to))
+        if (QLineEdit* line = lineOf(c.to)) {
             EXPECT_EQ(line->selectedText(), line->text()) << "typing replaces what the field held";
+        }
     }
 }
 
