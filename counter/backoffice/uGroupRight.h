@@ -72,6 +72,7 @@ public:
 
 protected:
     void reject() override; // asks about pending changes
+    bool MayDropWork() override { return true; } // reject() asks its own question
 
 private:
     bool askSave();

@@ -76,6 +76,7 @@ public slots:
 
 protected:
     void reject() override;
+    bool MayDropWork() override { return true; } // reject() asks its own question
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
