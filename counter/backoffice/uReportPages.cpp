@@ -85,6 +85,38 @@ int readInto(db::Connection& c, const QString& sql, const db::Params& params, co
     return n;
 }
 
+// The server reads the key's index in order while it lives (PostgreSQL): a
+// garment joins its order line on two columns, which the planner takes for
+// far fewer rows than match, and it would then sort, hash or loop over
+// everything that matches for each page.
+class KeyOrder {
+public:
+    KeyOrder(db::Connection& c, bool on) : c_(c), on_(on)
+    {
+        if (on_)
+            for (const char* s : kSettings)
+                c_.exec(QStringLiteral("set %1 = off").arg(QLatin1String(s)));
+    }
+    ~KeyOrder()
+    {
+        if (!on_)
+            return;
+        try {
+            for (const char* s : kSettings)
+                c_.exec(QStringLiteral("reset %1").arg(QLatin1String(s)));
+        } catch (const db::Error&) {
+            // a lost link takes the settings with it
+        }
+    }
+    KeyOrder(const KeyOrder&) = delete;
+    KeyOrder& operator=(const KeyOrder&) = delete;
+
+private:
+    static constexpr const char* kSettings[] = {"enable_sort", "enable_hashjoin", "enable_material"};
+    db::Connection& c_;
+    bool on_;
+};
+
 } // namespace
 
 TReportTable SelectReportTable(db::Connection& c, const TReportQuery& q)
@@ -104,7 +136,10 @@ TReportPager::TReportPager(db::Connection& c, TReportQuery q) : c_(c), q_(std::m
 {
     const QString limit = orderBy(q_) + QStringLiteral(" limit :nPageRows");
     first_ = q_.select + limit;
-    further_ = q_.select + QStringLiteral(" and (") + after(q_) + QStringLiteral(")") + limit;
+    // The first key's own bound lets the engine start reading the index at
+    // the last row rather than test every row before it.
+    further_ = q_.select + QStringLiteral(" and ") + q_.keys.front().column + QStringLiteral(" >= :kLast0 and (") +
+               after(q_) + QStringLiteral(")") + limit;
 }
 
 TReportTable TReportPager::next(int n)
@@ -117,6 +152,7 @@ TReportTable TReportPager::next(int n)
     if (!last_.isEmpty())
         for (qsizetype i = 0; i < last_.size(); ++i)
             params.push_back({QStringLiteral(":kLast%1").arg(i), last_[i]});
+    const KeyOrder order(c_, q_.inKeyOrder && c_.engine() == db::Engine::PostgreSQL);
     const int got = readInto(c_, last_.isEmpty() ? first_ : further_, params, q_, page, &last_);
     if (got < n)
         done_ = true;

@@ -41,6 +41,10 @@ struct TReportQuery {
     TReportColumns columns;
     QStringList extra; // further fields kept as text
     std::function<void(TReportCells&)> finish;
+    // Most rows of the tables match (a long period): the pages read the key's
+    // index in order rather than sort what matches, which a server that
+    // misjudges how many rows match would otherwise do for every page.
+    bool inKeyOrder = false;
 
     TReportTable emptyTable() const { return TReportTable(columns, extra); }
 };

@@ -133,6 +133,8 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
     q.params = w.params;
     q.keys = {{QStringLiteral("c.sDocNo"), QStringLiteral("sDocNo")}, {QStringLiteral("c.sSeqNo"), QStringLiteral("sSeqNo")}};
     q.columns = ClothesQueryColumns();
+    // Beyond a month most garments of the period match.
+    q.inKeyOrder = !s.start.isValid() || !s.end.isValid() || s.start.daysTo(s.end) > 31;
     q.finish = [](TReportCells& r) {
         r.set("sSendDate", dateText(db::Connection::readDateTime(r.get("dtSendDate"))));
         r.set("sHandDate", dateText(db::Connection::readDateTime(r.get("dtHangDate"))));
