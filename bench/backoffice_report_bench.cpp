@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -154,15 +153,16 @@ TClothesSearch year2025()
     return s;
 }
 
-double residentMb()
+// The process's own memory (the shop file mapped for reading is not counted).
+double anonymousMb()
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 void firstScreen(benchmark::State& state, db::Engine engine)
@@ -186,13 +186,13 @@ void wholeList(benchmark::State& state, db::Engine engine)
         return;
     const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
     for (auto _ : state) {
-        const double before = residentMb();
+        const double before = anonymousMb();
         TReportPager pages(shop->c, q);
         TReportTable all = q.emptyTable();
         while (!pages.done())
             all.append(pages.next(2000));
         state.counters["rows"] = double(all.rowCount());
-        state.counters["MB"] = residentMb() - before;
+        state.counters["MB"] = anonymousMb() - before;
     }
 }
 
