@@ -470,7 +470,7 @@ TEST(BackupServerList, ExtensionsAndTheirCommentsAreLeftOut)
 // A server restore behind another session's open transaction ends within its
 // limit, names the program that holds the shop and changes nothing; a stop
 // ends it sooner.
-TEST(BackupServerRestore, DISABLED_WaitsAtMostItsLimitAndCanBeStopped)
+TEST(BackupServerRestore, WaitsAtMostItsLimitAndCanBeStopped)
 {
     db::ConnectionSettings server;
     testsupport::requirePostgresSettings(server);
