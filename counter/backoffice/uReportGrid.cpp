@@ -205,7 +205,8 @@ TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* p
     footer->setObjectName(QStringLiteral("footer"));
     bottom->addWidget(footer, 1);
     progress = new QProgressBar(this);
-    progress->setMaximumWidth(240);
+    progress->setMinimumWidth(200);
+    progress->setMaximumWidth(300);
     progress->setFormat(QStringLiteral("%v / %m"));
     btnStop = new QPushButton(QStringLiteral("停止"), this);
     progress->hide();
