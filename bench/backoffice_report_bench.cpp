@@ -94,9 +94,16 @@ struct Shop {
         const int orders = orderCount();
         if (engine == db::Engine::PostgreSQL) {
             server = std::make_unique<testsupport::ShopDb>(engine, true);
-            fillShop(server->conn(), orders);
-            server->conn().exec(QStringLiteral("analyze"));
             settings = server->settings();
+            // Generating takes minutes at full size: no statement limit.
+            db::ConnectionSettings unlimited = settings;
+            unlimited.watchdogMs = 0;
+            unlimited.statementTimeoutMs = 0;
+            db::Connection filler;
+            if (!filler.open(unlimited))
+                throw std::runtime_error(filler.lastError().toStdString());
+            fillShop(filler, orders);
+            filler.exec(QStringLiteral("analyze"));
         } else {
             settings.file = QStringLiteral("/tmp/report-bench-%1.db").arg(orders);
             if (!QFileInfo::exists(settings.file)) {

@@ -297,8 +297,12 @@ void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settin
                     room->release();
                 });
                 if (first && !pages.done() && !stopped->load()) {
-                    const int total = CountReportRows(c, query);
-                    post([total](TReportGrid& g) { g.progress->setRange(0, total); });
+                    // Without the count the bar only shows that reading goes on.
+                    try {
+                        const int total = CountReportRows(c, query);
+                        post([total](TReportGrid& g) { g.progress->setRange(0, total); });
+                    } catch (const db::Error&) {
+                    }
                 }
                 first = false;
             }
