@@ -122,8 +122,9 @@ TEST_P(BackOfficeTest, PriceAndCardTypeGridsShowTheirColumnsWhole)
             QCoreApplication::processEvents();
             auto* grid = d.findChild<QTableView*>(QStringLiteral("grdBaseInfo"));
             EXPECT_NE(grid, nullptr);
-            if (grid)
+            if (grid) {
                 EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+            }
             EXPECT_LE(d.width(), 1366);
             seen = true;
             return int(QDialog::Rejected);
