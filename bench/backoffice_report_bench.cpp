@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BareClients.h"
+#include "bench/EngineShops.h"
 #include "bench/RatioReporter.h"
 #include "counter/backoffice/uClothesStat.h"
 #include "counter/backoffice/uReportPages.h"
@@ -94,9 +95,16 @@ struct Shop {
         const int orders = orderCount();
         if (engine == db::Engine::PostgreSQL) {
             server = std::make_unique<testsupport::ShopDb>(engine, true);
-            fillShop(server->conn(), orders);
-            server->conn().exec(QStringLiteral("analyze"));
             settings = server->settings();
+            // Generating takes minutes at full size: no statement limit.
+            db::ConnectionSettings unlimited = settings;
+            unlimited.watchdogMs = 0;
+            unlimited.statementTimeoutMs = 0;
+            db::Connection filler;
+            if (!filler.open(unlimited))
+                throw std::runtime_error(filler.lastError().toStdString());
+            fillShop(filler, orders);
+            filler.exec(QStringLiteral("analyze"));
         } else {
             settings.file = QStringLiteral("/tmp/report-bench-%1.db").arg(orders);
             if (!QFileInfo::exists(settings.file)) {
@@ -129,21 +137,7 @@ struct Shop {
     }
 };
 
-std::unique_ptr<Shop> shops[2];
-
-Shop* shopOf(benchmark::State& state, db::Engine engine)
-{
-    std::unique_ptr<Shop>& shop = shops[engine == db::Engine::SQLite ? 0 : 1];
-    if (!shop) {
-        db::ConnectionSettings pg;
-        if (engine == db::Engine::PostgreSQL && !testsupport::postgresSettings(pg)) {
-            state.SkipWithError("TEST_PG_DSN is not set");
-            return nullptr;
-        }
-        shop = std::make_unique<Shop>(engine);
-    }
-    return shop.get();
-}
+bench::EngineShops<Shop> shops;
 
 TClothesSearch year2025()
 {
@@ -167,7 +161,7 @@ double anonymousMb()
 
 void firstScreen(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
@@ -181,7 +175,7 @@ void firstScreen(benchmark::State& state, db::Engine engine)
 
 void wholeList(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
@@ -200,7 +194,7 @@ TStatFilter month() { return {QDate(2025, 3, 1), QDate(2025, 3, 31), {}}; }
 
 void unpaidMonth(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     for (auto _ : state)
@@ -209,7 +203,7 @@ void unpaidMonth(benchmark::State& state, db::Engine engine)
 
 void unpaidMonthBare(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     const TReportQuery q = UnpaidOrderPages(month());
@@ -222,7 +216,7 @@ const TStatFilter kDay{QDate(2025, 6, 2), QDate(2025, 6, 2), {}};
 
 void dayAfterYear(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     for (auto _ : state) {
@@ -235,7 +229,7 @@ void dayAfterYear(benchmark::State& state, db::Engine engine)
 
 void dayAfterYearBare(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     const db::Where year = ReceivedStatement(kYear, TReceivedKind::ByService);
@@ -282,8 +276,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (auto& s : shops)
-        s.reset();
+    shops.reset();
     reporter.printRatio("unpaid month, SQLite, ours / bare sqlite3", "BM_UnpaidMonth_SQLite",
                         "BM_UnpaidMonthBare_SQLite");
     reporter.printRatio("unpaid month, PostgreSQL, ours / bare libpq", "BM_UnpaidMonth_PostgreSQL",

@@ -205,7 +205,8 @@ TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* p
     footer->setObjectName(QStringLiteral("footer"));
     bottom->addWidget(footer, 1);
     progress = new QProgressBar(this);
-    progress->setMaximumWidth(240);
+    progress->setMinimumWidth(200);
+    progress->setMaximumWidth(300);
     progress->setFormat(QStringLiteral("%v / %m"));
     btnStop = new QPushButton(QStringLiteral("停止"), this);
     progress->hide();
@@ -296,8 +297,12 @@ void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settin
                     room->release();
                 });
                 if (first && !pages.done() && !stopped->load()) {
-                    const int total = CountReportRows(c, query);
-                    post([total](TReportGrid& g) { g.progress->setRange(0, total); });
+                    // Without the count the bar only shows that reading goes on.
+                    try {
+                        const int total = CountReportRows(c, query);
+                        post([total](TReportGrid& g) { g.progress->setRange(0, total); });
+                    } catch (const db::Error&) {
+                    }
                 }
                 first = false;
             }

@@ -5,9 +5,22 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
+namespace {
+constexpr int kReportStatementMs = 120000;
+}
+
 bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& settings)
 {
-    if (!c.open(settings))
+    // A statement over a long period may rightly run longer than a
+    // counter's; a server that stays silent is still given up on.
+    db::ConnectionSettings s = settings;
+    if (s.statementTimeoutMs > 0)
+        s.statementTimeoutMs = std::max(s.statementTimeoutMs, kReportStatementMs);
+    if (s.watchdogMs > 0)
+        s.watchdogMs = std::max(s.watchdogMs, kReportStatementMs);
+    if (!c.open(s))
         return false;
     if (c.engine() == db::Engine::PostgreSQL)
         c.exec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
