@@ -339,7 +339,7 @@ TEST_P(FormKeysTest, EscAndTheCloseBoxAskBeforeDroppingWhatWasTyped)
             type(field, QStringLiteral("7"));
             dialogs.answers = {ui::Answer::No};
             closeByClerk(form, way);
-            EXPECT_TRUE(dialogs.shown(question));
+            ASSERT_TRUE(dialogs.shown(question));
             EXPECT_EQ(dialogs.messages.back().buttons, ui::Buttons::YesNoDefaultNo);
             ASSERT_TRUE(form.isVisible()) << "否 keeps the form and what was typed";
             EXPECT_TRUE(lineOf(field)->text().endsWith(u'7'));
