@@ -79,6 +79,7 @@ TChartData pieChart(const char* title, QStringList categories, std::vector<doubl
 TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmClothesStat"));
     setWindowTitle(QStringLiteral("衣物报表"));
     resize(980, 640);

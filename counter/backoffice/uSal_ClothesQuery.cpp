@@ -151,6 +151,7 @@ TReportRows QueryClothes(db::Connection& c, const TClothesSearch& s)
 TfrmSal_ClothesQuery::TfrmSal_ClothesQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmSal_ClothesQuery"));
     setWindowTitle(QStringLiteral("衣物查询"));
     resize(1100, 680);

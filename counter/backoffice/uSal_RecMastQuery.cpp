@@ -213,6 +213,7 @@ void TfrmShowPhoto::mousePressEvent(QMouseEvent*) { accept(); }
 TfrmSal_RecMastQuery::TfrmSal_RecMastQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmSal_RecMastQuery"));
     setWindowTitle(QStringLiteral("单据查询"));
     resize(1000, 680);

@@ -87,6 +87,7 @@ TfrmSal_StoreQuery::TfrmSal_StoreQuery(QWidget* owner, int functionId, const QSt
     : TfrmBase(owner, functionId, titleText), stores_(std::make_unique<counter::TtBas_Store>(dmDatabase->adoCnn)),
       hooks_(std::make_unique<counter::TtBas_HangPoint>(dmDatabase->adoCnn))
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmSal_StoreQuery"));
     setWindowTitle(QStringLiteral("衣物存放查询"));
     resize(1080, 620);

@@ -216,6 +216,8 @@ void TfrmBase::watchTyping()
 
 bool TfrmBase::MayDropWork()
 {
+    if (FiltersOnly)
+        return true;
     const bool work = std::any_of(typedInto_.begin(), typedInto_.end(),
                                   [](const QPointer<QWidget>& w) { return w && !typedText(w).isEmpty(); });
     return !work || ui::askDefaultNo(QStringLiteral("放弃已输入的内容?"), this);

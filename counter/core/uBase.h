@@ -56,6 +56,10 @@ protected:
     // reject() asks its own question overrides this to return true.
     virtual bool MayDropWork();
 
+    // Set by a search, report or choice window: its boxes only filter what
+    // it shows, so Esc and the close box close it at once.
+    bool FiltersOnly = false;
+
 private:
     bool moveToNextField();
     void watchTyping();

@@ -133,7 +133,9 @@ private:
     void showOrderList(const counter::TtSal_RecMast& list);
     void clearOrder();
     void showDetails();
-    bool pay(double fee, int days);
+    // Takes the payment; afterPayment, when given, runs once it is saved
+    // (see TfrmSal_Pay::AfterPayment).
+    bool pay(double fee, int days, const std::function<void()>& afterPayment = {});
     bool confirmClosing();
     void runConveyor(const QString& stkNo);
     int selectedRow() const;

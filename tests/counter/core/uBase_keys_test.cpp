@@ -7,6 +7,8 @@
 #include "tests/support/FakeCardDevice.h"
 
 #include "counter/backoffice/uBas_Clothes.h"
+#include "counter/backoffice/uSal_ClothesQuery.h"
+#include "counter/backoffice/uSal_RecMastQuery.h"
 #include "counter/backoffice/uSysSet.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/members/uCardCost.h"
@@ -14,6 +16,7 @@
 #include "counter/members/uCst_Card.h"
 #include "counter/members/uCst_CardInput.h"
 #include "counter/members/uCst_CustValueProc.h"
+#include "counter/members/uCst_CustomerSelect.h"
 #include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReturnCard.h"
 
@@ -305,12 +308,14 @@ void closeByClerk(QWidget& form, Way way)
         form.hide();
 }
 
+// A search window's boxes only filter what it lists: it closes at once.
 TEST_P(FormKeysTest, EscAndTheCloseBoxAskBeforeDroppingWhatWasTyped)
 {
     struct Case {
         const char* name;
         std::function<TfrmBase*()> open;
         std::function<QWidget*(TfrmBase&)> field;
+        bool holdsWork = true;
     } cases[] = {
         {"issue", [this] { return &open(std::make_unique<TfrmCst_Card>(nullptr, 3001, QStringLiteral("发卡"))); },
          [](TfrmBase& f) { return static_cast<TfrmCst_Card&>(f).edtName; }},
@@ -321,6 +326,14 @@ TEST_P(FormKeysTest, EscAndTheCloseBoxAskBeforeDroppingWhatWasTyped)
         {"company",
          [this] { return &open(std::make_unique<TfrmSys_Corporation>(nullptr, 5002, QStringLiteral("公司信息"))); },
          [](TfrmBase& f) { return static_cast<TfrmSys_Corporation&>(f).Box(QStringLiteral("sTel")); }},
+        {"member search", [this] { return &open(std::make_unique<TfrmCst_CustomerSelect>()); },
+         [](TfrmBase& f) { return static_cast<TfrmCst_CustomerSelect&>(f).edtTel; }, false},
+        {"garment query",
+         [this] { return &open(std::make_unique<TfrmSal_ClothesQuery>(nullptr, 2010, QStringLiteral("衣物查询"))); },
+         [](TfrmBase& f) { return static_cast<TfrmSal_ClothesQuery&>(f).edtCstName; }, false},
+        {"order query",
+         [this] { return &open(std::make_unique<TfrmSal_RecMastQuery>(nullptr, 2011, QStringLiteral("单据查询"))); },
+         [](TfrmBase& f) { return static_cast<TfrmSal_RecMastQuery&>(f).edtDocNo; }, false},
     };
     const QString question = QStringLiteral("放弃已输入的内容?");
     for (const Case& c : cases) {
@@ -337,9 +350,15 @@ TEST_P(FormKeysTest, EscAndTheCloseBoxAskBeforeDroppingWhatWasTyped)
             form.show();
             field->setFocus();
             type(field, QStringLiteral("7"));
+            if (!c.holdsWork) {
+                closeByClerk(form, way);
+                EXPECT_FALSE(form.isVisible());
+                EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
+                continue;
+            }
             dialogs.answers = {ui::Answer::No};
             closeByClerk(form, way);
-            EXPECT_TRUE(dialogs.shown(question));
+            ASSERT_TRUE(dialogs.shown(question));
             EXPECT_EQ(dialogs.messages.back().buttons, ui::Buttons::YesNoDefaultNo);
             ASSERT_TRUE(form.isVisible()) << "否 keeps the form and what was typed";
             EXPECT_TRUE(lineOf(field)->text().endsWith(u'7'));
