@@ -35,9 +35,7 @@ protected:
         testsupport::fillPayShop(*dm);
         if (HasFatalFailure())
             return;
-        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
-                                 "values(1,100,7,3,:d,1)"),
-                  {{"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
+        testsupport::openDrawer(db(), 100, 7, 3);
     }
 
     // Every row of a select, one text line per row.
