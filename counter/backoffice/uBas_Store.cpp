@@ -140,7 +140,7 @@ bool RepairHooks(db::Connection& c, const std::function<void(int, int)>& progres
             h.nQty = CountHookGarments(c, h.sStkNo, h.nHookNo, h.sDocNo);
             h.nHangFlag = h.nQty < place.nCanHangQty ? 1 : 0;
             if (!hooks.UpdateHook(h))
-                throw db::Error(QStringLiteral("更新数据失败"));
+                throw db::Error(db::failureMessage(QStringLiteral("更新数据失败"), c.transactionFailure()));
             if (progress)
                 progress(i + 1, hooks.Count());
         }

@@ -59,6 +59,8 @@ TOutcome run(db::Connection& c, Body body)
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
+    if (!out.done)
+        out.cause = c.transactionFailure();
     return out;
 }
 

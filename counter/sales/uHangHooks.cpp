@@ -1,6 +1,7 @@
 #include "counter/sales/uHangHooks.h"
 
 #include "counter/sales/uGarmentState.h"
+#include "platform/db/Failure.h"
 
 #include <stdexcept>
 
@@ -140,12 +141,12 @@ QString SaveWithHooks(db::Connection& c, const QStringList& stkNos, const THookS
             return e;
         for (int h = 0; h < hooks.Count(); ++h)
             if (hooks.Record(h).nChanged == 1 && !hooks.UpdateHook(hooks.Record(h)))
-                return QStringLiteral("保存挂衣点失败");
+                return db::failureMessage(QStringLiteral("保存挂衣点失败"), c.transactionFailure());
         if (settle)
             if (QString e = settle(save); !e.isEmpty())
                 return e;
         if (!tx.commit())
-            return QStringLiteral("保存失败");
+            return db::failureMessage(QStringLiteral("保存失败"), tx.failure());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }

@@ -41,9 +41,7 @@ protected:
         testsupport::fillPayShop(*dm);
         if (HasFatalFailure())
             return;
-        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
-                                 "values(1,100,7,3,:d,1)"),
-                  {{"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
+        testsupport::openDrawer(db(), 100, 7, 3);
         db::ConnectionSettings s = dm->adoCnn.settings();
         s.watchdogMs = kWatchdogMs;
         ASSERT_TRUE(dm->adoCnn.open(s)) << dm->adoCnn.lastError().toStdString();
