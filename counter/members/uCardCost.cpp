@@ -210,19 +210,17 @@ void TfrmCardCost::btnCostClick()
 void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
 {
     TdmDatabase& dm = *dmDatabase;
-    const QDateTime now = Clock::now();
     const TtCst_CardRec before = working;
     TtCst_Customer customers(dm.adoCnn);
     TtCst_CustomerRec customer;
     const bool haveCustomer = !working.sCstNo.isEmpty() && customers.GetRecord(working.sCstNo, customer);
-    if (haveCustomer) {
-        customer.dtLastTime = now;
+    if (haveCustomer)
         customer.nUpLoad = 0;
-    }
     TCardAction action(dm, *cards_);
     const QString failed = QStringLiteral("充值失败");
     const bool done = action.Run(
-        [&] {
+        [&](const QDateTime& now) {
+            customer.dtLastTime = now;
             // What the card holds now, under its lock: another counter's
             // payment meanwhile is kept, or refuses a deduction it no longer covers.
             bool hasRow = false;

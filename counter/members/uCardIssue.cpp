@@ -6,6 +6,7 @@
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_ClearCard.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -69,11 +70,8 @@ bool TCardIssue::Issue(TCardIssueInput& in)
         ui::showMessage(QStringLiteral("卡号不能超过%1位").arg(ChipCardNoLength(in.card.nICCard)));
         return false;
     }
-    const QDateTime now = Clock::now();
     TtCst_CustomerRec& c = in.customer;
     c.sTel2.clear();
-    c.dtRegDate = now;
-    c.dtLastTime = now;
     c.nUpLoad = 0;
     c.nSmsMk = 0;
     c.sCustomerType.clear();
@@ -84,7 +82,6 @@ bool TCardIssue::Issue(TCardIssueInput& in)
     r.cInputCash = in.deposit.toDouble();
     r.cFreeCost = in.gift.toDouble();
     r.sShopNo = dm_.ShopNo;
-    r.dtRegDate = now;
     r.nValid = 1;
     r.nUpLoad = 0;
     r.cSumCost = 0;
@@ -102,6 +99,10 @@ bool TCardIssue::Issue(TCardIssueInput& in)
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
         dm_.adoCnn, chipWritten,
         [&] {
+            // Stamped after any shift close running now: the journal row and
+            // the drawer's cash fall in one shift.
+            const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
+            c.dtRegDate = c.dtLastTime = r.dtRegDate = now;
             // Asked again inside the transaction: another counter may have
             // issued the number since the form checked it.
             if (cards_.RecordExists(r.sCardNo))

@@ -4,6 +4,7 @@
 #include "counter/print/uReceiptPage.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardType.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "platform/printers/Printers.h"
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
@@ -111,11 +112,11 @@ void TCardAction::ClearCard(int medium, const TtCst_CardRec& before, const QStri
         cardchip::Fail(failText);
 }
 
-bool TCardAction::Run(const std::function<void()>& steps, const QString& errorText)
+bool TCardAction::Run(const std::function<void(const QDateTime& now)>& steps, const QString& errorText)
 {
     auto guarded = [&] {
         try {
-            steps();
+            steps(TtSal_Record::MomentAfterCloses(dm_.adoCnn));
         } catch (const db::Error& e) {
             cardchip::Fail(errorText + QLatin1Char('\n') + e.text());
         }

@@ -56,11 +56,13 @@ public:
     // Inside the steps: erases the card, which held `before`.
     void ClearCard(int medium, const TtCst_CardRec& before, const QString& failText);
 
-    // Runs steps in one transaction on the shop connection. A step ends the
-    // action with cardchip::Fail(text); a database error shows errorText and
-    // the database's text. What became of the card follows. True when
-    // committed.
-    bool Run(const std::function<void()>& steps, const QString& errorText);
+    // Runs steps in one transaction on the shop connection, with the moment
+    // they stamp on what they write: taken first, after any shift close
+    // running then, so the journal rows and the drawer fall in one shift. A
+    // step ends the action with cardchip::Fail(text); a database error shows
+    // errorText and the database's text. What became of the card follows.
+    // True when committed.
+    bool Run(const std::function<void(const QDateTime& now)>& steps, const QString& errorText);
 
 private:
     TdmDatabase& dm_;

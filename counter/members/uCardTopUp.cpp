@@ -5,7 +5,7 @@
 #include "counter/members/uCardIssue.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
-#include "platform/types/Clock.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "platform/ui/Dialogs.h"
 
 using namespace counter;
@@ -26,11 +26,9 @@ bool TCardTopUp::writeChip(const TtCst_CardRec& r) { return cardchip::Write(dm_,
 
 bool TCardTopUp::TopUp(TCardTopUpInput& in)
 {
-    const QDateTime now = Clock::now();
     const TtCst_CardRec before = in.card;
     TtCst_CardRec card;
     TtCst_CustomerRec member = in.member;
-    member.dtLastTime = now;
     member.nUpLoad = 0;
 
     TtCst_CardExchangeRec x;
@@ -41,6 +39,10 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
         dm_.adoCnn, chipWritten,
         [&] {
+            // Stamped after any shift close running now: the journal row and
+            // the drawer's cash fall in one shift.
+            const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
+            member.dtLastTime = now;
             // The top-up adds to what the card row holds now, under its lock.
             bool hasRow = false;
             card = cards_.LockForChange(before, &hasRow);

@@ -11,7 +11,6 @@
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CstValueProc.h"
-#include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -252,14 +251,12 @@ void TfrmCst_CustValueProc::btnOkClick()
 void TfrmCst_CustValueProc::redeem(int kind, double points, double amount, int newType, const QString& newTypeName)
 {
     TdmDatabase& dm = *dmDatabase;
-    const QDateTime now = Clock::now();
     const TtCst_CardRec before = card_;
     TtCst_CardRec card = card_;
     TtCst_CstValueProcRec row;
     row.sCstNo = card.sCstNo;
     row.sCardNo = card.sCardNo;
     row.nProcType = kind;
-    row.dtYmd = now;
     row.cCstValue = points;
     row.cAmt = kind <= 2 ? amount : 0;
     row.nCardType = kind == 3 ? newType : 0;
@@ -278,7 +275,8 @@ void TfrmCst_CustValueProc::redeem(int kind, double points, double amount, int n
     }
     TCardAction action(dm, *cards_);
     const bool done = action.Run(
-        [&] {
+        [&](const QDateTime& now) {
+            row.dtYmd = now;
             // The points the card holds now, under its lock: two counters
             // cannot spend the same points.
             card = cards_->LockForChange(before);

@@ -14,7 +14,6 @@
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_IssueCard.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
-#include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QGridLayout>
@@ -180,14 +179,12 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
 {
     TdmDatabase& dm = *dmDatabase;
     std::unique_ptr<TtCst_Card> cards = cardforms::NewCardObject(dm);
-    const QDateTime now = Clock::now();
     // The stored password hash travels with the card.
     const QVariant passwordHash = lookupConnection().scalar(
         QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"), {{"sCardNo", old.sCardNo}});
     TtCst_CardRec newCard = old;
     newCard.sCardNo = newNo;
     newCard.nValid = 1;
-    newCard.dtRegDate = now;
     newCard.cInputCash = principal.toDouble();
     newCard.cFreeCost = bonus.toDouble();
     newCard.nExchCount = 1;
@@ -195,7 +192,8 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
 
     TCardAction action(dm, *cards);
     const bool done = action.Run(
-        [&] {
+        [&](const QDateTime& now) {
+            newCard.dtRegDate = now;
             // The lost card as stored now, under its lock: a card another
             // counter re-issued or changed since the form read it is refused,
             // so its money never goes onto two new cards.

@@ -15,7 +15,6 @@
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
-#include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QGridLayout>
@@ -195,12 +194,11 @@ void TfrmCst_ReturnCard::btnHangedClick()
 void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
 {
     TdmDatabase& dm = *dmDatabase;
-    const QDateTime now = Clock::now();
     const Currency value = Currency::fromDouble(card.cCardCost) + Currency::fromDouble(card.cInputCash) +
                            Currency::fromDouble(card.cFreeCost);
     TCardAction action(dm, *cards_);
     const bool done = action.Run(
-        [&] {
+        [&](const QDateTime& now) {
             // The refund was agreed on the balance shown: a card another
             // counter charged, topped up or returned since is refused.
             bool hasRow = false;

@@ -4,6 +4,7 @@
 #include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/uSystSal_CancelMast.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "counter/tables/uSystSal_ReWashDetl.h"
 #include "counter/tables/uSystSal_ReWashMast.h"
 #include "counter/tables/uSystSal_RefundDetl.h"
@@ -42,14 +43,16 @@ TtSal_RecMastRec lockedOrder(db::Connection& c, const QString& docNo)
     return r;
 }
 
-// Runs body in one transaction; a Stop or a database error rolls it back.
+// Runs body in one transaction with the moment it stamps, taken first of its
+// locks (after a shift close running then); a Stop or a database error rolls
+// it back.
 template <class Body>
 TOutcome run(db::Connection& c, Body body)
 {
     TOutcome out;
     try {
         db::Transaction tx(c);
-        body(out);
+        body(out, TtSal_Record::MomentAfterCloses(c));
         if (!tx.commit())
             fail(QStringLiteral("commit failed"));
         out.done = true;
@@ -113,7 +116,7 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
     std::vector<TtSal_RecDetlRec> newLines = lines;
     std::vector<TtSal_ClothesRec> newGarments = garments;
     TtSal_RecMastRec newOrder;
-    TOutcome out = run(c, [&](TOutcome& o) {
+    TOutcome out = run(c, [&](TOutcome& o, const QDateTime& now) {
         // Locks in the one order: the order, its garments and hooks, the
         // re-wash number.
         newOrder = lockedOrder(c, order.sDocNo);
@@ -153,7 +156,7 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
             fail(QStringLiteral("no re-wash number"));
         TtSal_ReWashMastRec m;
         m.sDocNo = o.docNo;
-        m.dtDate = who.now;
+        m.dtDate = now;
         stamp(m, newOrder.sDocNo, reason, who);
         if (!mast.InsertRecord(m))
             fail(QStringLiteral("re-wash header"));
@@ -177,7 +180,7 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
 TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& reason, const TActor& who)
 {
     TtSal_RecMastRec newOrder;
-    TOutcome out = run(c, [&](TOutcome& o) {
+    TOutcome out = run(c, [&](TOutcome& o, const QDateTime& now) {
         newOrder = lockedOrder(c, order.sDocNo);
         switch (newOrder.nIsClose) {
         case -1: refuse(QStringLiteral("本单已经撤过，不能再次撤单"));
@@ -200,7 +203,7 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         TtSal_CancelMast cancels(c);
         TtSal_CancelMastRec r;
         r.nIndexNo = cancels.NextIndexNo();
-        r.dtCancelDate = who.now;
+        r.dtCancelDate = now;
         r.cAmt = newOrder.cTotalAmt;
         stamp(r, newOrder.sDocNo, reason, who);
         o.docNo = QString::number(r.nIndexNo);
@@ -224,7 +227,7 @@ TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vecto
         return refused;
     }
     TtSal_RecMastRec newOrder;
-    TOutcome out = run(c, [&](TOutcome& o) {
+    TOutcome out = run(c, [&](TOutcome& o, const QDateTime& now) {
         newOrder = lockedOrder(c, order.sDocNo);
         if (newOrder.nIsClose == -1)
             refuse(QStringLiteral("该单据已经撤单，不能退赔"));
@@ -238,7 +241,7 @@ TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vecto
             fail(QStringLiteral("no refund number"));
         TtSal_RefundMastRec m;
         m.sDocNo = o.docNo;
-        m.dtYmd = who.now;
+        m.dtYmd = now;
         m.sType = kind;
         m.cCash = cash;
         m.cTicket = ticket;

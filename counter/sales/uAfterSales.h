@@ -22,12 +22,13 @@ enum class TApproverCheck { NotChosen, NoRight, WrongPassword, Ok };
 TApproverCheck CheckApprover(db::Connection& c, const counter::TtSys_EmployeeRec* approver, const QString& password,
                              int functionId);
 
-// Who writes the document, where and when.
+// Who writes the document and where. Its moment is taken inside the
+// action's transaction, after any shift close running then, so the document
+// and what it takes from the drawer fall in one shift.
 struct TActor {
     int posNo = 0;
     QString operatorId;
     QString permiterId;
-    QDateTime now;
 };
 
 // How an action ended: done, refused for the order's state (the text for

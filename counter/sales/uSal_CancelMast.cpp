@@ -10,7 +10,6 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/db/Failure.h"
-#include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -70,7 +69,7 @@ bool TfrmSal_CancelMast::Save()
         ui::showMessage(refusal, this);
         return false;
     }
-    const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID, Clock::now()};
+    const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID};
     const aftersales::TOutcome out = aftersales::SaveVoid(dm_.adoCnn, OrderRec, Memo1->toPlainText(), who);
     if (!out.done) {
         ui::showMessage(out.refusal.isEmpty() ? db::failureMessage(QStringLiteral("保存失败！"), out.cause) : out.refusal,

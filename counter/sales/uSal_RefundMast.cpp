@@ -9,7 +9,6 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/db/Failure.h"
-#include "platform/types/Clock.h"
 #include "platform/types/Currency.h"
 #include "platform/ui/Dialogs.h"
 
@@ -148,7 +147,7 @@ bool TfrmSal_RefundMast::Save()
     if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否退赔，请确认"), ui::Buttons::YesNo,
                        ui::Icon::Warning, this) != ui::Answer::Yes)
         return false;
-    const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID, Clock::now()};
+    const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID};
     const aftersales::TOutcome out =
         aftersales::SaveRefund(dm_.adoCnn, OrderRec, garments_, ticked, cbRefundType->currentText(), *cash, *ticket,
                                Memo1->toPlainText(), who);

@@ -10,7 +10,6 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/db/Failure.h"
-#include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -109,7 +108,7 @@ bool TfrmSal_ReturnWash::Save()
     if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否返洗，请确认"), ui::Buttons::YesNo,
                        ui::Icon::Warning, this) != ui::Answer::Yes)
         return false;
-    const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID, Clock::now()};
+    const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID};
     const aftersales::TOutcome out =
         aftersales::SaveReWash(dm_.adoCnn, OrderRec, lines_, garments_, ticked, Memo1->toPlainText(), who);
     if (!out.done) {

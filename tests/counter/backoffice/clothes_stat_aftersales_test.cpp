@@ -16,6 +16,7 @@
 #include "tests/counter/print/ReceiptSamples.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -85,9 +86,14 @@ protected:
         o.total = o.cash = cash;
         return o;
     }
-    static aftersales::TActor who(int day, const char* op)
+    // Who acts, approved by 王经理, and when: 10:00 of the day.
+    struct Act {
+        aftersales::TActor who;
+        QDateTime at;
+    };
+    static Act who(int day, const char* op)
     {
-        return {1, QString::fromLatin1(op), QStringLiteral("002"), at(day, 10)};
+        return {{1, QString::fromLatin1(op), QStringLiteral("002")}, at(day, 10)};
     }
     counter::TtSal_RecMastRec order(const QString& docNo)
     {
@@ -104,14 +110,16 @@ protected:
             out.push_back(*r);
         return out;
     }
-    void voidOrder(const QString& docNo, const QString& reason, const aftersales::TActor& w)
+    void voidOrder(const QString& docNo, const QString& reason, const Act& w)
     {
+        testsupport::FixedClock clock(w.at);
         counter::TtSal_RecMastRec o = order(docNo);
-        const aftersales::TOutcome out = aftersales::SaveVoid(dm->adoCnn, o, reason, w);
+        const aftersales::TOutcome out = aftersales::SaveVoid(dm->adoCnn, o, reason, w.who);
         ASSERT_TRUE(out.done) << out.error.toStdString();
     }
-    void reWash(const QString& docNo, const std::vector<int>& ticked, const aftersales::TActor& w)
+    void reWash(const QString& docNo, const std::vector<int>& ticked, const Act& w)
     {
+        testsupport::FixedClock clock(w.at);
         counter::TtSal_RecMastRec o = order(docNo);
         std::vector<counter::TtSal_ClothesRec> g = garments(docNo);
         counter::TtSal_RecDetl lineTable(dm->adoCnn);
@@ -120,14 +128,15 @@ protected:
         for (auto& r : lineTable.Records)
             lines.push_back(*r);
         const aftersales::TOutcome out =
-            aftersales::SaveReWash(dm->adoCnn, o, lines, g, ticked, QStringLiteral("未洗净"), w);
+            aftersales::SaveReWash(dm->adoCnn, o, lines, g, ticked, QStringLiteral("未洗净"), w.who);
         ASSERT_TRUE(out.done) << out.error.toStdString();
     }
-    void refund(const QString& docNo, double cash, double ticket, const aftersales::TActor& w)
+    void refund(const QString& docNo, double cash, double ticket, const Act& w)
     {
+        testsupport::FixedClock clock(w.at);
         counter::TtSal_RecMastRec o = order(docNo);
         const aftersales::TOutcome out = aftersales::SaveRefund(
-            dm->adoCnn, o, garments(docNo), {0}, QStringLiteral("退款"), cash, ticket, QStringLiteral("洗坏"), w);
+            dm->adoCnn, o, garments(docNo), {0}, QStringLiteral("退款"), cash, ticket, QStringLiteral("洗坏"), w.who);
         ASSERT_TRUE(out.done) << out.error.toStdString();
     }
     db::Connection& db() { return dm->adoCnn; }

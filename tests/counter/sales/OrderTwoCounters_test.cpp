@@ -2,14 +2,19 @@
 // engines: a third connection holds the row's write lock (on the shop file the
 // whole file) while both counters start their action and reach it; then it
 // lets go and both finish. Afterwards the drawer equals its payments, each
-// order is paid once and no void order is paid.
+// order is paid once and no void order is paid. A shift close at another
+// counter during any money action leaves the action in exactly one shift.
 
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include "counter/members/uCardIssue.h"
+#include "counter/members/uCardTopUp.h"
 #include "counter/sales/uAfterSales.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_ShiftClose.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/uSystSal_RecMast.h"
 
 #include <atomic>
@@ -66,7 +71,7 @@ protected:
     static bool voidOrder(TdmDatabase& dm, const counter::TtSal_RecMastRec& seen)
     {
         counter::TtSal_RecMastRec order = seen;
-        const aftersales::TActor who{dm.PosNo, dm.OperatorID, dm.OperatorID, Clock::now()};
+        const aftersales::TActor who{dm.PosNo, dm.OperatorID, dm.OperatorID};
         return aftersales::SaveVoid(dm.adoCnn, order, {}, who).done;
     }
 
@@ -229,44 +234,103 @@ TEST_P(OrderTwoCounters, ShiftCloseNeverLosesASaleOfItsDrawer)
     }
 }
 
-// A shift close of the POS at another counter while a sale is under way: the
-// sale falls in exactly one shift, as the close of the next shift shows. The
-// close runs just before the sale's transaction begins, or starts while the
-// sale is about to put its cash in the drawer (and waits for it if it can).
-TEST_P(OrderTwoCounters, EverySaleFallsInOneShift)
+// A shift close of the POS at another counter while a money action is under
+// way: the action falls in exactly one shift, as the close of the next shift
+// shows: the drawer is empty after it, and the shifts counted all the cash
+// that moved. The close runs just before the action's transaction begins, or
+// starts while the action is about to change the drawer (and waits for it if
+// it can). Each action has business of the shift the racing close ends.
+TEST_P(OrderTwoCounters, EveryMoneyActionFallsInOneShift)
 {
-    struct Case {
+    db().exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,cCardCost,cInputCash,cFreeCost,nICCard,sCstNo,"
+                             "sShopNo,nValid,nUpLoad,cSumCost,cSumInput,nExchCount,cCashValue,cInputValue,nValue) "
+                             "values('N001',1,0,0,0,0,'','0001',1,0,0,0,0,0,0,0)"));
+    int issued = 0;
+    // What the action's shift had before it (the order it works on), the
+    // action, and the cash both moved.
+    struct Kind {
         const char* name;
-        const char* closeBefore; // the sale's statement the close runs before
-    } cases[] = {{"close before the sale's transaction", "BEGIN"},
-                 {"close while the sale fills the drawer", "update tSal_MoneyBox"}};
-    int hour = 10;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        clock.set(at(hour));
-        ASSERT_TRUE(sellForCash(*dm)); // business of the shift the racing close ends
-        clock.set(at(hour + 1));
-        std::unique_ptr<TdmDatabase> other = anotherCounter();
-        std::thread closing;
-        std::atomic<bool> closed{false};
-        dm->adoCnn.setStatementHook([&](const QString& sql) {
-            if (!closing.joinable() && sql.startsWith(QLatin1String(k.closeBefore), Qt::CaseInsensitive)) {
-                clock.set(at(hour + 2));
-                closing = std::thread([&] { closed = closeShift(*other); });
-                std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the close runs or waits
-            }
-            return QString();
-        });
-        const bool sold = sellForCash(*dm);
-        dm->adoCnn.setStatementHook({});
-        ASSERT_TRUE(closing.joinable());
-        closing.join();
-        EXPECT_TRUE(sold && closed);
-        clock.set(at(hour + 3));
-        ASSERT_TRUE(closeShift(*dm));
-        expectDrawerEqualsPayments();
-        EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble(), 0) << "both shifts counted it all";
-        hour += 4;
+        std::function<QString()> before;
+        std::function<bool(TdmDatabase&, const QString&)> action;
+        int cash;
+    };
+    const auto soldOrder = [&] {
+        EXPECT_TRUE(sellForCash(*dm));
+        return one("select max(sDocNo) from tSal_RecMast");
+    };
+    const Kind kinds[] = {
+        {"a cash sale", [&] { return QString(); }, [](TdmDatabase& at, const QString&) { return sellForCash(at); }, 20},
+        {"a void of a cash sale", soldOrder,
+         [&](TdmDatabase& at, const QString& docNo) { return voidOrder(at, header(docNo)); }, 0},
+        {"a refund of a handed-out order",
+         [&] {
+             const QString docNo = soldOrder();
+             EXPECT_TRUE(takeclothes::CloseOrder(db(), docNo, Clock::now()).ok());
+             return docNo;
+         },
+         [&](TdmDatabase& at, const QString& docNo) {
+             counter::TtSal_RecMastRec o = header(docNo);
+             counter::TtSal_ClothesRec g;
+             g.sDocNo = docNo;
+             g.sSeqNo = QStringLiteral("P-001");
+             const aftersales::TActor who{at.PosNo, at.OperatorID, at.OperatorID};
+             return aftersales::SaveRefund(at.adoCnn, o, {g}, {0}, QStringLiteral("退款"), 5, 0, {}, who).done;
+         },
+         20 - 5},
+        {"a card top-up", [&] { return QString(); },
+         [&](TdmDatabase& at, const QString&) {
+             TCardTopUpInput in;
+             EXPECT_TRUE(counter::TtCst_Card(at.adoCnn).GetRecord(QStringLiteral("N001"), in.card));
+             in.deposit = in.cashPart = money(30);
+             auto cards = cardchip::NewCardObject(at);
+             return TCardTopUp(at, *cards).TopUp(in);
+         },
+         30},
+        {"a card issue", [&] { return QString(); },
+         [&](TdmDatabase& at, const QString&) {
+             TCardIssueInput in;
+             in.card.sCardNo = QStringLiteral("M%1").arg(++issued);
+             in.card.nCardType = 1;
+             in.customer.sName = QStringLiteral("李四");
+             in.deposit = in.cashPart = money(50);
+             auto cards = cardchip::NewCardObject(at);
+             return TCardIssue(at, *cards).Issue(in);
+         },
+         50},
+    };
+    const char* const closeBefore[] = {"BEGIN", "update tSal_MoneyBox"}; // the action's statement
+    QDateTime moment = at(10);
+    auto next = [&] { return moment = moment.addSecs(10 * 60); };
+    double whole = 0;
+    for (const Kind& kind : kinds) {
+        for (const char* statement : closeBefore) {
+            SCOPED_TRACE(std::string(kind.name) + ", the close before " + statement);
+            clock.set(next());
+            const QString subject = kind.before();
+            clock.set(next());
+            std::unique_ptr<TdmDatabase> other = anotherCounter();
+            std::thread closing;
+            std::atomic<bool> closed{false};
+            dm->adoCnn.setStatementHook([&](const QString& sql) {
+                if (!closing.joinable() && sql.startsWith(QLatin1String(statement), Qt::CaseInsensitive)) {
+                    clock.set(next());
+                    closing = std::thread([&] { closed = closeShift(*other); });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the close runs or waits
+                }
+                return QString();
+            });
+            const bool done = kind.action(*dm, subject);
+            dm->adoCnn.setStatementHook({});
+            ASSERT_TRUE(closing.joinable());
+            closing.join();
+            EXPECT_TRUE(done && closed) << (dialogs.texts().empty() ? "" : dialogs.texts().back().toStdString());
+            clock.set(next());
+            ASSERT_TRUE(closeShift(*dm));
+            whole += kind.cash;
+            EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble(), 0)
+                << "both shifts counted it all";
+            EXPECT_DOUBLE_EQ(one("select sum(cTotalCash) from tSal_Record").toDouble(), whole);
+        }
     }
 }
 

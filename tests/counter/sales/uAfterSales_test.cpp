@@ -166,7 +166,7 @@ protected:
         ASSERT_TRUE(out.done) << out.error.toStdString();
     }
     int pdfCount() const { return int(QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}).size()); }
-    aftersales::TActor who() const { return {1, QStringLiteral("001"), QStringLiteral("002"), Clock::now()}; }
+    aftersales::TActor who() const { return {1, QStringLiteral("001"), QStringLiteral("002")}; }
     static void approve(TApproverBox& box, int index, const QString& password)
     {
         box.cbPermit->setCurrentIndex(index);

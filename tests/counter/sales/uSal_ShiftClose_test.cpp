@@ -296,7 +296,7 @@ TEST_P(ShiftClose, PickupRefundVoidAndTopUpSavedByTheirOwnActions)
     ASSERT_TRUE(takeclothes::CloseOrder(db(), QStringLiteral("A0001"), Clock::now()).ok());
 
     clock.set(at(10, 12));
-    aftersales::TActor who{1, QStringLiteral("001"), QStringLiteral("002"), Clock::now()};
+    const aftersales::TActor who{1, QStringLiteral("001"), QStringLiteral("002")};
     counter::TtSal_RecMastRec refunded = header(QStringLiteral("A0001"));
     // The refund form's garment list reads each garment with its service.
     db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','水洗')"));
@@ -308,7 +308,6 @@ TEST_P(ShiftClose, PickupRefundVoidAndTopUpSavedByTheirOwnActions)
     ASSERT_TRUE(refund.done) << refund.refusal.toStdString() << refund.error.toStdString();
     clock.set(at(10, 13));
     counter::TtSal_RecMastRec voided = header(QStringLiteral("A0002"));
-    who.now = Clock::now();
     const aftersales::TOutcome cancel = aftersales::SaveVoid(db(), voided, {}, who);
     ASSERT_TRUE(cancel.done) << cancel.refusal.toStdString() << cancel.error.toStdString();
 
@@ -389,10 +388,10 @@ TEST_P(ShiftClose, ShiftCashFollowsTheDrawerThatTookOrGaveIt)
     // Next shift: the 10:10 sale is voided, and a sale of this shift too.
     clock.set(at(11, 10));
     sell(1, [](TSalPaySave& s) { s.amounts.cash = money(30); });
+    clock.set(at(11, 20));
     for (const char* docNo : {"A0002", "A0003"}) {
         counter::TtSal_RecMastRec o = header(QString::fromLatin1(docNo));
-        ASSERT_TRUE(aftersales::SaveVoid(db(), o, {}, {1, QStringLiteral("001"), QStringLiteral("001"), at(11, 20)})
-                        .done);
+        ASSERT_TRUE(aftersales::SaveVoid(db(), o, {}, {1, QStringLiteral("001"), QStringLiteral("001")}).done);
     }
     EXPECT_EQ(shiftCash(1, at(11, 0), at(12, 0)).second, -20) << "the earlier sale's cash left this drawer";
     EXPECT_EQ(drawerCash(1), -20);

@@ -105,10 +105,7 @@ private:
         counter::TtSal_RecMast(c_).GetRecord(docNo, h);
         return h;
     }
-    aftersales::TActor who() const
-    {
-        return {dm_.PosNo, dm_.OperatorID, dm_.OperatorID, QDateTime::currentDateTime()};
-    }
+    aftersales::TActor who() const { return {dm_.PosNo, dm_.OperatorID, dm_.OperatorID}; }
 
     bool newOrder()
     {
