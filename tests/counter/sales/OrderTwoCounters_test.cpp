@@ -236,8 +236,8 @@ TEST_P(OrderTwoCounters, ShiftCloseNeverLosesASaleOfItsDrawer)
 
 // A shift close of the POS at another counter while a money action is under
 // way: the action falls in exactly one shift, as the close of the next shift
-// shows: the drawer is empty after it, and the shifts counted all the cash
-// that moved. The close runs just before the action's transaction begins, or
+// shows: the shifts counted all the cash that moved, and the drawer held
+// just what they had not counted yet. The close runs just before the action's transaction begins, or
 // starts while the action is about to change the drawer (and waits for it if
 // it can). Each action has business of the shift the racing close ends.
 TEST_P(OrderTwoCounters, EveryMoneyActionFallsInOneShift)
@@ -324,12 +324,14 @@ TEST_P(OrderTwoCounters, EveryMoneyActionFallsInOneShift)
             ASSERT_TRUE(closing.joinable());
             closing.join();
             EXPECT_TRUE(done && closed) << (dialogs.texts().empty() ? "" : dialogs.texts().back().toStdString());
+            whole += kind.cash;
+            EXPECT_DOUBLE_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble(),
+                             whole - one("select sum(cTotalCash) from tSal_Record").toDouble())
+                << "the drawer holds what no close counted yet";
             clock.set(next());
             ASSERT_TRUE(closeShift(*dm));
-            whole += kind.cash;
-            EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble(), 0)
-                << "both shifts counted it all";
-            EXPECT_DOUBLE_EQ(one("select sum(cTotalCash) from tSal_Record").toDouble(), whole);
+            EXPECT_DOUBLE_EQ(one("select sum(cTotalCash) from tSal_Record").toDouble(), whole)
+                << "the shifts counted all the cash that moved";
         }
     }
 }
