@@ -30,7 +30,10 @@
 #include "tests/support/ShopDb.h"
 
 #include <QSqlQuery>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace exchange;
 using namespace exchangetest;
@@ -387,6 +390,94 @@ TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
     const UploadResult r = TUploadRun(shop.conn(), link, env.shops[0].shopNo).Run({}, rec);
     EXPECT_TRUE(rec.failures.isEmpty()) << rec.failures.join(u'\n').toStdString();
     EXPECT_EQ(r.sent, 16 * kRowsPerTable);
+}
+
+// Two shops send the same card at once, each its own image of it: the one
+// that reaches the centre's row second waits for the first one's lock, then
+// finds the row as the first left it. The newer image (the higher exchange
+// count) is what the centre keeps, whichever comes first: an older image
+// arriving second is refused, not written over the newer one, and its shop's
+// next run leaves the centre's card as it is and marks the row sent. The shop
+// file's engine plays no part here: the shops are SQLite files.
+TEST_F(UploadRunTest, OneCardFromTwoShopsAtOnceKeepsItsNewestImage)
+{
+    const auto& def = TtCst_Card::Definition();
+    auto image = [&](int count, double balance) {
+        TtCst_CardRec r = filled(def, 1);
+        r.sCardNo = QStringLiteral("K1");
+        r.sShopNo = env.shops[0].shopNo; // issued by shop 0
+        r.nExchCount = count;
+        r.cInputCash = balance;
+        r.cFreeCost = 0;
+        r.nUpLoad = 0;
+        return r;
+    };
+    auto upload = [&](db::Connection& shop, db::Connection& link, int shopIndex) {
+        Recorder rec;
+        const UploadResult r = TUploadRun(shop, link, env.shops[shopIndex].shopNo).Run({}, rec);
+        EXPECT_FALSE(r.stopped) << r.stopText.toStdString();
+        return r;
+    };
+    for (bool newerFirst : {true, false}) {
+        SCOPED_TRACE(newerFirst ? "the newer image first" : "the older image first");
+        testsupport::CentreDb centre(env);
+        testsupport::ShopDb shops[2] = {testsupport::ShopDb(db::Engine::SQLite, false),
+                                        testsupport::ShopDb(db::Engine::SQLite, false)};
+        for (auto& shop : shops)
+            ensureShopTable(shop.conn(), def);
+        // The centre has the card at 5; shop 0 has used it twice since, shop 1 once.
+        insertShopRow(shops[0].conn(), def, image(5, 50));
+        {
+            db::Connection link;
+            ASSERT_TRUE(link.open(centre.direct(0)));
+            ASSERT_EQ(upload(shops[0].conn(), link, 0).sent, 1);
+        }
+        shops[0].conn().exec("update tCst_Card set nExchCount = 7, cInputCash = 30, nUpLoad = 0");
+        insertShopRow(shops[1].conn(), def, image(6, 40));
+
+        const int first = newerFirst ? 0 : 1, second = 1 - first;
+        db::Connection firstLink;
+        ASSERT_TRUE(firstLink.open(centre.direct(first)));
+        std::thread waiting;
+        std::atomic<bool> secondDone{false};
+        UploadResult secondResult;
+        bool cardSent = false;
+        firstLink.setStatementHook([&](const QString& sql) {
+            if (sql.startsWith(QStringLiteral("Insert into tCst_Card("))) {
+                cardSent = true;
+            } else if (cardSent && !waiting.joinable() && sql == QStringLiteral("COMMIT")) {
+                // The first shop's card row is written, not yet committed.
+                waiting = std::thread([&] {
+                    auto shop = shops[second].openAnother();
+                    db::Connection link;
+                    if (link.open(centre.direct(second)))
+                        secondResult = upload(*shop, link, second);
+                    secondDone = true;
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                EXPECT_FALSE(secondDone.load()) << "the second shop waits for the card row";
+            }
+            return QString();
+        });
+        const UploadResult firstResult = upload(shops[first].conn(), firstLink, first);
+        firstLink.setStatementHook({});
+        ASSERT_TRUE(waiting.joinable());
+        waiting.join();
+        EXPECT_EQ(firstResult.sent, 1);
+        EXPECT_EQ(secondResult.sent + secondResult.failed, 1);
+        EXPECT_EQ(secondResult.failed, newerFirst ? 1 : 0) << "an older image after a newer one is refused";
+        EXPECT_EQ(centre.admin().scalar("select nExchCount || '/' || cInputCash::float8 from tCst_Card").toString(),
+                  QStringLiteral("7/30"));
+
+        db::Connection link;
+        ASSERT_TRUE(link.open(centre.direct(1)));
+        const UploadResult again = upload(shops[1].conn(), link, 1);
+        EXPECT_EQ(again.failed, 0);
+        EXPECT_EQ(centre.admin().scalar("select nExchCount || '/' || cInputCash::float8 from tCst_Card").toString(),
+                  QStringLiteral("7/30"));
+        for (auto& shop : shops)
+            EXPECT_EQ(shop.conn().scalar("select nUpLoad from tCst_Card").toInt(), 1);
+    }
 }
 
 } // namespace
