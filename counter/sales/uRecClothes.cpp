@@ -252,12 +252,12 @@ void TfrmRecClothes::buildWindow()
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* typeRow = new QHBoxLayout;
-    auto* typeGroup = new QButtonGroup(this);
-    typeGroup->setExclusive(true);
+    typeGroup_ = new QButtonGroup(this);
+    typeGroup_->setExclusive(true);
     btnAll = plainButton(QStringLiteral("全部"));
     btnAll->setCheckable(true);
     btnAll->setChecked(true);
-    typeGroup->addButton(btnAll);
+    typeGroup_->addButton(btnAll);
     typeRow->addWidget(btnAll);
     btnTypePrev = plainButton(QStringLiteral("◀"));
     btnTypePrev->setFixedWidth(32);
@@ -266,7 +266,7 @@ void TfrmRecClothes::buildWindow()
         btnTypes[size_t(i)] = plainButton(QString());
         btnTypes[size_t(i)]->setCheckable(true);
         btnTypes[size_t(i)]->setMinimumHeight(30);
-        typeGroup->addButton(btnTypes[size_t(i)]);
+        typeGroup_->addButton(btnTypes[size_t(i)]);
         typeRow->addWidget(btnTypes[size_t(i)], 1);
         connect(btnTypes[size_t(i)], &QPushButton::clicked, this, [this, i] { btnTypeClick(i); });
     }
@@ -275,6 +275,11 @@ void TfrmRecClothes::buildWindow()
     typeRow->addWidget(btnTypeNext);
     btnAll->setMinimumHeight(30);
     leftLayout->addLayout(typeRow);
+    // The type buttons are one stop of the Tab order, moved along with the
+    // arrow keys; the arrows at either end turn the page of types.
+    btnAll->installEventFilter(this);
+    for (QPushButton* b : btnTypes)
+        b->installEventFilter(this);
 
     lvClothes = new QListWidget;
     lvClothes->setViewMode(QListView::IconMode);
@@ -299,6 +304,11 @@ void TfrmRecClothes::buildWindow()
     pageRow->addWidget(btnPageNext);
     pageRow->addStretch();
     leftLayout->addLayout(pageRow);
+    // The page buttons are for the mouse: the keys turn pages themselves
+    // (the arrows on the type buttons, PageUp and PageDown in the kinds), so
+    // Tab goes from the types straight to the kinds and on to the lines.
+    for (QPushButton* b : {btnTypePrev, btnTypeNext, btnPagePrev, btnPageNext})
+        b->setFocusPolicy(Qt::NoFocus);
 
     // Right: the line grid, service, express levels and attributes.
     auto* right = new QWidget;
@@ -331,6 +341,7 @@ void TfrmRecClothes::buildWindow()
     grdRecDetl->setItemDelegateForColumn(colPrice,
                                          new PriceCellDelegate(this, [this](int row) { btnPriceClick(row); }));
     grdRecDetl->setMinimumWidth(480);
+    grdRecDetl->installEventFilter(this);
     rightLayout->addWidget(grdRecDetl, 3);
 
     auto* choice = new QHBoxLayout;
@@ -421,6 +432,7 @@ void TfrmRecClothes::buildWindow()
             btnPayClick();
     });
 
+    connect(typeGroup_, &QButtonGroup::buttonToggled, this, [this] { keepOneTypeStop(); });
     connect(btnAll, &QPushButton::clicked, this, &TfrmRecClothes::btnAllClick);
     connect(btnTypePrev, &QPushButton::clicked, this, &TfrmRecClothes::btnTypePrevClick);
     connect(btnTypeNext, &QPushButton::clicked, this, &TfrmRecClothes::btnTypeNextClick);
@@ -486,15 +498,93 @@ void TfrmRecClothes::showEvent(QShowEvent* e)
     TfrmBase::showEvent(e);
 }
 
+void TfrmRecClothes::focusKinds()
+{
+    if (lvClothes->isEnabled())
+        lvClothes->setFocus(Qt::TabFocusReason);
+}
+
+void TfrmRecClothes::keepOneTypeStop()
+{
+    QPushButton* stop = btnAll;
+    for (QPushButton* b : btnTypes)
+        if (b->isChecked() && !b->isHidden())
+            stop = b;
+    btnAll->setFocusPolicy(btnAll == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    for (QPushButton* b : btnTypes)
+        b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool TfrmRecClothes::typeKey(QObject* button, int key)
+{
+    int last = -1; // the last type button shown
+    for (int i = 0; i < TypesPerPage; ++i)
+        if (!btnTypes[size_t(i)]->isHidden())
+            last = i;
+    int chosen = -1;
+    if (key == Qt::Key_Right && last >= 0 && button == btnTypes[size_t(last)] && !btnTypeNext->isHidden()) {
+        btnTypeNextClick();
+        chosen = 0;
+    } else if (key == Qt::Key_Left && button == btnTypes[0] && !btnTypePrev->isHidden()) {
+        btnTypePrevClick();
+        for (int i = 0; i < TypesPerPage; ++i)
+            if (!btnTypes[size_t(i)]->isHidden())
+                chosen = i;
+    }
+    if (chosen < 0)
+        return false; // the button group moves to the neighbour and picks it
+    btnTypes[size_t(chosen)]->setFocus(key == Qt::Key_Left ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    btnTypeClick(chosen);
+    return true;
+}
+
+bool TfrmRecClothes::kindsKey(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (lvClothes->currentItem())
+            lvClothesClick(lvClothes->currentItem());
+        return true;
+    }
+    if (key == Qt::Key_PageDown && !btnPageNext->isHidden())
+        btnPageNextClick();
+    else if (key == Qt::Key_PageUp && !btnPagePrev->isHidden())
+        btnPagePrevClick();
+    else
+        return false;
+    return true;
+}
+
+bool TfrmRecClothes::linesKey(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const QModelIndex at = grdRecDetl->currentIndex();
+    // An open editor keeps its Enter, which takes the typed value.
+    if (!at.isValid() || QApplication::focusWidget() != grdRecDetl)
+        return false;
+    if (at.column() == colPrice)
+        btnPriceClick(at.row());
+    else if (at.column() == colQty)
+        grdRecDetl->edit(at); // read-only without the right to type quantities
+    else
+        return false;
+    return true;
+}
+
 bool TfrmRecClothes::eventFilter(QObject* watched, QEvent* e)
 {
-    // Enter on a kind of the icon view adds it, as a click does.
-    if (watched == lvClothes && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lvClothes->currentItem()) {
-            lvClothesClick(lvClothes->currentItem());
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const int key = k->modifiers() & ~Qt::KeypadModifier ? 0 : k->key();
+        // Enter on a kind adds it, as a click does; the page keys turn pages.
+        if (watched == lvClothes && kindsKey(key))
             return true;
-        }
+        // Enter on a price opens the price dialog, on a quantity its editor.
+        if (watched == grdRecDetl && linesKey(key))
+            return true;
+        if ((watched == btnAll || std::find(btnTypes.begin(), btnTypes.end(), watched) != btnTypes.end()) &&
+            typeKey(watched, key))
+            return true;
     }
     return TfrmBase::eventFilter(watched, e);
 }
@@ -524,6 +614,7 @@ void TfrmRecClothes::FormShow()
             numberingOk_ = false; // the clerk was shown why no number can be made
         }
         lvClothes->setEnabled(numberingOk_);
+        focusKinds();
     });
 }
 
@@ -559,6 +650,7 @@ void TfrmRecClothes::ShowTypePage(int page)
     }
     btnTypePrev->setVisible(typePage_ > 1);
     btnTypeNext->setVisible(typePage_ < pages);
+    keepOneTypeStop();
 }
 
 void TfrmRecClothes::ShowKinds(const QString& typeNo)
@@ -610,6 +702,9 @@ void TfrmRecClothes::ShowGarmentPage(int page)
             item->setForeground(Qt::red);
         lvClothes->addItem(item);
     }
+    // Enter adds the first kind of the page until the arrows pick another.
+    if (lvClothes->count() > 0)
+        lvClothes->setCurrentRow(0);
 }
 
 void TfrmRecClothes::btnAllClick()
@@ -1208,6 +1303,8 @@ void TfrmRecClothes::ResetOrder()
         box->clear();
     clearDisplay();
     UpdateTotals();
+    // The next customer's garments are picked from the kinds again.
+    focusKinds();
 }
 
 // ---------------------------------------------------------------- devices

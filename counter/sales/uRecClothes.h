@@ -181,6 +181,15 @@ protected:
 
 private:
     void buildWindow();
+    // The kinds take the focus: at start and for the next order.
+    void focusKinds();
+    // Only the type button chosen (else "全部") is a stop of the Tab order.
+    void keepOneTypeStop();
+    // The keys of the type buttons, the kinds and the lines; true when
+    // the key was used.
+    bool typeKey(QObject* button, int key);
+    bool kindsKey(int key);
+    bool linesKey(int key);
     void loadIcons();
     void fillServiceButtons();
     void selectSpeedEntry(const QString& name);
@@ -226,6 +235,7 @@ private:
     std::unique_ptr<counter::TtSys_DocSet> docSet_;
     std::unique_ptr<counter::TtBas_BarcodeSet> barcodes_;
     std::unique_ptr<counter::TtSal_RecMast> recMast_;
+    QButtonGroup* typeGroup_ = nullptr;
     std::vector<QRadioButton*> serviceButtons_; // the group's buttons first, then spare ones, hidden
 
     struct TIconList;

@@ -707,6 +707,125 @@ TEST_P(RecClothesGui, FinishedFromTheKeyboard)
     SetRecPaymentOpener({});
 }
 
+// A two-garment order by keys alone, as a clerk types it: the kinds have the
+// focus at start, the type buttons are one stop moved by the arrows (which
+// turn the page at the end of the row), Enter adds a kind, opens a line's
+// price and quantity, PageDown turns the kinds' page, and F2 opens the till.
+TEST_P(RecClothesGui, ATwoGarmentOrderIsTakenByKeysAlone)
+{
+    for (const char* type : {"03", "04", "05"}) // a second page of types
+        db().exec("insert into tBas_ClothesType(sTypeNo,sTypeName,sStkNo) values(:t,:t,'')", {{"t", type}});
+    for (int k = 1; k <= 27; ++k) // a second page of kinds: 31 in all
+        addKind(qPrintable(QStringLiteral("09%1").arg(k, 2, 10, QLatin1Char('0'))), "毛巾", "05", "件");
+    int opened = 0;
+    int linesAtTill = 0;
+    SetRecPaymentOpener([&](QWidget*, const counter::TtSal_RecMastRec&, TRecOrder& order) {
+        ++opened;
+        linesAtTill = order.Count();
+        return 1;
+    });
+    useRealDialogs();
+    TfrmRecClothes& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent down(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(at, &down);
+    };
+    const auto focus = [] { return QApplication::focusWidget(); };
+    QListWidget* kinds = w.lvClothes;
+    EXPECT_EQ(focus(), kinds) << "the kinds have the focus at start";
+    EXPECT_EQ(kinds->currentRow(), 0);
+
+    // PageDown and PageUp turn the kinds' page; Tab passes the page buttons by.
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w.GarmentPage(), 2);
+    EXPECT_EQ(kinds->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("0999"));
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(w.GarmentPage(), 1);
+
+    // The type buttons are one stop: Shift+Tab reaches "全部", Tab the kinds.
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), w.btnAll);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), kinds);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    // The arrows choose the next type; at the end of the row they turn the page.
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(focus(), w.btnTypes[3]);
+    EXPECT_EQ(w.btnTypes[3]->property("sTypeNo").toString(), QStringLiteral("04"));
+    key(Qt::Key_Right);
+    EXPECT_EQ(focus(), w.btnTypes[0]);
+    EXPECT_TRUE(w.btnTypes[0]->isChecked());
+    EXPECT_EQ(w.btnTypes[0]->property("sTypeNo").toString(), QStringLiteral("05"));
+    EXPECT_EQ(kinds->count(), 27);
+    key(Qt::Key_Left);
+    EXPECT_EQ(w.btnTypes[3]->property("sTypeNo").toString(), QStringLiteral("04"));
+    EXPECT_EQ(focus(), w.btnTypes[3]);
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Left);
+    EXPECT_EQ(focus(), w.btnTypes[0]);
+    EXPECT_EQ(w.btnTypes[0]->text(), QStringLiteral("上衣"));
+    ASSERT_EQ(kinds->count(), 2);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focus(), kinds);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), w.btnTypes[0]) << "the chosen type is the stop";
+    key(Qt::Key_Tab);
+
+    // Enter adds the kind in hand: 西裤, then 衬衫.
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    ASSERT_EQ(w.Order().Count(), 2);
+    EXPECT_EQ(w.Order().Garment(0).sClothesName, QStringLiteral("西裤"));
+    EXPECT_EQ(w.Order().Garment(1).sClothesName, QStringLiteral("衬衫"));
+    EXPECT_EQ(focus(), kinds);
+
+    // In the lines Enter opens the price dialog on a price and the editor on
+    // a quantity; Tab leaves the lines for the controls below them.
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focus(), w.grdRecDetl);
+    w.grdRecDetl->setCurrentIndex(w.dxmRecDetl->index(0, TfrmRecClothes::colSeqNo));
+    for (int i = 0; i < TfrmRecClothes::colPrice; ++i)
+        key(Qt::Key_Right);
+    whenModal([](QWidget* d) {
+        auto* price = dynamic_cast<TfrmSal_PriceSet*>(d);
+        ASSERT_NE(price, nullptr);
+        price->edtPrice->setText("25");
+        price->btnOKClick();
+    });
+    key(Qt::Key_Return);
+    EXPECT_EQ(modalsSeen, QStringList{"TfrmSal_PriceSet"});
+    EXPECT_EQ(cell(0, TfrmRecClothes::colPrice), QStringLiteral("25.00"));
+    QApplication::setActiveWindow(&w); // the platform gives it back after a dialog
+    ASSERT_EQ(focus(), w.grdRecDetl);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    ASSERT_EQ(w.grdRecDetl->currentIndex().column(), int(TfrmRecClothes::colQty));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(focus()) && w.grdRecDetl->isAncestorOf(focus())) << "the quantity's editor";
+    key(Qt::Key_Escape); // leaves the editor, not the window
+    EXPECT_EQ(focus(), w.grdRecDetl);
+    EXPECT_TRUE(w.isVisible());
+    key(Qt::Key_Tab);
+    EXPECT_NE(focus(), w.grdRecDetl);
+    EXPECT_EQ(w.Order().Count(), 2);
+
+    // F2 hands the order to the till; once paid the kinds have the focus again.
+    key(Qt::Key_F2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(linesAtTill, 2);
+    EXPECT_EQ(w.Order().Count(), 0);
+    EXPECT_EQ(focus(), kinds);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
 TEST_P(RecClothesGui, ExtrasDialogClosedByEscOrItsCloseBoxTakesTheExtrasOff)
 {
     useRealDialogs();
