@@ -53,7 +53,7 @@ TConveyorRunner& conveyorRunner()
     return runner;
 }
 
-QString yuan(double v) { return QString::asprintf("%6.2f", v) + QStringLiteral("元"); }
+QString yuan(Currency v) { return QString::asprintf("%6.2f", v.toDouble()) + QStringLiteral("元"); }
 QString tick(int flag) { return flag == 1 ? QStringLiteral("√") : QStringLiteral("X"); }
 
 // The printed hook number: trimmed, then fitted.
@@ -321,7 +321,7 @@ int TfrmSal_TakeClothes::StorageDays() const
     return takeclothes::StorageDays(garments, order_->dtPlanDate, Clock::today(), dm_.nFreeDays);
 }
 
-double TfrmSal_TakeClothes::StorageFee() const { return takeclothes::StorageFee(StorageDays(), dm_.cPricePerDay); }
+Currency TfrmSal_TakeClothes::StorageFee() const { return takeclothes::StorageFee(StorageDays(), dm_.cPricePerDay); }
 
 void TfrmSal_TakeClothes::FillOrderList(int which)
 {
@@ -443,7 +443,7 @@ void TfrmSal_TakeClothes::showOrder()
             grdClothes->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
     const QString values[4][4] = {
-        {o.sDocNo, o.sCstName, yuan(o.cCash), yuan(o.cCredit.toDouble())},
+        {o.sDocNo, o.sCstName, yuan(o.cCash), yuan(o.cCredit)},
         {yuan(o.cTotalAmt), o.sCardNo, yuan(o.cCardPay), {}},
         {QString::number(o.nClothesQty), o.sTel, yuan(o.cTicketCost), {}},
         {yuan(o.cPlusCost), yuan(StorageFee()), yuan(o.cFavAmt), o.dtYmd.toString(QStringLiteral("yyyyMMdd hh:mm"))},
@@ -574,7 +574,7 @@ void TfrmSal_TakeClothes::ReadCard()
     showOrderList(list);
 }
 
-bool TfrmSal_TakeClothes::pay(double fee, int days)
+bool TfrmSal_TakeClothes::pay(Currency fee, int days)
 {
     TPayOrder order;
     order.header = *order_;
@@ -603,7 +603,7 @@ void TfrmSal_TakeClothes::PayWithoutClosing()
         return;
     }
     const int days = StorageDays();
-    const double fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
+    const Currency fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
     if (takeclothes::NeedsPayment(*order_, fee))
         pay(fee, days);
 }
@@ -617,7 +617,7 @@ void TfrmSal_TakeClothes::CloseOrder()
     if (!confirmClosing())
         return;
     const int days = StorageDays();
-    const double fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
+    const Currency fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
     if (takeclothes::NeedsPayment(*order_, fee) && !pay(fee, days))
         return; // a cancelled payment leaves the order open
     const QString docNo = order_->sDocNo;

@@ -43,6 +43,13 @@ public:
     Currency operator*(int factor) const { return *this * std::int64_t(factor); }
 
     constexpr auto operator<=>(const Currency&) const = default;
+    constexpr bool operator==(const Currency&) const = default;
+    // Against whole units, as amounts are tested against literals ("> 0").
+    constexpr bool operator==(std::int64_t units) const { return __int128(raw_) == __int128(units) * kScale; }
+    constexpr std::strong_ordering operator<=>(std::int64_t units) const
+    {
+        return __int128(raw_) <=> __int128(units) * kScale;
+    }
 
 private:
     constexpr explicit Currency(std::int64_t raw) : raw_(raw) {}

@@ -45,20 +45,20 @@ Currency money(double v) { return Currency::fromDouble(v); }
 TtSal_RecordRec sampleRecord()
 {
     TtSal_RecordRec r;
-    r.cSaleCash = 12345.678;
-    r.cSaleCard = 2;
-    r.cSaleTicket = 3;
+    r.cSaleCash = Currency::fromDouble(12345.678);
+    r.cSaleCard = Currency::fromInt(2);
+    r.cSaleTicket = Currency::fromInt(3);
     r.cSaleCredit = money(4);
     r.cSalePDA = money(5);
-    r.cSaleCash1 = 6;
+    r.cSaleCash1 = Currency::fromInt(6);
     r.cSalePDA1 = money(7);
-    r.cPdaCash = 8;
-    r.cCardInput = 100;
-    r.cCardReturn = -10;
+    r.cPdaCash = Currency::fromInt(8);
+    r.cCardInput = Currency::fromInt(100);
+    r.cCardReturn = Currency::fromInt(-10);
     r.cCardInputCash = money(60);
     r.cCardInputCredit = money(40);
     r.nCancelQty = 1;
-    r.cCancelAmt = 7.5;
+    r.cCancelAmt = Currency::fromDouble(7.5);
     r.nPos = 2;
     r.sEmployeeID = QStringLiteral("001");
     r.dtStart = at(10, 8);

@@ -294,18 +294,18 @@ TEST_P(AfterSalesStat, RevenuePiesOfAPeriodAndOfAnEmptyOne)
         EXPECT_EQ(v, 0);
 
     counter::TtSal_RecordRec r;
-    r.cSaleCash = 10;
-    r.cSaleCash1 = 5;
+    r.cSaleCash = Currency::fromInt(10);
+    r.cSaleCash1 = Currency::fromInt(5);
     r.cSaleCredit = Currency::fromInt(3);
     r.cSaleCredit1 = Currency::fromInt(2);
-    r.cSaleTicket = 4;
-    r.cSaleCard = 7;
-    r.cSaleCard1 = 1;
-    r.cPdaCash = 6;
-    r.cPdaCard = 2;
-    r.cCardInput = 100;
-    r.cPdaCardInput = 20;
-    r.cCardReturn = -30;
+    r.cSaleTicket = Currency::fromInt(4);
+    r.cSaleCard = Currency::fromInt(7);
+    r.cSaleCard1 = Currency::fromInt(1);
+    r.cPdaCash = Currency::fromInt(6);
+    r.cPdaCard = Currency::fromInt(2);
+    r.cCardInput = Currency::fromInt(100);
+    r.cPdaCardInput = Currency::fromInt(20);
+    r.cCardReturn = Currency::fromInt(-30);
     const TRevenuePies p = RevenuePiesOf(r);
     EXPECT_EQ(p.income, (std::vector<double>{15, 5, 4, 8}));
     EXPECT_EQ(p.advance, (std::vector<double>{90, 40}));

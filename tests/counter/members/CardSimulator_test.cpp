@@ -78,7 +78,7 @@ protected:
     Currency chipBalance()
     {
         const counter::TtCst_CardRec r = onChip();
-        return Currency::fromDouble(r.cInputCash) + Currency::fromDouble(r.cFreeCost);
+        return r.cInputCash + r.cFreeCost;
     }
     Currency rowBalance()
     {

@@ -85,7 +85,7 @@ protected:
     }
     static QString balance(const TtCst_CardRec& r)
     {
-        return (Currency::fromDouble(r.cInputCash) + Currency::fromDouble(r.cFreeCost)).toString(2);
+        return (r.cInputCash + r.cFreeCost).toString(2);
     }
 
     // The card row agrees with its journal: from the opening balance each
@@ -178,8 +178,8 @@ TEST_P(CardTwoCounters, TopUpKeepsAPaymentMadeMeanwhile)
     ASSERT_TRUE(otherSaved);
     const TtCst_CardRec r = row("N001");
     EXPECT_EQ(balance(r), "140.00");
-    EXPECT_EQ(Currency::fromDouble(r.cSumInput).toString(2), "70.00");
-    EXPECT_EQ(Currency::fromDouble(r.cSumCost).toString(2), "30.00");
+    EXPECT_EQ(r.cSumInput.toString(2), "70.00");
+    EXPECT_EQ(r.cSumCost.toString(2), "30.00");
     expectJournalMatchesRow("N001", "100");
     EXPECT_EQ(tables::readCurrency(drawerCash()).toString(2), "70.00") << "the top-up's cash is in the drawer";
 }

@@ -50,7 +50,7 @@ protected:
         counter::TtCst_CardRec r;
         r.sCardNo = no;
         r.nCardType = type;
-        r.cCardCost = 10;
+        r.cCardCost = Currency::fromInt(10);
         r.cInputCash = p;
         r.cFreeCost = b;
         r.nICCard = medium;

@@ -28,8 +28,8 @@ TEST(DeductBonusFirst, BonusPaysFirst)
     } cases[] = {{50, 80, 0}, {20, 100, 10}, {0, 100, 30}, {130, 0, 0}};
     for (const Case& c : cases) {
         counter::TtCst_CardRec card;
-        card.cInputCash = 100;
-        card.cFreeCost = 30;
+        card.cInputCash = Currency::fromInt(100);
+        card.cFreeCost = Currency::fromInt(30);
         card.nExchCount = 2;
         counter::DeductBonusFirst(card, Currency::fromDouble(c.amount));
         EXPECT_DOUBLE_EQ(card.cInputCash, c.principal) << c.amount;

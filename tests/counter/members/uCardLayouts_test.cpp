@@ -16,9 +16,9 @@ TtCst_CardRec member()
     TtCst_CardRec r;
     r.sCardNo = QStringLiteral("C0001");
     r.nCardType = 2;
-    r.cCardCost = 10;
-    r.cInputCash = 300.5;
-    r.cFreeCost = 20.25;
+    r.cCardCost = Currency::fromInt(10);
+    r.cInputCash = Currency::fromDouble(300.5);
+    r.cFreeCost = Currency::fromDouble(20.25);
     r.dtValidity = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     r.sShopNo = QStringLiteral("0001");
     r.sCstNo = QStringLiteral("20251216001");
@@ -27,8 +27,8 @@ TtCst_CardRec member()
     r.sIDCard = QStringLiteral("A12345");
     r.dtRegDate = QDateTime(QDate(2025, 12, 16), QTime(9, 15));
     r.nValid = 1;
-    r.cSumInput = 500;
-    r.cSumCost = 199.5;
+    r.cSumInput = Currency::fromInt(500);
+    r.cSumCost = Currency::fromDouble(199.5);
     r.nExchCount = 5;
     r.nValue = 300;
     return r;
@@ -184,7 +184,7 @@ TEST(OldLayouts, NLayoutReadsItsFieldsAndKeepsTheRest)
     put(163, "2030-01-01 00:00:00");
     TtCst_CardRec r;
     r.sIDCard = QStringLiteral("kept");
-    r.cSumCost = 7;
+    r.cSumCost = Currency::fromInt(7);
     ASSERT_EQ(DecodeOldLayoutN(b, r), 0);
     EXPECT_EQ(r.nRecState, 3);
     EXPECT_EQ(r.sCardNo, QStringLiteral("N0007"));
@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompactRow{"CentsRoundedNotTruncated",
                    [](TtCst_CardRec& r) {
-                       r.cInputCash = 0.29;
-                       r.cFreeCost = 1.005;
+                       r.cInputCash = Currency::fromDouble(0.29);
+                       r.cFreeCost = Currency::fromDouble(1.005);
                    },
                    [](const TtCst_CardRec& r) {
                        EXPECT_DOUBLE_EQ(r.cInputCash, 0.29);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CompactLayout, RefusesAmountsBeyondItsFieldsAndBadDates)
 {
     TtCst_CardRec r = member();
-    r.cInputCash = 30000000; // beyond 32 bits of cents
+    r.cInputCash = Currency::fromInt(30000000); // beyond 32 bits of cents
     EXPECT_FALSE(EncodeCompactLayout(r));
     r = member();
     r.sCardNo = QStringLiteral("12345678901"); // one more than its 10 bytes

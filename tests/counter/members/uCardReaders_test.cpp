@@ -37,9 +37,9 @@ TtCst_CardRec member(const QString& no = QStringLiteral("C0001"), const QString&
     TtCst_CardRec r;
     r.sCardNo = no;
     r.nCardType = 2;
-    r.cCardCost = 10;
-    r.cInputCash = 300.5;
-    r.cFreeCost = 20.29;
+    r.cCardCost = Currency::fromInt(10);
+    r.cInputCash = Currency::fromDouble(300.5);
+    r.cFreeCost = Currency::fromDouble(20.29);
     r.dtValidity = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     r.sShopNo = shop;
     r.sCstNo = QStringLiteral("20251216001");
@@ -48,8 +48,8 @@ TtCst_CardRec member(const QString& no = QStringLiteral("C0001"), const QString&
     r.sIDCard = QStringLiteral("11010519491231002X");
     r.dtRegDate = QDateTime(QDate(2025, 12, 16), QTime(9, 15, 42));
     r.nValid = 1;
-    r.cSumInput = 500;
-    r.cSumCost = 199.5;
+    r.cSumInput = Currency::fromInt(500);
+    r.cSumCost = Currency::fromDouble(199.5);
     r.nExchCount = 5;
     r.nValue = 300;
     return r;
@@ -239,7 +239,7 @@ TEST_P(CardReadersTest, ContactFailuresLeaveTheCardAsItWas)
         if (row.wrongCode)
             cards->SetCardKeyPrefix(QStringLiteral("000000"), kSuffix);
         TtCst_CardRec changed = member();
-        changed.cInputCash = 1;
+        changed.cInputCash = Currency::fromInt(1);
         EXPECT_EQ(cards->WriteCard(kPort, 9600, changed), 0);
         EXPECT_EQ(dialogs.texts().back(), QString::fromUtf8(row.writeMessage));
         EXPECT_FALSE(cards->ClearCard(kPort, 9600));
@@ -263,7 +263,7 @@ TEST_P(CardReadersTest, TheSimulatorsExampleCardIsADemoMember)
     EXPECT_DOUBLE_EQ(r.cInputCash, 100);
     // It takes writes with the code the file gives.
     cards->SetCardKeyPrefix(QStringLiteral("FFFFFF"), kSuffix);
-    r.cInputCash = 60;
+    r.cInputCash = Currency::fromInt(60);
     ASSERT_EQ(cards->WriteCard(kPort, 9600, r), 1);
     ASSERT_EQ(cards->ReadCard(kPort, 9600, r), 5);
     EXPECT_DOUBLE_EQ(r.cInputCash, 60);
@@ -324,7 +324,7 @@ TEST_P(CardReadersTest, AForeignContactCardIsNotAMemberOfThisSystem)
 TEST_P(CardReadersTest, AContactWriteStoppedAnywhereLeavesNoMixedCard)
 {
     TtCst_CardRec changed = member();
-    changed.cInputCash = 7.5;
+    changed.cInputCash = Currency::fromDouble(7.5);
     changed.sCstName = QStringLiteral("李四");
     for (int failAt = 1;; ++failAt) {
         SCOPED_TRACE(failAt);
@@ -493,7 +493,7 @@ TEST_P(CardReadersTest, MifareMemberCardsOnEveryReaderKind)
         // The row's validity and values win over what the card cannot carry.
         TtCst_CardRec row = member();
         row.nValid = 0;
-        row.cCashValue = 12;
+        row.cCashValue = Currency::fromInt(12);
         if (!cards->RecordExists(row.sCardNo)) {
             ASSERT_TRUE(cards->InsertRecord(row));
         }
@@ -574,7 +574,7 @@ TEST_P(CardReadersTest, MifareReadsOfForeignBlankAndMissingCards)
 TEST_P(CardReadersTest, AMifareWriteStoppedAnywhereLeavesNoMixedCard)
 {
     TtCst_CardRec changed = member();
-    changed.cInputCash = 7.5;
+    changed.cInputCash = Currency::fromDouble(7.5);
     for (int failAt = 1;; ++failAt) {
         SCOPED_TRACE(failAt);
         auto inner = mifare();

@@ -281,7 +281,7 @@ TEST_P(ArchiveTest, BillLines)
         o.nPayTime = time;
         o.nIsClose = close;
         o.cTotalCost = Currency::fromInt(30);
-        o.cTotalAmt = 30;
+        o.cTotalAmt = Currency::fromInt(30);
         o.cCardPay = cardPay;
         o.cCash = 30 - cardPay;
         return o;
@@ -293,7 +293,7 @@ TEST_P(ArchiveTest, BillLines)
     shirt.sClothesName = QStringLiteral("衬衫");
     shirt.sColorName = QStringLiteral("白");
     shirt.sServiceName = QStringLiteral("干洗");
-    shirt.cTruePrice = 15;
+    shirt.cTruePrice = Currency::fromInt(15);
     const QStringList lines = counter::MemberBillLines(QStringLiteral("C1"), QStringLiteral("张三"), orders, {shirt},
                                                        true, [](const QString&) { return 55.0; });
     EXPECT_TRUE(lines.contains("衬衫      白   干洗     15.00")) << lines.join("\n").toStdString();
@@ -349,8 +349,8 @@ TEST_P(ArchiveTest, BillPrintsOnTheNarrowReceiptStylesOnly)
     o.sCardNo = QStringLiteral("C1");
     o.dtYmd = Clock::now();
     o.nPayFlag = 1;
-    o.cTotalAmt = 30;
-    o.cCash = 30;
+    o.cTotalAmt = Currency::fromInt(30);
+    o.cCash = Currency::fromInt(30);
     ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(o));
     QTemporaryDir pdfs;
     printers::setPdfFolderForTest(pdfs.path());

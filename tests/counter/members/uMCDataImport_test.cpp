@@ -58,7 +58,7 @@ protected:
         r.cInputCash = principal;
         r.cFreeCost = bonus;
         r.nExchCount = counter;
-        r.cSumCost = 1;
+        r.cSumCost = Currency::fromInt(1);
         r.sShopNo = QStringLiteral("0001");
         TtCst_Card cards(db());
         ASSERT_TRUE(cards.InsertRecord(r));

@@ -30,8 +30,8 @@ protected:
         h.sCstName = QStringLiteral("张三");
         h.nClothesQty = 2;
         h.nPayFlag = 1;
-        h.cCash = 40;
-        h.cTotalAmt = 40;
+        h.cCash = Currency::fromInt(40);
+        h.cTotalAmt = Currency::fromInt(40);
         ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(h));
         for (const char* seq : {"D1-2", "D1-1"}) {
             counter::TtSal_RecDetlRec d;
@@ -40,7 +40,7 @@ protected:
             d.sServiceNo = QStringLiteral("01");
             d.sClothesName = QStringLiteral("大衣");
             d.nClothesQty = 1;
-            d.cServicePrice = 20;
+            d.cServicePrice = Currency::fromInt(20);
             ASSERT_TRUE(counter::TtSal_RecDetl(db()).InsertRecord(d));
         }
         counter::TtSal_ClothesRec g;
@@ -55,7 +55,7 @@ protected:
         x.sDocNo = h.sDocNo;
         x.sSeqNo = QStringLiteral("D1-1");
         x.sPlusNo = QStringLiteral("P1");
-        x.cPrice = 3;
+        x.cPrice = Currency::fromInt(3);
         x.nQty = 1;
         ASSERT_TRUE(counter::TtSal_ServicePlus(db()).InsertRecord(x));
     }

@@ -98,7 +98,7 @@ inline void addOrder(db::Connection& c, const Order& o)
         l.sClothesName = g.name;
         l.nClothesQty = 1;
         l.sServiceNo = QStringLiteral("01");
-        l.cTruePrice = 20;
+        l.cTruePrice = Currency::fromInt(20);
         l.nFreeFlag = g.freeFlag;
         ASSERT_TRUE(counter::TtSal_RecDetl(c).InsertRecord(l));
         counter::TtSal_ClothesRec r;

@@ -159,7 +159,7 @@ TEST_P(OrderTwoCounters, ExtraChargesAreTakenOnce)
     const Action fee = [&](TdmDatabase& dm) {
         TSalPaySave s(dm);
         s.order = seen;
-        s.order.header.cKeepCost = 4;
+        s.order.header.cKeepCost = Currency::fromInt(4);
         s.amounts.cash = money(4);
         return s.SaveExtraCharges();
     };

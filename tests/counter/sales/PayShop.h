@@ -77,7 +77,7 @@ inline TPayOrder payOrder(int garments)
         l.sClothesName = QStringLiteral("衬衣");
         l.nClothesQty = 1;
         l.sServiceNo = QStringLiteral("01");
-        l.cServicePrice = 20;
+        l.cServicePrice = Currency::fromInt(20);
         l.fCardRate = l.fGradeRate = l.fRatioRate = 100;
         l.nCanDiscount = 1;
         counter::TtSal_ClothesRec g;

@@ -59,8 +59,8 @@ TEST(RecPricing, ExpressSurchargeNeverBelowZero)
             << c.price << " at " << c.rate;
     }
     TtSal_RecDetlRec line;
-    line.cServicePrice = 20;
-    line.cValuePrice = 2;
+    line.cServicePrice = Currency::fromInt(20);
+    line.cValuePrice = Currency::fromInt(2);
     recpricing::ApplySpeedLevel(line, 2, "加急 12小时", 12, 150);
     EXPECT_EQ(line.cHurryPrice, 10);
     EXPECT_EQ(line.nHurryHours, 12);
@@ -98,7 +98,7 @@ TEST(RecPricing, TotalsTakeTheLowestRateCappedAt100)
         l.cServicePrice = c.price;
         l.cHurryPrice = c.hurry;
         EXPECT_EQ(recpricing::LineAmount(l), money(c.amount)) << c.name;
-        l.cPlusCost = 1.5;
+        l.cPlusCost = Currency::fromDouble(1.5);
         lines.Records.push_back(std::make_unique<TtSal_RecDetlRec>(l));
     }
     EXPECT_EQ(recpricing::SumGarmentAmount(lines), money("146.1626"));
@@ -295,7 +295,7 @@ TEST(RecPricing, ExtrasCostAndInsuredWashingFollowTheDialog)
     db::Connection c;
     auto extras = extrasList(c);
     TtSal_RecDetlRec line;
-    line.cServicePrice = 20;
+    line.cServicePrice = Currency::fromInt(20);
 
     extras->Record(0).nQty = 2;
     extras->Record(2).nQty = 1;
@@ -323,14 +323,14 @@ TEST(RecPricing, AnotherServiceKeepsChargingTheGarmentsExtras)
     extras->Record(2).nQty = 1;
     extras->Record(2).cValue = money("500");
     TtSal_RecDetlRec line;
-    line.cServicePrice = 20;
-    line.cHurryPrice = 10;
+    line.cServicePrice = Currency::fromInt(20);
+    line.cHurryPrice = Currency::fromInt(10);
     line.fRatioRate = 90;
     TtBas_ClothesPriceRec row;
     row.sServiceNo = "02";
     row.sServiceName = "水洗";
-    row.cPrice = 12;
-    row.cSpecPrice = 10;
+    row.cPrice = Currency::fromInt(12);
+    row.cSpecPrice = Currency::fromInt(10);
     recpricing::ApplyService(line, row, "一般", *extras);
     EXPECT_EQ(line.sServiceNo, QStringLiteral("02"));
     EXPECT_EQ(line.cServicePrice, 10);
@@ -364,12 +364,12 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             l.sSeqNo = tag;
             l.sClothesNo = "0101";
             l.nClothesQty = 1;
-            l.cServicePrice = 15;
-            l.cHurryPrice = 5;
+            l.cServicePrice = Currency::fromInt(15);
+            l.cHurryPrice = Currency::fromInt(5);
             l.sSpeedName = "加急 24小时";
             l.fCardRate = l.fGradeRate = l.fRatioRate = 100;
-            l.cPlusCost = 7; // 去渍 5, insured washing 2 % of 100
-            l.cValuePrice = 2;
+            l.cPlusCost = Currency::fromInt(7); // 去渍 5, insured washing 2 % of 100
+            l.cValuePrice = Currency::fromInt(2);
             l.cValue = money("100");
             counter::TtSal_ClothesRec g;
             g.sSeqNo = tag;
@@ -415,7 +415,7 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             // The copy keeps its insured fee through a later recalculation
             // (another service, worked out from the garment's extras).
             TtBas_ClothesPriceRec row;
-            row.cPrice = 15;
+            row.cPrice = Currency::fromInt(15);
             TtSal_RecDetlRec again = order.Line(i);
             recpricing::ApplyService(again, row, "一般", order.GarmentExtras(i));
             EXPECT_EQ(again.cValuePrice, 2) << c.name; // 2 % of 100

@@ -74,7 +74,7 @@ protected:
         db().exec("insert into tBas_Service(sServiceNo,sServiceName) values('01','水洗')");
         db().exec("update tSal_Clothes set dtHangDate=:d", {{"d", QDateTime(QDate(2026, 5, 10), QTime(9, 30))}});
         dm->nFreeDays = 1;
-        dm->cPricePerDay = 2;
+        dm->cPricePerDay = Currency::fromInt(2);
     }
     void TearDown() override
     {

@@ -31,21 +31,21 @@ TtSal_RecDetlRec line(const QString& doc, const QString& seq, const QString& ser
     r.sUnitName = QStringLiteral("件");
     r.sServiceNo = service;
     r.sGradeName = QStringLiteral("普通");
-    r.cServicePrice = 25.5;
+    r.cServicePrice = Currency::fromDouble(25.5);
     r.nPriceType = 1;
     r.nSpeedIndex = 2;
     r.sSpeedName = QStringLiteral("加快");
     r.nHurryHours = 48;
-    r.cHurryPrice = 12.75;
+    r.cHurryPrice = Currency::fromDouble(12.75);
     r.nFreeFlag = 1;
     r.fCardRate = 90;
     r.fGradeRate = 85;
     r.fRatioRate = 100;
     r.nCanDiscount = 1;
     r.sPlusService = QStringLiteral("保值洗");
-    r.cPlusCost = 3;
-    r.cTruePrice = 41.25;
-    r.cValuePrice = 2.5;
+    r.cPlusCost = Currency::fromInt(3);
+    r.cTruePrice = Currency::fromDouble(41.25);
+    r.cValuePrice = Currency::fromDouble(2.5);
     r.cValue = Currency::fromDouble(500.25);
     r.nUpLoad = 1; // the table writes 0 whatever the record holds
     return r;
@@ -175,7 +175,7 @@ TEST_P(TableFrameTest, UpdateWritesEveryColumnAndUploadZero)
     ASSERT_TRUE(t.InsertRecord(line("A", "1")));
     db().exec(QStringLiteral("update tSal_RecDetl set nUpLoad=1"));
     TtSal_RecDetlRec r = line("A", "1");
-    r.cTruePrice = 99.5;
+    r.cTruePrice = Currency::fromDouble(99.5);
     r.nFreeFlag = 2;
     EXPECT_TRUE(t.UpdateRecord(r, {" where sDocNo=:kDoc and sSeqNo=:kSeq", {{"kDoc", "A"}, {"kSeq", "1"}}}));
     // A where-text that matches nothing changes nothing and is no failure.
@@ -386,7 +386,7 @@ TEST_P(FrameLockTest, RelativeUpdateAddsToEveryNamedColumnOfTheSelectedRows)
         << "a where value named like an amount column is a parameter of its own";
     counter::TtCst_CardRec r;
     ASSERT_TRUE(cards.GetRecord(QStringLiteral("C2"), r));
-    EXPECT_EQ(Currency::fromDouble(r.cInputCash).toString(2), "5.70");
+    EXPECT_EQ(r.cInputCash.toString(2), "5.70");
     EXPECT_EQ(r.nExchCount, 2);
     ASSERT_TRUE(cards.GetRecord(QStringLiteral("C1"), r));
     EXPECT_EQ(r.cInputCash, 10) << "a row the where leaves out is not touched";

@@ -62,8 +62,8 @@ TEST_P(BaseDataTest, PricesWithTheirNamesAndTheMissingPrice)
     p.sClothesNo = QStringLiteral("C1");
     p.sServiceNo = QStringLiteral("01");
     p.nDiscountMk = true;
-    p.cPrice = 25.5;
-    p.cSpecPrice = 20;
+    p.cPrice = Currency::fromDouble(25.5);
+    p.cSpecPrice = Currency::fromInt(20);
     p.nPriceFlag = true;
     ASSERT_TRUE(t.InsertRecord(p));
     EXPECT_FALSE(t.InsertRecord(p)); // the pair is the key

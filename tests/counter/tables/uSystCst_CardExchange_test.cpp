@@ -79,7 +79,7 @@ TEST_P(CardExchangeTest, OnlyIssueAndTopUpKeepCashAndBankCardParts)
         r.sExchID = QStringLiteral("X%1").arg(flag);
         r.nFlag = flag;
         r.dtYmd = kDay;
-        r.cCashPay = 50.5;
+        r.cCashPay = Currency::fromDouble(50.5);
         r.cCash = Currency::fromInt(30);
         r.cCredit = Currency::fromInt(20);
         r.cCardAmt = Currency::fromInt(10);

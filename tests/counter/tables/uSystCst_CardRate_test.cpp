@@ -111,7 +111,7 @@ TEST_P(CardTablesTest, CardTypesAndTheirNumbers)
     r.sTypeName = QStringLiteral("钻石卡");
     r.nUnit = 3;
     r.nDayLong = 12;
-    r.cCost = 10;
+    r.cCost = Currency::fromInt(10);
     r.nType = 2;
     ASSERT_TRUE(t.InsertRecord(r));
     EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select nDateType from tCst_CardType"))), 0);

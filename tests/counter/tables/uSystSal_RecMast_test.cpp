@@ -275,7 +275,7 @@ TEST_P(RecMastTest, HeaderRoundTripWithUploadZero)
     in.dtPlanDate = QDateTime(QDate(2024, 3, 8), QTime(18, 0));
     in.nPayType = -1;
     in.nIsClose = -1;
-    in.cTotalAmt = 88.5;
+    in.cTotalAmt = Currency::fromDouble(88.5);
     in.cDisAmt = Currency::fromDouble(1.25);
     in.cTotalCost = Currency::fromDouble(99.9999);
     in.cCredit = Currency::fromDouble(10);
