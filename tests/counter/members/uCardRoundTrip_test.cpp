@@ -126,8 +126,8 @@ TEST_P(CardRoundTripTest, ReissuedCardCarriesTheBalance)
     ASSERT_TRUE(dialogs.shown(QStringLiteral("补卡成功"))) << said(dialogs);
     const counter::TtCst_CardRec back = chip();
     EXPECT_EQ(back.sCardNo, "NEW1");
-    EXPECT_DOUBLE_EQ(back.cInputCash, 50);
-    EXPECT_DOUBLE_EQ(back.cFreeCost, 20);
+    EXPECT_DOUBLE_EQ(back.cInputCash.toDouble(), 50);
+    EXPECT_DOUBLE_EQ(back.cFreeCost.toDouble(), 20);
 }
 
 TEST_P(CardRoundTripTest, ReturnedCardIsErased)
@@ -154,8 +154,8 @@ TEST_P(CardRoundTripTest, DeductionAndPointsReachTheChip)
         form.btnCostClick();
         ASSERT_TRUE(dialogs.shown(QStringLiteral("扣款成功"))) << said(dialogs);
         const counter::TtCst_CardRec back = chip();
-        EXPECT_DOUBLE_EQ(back.cInputCash, 80);
-        EXPECT_DOUBLE_EQ(back.cFreeCost, 0);
+        EXPECT_DOUBLE_EQ(back.cInputCash.toDouble(), 80);
+        EXPECT_DOUBLE_EQ(back.cFreeCost.toDouble(), 0);
     }
     {
         testsupport::ScriptedDialogs dialogs;
@@ -168,7 +168,7 @@ TEST_P(CardRoundTripTest, DeductionAndPointsReachTheChip)
         form.btnOkClick();
         ASSERT_TRUE(dialogs.shown(QStringLiteral("积分馈赠成功"))) << said(dialogs);
         const counter::TtCst_CardRec back = chip();
-        EXPECT_DOUBLE_EQ(back.cFreeCost, 15);
+        EXPECT_DOUBLE_EQ(back.cFreeCost.toDouble(), 15);
         EXPECT_EQ(back.nValue, 10);
     }
 }
@@ -202,7 +202,7 @@ TEST_P(CardRoundTripTest, UpdateCardWritesTheMemberOnTheMifareReader)
     const counter::TtCst_CardRec back = chip();
     EXPECT_EQ(back.sCardNo, "M1");
     EXPECT_EQ(back.sCstName, "张三丰");
-    EXPECT_DOUBLE_EQ(back.cInputCash, 50);
+    EXPECT_DOUBLE_EQ(back.cInputCash.toDouble(), 50);
 }
 
 TEST_P(CardRoundTripTest, ReaderSettingsTestTheReadersOnTheirPorts)

@@ -144,18 +144,18 @@ TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCar
         SCOPED_TRACE(expected[i].sDocNo.toStdString());
         EXPECT_EQ(got[i].sDocNo, expected[i].sDocNo);
         EXPECT_EQ(got[i].nFlag, expected[i].nFlag);
-        EXPECT_DOUBLE_EQ(got[i].cCashPay, expected[i].cCashPay);
-        EXPECT_DOUBLE_EQ(got[i].cLeftAmt, expected[i].cLeftAmt);
+        EXPECT_DOUBLE_EQ(got[i].cCashPay.toDouble(), expected[i].cCashPay);
+        EXPECT_DOUBLE_EQ(got[i].cLeftAmt.toDouble(), expected[i].cLeftAmt);
         EXPECT_EQ(got[i].nCardType, expected[i].nCardType);
     }
     const TtCst_CardRec c1 = card(QStringLiteral("C0001"));
-    EXPECT_DOUBLE_EQ(c1.cInputCash, 150.5);
-    EXPECT_DOUBLE_EQ(c1.cFreeCost, 10);
+    EXPECT_DOUBLE_EQ(c1.cInputCash.toDouble(), 150.5);
+    EXPECT_DOUBLE_EQ(c1.cFreeCost.toDouble(), 10);
     EXPECT_EQ(c1.nExchCount, 9);
-    EXPECT_DOUBLE_EQ(c1.cSumCost, 51); // a top-up counts as spending here, as the terminals report it
-    EXPECT_DOUBLE_EQ(c1.cSumInput, 0);
+    EXPECT_DOUBLE_EQ(c1.cSumCost.toDouble(), 51); // a top-up counts as spending here, as the terminals report it
+    EXPECT_DOUBLE_EQ(c1.cSumInput.toDouble(), 0);
     const TtCst_CardRec c2 = card(QStringLiteral("C0002"));
-    EXPECT_DOUBLE_EQ(c2.cInputCash, 17.5);
+    EXPECT_DOUBLE_EQ(c2.cInputCash.toDouble(), 17.5);
     EXPECT_EQ(c2.nExchCount, 2);
 
     // The card is emptied: the count only; a second import has nothing.
@@ -369,7 +369,7 @@ TEST_P(MCImportTest, RowDialogChecksItsInput)
         } else {
             EXPECT_EQ(d.result(), QDialog::Accepted);
             EXPECT_EQ(row.nFlag, c.flag);
-            EXPECT_DOUBLE_EQ(row.cCashPay, 3.5);
+            EXPECT_DOUBLE_EQ(row.cCashPay.toDouble(), 3.5);
             EXPECT_EQ(row.sEmployee, QStringLiteral("007"));
             EXPECT_EQ(row.sShopNo, QStringLiteral("0001"));
         }

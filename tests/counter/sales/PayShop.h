@@ -26,7 +26,7 @@ inline void fillPayShop(TdmDatabase& dm)
     doc.nSuffixStart = 1;
     counter::TtSys_GeneralSetRec general;
     general.nDisType = 4;
-    general.cCostValue = 10;
+    general.cCostValue = Currency::fromInt(10);
     general.nHang = 0;
     ASSERT_TRUE(counter::TtSys_DocSet(c).InsertRecord(doc));
     ASSERT_TRUE(counter::TtSys_GeneralSet(c).InsertRecord(general));

@@ -146,8 +146,8 @@ TEST_P(PayByReader, TheChipAndTheCardRowLoseTheSameAmount)
         const TtCst_CardRec chip = onChip(m);
         const TtCst_CardRec row = inTable();
         EXPECT_DOUBLE_EQ(chip.cInputCash + chip.cFreeCost, 20);
-        EXPECT_DOUBLE_EQ(chip.cInputCash, row.cInputCash);
-        EXPECT_DOUBLE_EQ(chip.cFreeCost, row.cFreeCost);
+        EXPECT_DOUBLE_EQ(chip.cInputCash.toDouble(), row.cInputCash);
+        EXPECT_DOUBLE_EQ(chip.cFreeCost.toDouble(), row.cFreeCost);
         EXPECT_EQ(chip.nExchCount, row.nExchCount);
         sim.model().removeCard();
     }
@@ -170,9 +170,9 @@ TEST_P(PayByReader, ACommitThatFailsAfterTheCardWriteGivesTheCardItsOldImage)
         EXPECT_TRUE(dialogs.texts().back().contains(QStringLiteral("卡内金额已恢复为支付前的金额")))
             << dialogs.texts().back().toStdString();
         const TtCst_CardRec after = onChip(m);
-        EXPECT_DOUBLE_EQ(after.cInputCash, before.cInputCash);
-        EXPECT_DOUBLE_EQ(after.cFreeCost, before.cFreeCost);
-        EXPECT_DOUBLE_EQ(inTable().cInputCash, before.cInputCash);
+        EXPECT_DOUBLE_EQ(after.cInputCash.toDouble(), before.cInputCash);
+        EXPECT_DOUBLE_EQ(after.cFreeCost.toDouble(), before.cFreeCost);
+        EXPECT_DOUBLE_EQ(inTable().cInputCash.toDouble(), before.cInputCash);
         sim.model().removeCard();
     }
 }

@@ -271,11 +271,11 @@ TEST_P(ShiftClose, EverySumOfABusinessDay)
     // Every operator at every POS adds the other operator's sale; the day
     // before holds only its own orders.
     ASSERT_TRUE(rec.ComputeShift(-1, QString(), at(10, 0), at(11, 0), 0));
-    EXPECT_DOUBLE_EQ(rec.Record(1).cSaleCash, 73);
+    EXPECT_DOUBLE_EQ(rec.Record(1).cSaleCash.toDouble(), 73);
     EXPECT_EQ(rec.Record(1).nBillQty, 5);
     ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(9, 0), at(10, 0), 0));
-    EXPECT_DOUBLE_EQ(rec.Record(2).cSaleCash, 20) << "the storage fee paid on the 10th stays out of the 9th";
-    EXPECT_DOUBLE_EQ(rec.Record(2).cHangAmt, 0) << "paid at pickup since";
+    EXPECT_DOUBLE_EQ(rec.Record(2).cSaleCash.toDouble(), 20) << "the storage fee paid on the 10th stays out of the 9th";
+    EXPECT_DOUBLE_EQ(rec.Record(2).cHangAmt.toDouble(), 0) << "paid at pickup since";
     EXPECT_EQ(rec.Record(2).nBillQty, 2);
     EXPECT_TRUE(dialogs.messages.empty()) << lastMessage();
 }
@@ -423,7 +423,7 @@ TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
     // The close happens at the very moment of the sale: it belongs to the next shift.
     TShiftClose first(*dm);
     ASSERT_TRUE(first.Run(TShiftCloseMode::PosAndEmployee, 1));
-    EXPECT_DOUBLE_EQ(first.Shown().cSaleCash, 0);
+    EXPECT_DOUBLE_EQ(first.Shown().cSaleCash.toDouble(), 0);
     EXPECT_EQ(first.Shown().nBillQty, 0);
     EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "no business before the sale's moment";
     EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
@@ -432,7 +432,7 @@ TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
     clock.set(at(10, 21));
     TShiftClose second(*dm);
     ASSERT_TRUE(second.Run(TShiftCloseMode::PosAndEmployee, 1));
-    EXPECT_DOUBLE_EQ(second.Shown().cSaleCash, 40);
+    EXPECT_DOUBLE_EQ(second.Shown().cSaleCash.toDouble(), 40);
     EXPECT_EQ(second.Shown().nBillQty, 2);
     EXPECT_EQ(one("select nDocNo,cSaleCash,nBillQty,cTotalCash from tSal_Record"), "1|40|2|40");
     EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
@@ -463,7 +463,7 @@ TEST_P(ShiftClose, SummaryModesCloseEachPosOrOperatorAndShowTheirTotal)
     clock.set(at(10, 20));
     TShiftClose preview(*dm);
     ASSERT_TRUE(preview.Run(TShiftCloseMode::Employee, 0));
-    EXPECT_DOUBLE_EQ(preview.Shown().cSaleCash, 60);
+    EXPECT_DOUBLE_EQ(preview.Shown().cSaleCash.toDouble(), 60);
     EXPECT_EQ(preview.Shown().nPos, -1);
     EXPECT_EQ(preview.Shown().dtStart, TtSal_Record::EarliestTime());
     EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "a preview writes nothing";
@@ -477,7 +477,7 @@ TEST_P(ShiftClose, SummaryModesCloseEachPosOrOperatorAndShowTheirTotal)
     dm->PosNo = 2;
     TShiftClose byPos(*dm);
     ASSERT_TRUE(byPos.Run(TShiftCloseMode::Pos, 1));
-    EXPECT_DOUBLE_EQ(byPos.Shown().cSaleTicket, 20) << "operator 002's sale; 001 was closed already";
+    EXPECT_DOUBLE_EQ(byPos.Shown().cSaleTicket.toDouble(), 20) << "operator 002's sale; 001 was closed already";
     EXPECT_EQ(byPos.Shown().nPos, 2);
     EXPECT_TRUE(byPos.Shown().sEmployeeID.isEmpty());
     EXPECT_EQ(one("select count(*) from tSal_Record where sEmployeeID='002'"), "1");

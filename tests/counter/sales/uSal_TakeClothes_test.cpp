@@ -271,7 +271,7 @@ TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)
         printed = job;
         printed.header = nullptr;
         EXPECT_EQ(job.header->nKeepDays, 4);
-        EXPECT_DOUBLE_EQ(job.header->cKeepCost, 8);
+        EXPECT_DOUBLE_EQ(job.header->cKeepCost.toDouble(), 8);
         return QString();
     });
     FixedClock later(QDateTime(QDate(2026, 5, 15), QTime(10, 0)));

@@ -79,13 +79,13 @@ TEST_P(TableFrameTest, InsertThenLoadGivesSameValuesWithJoinAndUploadZero)
     EXPECT_EQ(out.sClothesName, in.sClothesName);
     EXPECT_DOUBLE_EQ(out.nClothesQty, 1.5);
     EXPECT_EQ(out.sServiceName, QStringLiteral("干洗"));
-    EXPECT_DOUBLE_EQ(out.cServicePrice, 25.5);
+    EXPECT_DOUBLE_EQ(out.cServicePrice.toDouble(), 25.5);
     EXPECT_EQ(out.nSpeedIndex, 2);
     EXPECT_EQ(out.nHurryHours, 48);
-    EXPECT_DOUBLE_EQ(out.cHurryPrice, 12.75);
+    EXPECT_DOUBLE_EQ(out.cHurryPrice.toDouble(), 12.75);
     EXPECT_DOUBLE_EQ(out.fGradeRate, 85);
     EXPECT_EQ(out.sPlusService, in.sPlusService);
-    EXPECT_DOUBLE_EQ(out.cTruePrice, 41.25);
+    EXPECT_DOUBLE_EQ(out.cTruePrice.toDouble(), 41.25);
     EXPECT_EQ(out.cValue, Currency::fromDouble(500.25));
     EXPECT_EQ(out.nUpLoad, 0);
     EXPECT_TRUE(t.Record(1).sServiceName.isEmpty());
@@ -182,7 +182,7 @@ TEST_P(TableFrameTest, UpdateWritesEveryColumnAndUploadZero)
     EXPECT_TRUE(t.UpdateRecord(line("Z", "9"), {" where sDocNo=:kDoc", {{"kDoc", "none"}}}));
     t.LoadRecords();
     ASSERT_EQ(t.Count(), 1);
-    EXPECT_DOUBLE_EQ(t.Record(0).cTruePrice, 99.5);
+    EXPECT_DOUBLE_EQ(t.Record(0).cTruePrice.toDouble(), 99.5);
     EXPECT_EQ(t.Record(0).nFreeFlag, 2);
     EXPECT_EQ(t.Record(0).nUpLoad, 0);
     EXPECT_TRUE(dialogs.messages.empty());

@@ -78,7 +78,7 @@ TEST_P(BaseDataTest, PricesWithTheirNamesAndTheMissingPrice)
     EXPECT_EQ(back.sServiceName, QStringLiteral("干洗"));
     EXPECT_TRUE(back.nDiscountMk);
     EXPECT_TRUE(back.nPriceFlag);
-    EXPECT_DOUBLE_EQ(back.cSpecPrice, 20);
+    EXPECT_DOUBLE_EQ(back.cSpecPrice.toDouble(), 20);
     EXPECT_FALSE(t.GetRecord(QStringLiteral("C1"), QStringLiteral("02"), back));
 
     t.LoadRecords({" where p.sClothesNo=:c order by p.sServiceNo", {{"c", "C1"}}});

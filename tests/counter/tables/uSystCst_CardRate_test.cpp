@@ -151,7 +151,7 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
     TtCst_IssueCardRec found;
     ASSERT_TRUE(issues.FindRecord({" where sCardNo2=:c", {{"c", "NEW1"}}}, found));
     EXPECT_EQ(found.sCardNo1, QStringLiteral("OLD1"));
-    EXPECT_DOUBLE_EQ(found.cCashPay, 15);
+    EXPECT_DOUBLE_EQ(found.cCashPay.toDouble(), 15);
     EXPECT_FALSE(issues.FindRecord({" where sCardNo2=:c", {{"c", "NONE"}}}, found));
     EXPECT_EQ(found.sCardNo1, QStringLiteral("OLD1"));
 

@@ -294,7 +294,7 @@ TEST_P(RecMastTest, HeaderRoundTripWithUploadZero)
     EXPECT_EQ(out.nPayType, -1);
     EXPECT_EQ(out.nIsClose, -1);
     EXPECT_EQ(out.sCstName, in.sCstName);
-    EXPECT_DOUBLE_EQ(out.cTotalAmt, 88.5);
+    EXPECT_DOUBLE_EQ(out.cTotalAmt.toDouble(), 88.5);
     EXPECT_EQ(out.cDisAmt, in.cDisAmt);
     EXPECT_EQ(out.cTotalCost, in.cTotalCost);
     EXPECT_EQ(out.cCredit, in.cCredit);

@@ -41,9 +41,9 @@ TEST_P(SalServicePlusTest, InsertLoadWithCatalogueNameAndTotal)
     t.LoadRecords({" where sDocNo=:doc and sSeqNo=:seq order by s1.sPlusNo", {{"doc", "D1"}, {"seq", "D1-001"}}});
     ASSERT_EQ(t.Count(), 3);
     EXPECT_EQ(t.Record(0).sPlusName, QStringLiteral("熨烫"));
-    EXPECT_DOUBLE_EQ(t.Record(0).cPrice, 3.5);
+    EXPECT_DOUBLE_EQ(t.Record(0).cPrice.toDouble(), 3.5);
     EXPECT_EQ(t.Record(0).nQty, 2);
-    EXPECT_DOUBLE_EQ(t.Record(2).cPrice, 0.3333);
+    EXPECT_DOUBLE_EQ(t.Record(2).cPrice.toDouble(), 0.3333);
     EXPECT_EQ(t.TotalPlusCost().toString(4), QStringLiteral("7.0000"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
