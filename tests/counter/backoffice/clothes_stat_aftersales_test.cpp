@@ -18,6 +18,7 @@
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -58,11 +59,11 @@ protected:
         doc.nRefundStart = 1;
         ASSERT_TRUE(counter::TtSys_DocSet(c).InsertRecord(doc));
         ASSERT_TRUE(counter::TtSal_MoneyBox(c).AddAmounts(1, Currency::fromInt(500), Currency::fromInt(50), "001"));
-        addOrder(c, paidOrder(QStringLiteral("A001"), 0, 2, 40));
-        addOrder(c, paidOrder(QStringLiteral("A002"), 0, 1, 30));
-        addOrder(c, paidOrder(QStringLiteral("A003"), 1, 3, 60));
-        addOrder(c, paidOrder(QStringLiteral("A004"), 1, 1, 20));
-        addOrder(c, paidOrder(QStringLiteral("A005"), 1, 1, 20));
+        addOrder(c, paidOrder(QStringLiteral("A001"), 0, 2, 40_cy));
+        addOrder(c, paidOrder(QStringLiteral("A002"), 0, 1, 30_cy));
+        addOrder(c, paidOrder(QStringLiteral("A003"), 1, 3, 60_cy));
+        addOrder(c, paidOrder(QStringLiteral("A004"), 1, 1, 20_cy));
+        addOrder(c, paidOrder(QStringLiteral("A005"), 1, 1, 20_cy));
         if (HasFatalFailure())
             return;
         // Voids on 10 and 12 May, by two cashiers, approved by 王经理.
@@ -72,11 +73,11 @@ protected:
         reWash(QStringLiteral("A003"), {0, 1}, who(10, "001"));
         reWash(QStringLiteral("A003"), {0}, who(11, "003"));
         // Refunds on 11 and 13 May.
-        refund(QStringLiteral("A004"), 12.5, 5, who(11, "001"));
-        refund(QStringLiteral("A005"), 8, 0, who(13, "003"));
+        refund(QStringLiteral("A004"), 12.5_cy, 5_cy, who(11, "001"));
+        refund(QStringLiteral("A005"), 8_cy, 0_cy, who(13, "003"));
     }
 
-    static Order paidOrder(const QString& docNo, int isClose, int garments, double cash)
+    static Order paidOrder(const QString& docNo, int isClose, int garments, Currency cash)
     {
         std::vector<Garment> g;
         for (int i = 1; i <= garments; ++i)
@@ -123,7 +124,7 @@ protected:
             aftersales::SaveReWash(dm->adoCnn, o, lines, g, ticked, QStringLiteral("未洗净"), w);
         ASSERT_TRUE(out.done) << out.error.toStdString();
     }
-    void refund(const QString& docNo, double cash, double ticket, const aftersales::TActor& w)
+    void refund(const QString& docNo, Currency cash, Currency ticket, const aftersales::TActor& w)
     {
         counter::TtSal_RecMastRec o = order(docNo);
         const aftersales::TOutcome out = aftersales::SaveRefund(

@@ -124,7 +124,7 @@ TEST_P(ClothesStat, MonthlyRevenueAndNewCards)
     year.LoadYear(2026);
     ASSERT_EQ(year.records.size(), 12u);
     EXPECT_EQ(year.records[4].sMonth, QStringLiteral("2026-05"));
-    EXPECT_DOUBLE_EQ(year.records[4].cAmt.toDouble(), 40); // only the paid order
+    EXPECT_DOUBLE_EQ(year.records[4].cAmt, 40); // only the paid order
     for (int m : {0, 3, 5, 11})
         EXPECT_DOUBLE_EQ(year.records[static_cast<size_t>(m)].cAmt, 0);
 
@@ -136,7 +136,7 @@ TEST_P(ClothesStat, MonthlyRevenueAndNewCards)
     ASSERT_EQ(cards.types.size(), 1u);
     EXPECT_EQ(cards.types[0].sName, QStringLiteral("金卡"));
     EXPECT_EQ(cards.types[0].nQty, 1);
-    EXPECT_DOUBLE_EQ(cards.types[0].cAmt.toDouble(), 70);
+    EXPECT_DOUBLE_EQ(cards.types[0].cAmt, 70);
     cards.LoadYear(2026);
     EXPECT_TRUE(cards.types.empty());
     EXPECT_EQ(cards.months[2].nQty, 1);

@@ -11,6 +11,7 @@
 #include "tests/support/CentreDb.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +58,8 @@ TEST_P(DataModuleTest, DefaultsWithoutRows)
     EXPECT_EQ(dm->nCheck, 1);
     EXPECT_EQ(dm->nHang, 1);
     EXPECT_DOUBLE_EQ(dm->fTicketRate, 100);
-    EXPECT_DOUBLE_EQ(dm->cCostValue.toDouble(), 1);
-    EXPECT_DOUBLE_EQ(dm->cInputValue.toDouble(), 1);
+    EXPECT_EQ(dm->cCostValue, 1_cy);
+    EXPECT_EQ(dm->cInputValue, 1_cy);
     EXPECT_EQ(dm->nICMk, 0);
     EXPECT_EQ(dm->nDisplayMk, 0);
     EXPECT_TRUE(dm->ShopNo.isEmpty());
@@ -86,7 +87,7 @@ TEST_P(DataModuleTest, LoadsTheRowsOfThisPosOnly)
     EXPECT_EQ(dm->nDisplayCom, 6);
     EXPECT_EQ(dm->nHang, 0);
     EXPECT_DOUBLE_EQ(dm->fTicketRate, 80);
-    EXPECT_DOUBLE_EQ(dm->cCostValue.toDouble(), 2.5);
+    EXPECT_EQ(dm->cCostValue, 2.5_cy);
     EXPECT_EQ(dm->ShopNo, QStringLiteral("0007"));
     EXPECT_EQ(dm->CompanyShortName, QStringLiteral("简称"));
 }

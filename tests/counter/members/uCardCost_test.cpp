@@ -10,6 +10,7 @@
 #include "platform/printers/Printers.h"
 
 #include "counter/members/uCardCost.h"
+#include "tests/support/Money.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,9 +33,9 @@ TEST(DeductBonusFirst, BonusPaysFirst)
         card.cFreeCost = Currency::fromInt(30);
         card.nExchCount = 2;
         counter::DeductBonusFirst(card, Currency::fromDouble(c.amount));
-        EXPECT_DOUBLE_EQ(card.cInputCash.toDouble(), c.principal) << c.amount;
-        EXPECT_DOUBLE_EQ(card.cFreeCost.toDouble(), c.bonus) << c.amount;
-        EXPECT_DOUBLE_EQ(card.cSumCost.toDouble(), c.amount);
+        EXPECT_EQ(card.cInputCash, c.principal) << c.amount;
+        EXPECT_EQ(card.cFreeCost, c.bonus) << c.amount;
+        EXPECT_EQ(card.cSumCost, c.amount);
         EXPECT_EQ(card.nExchCount, 3);
     }
 }
@@ -80,8 +81,8 @@ TEST_P(CardCostTest, ChargesTheCardAndItsChip)
               "M1|0|50|0|H-9|4|80|001|0002|1");
     EXPECT_EQ(one("select cInputCash,cFreeCost,cSumCost,nExchCount from tCst_Card"), "80|0|50|4");
     EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtLastTime from tCst_Customer")), Clock::now());
-    EXPECT_DOUBLE_EQ(device.card->cInputCash.toDouble(), 80);
-    EXPECT_DOUBLE_EQ(device.card->cFreeCost.toDouble(), 0);
+    EXPECT_EQ(device.card->cInputCash, 80_cy);
+    EXPECT_EQ(device.card->cFreeCost, 0_cy);
 }
 
 TEST_P(CardCostTest, PrintsTheDeductionTicket)
@@ -203,7 +204,7 @@ TEST_P(CardCostTest, AnyFailingStatementLeavesNothing)
             ScriptedDialogs dialogs;
             return deduct(QStringLiteral("50"), dialogs);
         },
-        [&](int) { EXPECT_DOUBLE_EQ(device.card->cFreeCost.toDouble(), 30) << "the chip keeps its balance"; });
+        [&](int) { EXPECT_EQ(device.card->cFreeCost, 30_cy) << "the chip keeps its balance"; });
     EXPECT_GT(statements, 5);
 }
 

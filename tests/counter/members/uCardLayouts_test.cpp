@@ -4,6 +4,7 @@
 #include "counter/members/uCardLayouts.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Money.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +98,11 @@ void expectSameMember(const TtCst_CardRec& a, const TtCst_CardRec& b)
 {
     EXPECT_EQ(a.sCardNo, b.sCardNo);
     EXPECT_EQ(a.nCardType, b.nCardType);
-    EXPECT_DOUBLE_EQ(a.cCardCost.toDouble(), b.cCardCost);
-    EXPECT_DOUBLE_EQ(a.cInputCash.toDouble(), b.cInputCash);
-    EXPECT_DOUBLE_EQ(a.cFreeCost.toDouble(), b.cFreeCost);
-    EXPECT_DOUBLE_EQ(a.cSumInput.toDouble(), b.cSumInput);
-    EXPECT_DOUBLE_EQ(a.cSumCost.toDouble(), b.cSumCost);
+    EXPECT_EQ(a.cCardCost, b.cCardCost);
+    EXPECT_EQ(a.cInputCash, b.cInputCash);
+    EXPECT_EQ(a.cFreeCost, b.cFreeCost);
+    EXPECT_EQ(a.cSumInput, b.cSumInput);
+    EXPECT_EQ(a.cSumCost, b.cSumCost);
     EXPECT_EQ(a.dtValidity, b.dtValidity);
     EXPECT_EQ(a.dtRegDate, b.dtRegDate);
     EXPECT_EQ(a.sShopNo, b.sShopNo);
@@ -189,7 +190,7 @@ TEST(OldLayouts, NLayoutReadsItsFieldsAndKeepsTheRest)
     EXPECT_EQ(r.nRecState, 3);
     EXPECT_EQ(r.sCardNo, QStringLiteral("N0007"));
     EXPECT_EQ(r.sCardTypeName, QStringLiteral("金卡"));
-    EXPECT_DOUBLE_EQ(r.cInputCash.toDouble(), 88.5);
+    EXPECT_EQ(r.cInputCash, 88.5_cy);
     EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2019, 5, 1), QTime(10, 20, 30)));
     EXPECT_EQ(r.dtValidity, QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
     EXPECT_EQ(r.sShopNo, QStringLiteral("0001"));
@@ -199,7 +200,7 @@ TEST(OldLayouts, NLayoutReadsItsFieldsAndKeepsTheRest)
     EXPECT_EQ(r.nICCard, 1);
     EXPECT_EQ(r.nValid, 1);
     EXPECT_EQ(r.sIDCard, QStringLiteral("kept"));
-    EXPECT_DOUBLE_EQ(r.cSumCost.toDouble(), 7);
+    EXPECT_EQ(r.cSumCost, 7_cy);
 
     put(21, "  8x.50");
     EXPECT_EQ(DecodeOldLayoutN(b, r), -1);
@@ -217,15 +218,15 @@ TEST(OldLayouts, CaretLayoutsCarryTheSumsOnlyWithSmallN)
     TtCst_CardRec r;
     ASSERT_EQ(DecodeOldLayoutCaret(b, r, 0), 0);
     EXPECT_EQ(r.nRecState, 4);
-    EXPECT_DOUBLE_EQ(r.cSumCost.toDouble(), 199.5);
-    EXPECT_DOUBLE_EQ(r.cSumInput.toDouble(), 500);
+    EXPECT_EQ(r.cSumCost, 199.5_cy);
+    EXPECT_EQ(r.cSumInput, 500_cy);
     EXPECT_EQ(r.nExchCount, 5);
     EXPECT_EQ(r.nValue, 0);
     EXPECT_EQ(r.sCstName, QStringLiteral("张三"));
 
     b[0] = '^';
     ASSERT_EQ(DecodeOldLayoutCaret(b, r, 1), 0);
-    EXPECT_DOUBLE_EQ(r.cSumCost.toDouble(), 0);
+    EXPECT_EQ(r.cSumCost, 0_cy);
     EXPECT_EQ(r.nExchCount, 0);
     EXPECT_EQ(r.nICCard, 2);
 }
@@ -273,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                        r.cFreeCost = Currency::fromDouble(1.005);
                    },
                    [](const TtCst_CardRec& r) {
-                       EXPECT_DOUBLE_EQ(r.cInputCash.toDouble(), 0.29);
-                       EXPECT_DOUBLE_EQ(r.cFreeCost.toDouble(), 1.01);
+                       EXPECT_EQ(r.cInputCash, 0.29_cy);
+                       EXPECT_EQ(r.cFreeCost, 1.01_cy);
                    }},
         CompactRow{"SixChineseCharactersReadAsFive",
                    [](TtCst_CardRec& r) { r.sCstName = QStringLiteral("欧阳明月清风"); },

@@ -11,6 +11,7 @@
 #include "tests/support/readersim/card_file.h"
 #include "tests/support/readersim/cards.h"
 #include "tests/support/readersim/pty_reader.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,11 +158,11 @@ void expectSameMember(const TtCst_CardRec& a, const TtCst_CardRec& b)
 {
     EXPECT_EQ(a.sCardNo, b.sCardNo);
     EXPECT_EQ(a.nCardType, b.nCardType);
-    EXPECT_DOUBLE_EQ(a.cCardCost.toDouble(), b.cCardCost);
-    EXPECT_DOUBLE_EQ(a.cInputCash.toDouble(), b.cInputCash);
-    EXPECT_DOUBLE_EQ(a.cFreeCost.toDouble(), b.cFreeCost);
-    EXPECT_DOUBLE_EQ(a.cSumInput.toDouble(), b.cSumInput);
-    EXPECT_DOUBLE_EQ(a.cSumCost.toDouble(), b.cSumCost);
+    EXPECT_EQ(a.cCardCost, b.cCardCost);
+    EXPECT_EQ(a.cInputCash, b.cInputCash);
+    EXPECT_EQ(a.cFreeCost, b.cFreeCost);
+    EXPECT_EQ(a.cSumInput, b.cSumInput);
+    EXPECT_EQ(a.cSumCost, b.cSumCost);
     EXPECT_EQ(a.sShopNo, b.sShopNo);
     EXPECT_EQ(a.sCstName, b.sCstName);
     EXPECT_EQ(a.sIDCard, b.sIDCard);
@@ -260,13 +261,13 @@ TEST_P(CardReadersTest, TheSimulatorsExampleCardIsADemoMember)
     TtCst_CardRec r;
     ASSERT_EQ(cards->ReadCard(kPort, 9600, r), 5);
     EXPECT_EQ(r.sCardNo, QStringLiteral("D0001"));
-    EXPECT_DOUBLE_EQ(r.cInputCash.toDouble(), 100);
+    EXPECT_EQ(r.cInputCash, 100_cy);
     // It takes writes with the code the file gives.
     cards->SetCardKeyPrefix(QStringLiteral("FFFFFF"), kSuffix);
     r.cInputCash = Currency::fromInt(60);
     ASSERT_EQ(cards->WriteCard(kPort, 9600, r), 1);
     ASSERT_EQ(cards->ReadCard(kPort, 9600, r), 5);
-    EXPECT_DOUBLE_EQ(r.cInputCash.toDouble(), 60);
+    EXPECT_EQ(r.cInputCash, 60_cy);
 }
 
 // The card holds what was written, so the caller must not roll back because
@@ -282,7 +283,7 @@ TEST_P(CardReadersTest, TheSimulatorsExampleMifareCardIsADemoMember)
         TtCst_CardRec r;
         ASSERT_EQ(readers->ReadM1Card(*cards, machine, kPort, r), 5) << machine;
         EXPECT_EQ(r.sCardNo, QStringLiteral("D0002"));
-        EXPECT_DOUBLE_EQ(r.cInputCash.toDouble(), 100);
+        EXPECT_EQ(r.cInputCash, 100_cy);
         EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
     }
 }
@@ -386,7 +387,7 @@ TEST_P(CardReadersTest, OldContactCardsReadAndConvert)
     ASSERT_EQ(cards->ReadCard(kPort, 9600, now), 5);
     EXPECT_EQ(now.nRecState, 1);
     EXPECT_EQ(now.sCstName, QStringLiteral("李四"));
-    EXPECT_DOUBLE_EQ(now.cInputCash.toDouble(), 88.5);
+    EXPECT_EQ(now.cInputCash, 88.5_cy);
     EXPECT_FALSE(now.sCstNo.isEmpty());
     // Already converted: nothing more happens.
     EXPECT_EQ(cards->ConvertOldCard(kPort, 9600, now), 5);
@@ -499,7 +500,7 @@ TEST_P(CardReadersTest, MifareMemberCardsOnEveryReaderKind)
         }
         ASSERT_EQ(readers->ReadM1Card(*cards, kind.machine, kPort, back), 5);
         EXPECT_EQ(back.nValid, 0);
-        EXPECT_DOUBLE_EQ(back.cCashValue.toDouble(), 12);
+        EXPECT_EQ(back.cCashValue, 12_cy);
 
         ASSERT_TRUE(readers->ClearM1Card(*cards, kind.machine, kPort));
         for (int i = 0; i < kTextBlockCount; ++i)
@@ -588,13 +589,13 @@ TEST_P(CardReadersTest, AMifareWriteStoppedAnywhereLeavesNoMixedCard)
         TtCst_CardRec back;
         if (written == 1) {
             ASSERT_EQ(readers->ReadM1Card(*cards, 2, kPort, back), 5);
-            EXPECT_DOUBLE_EQ(back.cInputCash.toDouble(), 7.5);
+            EXPECT_EQ(back.cInputCash, 7.5_cy);
             break;
         }
         EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败")));
         try {
             ASSERT_EQ(readers->ReadM1Card(*cards, 2, kPort, back), 5);
-            EXPECT_DOUBLE_EQ(back.cInputCash.toDouble(), 300.5);
+            EXPECT_EQ(back.cInputCash, 300.5_cy);
         } catch (const ECardError& e) {
             EXPECT_EQ(e.text(), QStringLiteral("本卡是空卡"));
         }

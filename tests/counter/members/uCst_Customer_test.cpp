@@ -14,6 +14,7 @@
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/printers/Printers.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
+#include "tests/support/Money.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -240,8 +241,8 @@ TEST_P(ArchiveTest, CardHistoryKindsAndRemarks)
     const auto rows = counter::LoadCardHistory(db(), QStringLiteral("C1"), QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].sType + "|" + rows[0].sRemarks, "发卡| 底金10.00 赠送5.00");
-    EXPECT_DOUBLE_EQ(rows[1].cIn.toDouble(), 120);
-    EXPECT_DOUBLE_EQ(rows[2].cOut.toDouble(), -3);
+    EXPECT_DOUBLE_EQ(rows[1].cIn, 120);
+    EXPECT_DOUBLE_EQ(rows[2].cOut, -3);
     EXPECT_EQ(rows[3].sType + "|" + rows[3].sRemarks, "补卡退卡|新卡号N7");
     EXPECT_DOUBLE_EQ(rows[4].cIn + rows[4].cOut, 0) << "handheld cash is no card money";
 }
@@ -272,7 +273,7 @@ TEST_P(ArchiveTest, ReissueFromTheArchive)
 
 TEST_P(ArchiveTest, BillLines)
 {
-    auto order = [&](const char* no, int flag, int time, int close, double cardPay, const QDateTime& when) {
+    auto order = [&](const char* no, int flag, int time, int close, Currency cardPay, const QDateTime& when) {
         counter::TtSal_RecMastRec o;
         o.sDocNo = QString::fromLatin1(no);
         o.sCardNo = QStringLiteral("C1");
@@ -283,11 +284,11 @@ TEST_P(ArchiveTest, BillLines)
         o.cTotalCost = Currency::fromInt(30);
         o.cTotalAmt = Currency::fromInt(30);
         o.cCardPay = cardPay;
-        o.cCash = 30 - cardPay;
+        o.cCash = 30_cy - cardPay;
         return o;
     };
     const QDateTime later(QDate(2026, 3, 1), QTime(10, 0));
-    std::vector<counter::TtSal_RecMastRec> orders = {order("A1", 1, 0, 0, 20, later), order("A2", 0, 0, 0, 0, later)};
+    std::vector<counter::TtSal_RecMastRec> orders = {order("A1", 1, 0, 0, 20_cy, later), order("A2", 0, 0, 0, 0_cy, later)};
     counter::TGarmentHistoryRow shirt;
     shirt.sDocNo = QStringLiteral("A1");
     shirt.sClothesName = QStringLiteral("衬衫");

@@ -55,7 +55,7 @@ TEST(HandheldProtocol, RecordsAreTakenOnceTheyAreComplete)
         ASSERT_EQ(t.records.size(), 2u);
         EXPECT_EQ(t.records[0].nFlag, 4);
         EXPECT_EQ(t.records[0].sCardNo, QStringLiteral("C0001"));
-        EXPECT_DOUBLE_EQ(t.records[0].cCashPay.toDouble(), 5.5);
+        EXPECT_DOUBLE_EQ(t.records[0].cCashPay, 5.5);
         EXPECT_DOUBLE_EQ(t.records[0].cPrincipal + t.records[0].cBonus, 99);
         EXPECT_EQ(t.records[0].nCounter, 7);
         EXPECT_EQ(t.records[1].nFlag, 3);

@@ -7,6 +7,7 @@
 #include "platform/posprinter/CaptureSink.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -93,13 +94,13 @@ TEST_P(SavedOrderReceiptTest, PickupReprintShowsTodaysStorageFeeOnTheKeptCopy)
 {
     posprinter::CaptureSink sink;
     dm->nPrintor = 5;
-    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("D1"), 3, 4.5), QString());
+    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("D1"), 3, 4.5_cy), QString());
     ASSERT_EQ(sink.jobs.size(), 1u);
     const QString text = gbk::toUnicode(sink.jobs[0].bytes);
     EXPECT_TRUE(text.contains(QStringLiteral("保管费4.50元)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("留存联"))) << text.toStdString();
-    EXPECT_EQ(db::Connection::readDouble(db().scalar(QStringLiteral("select cKeepCost from tSal_RecMast"))), 0.0);
-    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("nope"), 3, 4.5), QStringLiteral("单据不存在"));
+    EXPECT_EQ(db::Connection::readCurrency(db().scalar(QStringLiteral("select cKeepCost from tSal_RecMast"))), 0_cy);
+    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("nope"), 3, 4.5_cy), QStringLiteral("单据不存在"));
 }
 
 TEST_P(SavedOrderReceiptTest, DemoPrintersWriteIntoPrintouts)

@@ -35,7 +35,7 @@ struct Order {
     QString docNo;
     int isClose = 0;
     std::vector<Garment> garments;
-    double total = 0, cash = 0, ratio = 0, ticket = 0, chgTicket = 0, card = 0;
+    Currency total, cash, ratio, ticket, chgTicket, card;
     int payType = 2;
     QString cardNo, cstName, tel, address;
 };

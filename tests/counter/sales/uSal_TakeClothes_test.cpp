@@ -18,6 +18,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -271,7 +272,7 @@ TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)
         printed = job;
         printed.header = nullptr;
         EXPECT_EQ(job.header->nKeepDays, 4);
-        EXPECT_DOUBLE_EQ(job.header->cKeepCost.toDouble(), 8);
+        EXPECT_EQ(job.header->cKeepCost, 8_cy);
         return QString();
     });
     FixedClock later(QDateTime(QDate(2026, 5, 15), QTime(10, 0)));

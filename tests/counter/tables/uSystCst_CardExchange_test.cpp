@@ -89,8 +89,8 @@ TEST_P(CardExchangeTest, OnlyIssueAndTopUpKeepCashAndBankCardParts)
         EXPECT_EQ(r.cCredit, keeps ? Currency::fromInt(20) : Currency());
         const QVariant cash =
             db().scalar(QStringLiteral("select cCash from tCst_CardExchange where sExchID=:i"), {{"i", r.sExchID}});
-        EXPECT_EQ(tables::readCurrency(cash), r.cCash);
-        EXPECT_EQ(tables::readCurrency(db().scalar(
+        EXPECT_EQ(db::Connection::readCurrency(cash), r.cCash);
+        EXPECT_EQ(db::Connection::readCurrency(db().scalar(
                       QStringLiteral("select cCardAmt from tCst_CardExchange where sExchID=:i"), {{"i", r.sExchID}})),
                   Currency::fromInt(10));
     }

@@ -7,6 +7,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 using counter::TtCst_Card;
 using counter::TtCst_CardRec;
@@ -70,7 +71,7 @@ TEST_P(CardTest, LooksMembersUpByNumberTelephoneAndName)
     TtCst_CardRec r;
     ASSERT_TRUE(cards->GetRecord(QStringLiteral("B003"), r));
     EXPECT_EQ(r.sCstName, QStringLiteral("王五"));
-    EXPECT_DOUBLE_EQ(r.cInputCash.toDouble(), 300.5);
+    EXPECT_EQ(r.cInputCash, 300.5_cy);
     EXPECT_EQ(r.dtValidity, QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
     EXPECT_EQ(r.nValue, 300);
     EXPECT_EQ(r.nRecState, 1);

@@ -5,6 +5,7 @@
 #include "counter/tables/uSystSys_DocSet.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 #include <atomic>
 #include <chrono>
@@ -294,7 +295,7 @@ TEST_P(RecMastTest, HeaderRoundTripWithUploadZero)
     EXPECT_EQ(out.nPayType, -1);
     EXPECT_EQ(out.nIsClose, -1);
     EXPECT_EQ(out.sCstName, in.sCstName);
-    EXPECT_DOUBLE_EQ(out.cTotalAmt.toDouble(), 88.5);
+    EXPECT_EQ(out.cTotalAmt, 88.5_cy);
     EXPECT_EQ(out.cDisAmt, in.cDisAmt);
     EXPECT_EQ(out.cTotalCost, in.cTotalCost);
     EXPECT_EQ(out.cCredit, in.cCredit);
