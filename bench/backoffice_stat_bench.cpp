@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BareClients.h"
+#include "bench/EngineShops.h"
 #include "bench/RatioReporter.h"
 #include "counter/backoffice/uClothesStat.h"
 #include "schema/ShopSchema.h"
@@ -86,28 +87,13 @@ struct Shop {
     }
 };
 
-std::unique_ptr<Shop> shops[2];
-
-// The shop of the engine, made on first use; null when it cannot be reached.
-Shop* shopOf(benchmark::State& state, db::Engine engine)
-{
-    std::unique_ptr<Shop>& shop = shops[engine == db::Engine::SQLite ? 0 : 1];
-    if (!shop) {
-        db::ConnectionSettings pg;
-        if (engine == db::Engine::PostgreSQL && !testsupport::postgresSettings(pg)) {
-            state.SkipWithError("TEST_PG_DSN is not set");
-            return nullptr;
-        }
-        shop = std::make_unique<Shop>(engine);
-    }
-    return shop.get();
-}
+bench::EngineShops<Shop> shops;
 
 const TStatFilter kYear{QDate(2025, 1, 1), QDate(2025, 12, 31), {}};
 
 void statByService(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     for (auto _ : state) {
@@ -121,7 +107,7 @@ void statByService(benchmark::State& state, db::Engine engine)
 // The same statement and values through the bare client.
 void statByServiceBare(benchmark::State& state, db::Engine engine)
 {
-    Shop* shop = shopOf(state, engine);
+    Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
     const db::Where w = ReceivedStatement(kYear, TReceivedKind::ByService);
@@ -149,8 +135,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (auto& s : shops)
-        s.reset();
+    shops.reset();
     reporter.printRatio("SQLite, ours / bare sqlite3", "BM_StatByService_SQLite", "BM_StatByServiceBare_SQLite");
     reporter.printRatio("PostgreSQL, ours / bare libpq", "BM_StatByService_PostgreSQL",
                         "BM_StatByServiceBare_PostgreSQL");

@@ -35,7 +35,7 @@ constexpr int kHeight = 10320 / 15;
 } // namespace
 
 Tywdr::Tywdr(const QString& folder, QWidget* parent)
-    : QWidget(parent), folder_(folder),
+    : QWidget(parent), folder_(folder), photoFolder_(folder),
       opener_([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     setObjectName(QStringLiteral("ywdr"));
@@ -160,7 +160,10 @@ bool Tywdr::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString Tywdr::PhotoFile(int box) const { return QDir(folder_).filePath(QStringLiteral("xc%1.bmp").arg(box)); }
+QString Tywdr::PhotoFile(int box) const
+{
+    return QDir(photoFolder_).filePath(QStringLiteral("xc%1.bmp").arg(box));
+}
 
 void Tywdr::guarded(const std::function<void(db::Connection&)>& work)
 {
@@ -259,7 +262,15 @@ void Tywdr::Readimg(const QString& docNo, const QString& seqNo)
             if (photos[n].isEmpty())
                 continue;
             QFile f(PhotoFile(n));
-            if (!f.open(QIODevice::WriteOnly) || f.write(photos[n]) != photos[n].size()) {
+            if (!f.open(QIODevice::WriteOnly) && f.error() == QFileDevice::OpenError && !ownPhotoFolder_) {
+                // The program's folder takes no file: the photos go to a folder of the viewer's own.
+                ownPhotoFolder_ = std::make_unique<QTemporaryDir>();
+                if (ownPhotoFolder_->isValid())
+                    photoFolder_ = ownPhotoFolder_->path();
+                f.setFileName(PhotoFile(n));
+                f.open(QIODevice::WriteOnly);
+            }
+            if (!f.isOpen() || f.write(photos[n]) != photos[n].size()) {
                 ui::showMessage(QStringLiteral("照片无法保存到 %1,请检查文件夹权限\n(%2)")
                                     .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()),
                                 this);

@@ -4,6 +4,7 @@
 // hands it to the desktop's picture viewer.
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -69,6 +70,10 @@ private:
     void guarded(const std::function<void(db::Connection&)>& work);
 
     QString folder_;
+    // Where the photo files go: the program's folder, or a folder of its own
+    // when that folder may not be written (a read-only shop folder).
+    QString photoFolder_;
+    std::unique_ptr<QTemporaryDir> ownPhotoFolder_;
     QString ticket_; // the ticket whose tags List2 shows
     std::unique_ptr<db::Connection> conn_;
     PhotoOpener opener_;

@@ -56,6 +56,8 @@ PathFormParts buildPathForm(QDialog* form, const QString& caption, const char* b
     row->addWidget(p.action);
     row->addWidget(p.close);
     grid->addLayout(row, 1, 0, 1, 3);
+    // Enter in the path box runs the form's action (the restore asks first).
+    p.action->setDefault(true);
     QObject::connect(p.close, &QPushButton::clicked, form, &QDialog::reject);
     return p;
 }

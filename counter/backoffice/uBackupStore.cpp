@@ -366,6 +366,9 @@ struct ToolRun {
     QList<std::pair<QString, QString>> env;
     const std::atomic<bool>* stop = nullptr;
     std::function<void()> onStop;
+    // Asked now and then while the program runs; a text returned ends it as
+    // a stop does, and is its failure.
+    std::function<QString()> overdue;
 };
 
 // Runs one of the server's client programs with the connection in the
@@ -405,10 +408,13 @@ Result runTool(const QString& program, const QStringList& args, const db::Connec
         pending.remove(0, start);
     };
     bool stopped = false;
+    QString overdue;
     QElapsedTimer sinceStop;
     while (!p.waitForFinished(100)) {
         takeOutput();
-        if (!stopped && how.stop && how.stop->load()) {
+        if (!stopped && how.overdue)
+            overdue = how.overdue();
+        if (!stopped && ((how.stop && how.stop->load()) || !overdue.isEmpty())) {
             stopped = true;
             sinceStop.start();
             if (how.onStop)
@@ -420,6 +426,8 @@ Result runTool(const QString& program, const QStringList& args, const db::Connec
     takeOutput();
     if (how.onLine && !pending.isEmpty())
         how.onLine(pending);
+    if (!overdue.isEmpty())
+        return fail(overdue);
     if (stopped)
         return fail(QStringLiteral("已取消"));
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -630,10 +638,36 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
     const QString ours = QStringLiteral("restore-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
                                                              QLatin1Char('0'));
     ToolRun how;
-    how.env = {{QStringLiteral("PGAPPNAME"), ours},
-               {QStringLiteral("PGOPTIONS"),
-                QStringLiteral("-c lock_timeout=%1").arg(std::max(1, o.lockWaitSeconds) * 1000)}};
+    // The archive's own script sets lock_timeout to 0 first, so the limit
+    // is kept from here: the restore is cancelled once it has waited that
+    // long for another session's lock.
+    how.env = {{QStringLiteral("PGAPPNAME"), ours}};
     how.stop = o.stop;
+    QElapsedTimer sinceAsked, waiting;
+    sinceAsked.start();
+    how.overdue = [&]() -> QString {
+        if (sinceAsked.elapsed() < 250)
+            return {};
+        sinceAsked.restart();
+        bool blocked = false;
+        try {
+            blocked = watch.scalar(QStringLiteral("select count(*) from pg_stat_activity where application_name = "
+                                                  ":ours and wait_event_type = 'Lock'"),
+                                   {{":ours", ours}})
+                          .toInt() > 0;
+        } catch (const db::Error&) {
+            return {};
+        }
+        if (!blocked) {
+            waiting.invalidate();
+            return {};
+        }
+        if (!waiting.isValid())
+            waiting.start();
+        if (waiting.elapsed() < std::max(1, o.lockWaitSeconds) * 1000)
+            return {};
+        return QStringLiteral("等待其他程序释放数据库超过%1秒，数据恢复已取消，数据库未改变").arg(o.lockWaitSeconds);
+    };
     how.onStop = [&] {
         try {
             watch.exec(QStringLiteral("select pg_cancel_backend(pid) from pg_stat_activity "

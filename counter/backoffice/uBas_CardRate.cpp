@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -123,11 +124,11 @@ bool TfrmBas_CardRate::UpdateRates()
                     ? rates_.UpdateRecord(rec, db::Where(QStringLiteral(" where nCardType=:k1 and sServiceNo=:k2"),
                                                          {{"k1", rec.nCardType}, {"k2", rec.sServiceNo}}))
                     : rates_.InsertRecord(rec);
-            if (!written)
-                return false; // the guard rolls every rate of this update back
+            if (!written) // the guard rolls every rate of this update back
+                throw db::Error(db::failureMessage(QStringLiteral("保存失败"), c.transactionFailure()));
         }
         if (!t.commit())
-            return false;
+            throw db::Error(db::failureMessage(QStringLiteral("保存失败"), t.failure()));
     } catch (const db::Error& e) {
         ui::messageBox(QStringLiteral("数据信息"), e.text(), ui::Buttons::Ok, ui::Icon::Critical, this);
         return false;

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -115,7 +116,8 @@ TfrmBas_ClothesPrice::TfrmBas_ClothesPrice(QWidget* owner, int functionId, const
             ui::showMessage(QString::fromUtf8(e.what()), this);
         }
     });
-    resize(860, 460);
+    FitGridColumns(); // with the buttons added to the boxes
+    resize(std::max(860, minimumSizeHint().width()), 460);
 }
 
 void TfrmBas_ClothesPrice::BuildTypeTree()

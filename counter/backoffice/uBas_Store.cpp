@@ -36,11 +36,21 @@ int CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo, QStri
     return count;
 }
 
+namespace {
+
+// Inside the save's transaction, before the hooks are counted: a counter
+// hanging a garment meanwhile (which holds the same lock) either finished
+// and is counted, or waits until the place's hooks are saved.
+void lockHooks(db::Connection& c) { c.lockTableForWrite(TtBas_HangPoint::Definition().schema.table); }
+
+} // namespace
+
 bool GenerateHooks(db::Connection& c, const QString& stkNo, int start, int end, QList<int>* occupied)
 {
     TtBas_HangPoint hooks(c);
     const db::Where ofPlace(QStringLiteral(" where sStkNo=:sStkNo order by nHookNo"), {{"sStkNo", stkNo}});
     try {
+        lockHooks(c);
         hooks.LoadRecords(ofPlace);
         std::set<int> present;
         QList<int> drop, busy;
@@ -86,6 +96,7 @@ bool MoveHooks(db::Connection& c, const QString& from, const QString& to, QList<
     if (from == to)
         return true;
     try {
+        lockHooks(c);
         QList<int> busy;
         c.select(QStringLiteral("select nHookNo from tBas_HangPoint where sStkNo=:sStkNo order by nHookNo"),
                  {{"sStkNo", from}}, [&](const QSqlQuery& q) { busy << db::Connection::readInt(q.value(0)); });
@@ -129,7 +140,7 @@ bool RepairHooks(db::Connection& c, const std::function<void(int, int)>& progres
             h.nQty = CountHookGarments(c, h.sStkNo, h.nHookNo, h.sDocNo);
             h.nHangFlag = h.nQty < place.nCanHangQty ? 1 : 0;
             if (!hooks.UpdateHook(h))
-                throw db::Error(QStringLiteral("更新数据失败"));
+                throw db::Error(db::failureMessage(QStringLiteral("更新数据失败"), c.transactionFailure()));
             if (progress)
                 progress(i + 1, hooks.Count());
         }

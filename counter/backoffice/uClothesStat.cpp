@@ -27,13 +27,17 @@ db::Where withOperator(db::Where w, const QString& column, const TStatFilter& f)
     return w;
 }
 
-TReportRows orders(db::Connection& c, const QString& base, const QString& dateColumn, const TStatFilter& f,
-                   const TReportColumns& cols)
+TReportQuery orders(const QString& base, const QString& dateColumn, const TStatFilter& f, const TReportColumns& cols)
 {
     db::Where w(base);
     AppendDayRange(w, dateColumn, f.start, f.end);
     w = withOperator(w, QStringLiteral("sRecvEmployee"), f);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by sDocNo"), w.params, cols);
+    TReportQuery q;
+    q.select = w.text;
+    q.params = w.params;
+    q.keys = {{QStringLiteral("sDocNo"), QStringLiteral("sDocNo")}};
+    q.columns = cols;
+    return q;
 }
 
 } // namespace
@@ -139,17 +143,26 @@ const TReportColumns& RefundPrintColumns()
     return c;
 }
 
+TReportQuery UnpaidOrderPages(const TStatFilter& f)
+{
+    return orders(QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 0"),
+                  QStringLiteral("dtYmd"), f, UnpaidColumns());
+}
+
+TReportQuery PaidAtPickupPages(const TStatFilter& f)
+{
+    return orders(QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 1 and nPayTime = 1"),
+                  QStringLiteral("dtRecvDate"), f, PaidAtPickupColumns());
+}
+
 TReportRows QueryUnpaidOrders(db::Connection& c, const TStatFilter& f)
 {
-    return orders(c, QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 0"),
-                  QStringLiteral("dtYmd"), f, UnpaidColumns());
+    return SelectReportTable(c, UnpaidOrderPages(f)).toMaps();
 }
 
 TReportRows QueryPaidAtPickup(db::Connection& c, const TStatFilter& f)
 {
-    return orders(c,
-                  QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 1 and nPayTime = 1"),
-                  QStringLiteral("dtRecvDate"), f, PaidAtPickupColumns());
+    return SelectReportTable(c, PaidAtPickupPages(f)).toMaps();
 }
 
 namespace {

@@ -37,8 +37,10 @@ const TReportColumns& RefundPrintColumns();
 
 // Unpaid orders received in the period, void ones left out.
 TReportRows QueryUnpaidOrders(db::Connection& c, const TStatFilter& f);
+TReportQuery UnpaidOrderPages(const TStatFilter& f);
 // Orders paid at pickup, by their pickup date.
 TReportRows QueryPaidAtPickup(db::Connection& c, const TStatFilter& f);
+TReportQuery PaidAtPickupPages(const TStatFilter& f);
 
 // Voids by their void date, with the names of the cashier and the approver.
 TReportRows QueryVoids(db::Connection& c, const TStatFilter& f);

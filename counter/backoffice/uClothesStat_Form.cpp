@@ -26,11 +26,11 @@ bool RunReportQuery(QWidget* parent, const std::function<void(db::Connection&)>&
     QString error;
     RunWithProgress(parent, QStringLiteral("正在查询..."), [&] {
         db::Connection c;
-        if (!c.open(settings)) {
-            error = c.lastError();
-            return;
-        }
         try {
+            if (!OpenReportConnection(c, settings)) {
+                error = c.lastError();
+                return;
+            }
             query(c);
         } catch (const db::Error& e) {
             error = e.text();
@@ -79,6 +79,7 @@ TChartData pieChart(const char* title, QStringList categories, std::vector<doubl
 TfrmClothesStat::TfrmClothesStat(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmClothesStat"));
     setWindowTitle(QStringLiteral("衣物报表"));
     resize(980, 640);
@@ -236,18 +237,13 @@ TStatFilter filterOf(const TReportPage* page, const QComboBox* op)
 
 void TfrmClothesStat::sbQueryClick()
 {
-    TReportRows rows;
-    if (RunReportQuery(this,
-                       [&](db::Connection& c) { rows = QueryUnpaidOrders(c, filterOf(unpaid, cbUnpaidOperator)); }))
-        unpaid->grid->setRows(std::move(rows));
+    unpaid->grid->start(UnpaidOrderPages(filterOf(unpaid, cbUnpaidOperator)), dmDatabase->adoCnn.settings());
 }
 
 void TfrmClothesStat::SpeedButton7Click()
 {
-    TReportRows rows;
-    if (RunReportQuery(this,
-                       [&](db::Connection& c) { rows = QueryPaidAtPickup(c, filterOf(paidAtPickup, cbPaidOperator)); }))
-        paidAtPickup->grid->setRows(std::move(rows));
+    paidAtPickup->grid->start(PaidAtPickupPages(filterOf(paidAtPickup, cbPaidOperator)),
+                              dmDatabase->adoCnn.settings());
 }
 
 void TfrmClothesStat::SpeedButton8Click()

@@ -33,6 +33,7 @@ TCardFilter filterOf(const TReportPage* page, const QComboBox* op, const QComboB
 TfrmCustomerRpt::TfrmCustomerRpt(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCustomerRpt"));
     setWindowTitle(QStringLiteral("会员相关报表"));
     resize(1000, 640);

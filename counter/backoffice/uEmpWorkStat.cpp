@@ -78,6 +78,7 @@ std::vector<TWasherStatRow> CountWasherWork(db::Connection& c, const std::vector
 TfrmEmpWorkStat::TfrmEmpWorkStat(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmEmpWorkStat"));
     setWindowTitle(titleText);
     auto* outer = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "counter/core/uRights.h"
 #include "counter/tables/uSystFunction.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -110,6 +111,11 @@ void TGroupRightModel::UncheckAll()
 {
     rights_.clear();
     Changed = true;
+}
+
+QString TGroupRightModel::SaveFailure() const
+{
+    return db::failureMessage(QStringLiteral("存盘失败！"), conn_.transactionFailure());
 }
 
 bool TGroupRightModel::Save()
@@ -244,7 +250,7 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
     });
     connect(acSave, &QAction::triggered, this, [this] {
         if (!Model.Save())
-            ui::messageBox(ui::applicationTitle(), QStringLiteral("存盘失败！"), ui::Buttons::Ok, ui::Icon::Critical,
+            ui::messageBox(ui::applicationTitle(), Model.SaveFailure(), ui::Buttons::Ok, ui::Icon::Critical,
                            this);
         ShowRights();
     });
@@ -320,7 +326,7 @@ bool TfrmGroupRight::askSave()
     case ui::Answer::Yes:
         if (Model.Save())
             return true;
-        ui::messageBox(ui::applicationTitle(), QStringLiteral("存盘失败！"), ui::Buttons::Ok, ui::Icon::Critical, this);
+        ui::messageBox(ui::applicationTitle(), Model.SaveFailure(), ui::Buttons::Ok, ui::Icon::Critical, this);
         return false;
     case ui::Answer::No: return true;
     default: return false;

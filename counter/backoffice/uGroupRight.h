@@ -44,6 +44,8 @@ public:
     // Writes the pending rights in one transaction; a function left with no
     // right keeps no row. False (changes still pending) on failure.
     bool Save();
+    // What the clerk reads after Save() returned false: the failure and its reason.
+    QString SaveFailure() const;
     void Cancel() { LoadGroup(group_); }
 
     std::vector<Function> Functions;
@@ -72,6 +74,7 @@ public:
 
 protected:
     void reject() override; // asks about pending changes
+    bool MayDropWork() override { return true; } // reject() asks its own question
 
 private:
     bool askSave();

@@ -1,6 +1,8 @@
 #include "counter/backoffice/uReportGrid.h"
 
+#include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
+#include "counter/core/uDatabaseHelpers.h"
 #include "platform/printers/Printers.h"
 #include "platform/db/Connection.h"
 #include "platform/reports/Report.h"
@@ -16,10 +18,16 @@
 #include <QLabel>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QSemaphore>
+#include <QThread>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 QString FormatCell(const QVariant& v, TReportColumn::Fmt f)
@@ -103,59 +111,291 @@ double SumOf(const TReportRows& rows, const QString& field)
     return s;
 }
 
+// The grid's rows as a table model: each cell formatted when it is shown.
+class TReportModel : public QAbstractTableModel {
+public:
+    TReportModel(const TReportColumns& columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+
+    TReportTable table;
+
+    void reset(TReportTable t)
+    {
+        beginResetModel();
+        table = std::move(t);
+        fieldOf_.clear();
+        for (const TReportColumn& c : columns_)
+            fieldOf_.push_back(table.indexOf(c.field));
+        endResetModel();
+    }
+    void append(TReportTable page)
+    {
+        if (page.empty())
+            return;
+        const int at = rowCount();
+        beginInsertRows({}, at, at + static_cast<int>(page.rowCount()) - 1);
+        table.append(std::move(page));
+        endInsertRows();
+    }
+    int fieldOf(int column) const { return fieldOf_[static_cast<size_t>(column)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(table.rowCount());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const TReportColumn& c = columns_[static_cast<size_t>(index.column())];
+        if (role == Qt::DisplayRole)
+            return FormatCell(table.value(static_cast<size_t>(index.row()), fieldOf(index.column())), c.fmt);
+        if (role == Qt::TextAlignmentRole && c.fmt != TReportColumn::Fmt::Text)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+            return columns_[static_cast<size_t>(section)].heading;
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    const TReportColumns& columns_;
+    std::vector<int> fieldOf_;
+};
+
+// A filling under way: its reader thread and what tells it to stop.
+struct TReportFill {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    QThread* reader = nullptr;
+    QString error;
+
+    ~TReportFill()
+    {
+        stop->store(true);
+        if (reader) {
+            reader->wait(); // at most the page being read
+            delete reader;
+        }
+    }
+};
+
 TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* parent)
-    : QWidget(parent), columns_(std::move(columns)), footerLabel_(std::move(footerLabel))
+    : QWidget(parent), columns_(std::move(columns)), footerLabel_(std::move(footerLabel)),
+      sums_(columns_.size(), 0.0)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     grid = new QTableView(this);
-    model_ = new QStandardItemModel(this);
-    QStringList headings;
-    for (const TReportColumn& c : columns_)
-        headings << c.heading;
-    model_->setHorizontalHeaderLabels(headings);
+    model_ = new TReportModel(columns_, this);
+    model_->reset(TReportTable(columns_, {}));
     grid->setModel(model_);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(grid, 1);
+    auto* bottom = new QHBoxLayout;
     footer = new QLabel(this);
     footer->setObjectName(QStringLiteral("footer"));
-    layout->addWidget(footer);
+    bottom->addWidget(footer, 1);
+    progress = new QProgressBar(this);
+    progress->setMinimumWidth(200);
+    progress->setMaximumWidth(300);
+    progress->setFormat(QStringLiteral("%v / %m"));
+    btnStop = new QPushButton(QStringLiteral("停止"), this);
+    progress->hide();
+    btnStop->hide();
+    bottom->addWidget(progress);
+    bottom->addWidget(btnStop);
+    layout->addLayout(bottom);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now) { emit currentRowChanged(now.row()); });
+    connect(btnStop, &QPushButton::clicked, this, &TReportGrid::stop);
     footer->setText(footerText());
 }
 
-void TReportGrid::setRows(TReportRows rows)
+TReportGrid::~TReportGrid() = default;
+
+void TReportGrid::setRows(const TReportRows& rows)
 {
-    rows_ = std::move(rows);
-    open_ = true;
-    model_->removeRows(0, model_->rowCount());
-    for (const QVariantMap& r : rows_) {
-        QList<QStandardItem*> items;
-        for (const TReportColumn& c : columns_) {
-            auto* item = new QStandardItem(FormatCell(r.value(c.field), c.fmt));
-            if (c.fmt != TReportColumn::Fmt::Text)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            items << item;
-        }
-        model_->appendRow(items);
+    fill_.reset();
+    ++generation_;
+    // Fields beyond the columns stay with the rows (a ticket or a click reads them).
+    QStringList extra;
+    for (const QVariantMap& r : rows)
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (!extra.contains(it.key()) &&
+                std::none_of(columns_.begin(), columns_.end(), [&](const TReportColumn& c) { return c.field == it.key(); }))
+                extra << it.key();
+    TReportTable table(columns_, extra);
+    QVariantList cells;
+    for (const QVariantMap& r : rows) {
+        cells.clear();
+        for (int i = 0; i < table.fieldCount(); ++i)
+            cells << r.value(table.fieldName(i));
+        table.append(cells);
     }
+    model_->reset(TReportTable(columns_, extra));
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+    open_ = true;
+    addPage(std::move(table));
     grid->resizeColumnsToContents();
+}
+
+void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settings)
+{
+    fill_.reset(); // a list still filling gives way to the new one
+    const unsigned generation = ++generation_;
+    model_->reset(query.emptyTable());
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+    open_ = true;
+    footer->setText(footerText());
+    progress->setRange(0, 0);
+    progress->show();
+    btnStop->show();
+    btnStop->setEnabled(true);
+
+    fill_ = std::make_unique<TReportFill>();
+    const std::shared_ptr<std::atomic<bool>> stopped = fill_->stop;
+    const auto room = std::make_shared<QSemaphore>(2);
+    const int firstPage = FirstPage, page = Page;
+    // Everything the reader hands over goes through the window's event loop,
+    // tagged with its filling, so a page of a list given up is dropped.
+    const auto post = [this, generation](std::function<void(TReportGrid&)> step) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, step = std::move(step)] {
+                if (generation == generation_)
+                    step(*this);
+            },
+            Qt::QueuedConnection);
+    };
+    fill_->reader = QThread::create([query = std::move(query), settings, stopped, room, firstPage, page, post] {
+        QString error;
+        try {
+            db::Connection c;
+            if (!OpenReportConnection(c, settings))
+                throw db::Error(c.lastError());
+            TReportPager pages(c, query);
+            bool first = true;
+            while (!pages.done() && !stopped->load()) {
+                auto rows = std::make_shared<TReportTable>(pages.next(first ? firstPage : page));
+                // A page waits until the window has taken all but one of
+                // those before it: pages read faster than they are shown
+                // would flood its event loop.
+                while (!room->tryAcquire(1, 50))
+                    if (stopped->load())
+                        break;
+                post([rows, room](TReportGrid& g) {
+                    g.addPage(std::move(*rows));
+                    room->release();
+                });
+                if (first && !pages.done() && !stopped->load()) {
+                    // Without the count the bar only shows that reading goes on.
+                    try {
+                        const int total = CountReportRows(c, query);
+                        post([total](TReportGrid& g) { g.progress->setRange(0, total); });
+                    } catch (const db::Error&) {
+                    }
+                }
+                first = false;
+            }
+        } catch (const db::Error& e) {
+            error = e.text();
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        post([error](TReportGrid& g) { g.endFill(error); });
+    });
+    fill_->reader->start();
+}
+
+void TReportGrid::addPage(TReportTable page)
+{
+    const bool firstScreen = model_->table.empty();
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].sum)
+            sums_[i] += page.sum(page.indexOf(columns_[i].field));
+    model_->append(std::move(page));
+    if (progress->isVisible() && progress->maximum() > 0)
+        progress->setValue(std::min(progress->maximum(), static_cast<int>(model_->table.rowCount())));
+    if (firstScreen && !model_->table.empty())
+        grid->resizeColumnsToContents();
     footer->setText(footerText());
 }
+
+void TReportGrid::endFill(const QString& error)
+{
+    progress->hide();
+    btnStop->hide();
+    if (fill_)
+        fill_->error = error;
+    if (!error.isEmpty()) {
+        open_ = false; // a list that failed is neither printed nor exported
+        TfrmBase::RunShowingDbError(this, [&] { throw db::Error(error); });
+    }
+    emit filled(error);
+    if (fill_) {
+        // The reader has posted its last word: it ends now.
+        fill_->reader->wait();
+        delete fill_->reader;
+        fill_->reader = nullptr;
+    }
+}
+
+void TReportGrid::stop()
+{
+    if (fill_)
+        fill_->stop->store(true);
+    btnStop->setEnabled(false);
+}
+
+bool TReportGrid::filling() const { return fill_ && fill_->reader; }
+
+bool TReportGrid::finishFill()
+{
+    if (filling()) {
+        QEventLoop loop;
+        connect(this, &TReportGrid::filled, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return !fill_ || fill_->error.isEmpty();
+}
+
+TReportRows TReportGrid::rows()
+{
+    finishFill();
+    return model_->table.toMaps();
+}
+
+size_t TReportGrid::rowCount() const { return model_->table.rowCount(); }
+
+QVariant TReportGrid::value(size_t row, const QString& field) const { return model_->table.value(row, field); }
+
+const TReportTable& TReportGrid::table() const { return model_->table; }
 
 QString TReportGrid::footerText() const
 {
     QString t = footerLabel_;
-    for (const TReportColumn& c : columns_)
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const TReportColumn& c = columns_[i];
         if (c.sum)
-            t +=
-                QStringLiteral("  ") + c.heading + QLatin1Char(' ') +
-                FormatCell(SumOf(rows_, c.field), c.fmt == TReportColumn::Fmt::Int ? c.fmt : TReportColumn::Fmt::Money);
+            t += QStringLiteral("  ") + c.heading + QLatin1Char(' ') +
+                 FormatCell(sums_[i], c.fmt == TReportColumn::Fmt::Int ? c.fmt : TReportColumn::Fmt::Money);
+    }
     return t;
+}
+
+void ExportReportGrid(TReportGrid& grid, const QString& title)
+{
+    if (grid.isOpen() && grid.finishFill())
+        ExportGridToExcel(title, *grid.grid);
 }
 
 TReportPage::TReportPage(TReportColumns columns, const QString& footerLabel, QWidget* parent) : QWidget(parent)
@@ -217,7 +457,7 @@ QComboBox* TReportPage::addOperatorBox(const std::vector<std::pair<QString, QStr
 void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& exportName, TReportColumns printColumns)
 {
     connect(print, &QPushButton::clicked, this, [this, printTitle, a4, printColumns = std::move(printColumns)] {
-        if (!grid->isOpen())
+        if (!grid->isOpen() || !grid->finishFill())
             return;
         const QString error =
             PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns, grid->rows());
@@ -225,7 +465,7 @@ void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& e
             ui::showMessage(error, this);
     });
     connect(exportXls, &QPushButton::clicked, this, [this, exportName] {
-        if (!grid->isOpen())
+        if (!grid->isOpen() || !grid->finishFill())
             return;
         try {
             dmDatabase->SaveGridAsXls(exportName, *grid->grid);

@@ -6,8 +6,10 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
+#include "counter/backoffice/uReportPages.h"
 #include "platform/db/Values.h"
 
 class QComboBox;
@@ -16,26 +18,11 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
-class QStandardItemModel;
-
-struct TReportColumn {
-    enum class Fmt { Text, Int, Money, DateTime, Date, Percent };
-    QString heading;
-    QString field;
-    Fmt fmt = Fmt::Text;
-    bool sum = false;    // summed in the footer and the printed summary
-    double widthMm = 25; // printed width
-};
-using TReportColumns = std::vector<TReportColumn>;
-using TReportRows = std::vector<QVariantMap>;
-
-// A cell's text as grids and pages show it (money "0.00", date-times
-// "yyyy-MM-dd hh:mm"; an unset date shows empty).
-QString FormatCell(const QVariant& v, TReportColumn::Fmt f);
-double SumOf(const TReportRows& rows, const QString& field);
+class QProgressBar;
 
 namespace db {
 class Connection;
+struct ConnectionSettings;
 }
 
 // Appends " and column >= :dtStart" when start is set and " and column <
@@ -49,32 +36,69 @@ void AppendDayRange(db::Where& w, const QString& column, const QDate& start, con
 TReportRows SelectReportRows(db::Connection& c, const QString& sql, const db::Params& params,
                              const TReportColumns& columns, const QStringList& extra = {});
 
+class TReportModel;
+struct TReportFill;
+
+// A report's list. A short list is set whole; a long one is read in pages on
+// its own connection away from the window's thread: the first screen shows at
+// once, the rest follows with a progress bar and "停止".
 class TReportGrid : public QWidget {
     Q_OBJECT
 public:
     TReportGrid(TReportColumns columns, QString footerLabel, QWidget* parent = nullptr);
+    ~TReportGrid() override;
 
-    void setRows(TReportRows rows);
-    const TReportRows& rows() const { return rows_; }
+    void setRows(const TReportRows& rows);
+    // Empties the list and starts reading the query's pages on a connection
+    // of its own with settings; a list still filling gives way.
+    void start(TReportQuery query, const db::ConnectionSettings& settings);
+    // Stops the filling after the page being read; the rows shown stay.
+    void stop();
+    bool filling() const;
+    // Waits, the windows still painting, until every page is in (or the
+    // filling stopped or failed); false when it failed.
+    bool finishFill();
+
+    // The whole list as maps, once every page is in (short lists and tests).
+    TReportRows rows();
+    size_t rowCount() const;
+    QVariant value(size_t row, const QString& field) const;
+    const TReportTable& table() const;
     const TReportColumns& columns() const { return columns_; }
     // True once a query has filled the grid (even with no rows).
     bool isOpen() const { return open_; }
     // "总计：  衣物数量 3  交易金额 45.50"
     QString footerText() const;
 
+    // Rows read at once for the first screen and per further page.
+    int FirstPage = 100;
+    int Page = 2000;
+
     QTableView* grid = nullptr;
     QLabel* footer = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* btnStop = nullptr; // "停止"
 
 signals:
     void currentRowChanged(int row);
+    // The filling ended: every page in, stopped, or failed (error not empty).
+    void filled(const QString& error);
 
 private:
+    void addPage(TReportTable page);
+    void endFill(const QString& error);
+
     TReportColumns columns_;
     QString footerLabel_;
-    TReportRows rows_;
-    QStandardItemModel* model_ = nullptr;
+    TReportModel* model_ = nullptr;
+    std::vector<double> sums_;
     bool open_ = false;
+    unsigned generation_ = 0;
+    std::unique_ptr<TReportFill> fill_;
 };
+
+// Waits for every page of the grid, then exports it as the forms' export does.
+void ExportReportGrid(TReportGrid& grid, const QString& title);
 
 // One list page of a report form: the period, the tab's own boxes, "查询",
 // "打印" and "导出", and the grid. Printing and export act only once a

@@ -125,23 +125,33 @@ const TReportColumns& ClothesQueryColumns()
     return c;
 }
 
+TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
+{
+    const db::Where w = ClothesSearchWhere(s, d);
+    TReportQuery q;
+    q.select = counter::TtSal_Clothes::LeftJoinedSelect() + w.text;
+    q.params = w.params;
+    q.keys = {{QStringLiteral("c.sDocNo"), QStringLiteral("sDocNo")}, {QStringLiteral("c.sSeqNo"), QStringLiteral("sSeqNo")}};
+    q.columns = ClothesQueryColumns();
+    // Beyond a month most garments of the period match.
+    q.inKeyOrder = !s.start.isValid() || !s.end.isValid() || s.start.daysTo(s.end) > 31;
+    q.finish = [](TReportCells& r) {
+        r.set("sSendDate", dateText(db::Connection::readDateTime(r.get("dtSendDate"))));
+        r.set("sHandDate", dateText(db::Connection::readDateTime(r.get("dtHangDate"))));
+        r.set("sTakeDate", dateText(db::Connection::readDateTime(r.get("dtTakeDate"))));
+    };
+    return q;
+}
+
 TReportRows QueryClothes(db::Connection& c, const TClothesSearch& s)
 {
-    const db::Where w = ClothesSearchWhere(s, c.dialect());
-    TReportRows rows = SelectReportRows(
-        c, counter::TtSal_Clothes::LeftJoinedSelect() + w.text + QStringLiteral(" order by c.sDocNo, c.sSeqNo"),
-        w.params, ClothesQueryColumns());
-    for (QVariantMap& r : rows) {
-        r[QStringLiteral("sSendDate")] = dateText(r.value(QStringLiteral("dtSendDate")));
-        r[QStringLiteral("sHandDate")] = dateText(r.value(QStringLiteral("dtHangDate")));
-        r[QStringLiteral("sTakeDate")] = dateText(r.value(QStringLiteral("dtTakeDate")));
-    }
-    return rows;
+    return SelectReportTable(c, ClothesQueryPages(s, c.dialect())).toMaps();
 }
 
 TfrmSal_ClothesQuery::TfrmSal_ClothesQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmSal_ClothesQuery"));
     setWindowTitle(QStringLiteral("衣物查询"));
     resize(1100, 680);
@@ -253,15 +263,10 @@ TClothesSearch TfrmSal_ClothesQuery::Search() const
 
 void TfrmSal_ClothesQuery::sbQueryClick()
 {
-    const TClothesSearch s = Search();
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryClothes(c, s); }))
-        grid->setRows(std::move(rows));
+    grid->start(ClothesQueryPages(Search(), dmDatabase->adoCnn.dialect()), dmDatabase->adoCnn.settings());
 }
 
 void TfrmSal_ClothesQuery::BitBtn15Click()
 {
-    if (!grid->isOpen())
-        return;
-    ExportGridToExcel(windowTitle(), *grid->grid);
+    ExportReportGrid(*grid, windowTitle());
 }

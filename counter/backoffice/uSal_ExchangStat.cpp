@@ -49,6 +49,7 @@ void WriteSummaryTimes(const QString& programFolder, const QTime& start, const Q
 TfrmSal_ExchangStat::TfrmSal_ExchangStat(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText), Records(std::make_unique<counter::TtSal_Record>(dmDatabase->adoCnn))
 {
+    FiltersOnly = true;
     setWindowTitle(QStringLiteral("营业汇总"));
     auto timePicker = [this] {
         auto* t = new QTimeEdit(this);

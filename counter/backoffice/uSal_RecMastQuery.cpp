@@ -127,33 +127,38 @@ const TReportColumns& GarmentLineColumns()
     return c;
 }
 
+TReportQuery OrderPages(const TDocSearch& s, const db::Dialect& d)
+{
+    const db::Where w = DocSearchWhere(s, d);
+    TReportQuery q;
+    q.select = QStringLiteral("select * from tSal_RecMast") + w.text;
+    q.params = w.params;
+    q.keys = {{QStringLiteral("sDocNo"), QStringLiteral("sDocNo")}};
+    q.columns = OrderListColumns();
+    q.extra = {QStringLiteral("dtPayDate"), QStringLiteral("dtPlanDate"), QStringLiteral("dtCloseDate"),
+               QStringLiteral("nIsClose"),  QStringLiteral("nPayFlag"),   QStringLiteral("nLoseFlag"),
+               QStringLiteral("nPayTime")};
+    q.finish = [](TReportCells& r) {
+        r.set("sPayDate", dateText(db::Connection::readDateTime(r.get("dtPayDate"))));
+        r.set("sPlanDate", dateText(db::Connection::readDateTime(r.get("dtPlanDate"))));
+        r.set("sCloseDate", dateText(db::Connection::readDateTime(r.get("dtCloseDate"))));
+        const int close = db::Connection::readInt(r.get("nIsClose"));
+        r.set("sIsClose", close == -1  ? QStringLiteral("作废")
+                          : close == 1 ? QStringLiteral("已结")
+                          : close == 3 ? QStringLiteral("退陪")
+                                       : QStringLiteral("未结"));
+        r.set("sPayFlag", db::Connection::readInt(r.get("nPayFlag")) == 1 ? QStringLiteral("已付") : QStringLiteral("未付"));
+        r.set("sLoseFlag",
+              db::Connection::readInt(r.get("nLoseFlag")) == 1 ? QStringLiteral("挂失") : QStringLiteral("正常"));
+        r.set("sPayTime",
+              db::Connection::readInt(r.get("nPayTime")) == 1 ? QStringLiteral("取衣付款") : QStringLiteral("收衣付款"));
+    };
+    return q;
+}
+
 TReportRows QueryOrders(db::Connection& c, const TDocSearch& s)
 {
-    const db::Where w = DocSearchWhere(s, c.dialect());
-    TReportRows rows =
-        SelectReportRows(c, QStringLiteral("select * from tSal_RecMast") + w.text + QStringLiteral(" order by sDocNo"),
-                         w.params, OrderListColumns(),
-                         {QStringLiteral("dtPayDate"), QStringLiteral("dtPlanDate"), QStringLiteral("dtCloseDate"),
-                          QStringLiteral("nIsClose"), QStringLiteral("nPayFlag"), QStringLiteral("nLoseFlag"),
-                          QStringLiteral("nPayTime")});
-    for (QVariantMap& r : rows) {
-        r[QStringLiteral("sPayDate")] = dateText(db::Connection::readDateTime(r.value(QStringLiteral("dtPayDate"))));
-        r[QStringLiteral("sPlanDate")] = dateText(db::Connection::readDateTime(r.value(QStringLiteral("dtPlanDate"))));
-        r[QStringLiteral("sCloseDate")] =
-            dateText(db::Connection::readDateTime(r.value(QStringLiteral("dtCloseDate"))));
-        const int close = r.value(QStringLiteral("nIsClose")).toInt();
-        r[QStringLiteral("sIsClose")] = close == -1  ? QStringLiteral("作废")
-                                        : close == 1 ? QStringLiteral("已结")
-                                        : close == 3 ? QStringLiteral("退陪")
-                                                     : QStringLiteral("未结");
-        r[QStringLiteral("sPayFlag")] =
-            r.value(QStringLiteral("nPayFlag")).toInt() == 1 ? QStringLiteral("已付") : QStringLiteral("未付");
-        r[QStringLiteral("sLoseFlag")] =
-            r.value(QStringLiteral("nLoseFlag")).toInt() == 1 ? QStringLiteral("挂失") : QStringLiteral("正常");
-        r[QStringLiteral("sPayTime")] =
-            r.value(QStringLiteral("nPayTime")).toInt() == 1 ? QStringLiteral("取衣付款") : QStringLiteral("收衣付款");
-    }
-    return rows;
+    return SelectReportTable(c, OrderPages(s, c.dialect())).toMaps();
 }
 
 TReportRows QueryGarmentLines(db::Connection& c, const QString& docNo)
@@ -208,6 +213,7 @@ void TfrmShowPhoto::mousePressEvent(QMouseEvent*) { accept(); }
 TfrmSal_RecMastQuery::TfrmSal_RecMastQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmSal_RecMastQuery"));
     setWindowTitle(QStringLiteral("单据查询"));
     resize(1000, 680);
@@ -306,11 +312,7 @@ TDocSearch TfrmSal_RecMastQuery::Search() const
 
 void TfrmSal_RecMastQuery::SpeedButton15Click()
 {
-    const TDocSearch s = Search();
-    TReportRows rows;
-    if (!RunReportQuery(this, [&](db::Connection& c) { rows = QueryOrders(c, s); }))
-        return;
-    orders->setRows(std::move(rows));
+    orders->start(OrderPages(Search(), dmDatabase->adoCnn.dialect()), dmDatabase->adoCnn.settings());
     lines->setRows({});
     lvPhoto->clear();
     photos.clear();
@@ -318,9 +320,9 @@ void TfrmSal_RecMastQuery::SpeedButton15Click()
 
 void TfrmSal_RecMastQuery::DBGridEh1CellClick(int row)
 {
-    if (row < 0 || row >= static_cast<int>(orders->rows().size()))
+    if (row < 0 || row >= static_cast<int>(orders->rowCount()))
         return;
-    const QString docNo = orders->rows()[static_cast<size_t>(row)].value(QStringLiteral("sDocNo")).toString();
+    const QString docNo = orders->value(static_cast<size_t>(row), QStringLiteral("sDocNo")).toString();
     TReportRows garmentLines;
     std::vector<TPhotoThumb> thumbs;
     if (!RunReportQuery(this, [&](db::Connection& c) {
@@ -347,21 +349,19 @@ void TfrmSal_RecMastQuery::lvPhotoClick(int index)
 
 void TfrmSal_RecMastQuery::BitBtn15Click()
 {
-    if (!orders->isOpen())
-        return;
-    ExportGridToExcel(windowTitle(), *orders->grid);
+    ExportReportGrid(*orders, windowTitle());
 }
 
 void TfrmSal_RecMastQuery::bbPrintClick()
 {
     const int row = orders->grid->currentIndex().row();
-    if (row < 0 || row >= static_cast<int>(orders->rows().size()))
+    if (row < 0 || row >= static_cast<int>(orders->rowCount()))
         return;
-    const QVariantMap& order = orders->rows()[static_cast<size_t>(row)];
+    const QVariantMap order = orders->table().rowMap(static_cast<size_t>(row));
     const QString docNo = order.value(QStringLiteral("sDocNo")).toString();
     const int lineRow = lines->grid->currentIndex().row();
-    const QString seqNo = lineRow >= 0 && lineRow < static_cast<int>(lines->rows().size())
-                              ? lines->rows()[static_cast<size_t>(lineRow)].value(QStringLiteral("sSeqNo")).toString()
+    const QString seqNo = lineRow >= 0 && lineRow < static_cast<int>(lines->rowCount())
+                              ? lines->value(static_cast<size_t>(lineRow), QStringLiteral("sSeqNo")).toString()
                               : QString();
     RunShowingDbError([&] {
         counter::TtSal_RecDetl details(dmDatabase->adoCnn);
@@ -381,9 +381,9 @@ void TfrmSal_RecMastQuery::bbPrintClick()
 void TfrmSal_RecMastQuery::DBGridEh1DblClick()
 {
     const int row = orders->grid->currentIndex().row();
-    if (row < 0 || row >= static_cast<int>(orders->rows().size()))
+    if (row < 0 || row >= static_cast<int>(orders->rowCount()))
         return;
-    const QString docNo = orders->rows()[static_cast<size_t>(row)].value(QStringLiteral("sDocNo")).toString();
+    const QString docNo = orders->value(static_cast<size_t>(row), QStringLiteral("sDocNo")).toString();
     bool allowed = false;
     if (!RunShowingDbError([&] { allowed = HasRight(dmDatabase->OperatorRoleID, FunctionNo::Pickup); }))
         return;
@@ -399,8 +399,8 @@ void TfrmSal_RecMastQuery::DBGridEh1DblClick()
 void TfrmSal_RecMastQuery::Button1Click()
 {
     const int row = lines->grid->currentIndex().row();
-    const QString seqNo = row >= 0 && row < static_cast<int>(lines->rows().size())
-                              ? lines->rows()[static_cast<size_t>(row)].value(QStringLiteral("sSeqNo")).toString()
+    const QString seqNo = row >= 0 && row < static_cast<int>(lines->rowCount())
+                              ? lines->value(static_cast<size_t>(row), QStringLiteral("sSeqNo")).toString()
                               : QString();
     if (seqNo.isEmpty()) {
         ui::showMessage(QStringLiteral("请选择衣物"), this);

@@ -38,6 +38,8 @@ db::Where DocSearchWhere(const TDocSearch& s, const db::Dialect& d);
 
 const TReportColumns& OrderListColumns();
 const TReportColumns& GarmentLineColumns();
+// The orders found, a page at a time in order number order.
+TReportQuery OrderPages(const TDocSearch& s, const db::Dialect& d);
 TReportRows QueryOrders(db::Connection& c, const TDocSearch& s);
 TReportRows QueryGarmentLines(db::Connection& c, const QString& docNo);
 

@@ -46,6 +46,7 @@ QString ClosingRecordCaption(const TtSal_RecordRec& r)
 TfrmSal_SaleQuery::TfrmSal_SaleQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText), Records(std::make_unique<counter::TtSal_Record>(dmDatabase->adoCnn))
 {
+    FiltersOnly = true;
     setWindowTitle(QStringLiteral("结账查询"));
     dtpstart = NewDatePicker(QDate(), this);
     dtpEnd = NewDatePicker(QDate(), this);

@@ -63,19 +63,31 @@ const TReportColumns& HangingGarmentColumns()
     return c;
 }
 
-TReportRows QueryHangingGarments(db::Connection& c, const TStoreFilter& f)
+TReportQuery HangingGarmentPages(const TStoreFilter& f)
 {
     const db::Where w = StoreGarmentWhere(f);
-    return SelectReportRows(c,
-                            counter::TtSal_Clothes::Definition().schema.selectText() + w.text +
-                                QStringLiteral(" order by c.sStkNo, c.nHookNo, c.sDocNo, c.sSeqNo"),
-                            w.params, HangingGarmentColumns());
+    TReportQuery q;
+    q.select = counter::TtSal_Clothes::Definition().schema.selectText() + w.text;
+    q.params = w.params;
+    // A garment on a hook always has its place and hook number.
+    q.keys = {{QStringLiteral("c.sStkNo"), QStringLiteral("sStkNo")},
+              {QStringLiteral("c.nHookNo"), QStringLiteral("nHookNo")},
+              {QStringLiteral("c.sDocNo"), QStringLiteral("sDocNo")},
+              {QStringLiteral("c.sSeqNo"), QStringLiteral("sSeqNo")}};
+    q.columns = HangingGarmentColumns();
+    return q;
+}
+
+TReportRows QueryHangingGarments(db::Connection& c, const TStoreFilter& f)
+{
+    return SelectReportTable(c, HangingGarmentPages(f)).toMaps();
 }
 
 TfrmSal_StoreQuery::TfrmSal_StoreQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText), stores_(std::make_unique<counter::TtBas_Store>(dmDatabase->adoCnn)),
       hooks_(std::make_unique<counter::TtBas_HangPoint>(dmDatabase->adoCnn))
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmSal_StoreQuery"));
     setWindowTitle(QStringLiteral("衣物存放查询"));
     resize(1080, 620);
@@ -172,7 +184,5 @@ void TfrmSal_StoreQuery::tvStkClick(QTreeWidgetItem* item)
 
 void TfrmSal_StoreQuery::loadGarments(const TStoreFilter& f)
 {
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryHangingGarments(c, f); }))
-        grid->setRows(std::move(rows));
+    grid->start(HangingGarmentPages(f), dmDatabase->adoCnn.settings());
 }

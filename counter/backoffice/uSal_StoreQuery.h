@@ -29,6 +29,8 @@ struct TStoreFilter {
 // Garments not taken, of open orders, hung, and the filter's conditions.
 db::Where StoreGarmentWhere(const TStoreFilter& f);
 const TReportColumns& HangingGarmentColumns();
+// The garments hanging, a page at a time by place, hook, order and number.
+TReportQuery HangingGarmentPages(const TStoreFilter& f);
 TReportRows QueryHangingGarments(db::Connection& c, const TStoreFilter& f);
 
 class TfrmSal_StoreQuery : public TfrmBase {

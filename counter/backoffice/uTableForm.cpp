@@ -9,7 +9,13 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
 
 TTableFormBox TTableFormBox::Of(const char* caption, const char* field, Kind kind, bool enterStep)
 {
@@ -73,7 +79,30 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
     SetEnterOrder(enterOrder, desc.lastEnterSaves);
     acFind->setVisible(desc.showFind);
     FormCreate();
-    resize(640, 420);
+    FitGridColumns();
+    resize(std::max(640, minimumSizeHint().width()), 420);
+}
+
+void TfrmTableForm::FitGridColumns()
+{
+    QTableView* g = Grid();
+    if (!g)
+        return;
+    // Every column whole beside the vertical scroll bar; the form grows to
+    // hold it.
+    int width = 2 * g->frameWidth() + g->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        width += g->columnWidth(c);
+    if (g->verticalHeader()->isVisible())
+        width += g->verticalHeader()->sizeHint().width();
+    g->setMinimumWidth(width);
+    // The boxes beside it keep their own width.
+    if (QWidget* boxes = panel_ ? panel_->parentWidget() : nullptr)
+        boxes->setMinimumWidth(boxes->sizeHint().width());
+    // The layouts measure again now, so the form's size can follow.
+    for (QWidget* w = g; w; w = w->parentWidget())
+        if (w->layout())
+            w->layout()->invalidate();
 }
 
 void TfrmTableForm::fillLookup(QComboBox* box, const TTableFormBox& b)

@@ -64,6 +64,9 @@ protected:
     void acSaveExecute() override;
     void showEvent(QShowEvent* e) override;
     void focusFirst();
+    // Makes the grid wide enough for all its columns and the boxes for
+    // theirs (again after a form adds to them).
+    void FitGridColumns();
     QFormLayout* Panel() const { return panel_; }
     const std::vector<QWidget*>& Boxes() const { return boxes_; }
 

@@ -5,13 +5,93 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+bool isEnterKey(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The field a focused widget belongs to: the line edit inside a spin box,
+// a date box or an editable combo box stands for its box.
+QWidget* fieldOf(QWidget* w)
+{
+    QWidget* p = w ? w->parentWidget() : nullptr;
+    if (p && (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p)))
+        return p;
+    return w;
+}
+
+// A control the clerk fills in. Read-only boxes only show figures; grids,
+// buttons and multi-line boxes keep Enter for themselves.
+bool isField(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* s = qobject_cast<const QAbstractSpinBox*>(w))
+        return !s->isReadOnly();
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QCheckBox*>(w);
+}
+
+bool canTakeFocus(const QWidget* w)
+{
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// A box whose returnPressed runs something of its form (a look-up, a scan)
+// keeps its Enter: moving on would take the focus from the next scan.
+class EnterHandlerPeek : public QLineEdit {
+public:
+    static bool hasOne(const QLineEdit* e)
+    {
+        static const QMetaMethod returnPressed = QMetaMethod::fromSignal(&QLineEdit::returnPressed);
+        return (e->*(&EnterHandlerPeek::isSignalConnected))(returnPressed);
+    }
+};
+
+// What the clerk typed into w that a close would drop. A box whose Enter
+// looks something up (an order or garment number to scan) holds no work.
+QString typedText(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return EnterHandlerPeek::hasOne(e) ? QString() : e->text();
+    if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return p->toPlainText();
+    if (const auto* t = qobject_cast<const QTextEdit*>(w))
+        return t->toPlainText();
+    return {};
+}
+
+// A dialog makes the first button of its tab order the default when none is
+// set, so Enter in a box or a list pressed whatever came first ("...",
+// "装载...", "初始化收银时间"). Only a button the form makes its default on
+// purpose takes Enter from the boxes; any other takes it when it has the focus.
+void leaveNoImplicitDefault(QDialog& form)
+{
+    const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
+    if (std::any_of(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); }))
+        return;
+    for (QPushButton* b : buttons)
+        b->setAutoDefault(false);
+}
+
+} // namespace
 
 TfrmBase::TfrmBase(QWidget* owner, int functionId, const QString& titleText)
     : QDialog(owner), FunctionID(functionId), TitleText(titleText)
@@ -43,7 +123,104 @@ void TfrmBase::showEvent(QShowEvent* e)
             move(r.topLeft());
         }
     }
+    if (!watching_) {
+        watchTyping();
+        leaveNoImplicitDefault(*this);
+    }
     QDialog::showEvent(e);
+}
+
+void TfrmBase::FocusField(QWidget* field)
+{
+    field->setFocus(Qt::TabFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        e->selectAll();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(field))
+        s->selectAll();
+    else if (auto* c = qobject_cast<QComboBox*>(field); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+}
+
+bool TfrmBase::moveToNextField()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return false;
+    QWidget* field = fieldOf(focus);
+    // A read-only box passes Enter on like the others, though it is never
+    // stopped at: Enter there must not press the form's default button.
+    const bool readOnlyBox = qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field);
+    if (!isField(field) && !readOnlyBox)
+        return false;
+    if (const auto* edit = qobject_cast<QLineEdit*>(field); edit && EnterHandlerPeek::hasOne(edit))
+        return false;
+    // The focus chain runs through the window's widgets in tab order and
+    // comes back to the window itself after the last one.
+    for (QWidget* w = focus->nextInFocusChain(); w && w != window() && w != focus; w = w->nextInFocusChain()) {
+        QWidget* candidate = fieldOf(w);
+        if (candidate != field && isAncestorOf(candidate) && isField(candidate) && canTakeFocus(candidate)) {
+            FocusField(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmBase::keyPressEvent(QKeyEvent* e)
+{
+    if (isEnterKey(e)) {
+        if (moveToNextField())
+            return;
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (button && isAncestorOf(button) && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !MayDropWork())
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void TfrmBase::closeEvent(QCloseEvent* e)
+{
+    if (e->spontaneous() && isVisible() && !MayDropWork()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TfrmBase::watchTyping()
+{
+    watching_ = true;
+    const auto typed = [this](QWidget* w) {
+        if (std::find(typedInto_.begin(), typedInto_.end(), w) == typedInto_.end())
+            typedInto_.emplace_back(w);
+    };
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textEdited, this, [typed, e] { typed(e); });
+    // A memo's text is set by code too: only a change while it has the focus
+    // is the clerk's.
+    for (QPlainTextEdit* m : findChildren<QPlainTextEdit*>())
+        connect(m, &QPlainTextEdit::textChanged, this, [typed, m] {
+            if (m->hasFocus())
+                typed(m);
+        });
+    for (QTextEdit* m : findChildren<QTextEdit*>())
+        connect(m, &QTextEdit::textChanged, this, [typed, m] {
+            if (m->hasFocus() && !m->isReadOnly())
+                typed(m);
+        });
+}
+
+bool TfrmBase::MayDropWork()
+{
+    if (FiltersOnly)
+        return true;
+    const bool work = std::any_of(typedInto_.begin(), typedInto_.end(),
+                                  [](const QPointer<QWidget>& w) { return w && !typedText(w).isEmpty(); });
+    return !work || ui::askDefaultNo(QStringLiteral("放弃已输入的内容?"), this);
 }
 
 bool TfrmBase::RunShowingDbError(QWidget* parent, const std::function<void()>& action, const QString& what)

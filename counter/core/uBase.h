@@ -3,8 +3,10 @@
 // opened for and the title text its opener gave.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QGridLayout;
 
@@ -37,9 +39,32 @@ public:
     // that lays its fields out as caption, field, caption, field, ...
     static void PutCaptioned(QGridLayout* grid, int row, int column, const QString& caption, QWidget* field);
 
+    // Gives field the focus as Tab would and selects its text, so what the
+    // clerk types next replaces it.
+    static void FocusField(QWidget* field);
+
 protected:
     void showEvent(QShowEvent* e) override;
+    // Enter in a field moves to the next field of the tab order and on a
+    // focused button presses it; elsewhere (last field, grid, a box acting
+    // on Enter itself) it goes on as before. Esc asks when MayDropWork says no.
+    void keyPressEvent(QKeyEvent* e) override;
+    // The close box asks like Esc; a close() from the form's own code does not.
+    void closeEvent(QCloseEvent* e) override;
+    // Whether the clerk's Esc or close box may drop what the form holds:
+    // asks when a box the clerk typed into still holds text. A form whose
+    // reject() asks its own question overrides this to return true.
+    virtual bool MayDropWork();
+
+    // Set by a search, report or choice window: its boxes only filter what
+    // it shows, so Esc and the close box close it at once.
+    bool FiltersOnly = false;
 
 private:
+    bool moveToNextField();
+    void watchTyping();
+
     bool centred_ = false;
+    bool watching_ = false;
+    std::vector<QPointer<QWidget>> typedInto_;
 };

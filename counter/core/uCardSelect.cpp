@@ -12,6 +12,7 @@
 TfrmCardSelect::TfrmCardSelect(QWidget* owner, const std::vector<std::pair<QString, QString>>& cards)
     : TfrmBase(owner, 0, QStringLiteral("会员"))
 {
+    FiltersOnly = true;
     setWindowTitle(QStringLiteral("会员"));
     list_ = new QStandardItemModel(0, 2, this);
     list_->setHorizontalHeaderLabels({QStringLiteral("卡号"), QStringLiteral("姓名")});

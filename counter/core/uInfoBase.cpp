@@ -395,7 +395,7 @@ void TfrmInfoBase::SetEnterOrder(const std::vector<QWidget*>& order, bool lastSa
         if (!FlushControls())
             return true;
         if (it + 1 != d->enterOrder.end()) {
-            (*(it + 1))->setFocus();
+            FocusField(*(it + 1));
         } else if (d->lastSaves && acSave->isEnabled()) {
             acSave->trigger();
         }

@@ -140,6 +140,7 @@ protected:
     virtual void dsBaseInfoStateChange();
 
     void reject() override; // every way of closing asks AskSaveChanges
+    bool MayDropWork() override { return true; } // reject() asks its own question
 
 protected slots:
     virtual void acNewExecute();

@@ -23,6 +23,7 @@ void require(bool ok, const char* step)
 bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QString* failedStep)
 {
     QString failure;
+    QString cause; // the database's reason, when a write or the commit failed
     try {
         db::Transaction tx(c);
         counter::TtSys_GeneralSet general(c);
@@ -68,10 +69,13 @@ bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QStr
             ok = ok && ranges.InsertRecord(r);
         }
         require(ok, "条码保存失败");
-        if (!tx.commit())
-            failure = db::failureMessage(QStringLiteral("保存失败"), tx.failure());
+        if (!tx.commit()) {
+            failure = QStringLiteral("数据提交失败");
+            cause = tx.failure();
+        }
     } catch (const StepFailed& f) {
         failure = f.text;
+        cause = c.transactionFailure();
     } catch (const db::Error& e) {
         failure = e.text();
     }
@@ -79,6 +83,6 @@ bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QStr
         return true;
     if (failedStep)
         *failedStep = failure;
-    ui::showMessage(QStringLiteral("保存失败"));
+    ui::showMessage(db::failureMessage(QStringLiteral("保存失败：") + failure, cause));
     return false;
 }

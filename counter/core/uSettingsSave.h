@@ -22,7 +22,8 @@ struct TShopSettings {
 // and refund counters never go back: a number another POS took since the
 // settings were loaded is not given out again; likewise a tag range whose
 // end is unchanged keeps the start its tags have reached. On failure everything is
-// rolled back, "保存失败" is shown, and failedStep (when given) names the step
-// that failed ("常设置失败", "打印设置失败", "单号设置失败", "外设设置失败",
-// "条码保存失败", or the database's text).
+// rolled back, one message "保存失败：" with the step and the database's reason
+// is shown, and failedStep (when given) names the step that failed
+// ("常设置失败", "打印设置失败", "单号设置失败", "外设设置失败", "条码保存失败",
+// "数据提交失败", or the database's text).
 bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& settings, QString* failedStep = nullptr);

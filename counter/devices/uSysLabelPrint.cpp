@@ -105,25 +105,21 @@ int TLabelPrints::PrintLabel(const TLabelPrint& label)
     // run past the gap onto the next label.
     const int length = PaperLength;
     if (ComType == 3) {
-        auto printer = printers::newPagePrinter(DriverName, QStringLiteral("label-%1").arg(label.TagNo), kLabelDpi);
-        printer->setPageSize(
-            QPageSize(QSizeF(kAreaWidth * 25.4 / kLabelDpi, length * 25.4 / kLabelDpi), QPageSize::Millimeter));
-        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter p;
-        if (!p.begin(printer.get())) {
-            LastError = DriverName;
-            return kLabelFailed;
-        }
-        if (!label.Barcode.isEmpty())
-            reports::DrawCode128(p, QRectF(X, barcodeTop, kAreaWidth - 2 * X, 40), label.Barcode);
-        for (const TextLine& l : lines) {
-            QFont f(labelprinter::typefaceFor(l.typeface));
-            f.setPixelSize(l.size);
-            p.setFont(f);
-            p.drawText(l.x, l.y + QFontMetrics(f).ascent(), l.text);
-        }
-        if (!p.end()) {
-            LastError = DriverName;
+        const QSizeF page(kAreaWidth * 25.4 / kLabelDpi, length * 25.4 / kLabelDpi);
+        const QString reason = printers::printPageJob(
+            DriverName, QStringLiteral("label-%1").arg(label.TagNo), kLabelDpi, page,
+            [lines, barcode = label.Barcode, barcodeTop, x = X](QPainter& p, QPrinter&) {
+                if (!barcode.isEmpty())
+                    reports::DrawCode128(p, QRectF(x, barcodeTop, kAreaWidth - 2 * x, 40), barcode);
+                for (const TextLine& l : lines) {
+                    QFont f(labelprinter::typefaceFor(l.typeface));
+                    f.setPixelSize(l.size);
+                    p.setFont(f);
+                    p.drawText(l.x, l.y + QFontMetrics(f).ascent(), l.text);
+                }
+            });
+        if (!reason.isEmpty()) {
+            LastError = reason;
             return kLabelFailed;
         }
         return kLabelOk;

@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardHanged.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -14,15 +15,16 @@ namespace {
 
 bool inTransaction(TdmDatabase& dm, const QString& failText, QWidget* parent, const std::function<bool()>& steps)
 {
-    QString error;
+    QString cause;
     try {
         db::Transaction tx(dm.adoCnn);
         if (steps() && tx.commit())
             return true;
     } catch (const db::Error& e) {
-        error = QLatin1Char('\n') + e.text();
+        cause = e.text();
     }
-    ui::showMessage(failText + error, parent);
+    // A write that returned false left its reason with the connection.
+    ui::showMessage(db::failureMessage(failText, cause.isEmpty() ? dm.adoCnn.transactionFailure() : cause), parent);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardReaders.h"
 #include "counter/tables/uSystCardUse.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -177,7 +178,7 @@ void TfrmCardSet::btnSaveClick()
         TtCardUse use(dm.adoCnn);
         if (!use.DeleteRecords(db::Where(QStringLiteral(" where sShopNo=:sShopNo and nPosNo=:nPosNo"),
                                          {{"sShopNo", dm.ShopNo}, {"nPosNo", dm.PosNo}})))
-            throw db::Error(QStringLiteral("保存失败"));
+            throw db::Error(db::failureMessage(QStringLiteral("保存失败"), dm.adoCnn.transactionFailure()));
         auto row = [&](int type, bool on, int port, int macType, int rate) {
             TtCardUseRec r;
             r.nType = type;
@@ -188,13 +189,13 @@ void TfrmCardSet::btnSaveClick()
             r.nPosNo = dm.PosNo;
             r.sShopNo = dm.ShopNo;
             if (!use.InsertRecord(r))
-                throw db::Error(QStringLiteral("保存失败"));
+                throw db::Error(db::failureMessage(QStringLiteral("保存失败"), dm.adoCnn.transactionFailure()));
         };
         row(0, chkCard->isChecked(), 0, 0, 0);
         row(1, chkIC->isChecked(), cbICCom->currentIndex(), ICType->currentIndex(), baud);
         row(2, chkM1->isChecked(), m1Port, machine, 0);
         if (!tx.commit())
-            throw db::Error(QStringLiteral("保存失败"));
+            throw db::Error(db::failureMessage(QStringLiteral("保存失败"), dm.adoCnn.transactionFailure()));
     } catch (const db::Error& e) {
         error = e.text();
     }

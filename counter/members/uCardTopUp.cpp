@@ -86,12 +86,13 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
             changed.sCstName = card.sCstName;
             changed.sTel = card.sTel;
             if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(changed, byCardNo(changed.sCardNo)))
-                cardchip::Fail(QStringLiteral("更新会员信息失败"));
+                cardchip::Fail(QString()); // the statement's reason follows the message below
             cardchip::WriteInStep(dm_, cards_, changed, chipWritten);
         },
         [&] { return writeChip(before); });
     if (!res.committed) {
-        ui::showMessage(WithChipNote(QStringLiteral("更新会员信息失败"), res));
+        ui::showMessage(WithChipNote(
+            res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : QStringLiteral("更新会员信息失败：") + res.error, res));
         return false;
     }
     return true;

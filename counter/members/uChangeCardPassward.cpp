@@ -16,7 +16,7 @@
 
 namespace counter {
 
-TfrmChangeCardPassward::TfrmChangeCardPassward(QWidget* owner) : QDialog(owner)
+TfrmChangeCardPassward::TfrmChangeCardPassward(QWidget* owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmChangeCardPassward"));
     setWindowTitle(QStringLiteral("修改密码"));

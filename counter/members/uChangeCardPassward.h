@@ -2,14 +2,14 @@
 // Changing a member card's password: with the old password, or forced by an
 // operator who holds the right to. Only the card row changes, never the chip.
 
-#include <QDialog>
+#include "counter/core/uBase.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace counter {
 
-class TfrmChangeCardPassward : public QDialog {
+class TfrmChangeCardPassward : public TfrmBase {
     Q_OBJECT
 public:
     explicit TfrmChangeCardPassward(QWidget* owner = nullptr);

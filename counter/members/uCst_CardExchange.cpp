@@ -131,6 +131,7 @@ double StatementPoints(const TtCst_CardRec& card, double costValue, double input
 TfrmCst_CardExchange::TfrmCst_CardExchange(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCst_CardExchange"));
     setWindowTitle(QStringLiteral("会员卡交易记录"));
     setWindowState(Qt::WindowMaximized);

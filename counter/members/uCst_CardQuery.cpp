@@ -31,6 +31,7 @@ QString money(double v) { return QString::number(v, 'f', 2); }
 TfrmCst_CardQuery::TfrmCst_CardQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCst_CardQuery"));
     setWindowTitle(QStringLiteral("卡查询"));
     setWindowState(Qt::WindowMaximized);

@@ -240,6 +240,7 @@ std::optional<db::Where> BuildMemberCondition(const TMemberFilter& f, const db::
 
 TfrmCst_CustomerCondition::TfrmCst_CustomerCondition(QWidget* owner) : TfrmBase(owner, 0, QString())
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCst_CustomerCondition"));
     setWindowTitle(QStringLiteral("查询"));
     auto* grid = new QGridLayout;
@@ -318,6 +319,7 @@ void TfrmCst_CustomerCondition::btnOkClick()
 TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCst_Customer"));
     setWindowTitle(QStringLiteral("客户档案"));
     setWindowState(Qt::WindowMaximized);

@@ -25,6 +25,7 @@ TfrmCst_CustomerSelect::TfrmCst_CustomerSelect(QWidget* owner)
     : TfrmBase(owner), customers_(std::make_unique<TtCst_Customer>(dmDatabase->adoCnn)),
       cards_(std::make_unique<TtCst_Card>(dmDatabase->adoCnn))
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCst_CustomerSelect"));
     setWindowTitle(QStringLiteral("客户"));
     edtName = new QLineEdit(this);

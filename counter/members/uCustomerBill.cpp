@@ -83,6 +83,7 @@ QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
 TfrmCustomerBill::TfrmCustomerBill(QWidget* owner, const QString& cardNo, std::vector<TGarmentHistoryRow> garments)
     : TfrmBase(owner, 0, QString()), cardNo_(cardNo), garments_(std::move(garments))
 {
+    FiltersOnly = true;
     setObjectName(QStringLiteral("frmCustomerBill"));
     setWindowTitle(QStringLiteral("客户消费单据"));
     memo = new QPlainTextEdit;

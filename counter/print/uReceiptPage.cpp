@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPrinter>
 
 #include <cmath>
 
@@ -45,9 +44,9 @@ QString TReceiptPage::Print(const QString& queue, const QString& jobName) const
 {
     const int pageWidth = int(widthMm_ / 25.4 * kReceiptDpi);
     // Every line below the title's place: the title sets y, lines grow it.
-    auto walk = [&](auto&& draw) {
+    auto walk = [pageWidth](const std::vector<Op>& ops, auto&& draw) {
         int y = kTitleTop;
-        for (const Op& op : ops_) {
+        for (const Op& op : ops) {
             const QFont font = fontOf(op.size, op.bold);
             const QFontMetrics fm(font);
             switch (op.kind) {
@@ -68,24 +67,18 @@ QString TReceiptPage::Print(const QString& queue, const QString& jobName) const
         }
         return y;
     };
-    const int height = walk([](const Op&, const QFont&, int, int) {}) + kBottomMargin;
-
-    auto printer = printers::newPagePrinter(queue, jobName, kReceiptDpi);
-    printer->setPageSize(QPageSize(QSizeF(widthMm_, height * 25.4 / kReceiptDpi), QPageSize::Millimeter));
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        return queue.isEmpty() ? printers::noPrinterText() : queue;
-    walk([&](const Op& op, const QFont& font, int x, int y) {
-        if (op.kind == Op::Code) {
-            DrawCode39(painter, op.text, 0, pageWidth);
-            return;
-        }
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(x, y + QFontMetrics(font).ascent(), op.text);
-    });
-    if (!painter.end())
-        return queue.isEmpty() ? printers::noPrinterText() : queue;
-    return {};
+    const int height = walk(ops_, [](const Op&, const QFont&, int, int) {}) + kBottomMargin;
+    const QSizeF page(widthMm_, height * 25.4 / kReceiptDpi);
+    return printers::printPageJob(queue, jobName, kReceiptDpi, page,
+                                  [walk, ops = ops_, pageWidth](QPainter& painter, QPrinter&) {
+                                      walk(ops, [&](const Op& op, const QFont& font, int x, int y) {
+                                          if (op.kind == Op::Code) {
+                                              DrawCode39(painter, op.text, 0, pageWidth);
+                                              return;
+                                          }
+                                          painter.setFont(font);
+                                          painter.setPen(Qt::black);
+                                          painter.drawText(x, y + QFontMetrics(font).ascent(), op.text);
+                                      });
+                                  });
 }

@@ -59,6 +59,8 @@ TOutcome run(db::Connection& c, Body body)
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
+    if (!out.done)
+        out.cause = c.transactionFailure();
     return out;
 }
 
@@ -190,14 +192,11 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         newOrder.nIsClose = -1;
         if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
             fail(QStringLiteral("order"));
-        // Its garments still on their hooks leave them; one handed out on its
-        // own already left its hook when it was taken.
-        TtSal_Clothes clothes(c);
-        clothes.LoadRecords(
-            {QStringLiteral(" where c.sDocNo=:sDocNo order by c.sSeqNo"), {{"sDocNo", newOrder.sDocNo}}});
-        for (int i = 0; i < clothes.Count(); ++i)
-            if (clothes.Record(i).nHookNo > 0 && clothes.Record(i).nTakeFlag == 0)
-                ReleaseHook(c, clothes.Record(i).sStkNo, clothes.Record(i).nHookNo);
+        // Its garments still on their hooks leave them: each hook the order's
+        // garments name is counted again without the void order, as a pickup
+        // would leave it. Read from the garments alone, so a garment whose
+        // service or place left the lists since still gives its hook back.
+        takeclothes::RecountHooks(c, takeclothes::OrderHooks(c, newOrder.sDocNo));
         TtSal_CancelMast cancels(c);
         TtSal_CancelMastRec r;
         r.nIndexNo = cancels.NextIndexNo();

@@ -36,6 +36,7 @@ struct TOutcome {
     bool done = false;
     QString refusal;
     QString error; // why it failed, for the tests; never shown in place of the form's text
+    QString cause; // the database's reason when a statement or the commit failed, shown after the form's text
     QString docNo; // the re-wash or refund number; the void's running number
 };
 

@@ -113,8 +113,9 @@ TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const st
         if (!r.committed)
             r.error = db::failureMessage(QStringLiteral("数据提交失败"), tx.failure());
     } catch (const Failure& f) {
-        // A step that gives no text of its own failed on the database: its cause is the statement's.
-        r.error = f.text.isEmpty() ? c.transactionFailure() : f.text;
+        // A step that failed on the database (a write of a table class that
+        // returned false) has the statement's reason as its cause.
+        r.error = f.text.isEmpty() ? c.transactionFailure() : db::failureMessage(f.text, c.transactionFailure());
     } catch (const counter::ECardError& e) {
         r.error = e.text();
     } catch (const db::Error& e) {

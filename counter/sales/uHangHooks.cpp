@@ -1,6 +1,7 @@
 #include "counter/sales/uHangHooks.h"
 
 #include "counter/sales/uGarmentState.h"
+#include "platform/db/Failure.h"
 
 #include <stdexcept>
 
@@ -114,19 +115,24 @@ bool THookSave::WriteGarment(const TtSal_ClothesRec& g)
                                     {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}});
 }
 
-QString SaveWithHooks(db::Connection& c, const QStringList& stkNos, const THookStep& deal, const THookStep& settle)
+QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
+                      const THookStep& deal, const THookStep& settle)
 {
     try {
         db::Transaction tx(c);
-        c.lockTableForWrite(QStringLiteral("tBas_HangPoint"));
+        for (const TtSal_ClothesRec* g : listed)
+            if (QString e = flow::ChangedSinceListed(c, *g, withPlace); !e.isEmpty())
+                return e;
         TtBas_Store stores(c);
         TtBas_HangPoint hooks(c);
         TtSal_Clothes clothes(c);
         THookSave save{stores, hooks, clothes, {}};
-        // The places with their hooks as they stand now.
+        // The places with their hooks as they stand now; a place's row before
+        // its hooks, as a new order takes them.
         for (const QString& stkNo : stkNos)
-            if (!stores.GetRecord(stkNo, save.places[stkNo]))
+            if (!stores.LockRecord(stkNo, save.places[stkNo]))
                 return QStringLiteral("该存放处不存在");
+        c.lockTableForWrite(TtBas_HangPoint::Definition().schema.table);
         QStringList names;
         db::Params params;
         qsizetype i = 0;
@@ -140,12 +146,12 @@ QString SaveWithHooks(db::Connection& c, const QStringList& stkNos, const THookS
             return e;
         for (int h = 0; h < hooks.Count(); ++h)
             if (hooks.Record(h).nChanged == 1 && !hooks.UpdateHook(hooks.Record(h)))
-                return QStringLiteral("保存挂衣点失败");
+                return db::failureMessage(QStringLiteral("保存挂衣点失败"), c.transactionFailure());
         if (settle)
             if (QString e = settle(save); !e.isEmpty())
                 return e;
         if (!tx.commit())
-            return QStringLiteral("保存失败");
+            return db::failureMessage(QStringLiteral("保存失败"), tx.failure());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -156,13 +162,14 @@ QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateT
 {
     std::vector<THangRow> done = rows;
     QStringList stkNos;
-    for (const THangRow& r : done)
+    TListedGarments listed;
+    for (const THangRow& r : done) {
+        listed.push_back(&r.garment);
         if (!stkNos.contains(r.garment.sStkNo))
             stkNos << r.garment.sStkNo;
-    const QString error = SaveWithHooks(c, stkNos, [&](THookSave& save) -> QString {
+    }
+    const QString error = SaveWithHooks(c, listed, false, stkNos, [&](THookSave& save) -> QString {
         for (THangRow& r : done) {
-            if (QString e = flow::ChangedSinceListed(c, r.garment, false); !e.isEmpty())
-                return e;
             const TtBas_StoreRec& store = save.places.at(r.garment.sStkNo);
             if (r.autoHook) {
                 r.garment.nHookNo = RetakeHook(save.hooks, store, r.garment.sDocNo, r.garment.nHookNo);

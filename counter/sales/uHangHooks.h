@@ -44,13 +44,19 @@ struct THookSave {
 };
 using THookStep = std::function<QString(THookSave&)>;
 
-// One transaction under the hook table's write lock: reads the places and
-// their hooks ("该存放处不存在" for a place that is not there), runs deal
+// The garments a save moves, each as its list showed it.
+using TListedGarments = std::vector<const counter::TtSal_ClothesRec*>;
+
+// One transaction in the one lock order: the listed garments and their
+// orders first (each checked against its list, "衣物状态已改变…" when another
+// counter changed it), then the places ("该存放处不存在" for a place that is not
+// there), then the hook table's write lock. Reads the places' hooks, runs deal
 // (the garments and the hooks in memory), writes the changed hooks back, runs
 // settle (the writes that must follow the hooks'; may be empty) and commits.
-// A step's text or a failure ends it with nothing written; empty on success.
-QString SaveWithHooks(db::Connection& c, const QStringList& stkNos, const THookStep& deal,
-                      const THookStep& settle = {});
+// withPlace: the garment's place and hook are checked too. A step's text or
+// a failure ends it with nothing written; empty on success.
+QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
+                      const THookStep& deal, const THookStep& settle = {});
 
 // One garment of the list to hang and how its hook was chosen.
 struct THangRow {

@@ -174,6 +174,7 @@ public slots:
     // "关闭", Esc and the close box: an order with garments is dropped only
     // when the clerk says so.
     void reject() override;
+    bool MayDropWork() override { return true; } // reject() asks its own question
 
 protected:
     void showEvent(QShowEvent* e) override;

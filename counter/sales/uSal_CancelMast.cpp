@@ -9,6 +9,7 @@
 #include "counter/sales/uAfterSalesView.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSys_Employee.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -72,7 +73,8 @@ bool TfrmSal_CancelMast::Save()
     const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID, Clock::now()};
     const aftersales::TOutcome out = aftersales::SaveVoid(dm_.adoCnn, OrderRec, Memo1->toPlainText(), who);
     if (!out.done) {
-        ui::showMessage(out.refusal.isEmpty() ? QStringLiteral("保存失败！") : out.refusal, this);
+        ui::showMessage(out.refusal.isEmpty() ? db::failureMessage(QStringLiteral("保存失败！"), out.cause) : out.refusal,
+                        this);
         return false;
     }
     ui::showMessage(QStringLiteral("撤单成功！"), this);

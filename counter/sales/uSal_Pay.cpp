@@ -772,6 +772,8 @@ void TfrmSal_Pay::afterSave(TOrderPrintMode mode)
 {
     PaymentDone = 1;
     TPayOrder& o = saver_->order;
+    if (AfterPayment && mode != TOrderPrintMode::UnpaidOrder)
+        AfterPayment();
     const Currency change = mode == TOrderPrintMode::UnpaidOrder ? Currency() : till_.Change();
     if (change > Currency()) {
         display(2, change);

@@ -61,6 +61,11 @@ public:
     QPushButton* btnOk = nullptr;       // "确定"
     QPushButton* btnCancel = nullptr;   // "取消(&ESC)"
 
+    // Runs once the payment is saved, before the change and the receipt. A
+    // pickup that closes the order hands the garments out here, so the
+    // receipt, read back from the database, shows them taken.
+    std::function<void()> AfterPayment;
+
     const paycalc::TTill& Till() const { return till_; }
     const TPayOrder& Order() const { return saver_->order; }
 
@@ -76,6 +81,7 @@ public slots:
 
 protected:
     void reject() override;
+    bool MayDropWork() override { return true; } // reject() asks its own question
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

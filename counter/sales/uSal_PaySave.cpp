@@ -14,6 +14,7 @@
 #include "counter/tables/uSystSal_ClothesPhoto.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSal_Payment.h"
+#include "counter/tables/uSystSal_Record.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -188,11 +189,18 @@ void TSalPaySave::lockCard()
         fail(tables::CardChangedText());
 }
 
+void TSalPaySave::stampNewHeader(const QDateTime& now)
+{
+    TtSal_RecMastRec& h = order.header;
+    h.dtYmd = now;
+    h.dtRecvDate = now;
+    if (h.nPayFlag == 1)
+        h.dtPayDate = now;
+}
+
 void TSalPaySave::fillNewHeader(bool paid)
 {
     TtSal_RecMastRec& h = order.header;
-    const QDateTime now = Clock::now();
-    h.dtYmd = now;
     h.sHangNo.clear();
     h.sBackNo.clear();
     h.sCstNo = customer.sNo;
@@ -205,7 +213,6 @@ void TSalPaySave::fillNewHeader(bool paid)
     h.nClothesQty = static_cast<int>(order.lines.size());
     h.dtPlanDate = planDate;
     h.dtCloseDate = QDateTime();
-    h.dtRecvDate = now;
     h.sRecvEmployee = dm_.OperatorID;
     h.sSendEmployee.clear();
     h.nIsClose = 0;
@@ -220,7 +227,6 @@ void TSalPaySave::fillNewHeader(bool paid)
     h.nSpecFlag = 0;
     h.nPos = dm_.PosNo;
     if (paid) {
-        h.dtPayDate = now;
         h.nPayFlag = 1;
         h.cCash = amounts.cash;
         h.cCardPay = amounts.card;
@@ -420,6 +426,7 @@ bool TSalPaySave::saveNewOrder()
     fillNewHeader(true);
     const bool ok = run(
         [&] {
+            stampNewHeader(TtSal_Record::MomentAfterCloses(dm_.adoCnn));
             lockCard();
             insertOrderBody();
             writePayments(true, order.header.dtPayDate);
@@ -452,9 +459,9 @@ bool TSalPaySave::savePickupPayment()
 {
     if (!rereadCard() || !prepareCard())
         return false;
-    const QDateTime now = Clock::now();
     return run(
         [&] {
+            const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
             lockCard();
             lockHeader(false);
             TtSal_RecMastRec& h = order.header;
@@ -494,6 +501,7 @@ bool TSalPaySave::SaveExtraCharges()
 {
     return run(
         [&] {
+            const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
             // What was paid before is added to as stored, not as the window read it.
             lockHeader(true);
             TtSal_RecMastRec& h = order.header;
@@ -503,7 +511,7 @@ bool TSalPaySave::SaveExtraCharges()
             h.cPDAPay = h.cPDAPay + amounts.handheld;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("更新交易主档失败"));
-            writePayments(false, Clock::now()); // after the order's payment
+            writePayments(false, now); // after the order's payment
             addToDrawer(QStringLiteral("更新钱箱失败"));
         },
         QStringLiteral("支付失败:"));
@@ -514,6 +522,7 @@ bool TSalPaySave::SaveUnpaidOrder()
     fillNewHeader(false);
     return run(
         [&] {
+            stampNewHeader(TtSal_Record::MomentAfterCloses(dm_.adoCnn));
             insertOrderBody();
             StorePhotos(order.header.sDocNo);
         },

@@ -93,6 +93,8 @@ private:
     QString splitCardPayment();
     void lockCard();
     void fillNewHeader(bool paid);
+    // The received (and, paid, the payment) moment of a new order.
+    void stampNewHeader(const QDateTime& now);
     void insertOrderBody();
     // paidAt: the moment the lines were paid, which places them in a shift.
     void writePayments(bool withCard, const QDateTime& paidAt);

@@ -8,6 +8,7 @@
 #include "counter/sales/uAfterSalesView.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSys_Employee.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/types/Currency.h"
 #include "platform/ui/Dialogs.h"
@@ -146,7 +147,8 @@ bool TfrmSal_RefundMast::Save()
         aftersales::SaveRefund(dm_.adoCnn, OrderRec, garments_, ticked, cbRefundType->currentText(), *cash, *ticket,
                                Memo1->toPlainText(), who);
     if (!out.done) {
-        ui::showMessage(out.refusal.isEmpty() ? QStringLiteral("保存错误") : out.refusal, this);
+        ui::showMessage(out.refusal.isEmpty() ? db::failureMessage(QStringLiteral("保存错误"), out.cause) : out.refusal,
+                        this);
         return false;
     }
     Saved = 1;

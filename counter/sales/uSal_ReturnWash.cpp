@@ -9,6 +9,7 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSys_Employee.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -112,7 +113,8 @@ bool TfrmSal_ReturnWash::Save()
     const aftersales::TOutcome out =
         aftersales::SaveReWash(dm_.adoCnn, OrderRec, lines_, garments_, ticked, Memo1->toPlainText(), who);
     if (!out.done) {
-        ui::showMessage(out.refusal.isEmpty() ? QStringLiteral("保存错误") : out.refusal, this);
+        ui::showMessage(out.refusal.isEmpty() ? db::failureMessage(QStringLiteral("保存错误"), out.cause) : out.refusal,
+                        this);
         return false;
     }
     Saved = 1;

@@ -9,6 +9,7 @@
 #include "counter/sales/uGarmentState.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/tables/uSystSal_Clothes.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -225,11 +226,11 @@ bool TfrmSal_Send::Save()
             g.sWashShopNo = place;
             if (!clothes_->UpdateRecord(g, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
                                             {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}}))
-                error = QStringLiteral("保存数据失败");
+                error = db::failureMessage(QStringLiteral("保存数据失败"), dm_.adoCnn.transactionFailure());
             sent.push_back(std::move(g));
         }
         if (error.isEmpty() && !tx.commit())
-            error = QStringLiteral("保存数据失败");
+            error = db::failureMessage(QStringLiteral("保存数据失败"), tx.failure());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

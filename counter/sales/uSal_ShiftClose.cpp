@@ -58,8 +58,9 @@ bool TShiftClose::Run(TShiftCloseMode mode, int save)
 void TShiftClose::lockDrawers(TShiftCloseMode mode)
 {
     // The close record's number before the drawers: numbers come before the
-    // drawer in the one lock order of the money paths.
-    dm_.adoCnn.lockTableForWrite(QStringLiteral("tSal_Record"));
+    // drawer in the one lock order of the money paths. The same lock keeps
+    // sales out (TtSal_Record::MomentAfterCloses).
+    TtSal_Record::LockForClose(dm_.adoCnn);
     TtSal_MoneyBox boxes(dm_.adoCnn);
     std::vector<int> positions{dm_.PosNo};
     if (mode == TShiftCloseMode::Employee) {

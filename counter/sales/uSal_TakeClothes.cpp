@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <optional>
 
 using namespace counter;
 
@@ -574,7 +575,7 @@ void TfrmSal_TakeClothes::ReadCard()
     showOrderList(list);
 }
 
-bool TfrmSal_TakeClothes::pay(Currency fee, int days)
+bool TfrmSal_TakeClothes::pay(Currency fee, int days, const std::function<void()>& afterPayment)
 {
     TPayOrder order;
     order.header = *order_;
@@ -589,6 +590,7 @@ bool TfrmSal_TakeClothes::pay(Currency fee, int days)
     const auto mode = order_->nPayFlag == 1 ? TfrmSal_Pay::ExtraCharges : TfrmSal_Pay::PickupPayment;
     {
         TfrmSal_Pay till(this, dm_, mode, std::move(order));
+        till.AfterPayment = afterPayment;
         ui::execModal(till);
     }
     if (PaymentDone != 1)
@@ -618,10 +620,14 @@ void TfrmSal_TakeClothes::CloseOrder()
         return;
     const int days = StorageDays();
     const Currency fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
-    if (takeclothes::NeedsPayment(*order_, fee) && !pay(fee, days))
-        return; // a cancelled payment leaves the order open
     const QString docNo = order_->sDocNo;
-    const takeclothes::Outcome done = takeclothes::CloseOrder(dm_.adoCnn, docNo, Clock::now());
+    std::optional<takeclothes::Outcome> closed;
+    // With a payment the order closes before its receipt prints, so the
+    // receipt lists the garments as handed out.
+    const auto close = [&] { closed = takeclothes::CloseOrder(dm_.adoCnn, docNo, Clock::now()); };
+    if (takeclothes::NeedsPayment(*order_, fee) && !pay(fee, days, close))
+        return; // a cancelled payment leaves the order open
+    const takeclothes::Outcome done = closed ? *closed : takeclothes::CloseOrder(dm_.adoCnn, docNo, Clock::now());
     if (!done.ok())
         ui::showMessage(done.text, this);
     if (!LoadOrder(docNo) || !done.ok())

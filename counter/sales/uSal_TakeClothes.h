@@ -134,7 +134,9 @@ private:
     void showOrderList(const counter::TtSal_RecMast& list);
     void clearOrder();
     void showDetails();
-    bool pay(Currency fee, int days);
+    // Takes the payment; afterPayment, when given, runs once it is saved
+    // (see TfrmSal_Pay::AfterPayment).
+    bool pay(Currency fee, int days, const std::function<void()>& afterPayment = {});
     bool confirmClosing();
     void runConveyor(const QString& stkNo);
     int selectedRow() const;

@@ -1,7 +1,6 @@
 #include "counter/sales/uTransClothes.h"
 
 #include "counter/sales/uAfterSales.h"
-#include "counter/sales/uGarmentState.h"
 #include "counter/sales/uHangHooks.h"
 
 using namespace counter;
@@ -43,14 +42,15 @@ QString SaveTransfer(db::Connection& c, std::vector<TTransferRow>& rows, const Q
     TtBas_StoreRec place;
     int lastHook = 0;
     std::vector<int> newHooks;
+    hanging::TListedGarments listed;
+    for (const TTransferRow& r : done)
+        listed.push_back(&r.garment);
     const QString error = hanging::SaveWithHooks(
-        c, {stkNo},
+        c, listed, true, {stkNo},
         [&](hanging::THookSave& save) -> QString {
             place = save.places.at(stkNo);
             for (TTransferRow& r : done) {
                 TtSal_ClothesRec& g = r.garment;
-                if (QString e = flow::ChangedSinceListed(c, g, true); !e.isEmpty())
-                    return e;
                 const int newHook = r.autoHook ? hanging::RetakeHook(save.hooks, place, g.sDocNo, g.nNewHookNo) : -1;
                 if (r.autoHook && newHook < 0)
                     return QStringLiteral("分配挂衣号失败");

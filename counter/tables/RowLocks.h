@@ -16,6 +16,9 @@
 // The lock order. Every action takes the locks it needs in this order, and
 // never one of an earlier step after one of a later step:
 //
+//   0. the shift gate (tSal_Record's table lock): a money action takes it
+//      shared, with the moment it stamps (TtSal_Record::MomentAfterCloses),
+//      a shift close alone (TtSal_Record::LockForClose)
 //   1. the card row (tCst_Card)
 //   2. the order header (tSal_RecMast); an action that makes a new document
 //      (order, refund, re-wash) takes its number here, as it makes the header

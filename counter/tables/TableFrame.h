@@ -4,8 +4,10 @@
 // update, delete, exists, single-row and next-number operations driven by the
 // table's one column description.
 //
-// Failed writes show the database's text in a box captioned "数据信息" and
-// return false; failed reads pass db::Error to the caller. A value that does
+// Failed writes return false; outside a transaction they first show the
+// database's text in a box captioned "数据信息", inside one they leave it to
+// the save as the transaction's failure. Failed reads pass db::Error to the
+// caller. A value that does
 // not fit its column (a text longer than its width, a number that is not
 // finite) fails the write before anything is sent.
 
@@ -324,7 +326,11 @@ protected:
             f();
             return true;
         } catch (const db::Error& e) {
-            showWriteFailure(e.text());
+            // Inside a transaction the save that runs it tells the clerk,
+            // once, with this cause (the connection keeps it as the
+            // transaction's failure); a box here would be a second one.
+            if (!Connection.inTransaction())
+                showWriteFailure(e.text());
             return false;
         }
     }

@@ -27,6 +27,7 @@ public:
     static const tables::TableDef<TtBas_StoreRec>& Definition();
 
     using TableFrame::GetRecord; // by sStkNo
+    using TableFrame::LockRecord; // by sStkNo, inside the caller's transaction
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
 

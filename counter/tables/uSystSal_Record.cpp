@@ -1,5 +1,7 @@
 #include "counter/tables/uSystSal_Record.h"
 
+#include "platform/types/Clock.h"
+
 #include <QSqlQuery>
 
 namespace counter {
@@ -280,6 +282,15 @@ bool R::HasBusiness() const
 }
 
 QDateTime TtSal_Record::EarliestTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+
+void TtSal_Record::LockForClose(db::Connection& c) { c.lockTableForWrite(Definition().schema.table); }
+
+QDateTime TtSal_Record::MomentAfterCloses(db::Connection& c)
+{
+    // On SQLite the write transaction holds the whole file from its begin.
+    c.lockTableShared(Definition().schema.table);
+    return Clock::now();
+}
 
 int TtSal_Record::NextDocNo() { return NextNumber(QStringLiteral("nDocNo")); }
 

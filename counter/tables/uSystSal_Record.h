@@ -56,6 +56,17 @@ public:
     // operator never closed have their first shift start here.
     static QDateTime EarliestTime();
 
+    // A shift close ends its periods at a moment it takes after this lock;
+    // inside its transaction, first of its locks. Keeps the money actions of
+    // MomentAfterCloses out until the close's transaction ends.
+    static void LockForClose(db::Connection& c);
+    // The moment a money action (a sale, a pickup payment) stamps on what it
+    // writes, taken inside its transaction before any other lock: a shift
+    // close already running has ended by then, and one that starts waits for
+    // the action. So a close never ends its period after a moment whose rows
+    // it could not yet see, and every payment falls in exactly one shift.
+    static QDateTime MomentAfterCloses(db::Connection& c);
+
     // Greatest record number plus one (1 for none); inside a write
     // transaction under the table's write lock.
     int NextDocNo();

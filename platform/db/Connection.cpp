@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringList>
+#include <QUrl>
 
 #include <libpq-fe.h>
 #include <limits>
@@ -365,6 +366,55 @@ bool Connection::open(const ConnectionSettings& settings) { return openImpl(sett
 
 bool Connection::create(const ConnectionSettings& settings) { return openImpl(settings, true); }
 
+bool Connection::openLite(const ConnectionSettings& s, bool immutable)
+{
+    if (QSqlDatabase::contains(name_)) {
+        close();
+        cache_->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs);
+    if (immutable) {
+        // Read as a file nobody changes: no lock, no -shm or -wal.
+        d.setDatabaseName(QUrl::fromLocalFile(QFileInfo(s.file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                          QStringLiteral("?immutable=1"));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    } else {
+        d.setDatabaseName(s.file);
+    }
+    // Read-only: no journal switch, no file made beside it.
+    if (s.readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    d.setConnectOptions(options);
+    if (!d.open()) {
+        lastError_ = describeEngineFailure(d.lastError().nativeErrorCode(), errorText(d.lastError()));
+        return false;
+    }
+    cache_->db = d;
+    const QVariant handle = d.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        cache_->lite = *static_cast<sqlite3* const*>(handle.data());
+    try {
+        if (s.readOnly) {
+            scalar(QStringLiteral("select count(*) from sqlite_master")); // a file that is no database fails here
+        } else {
+            // WAL lets the counter, the upload program and the viewer share
+            // the file; FULL makes a committed sale survive a power cut.
+            scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            // Reads through a memory map: no system call for every page of a
+            // long list (the mapping only takes address space).
+            scalar(QStringLiteral("PRAGMA mmap_size=1073741824"));
+        }
+    } catch (const Error& e) {
+        lastError_ = e.text();
+        close();
+        return false;
+    }
+    return true;
+}
+
 bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
 {
     close();
@@ -393,36 +443,14 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
             lastError_ = QStringLiteral("数据库所在文件夹只读,请检查文件夹权限: %1").arg(folder);
             return false;
         }
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        d.setDatabaseName(s.file);
-        // Read-only: no journal switch, no file made beside it.
-        d.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
-                                .arg(s.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
-                                .arg(s.busyTimeoutMs));
-        if (!d.open()) {
-            lastError_ = describeEngineFailure(d.lastError().nativeErrorCode(), errorText(d.lastError()));
-            return false;
-        }
-        cache_->db = d;
-        const QVariant handle = d.driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            cache_->lite = *static_cast<sqlite3* const*>(handle.data());
-        try {
-            if (s.readOnly) {
-                scalar(QStringLiteral("select count(*) from sqlite_master")); // a file that is no database fails here
-            } else {
-                // WAL lets the counter, the upload program and the viewer share
-                // the file; FULL makes a committed sale survive a power cut.
-                scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
-                exec(QStringLiteral("PRAGMA synchronous=FULL"));
-                // Reads through a memory map: no system call for every page of a
-                // long list (the mapping only takes address space).
-                scalar(QStringLiteral("PRAGMA mmap_size=1073741824"));
-            }
-        } catch (const Error& e) {
-            lastError_ = e.text();
-            close();
-            return false;
+        if (!openLite(s, false)) {
+            // A file in WAL mode that was closed cleanly has no -wal beside it,
+            // and one cannot be made where the folder may not be written: a
+            // reader then takes the file as it stands, everything committed
+            // being in it.
+            const bool walMissing = !QFileInfo::exists(s.file + QStringLiteral("-wal"));
+            if (!s.readOnly || !walMissing || !openLite(s, true))
+                return false;
         }
         opened_ = true;
         lost_ = false;
@@ -625,8 +653,12 @@ void Connection::fail(const QString& text, const QString& nativeCode)
 void Connection::failStatement(const QString& sql, const QSqlError& e)
 {
     cache_->drop(sql, depth_ > 0); // prepared again next time: the schema may have changed under it
+    // The watchdog stepped in, and the statement ended by its cancel or cut
+    // link; a server that answered with a reason of its own (a deadlock found
+    // as the cancel went out) is told by that reason below.
     const bool timedOut = std::exchange(timedOut_, false);
-    if (timedOut) {
+    const bool cutShort = linkBroken() || e.nativeErrorCode() == QLatin1String("57014");
+    if (timedOut && cutShort) {
         if (linkBroken()) {
             dropLink();
             justLost_ = false; // a server that did not answer is not asked again at once
@@ -1185,13 +1217,21 @@ void Connection::selectForUpdate(const QString& sql, const Params& params,
     select(sql + dialect_.lockForUpdate(lockOf), params, onRow, numerics);
 }
 
-void Connection::lockTableForWrite(const QString& table)
+namespace {
+
+void execInTransaction(Connection& c, bool inTransaction, const QString& sql)
 {
-    if (depth_ == 0)
-        return;
-    const QString sql = dialect_.lockTable(table);
-    if (!sql.isEmpty())
-        exec(sql);
+    if (inTransaction && !sql.isEmpty())
+        c.exec(sql);
+}
+
+} // namespace
+
+void Connection::lockTableForWrite(const QString& table) { execInTransaction(*this, depth_ > 0, dialect_.lockTable(table)); }
+
+void Connection::lockTableShared(const QString& table)
+{
+    execInTransaction(*this, depth_ > 0, dialect_.lockTableShared(table));
 }
 
 // --- values -----------------------------------------------------------------

@@ -130,6 +130,10 @@ public:
     // Inside a transaction, keeps other writers of the table out until it ends
     // (the dialect's table lock); nothing outside a transaction.
     void lockTableForWrite(const QString& table);
+    // Inside a transaction, waits for a holder of lockTableForWrite's lock
+    // and keeps the next one out until it ends; others doing the same are not
+    // kept out. Nothing outside a transaction.
+    void lockTableShared(const QString& table);
 
     // A lost server link is noticed at the statement that fails: the action
     // fails ("数据库连接已断开"), and the next statement outside a transaction
@@ -167,6 +171,8 @@ private:
     class Cache;
     class Lease;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);
+    // Opens the SQLite file of s; immutable reads it as a file nobody changes.
+    bool openLite(const ConnectionSettings& s, bool immutable);
     Lease run(const QString& sql, const Params& params);
     QVariant toBound(const QString& name, const QVariant& v);
     [[noreturn]] void fail(const QString& text, const QString& nativeCode = {});

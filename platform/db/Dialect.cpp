@@ -19,6 +19,11 @@ QString Dialect::lockTable(const QString& table) const
     return engine_ == Engine::SQLite ? QString() : QStringLiteral("lock table %1 in exclusive mode").arg(table);
 }
 
+QString Dialect::lockTableShared(const QString& table) const
+{
+    return engine_ == Engine::SQLite ? QString() : QStringLiteral("lock table %1 in row share mode").arg(table);
+}
+
 QString Dialect::limit(int n) const { return QStringLiteral(" limit %1").arg(n); }
 
 QString Dialect::likeEscape() const { return engine_ == Engine::SQLite ? QStringLiteral(" escape '\\'") : QString(); }

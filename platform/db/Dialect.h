@@ -26,6 +26,10 @@ public:
     // transaction ends; empty where the transaction's begin already holds
     // the write lock (SQLite's BEGIN IMMEDIATE locks the whole file).
     QString lockTable(const QString& table) const;
+    // Statement that waits for the holder of lockTable's lock and then keeps
+    // it out until the current transaction ends, while others that take this
+    // lock go on side by side; empty on SQLite, as for lockTable.
+    QString lockTableShared(const QString& table) const;
     // " limit n" for both engines today; kept here since it is engine syntax.
     QString limit(int n) const;
     // Follows a LIKE whose pattern escapes %, _ and \ with a backslash

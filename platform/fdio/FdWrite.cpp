@@ -38,7 +38,7 @@ int writeAll(int fd, const QByteArray& bytes, std::chrono::milliseconds timeout)
 QString systemError(const QString& device, int err)
 {
     if (err == ETIMEDOUT)
-        return device + QStringLiteral(": time-out");
+        return device + QStringLiteral(": 设备在限定时间内没有接收数据");
     return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
 }
 

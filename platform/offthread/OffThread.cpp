@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -33,6 +34,40 @@ void run(const std::function<void()>& work)
     worker->wait();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool runFor(int timeoutMs, std::function<void()> work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return true;
+    }
+    // Shared with the worker, which may outlive this call.
+    auto failure = std::make_shared<std::exception_ptr>();
+    QThread* worker = QThread::create([work = std::move(work), failure] {
+        try {
+            work();
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    limit.start(timeoutMs);
+    if (!worker->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!worker->isFinished())
+        return false; // deleted once it ends
+    worker->wait();
+    if (*failure)
+        std::rethrow_exception(*failure);
+    return true;
 }
 
 void start(std::function<void()> work, QObject* context, std::function<void()> done)

@@ -15,6 +15,12 @@ namespace offthread {
 // On any other thread the work simply runs.
 void run(const std::function<void()>& work);
 
+// As run, but waits at most timeoutMs: true when the work was done in time
+// (rethrowing what it threw), false when it still runs. Work that is given up
+// on goes on by itself until it ends, so it must own everything it touches.
+// On any other thread than the window's the work simply runs (true).
+bool runFor(int timeoutMs, std::function<void()> work);
+
 // Starts work on a worker thread and returns at once; done runs on the
 // thread of context once the work is over (not at all if context is gone).
 void start(std::function<void()> work, QObject* context, std::function<void()> done);

@@ -1,7 +1,10 @@
 #include "platform/printers/Printers.h"
 
+#include "platform/offthread/OffThread.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -28,13 +31,31 @@ const QLatin1String kPdfPrefix("pdf:");
 
 QString pdfPath(const QString& folder, const QString& jobName)
 {
-    static int sequence = 0;
+    static int sequence = 0; // on the window's thread only
     QString base = jobName;
     base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\s]")), QStringLiteral("_"));
     QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     return QDir(folder).filePath(
         QStringLiteral("%1-%2-%3.pdf").arg(stamp, QStringLiteral("%1").arg(++sequence, 4, 10, QLatin1Char('0')), base));
+}
+
+// A printer for one page job on the queue (the default queue when empty),
+// or into pdfFile when one is given, at the given resolution, full page.
+std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& pdfFile, const QString& jobName,
+                                         int dotsPerInch)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!pdfFile.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdfFile);
+    } else if (!queue.isEmpty()) {
+        printer->setPrinterName(queue);
+    }
+    printer->setDocName(jobName);
+    printer->setResolution(dotsPerInch);
+    printer->setFullPage(true);
+    return printer;
 }
 } // namespace
 
@@ -68,25 +89,36 @@ QString anchorPdfQueue(const QString& name, const QString& baseFolder)
     return kPdfPrefix + QDir::cleanPath(QDir(baseFolder).filePath(folder));
 }
 
-std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& jobName, int dotsPerInch)
+QString printPageJob(const QString& queue, const QString& jobName, int dotsPerInch, const QSizeF& pageMm,
+                     std::function<void(QPainter&, QPrinter&)> paint, int timeoutMs)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QString refused = queue.isEmpty() ? noPrinterText() : queue;
+    // The file's name is taken here, on the window's thread, so that a job
+    // given up on never changes what lastPdfFile() tells of a later one.
     QString folder = testFolder();
     if (folder.isEmpty() && isPdfQueue(queue))
         folder = queue.mid(kPdfPrefix.size());
-    lastPdf().clear();
-    if (!folder.isEmpty()) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        lastPdf() = pdfPath(folder, jobName);
-        printer->setOutputFileName(lastPdf());
-    } else if (!queue.isEmpty()) {
-        printer->setPrinterName(queue);
-    }
-    printer->setDocName(jobName);
-    printer->setResolution(dotsPerInch);
-    printer->setFullPage(true);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    return printer;
+    const QString pdfFile = folder.isEmpty() ? QString() : pdfPath(folder, jobName);
+    lastPdf() = pdfFile;
+    auto reason = std::make_shared<QString>();
+    const bool done = offthread::runFor(timeoutMs, [=] {
+        auto printer = newPagePrinter(queue, pdfFile, jobName, dotsPerInch);
+        printer->setPageSize(QPageSize(pageMm, QPageSize::Millimeter));
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter;
+        if (!painter.begin(printer.get())) {
+            *reason = refused;
+            return;
+        }
+        paint(painter, *printer);
+        if (!painter.end())
+            *reason = refused;
+    });
+    if (!done)
+        return QStringLiteral("%1 在%2秒内没有接收打印任务,请检查打印机和打印服务(任务仍在等待,可能稍后打印出来)")
+            .arg(refused)
+            .arg((timeoutMs + 999) / 1000);
+    return *reason;
 }
 
 void setPdfFolderForTest(const QString& folder) { testFolder() = folder; }

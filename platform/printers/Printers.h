@@ -2,10 +2,12 @@
 // The printers installed on this machine (CUPS queues), by name, and page
 // print jobs on them.
 
+#include <QSizeF>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class QPainter;
 class QPrinter;
 
 namespace printers {
@@ -31,10 +33,18 @@ QString queueOf(const QString& name, int index);
 // any other name as it is.
 QString anchorPdfQueue(const QString& name, const QString& baseFolder);
 
-// A printer for one page job on the queue (the default queue when empty) at
-// the given resolution, full page, no margins. The caller sets the page size
-// and paints on it; the job ends when the painter ends.
-std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& jobName, int dotsPerInch);
+// How long a page job may take before the window stops waiting for it.
+inline constexpr int kPageJobTimeoutMs = 10000;
+
+// Prints one page job off the window's thread, so a queue or print server
+// that does not answer never holds the window: a printer for the queue (the
+// default queue when empty) at the given resolution, full page, with the page
+// size in millimetres and no margins, painted by paint (which
+// calls printer.newPage() for each further page). The reason when the
+// printer refused the job or did not take it within timeoutMs, else empty. A
+// job given up on goes on by itself: paint must own what it draws from.
+QString printPageJob(const QString& queue, const QString& jobName, int dotsPerInch, const QSizeF& pageMm,
+                     std::function<void(QPainter&, QPrinter&)> paint, int timeoutMs = kPageJobTimeoutMs);
 
 // What a page job that could not start says when it named no queue and the
 // machine has no default printer either: for the clerk to read.

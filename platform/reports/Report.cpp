@@ -345,16 +345,10 @@ std::vector<QImage> RenderImages(const Template& t, const DataSet& data, double 
 
 QString Print(const Template& t, const DataSet& data, const QString& queue, const QString& jobName)
 {
-    auto printer = printers::newPagePrinter(queue, jobName, int(kPrintDpi));
-    printer->setPageSize(QPageSize(QSizeF(t.pageWidth, t.pageHeight), QPageSize::Millimeter));
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        return queue.isEmpty() ? printers::noPrinterText() : queue;
-    Render(t, data, painter, kPrintDpi, [&] { printer->newPage(); });
-    if (!painter.end())
-        return queue.isEmpty() ? printers::noPrinterText() : queue;
-    return {};
+    return printers::printPageJob(queue, jobName, int(kPrintDpi), QSizeF(t.pageWidth, t.pageHeight),
+                                  [t, data](QPainter& painter, QPrinter& printer) {
+                                      Render(t, data, painter, kPrintDpi, [&] { printer.newPage(); });
+                                  });
 }
 
 } // namespace reports

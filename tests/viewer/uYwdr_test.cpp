@@ -21,6 +21,10 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 
 using testsupport::ShopDb;
@@ -225,6 +229,101 @@ TEST_F(ViewerTest, ReadsAReadOnlyShopFileWithoutChangingIt)
     EXPECT_EQ(journalByte(), 1);
     EXPECT_FALSE(QFile::exists(file + "-wal"));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A copy of some files of a folder in a folder nobody may write: a small file
+// system mounted read-only where the test runs as root (file modes do not
+// bind root), else the folder's and files' modes.
+class ReadOnlyCopy {
+public:
+    // Empty when the copy is made, else why not.
+    QString make(const QString& from, const QStringList& names)
+    {
+        const QByteArray at = QFile::encodeName(dir_.path());
+        asRoot_ = ::geteuid() == 0;
+        if (asRoot_) {
+            if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=16m") != 0)
+                return QStringLiteral("no file system may be mounted here");
+            mounted_ = true;
+        }
+        for (const QString& name : names)
+            if (!QFile::copy(QDir(from).filePath(name), dir_.filePath(name)))
+                return QStringLiteral("copying ") + name;
+        if (asRoot_)
+            return ::mount("tmpfs", at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                       ? QString()
+                       : QStringLiteral("the copy cannot be made read-only");
+        for (const QString& name : names)
+            QFile::setPermissions(dir_.filePath(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        return {};
+    }
+    ~ReadOnlyCopy()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return dir_.path(); }
+    // Every file of the folder with its bytes.
+    std::map<QString, QByteArray> contents() const
+    {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QFile f(dir_.filePath(name));
+            files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+        }
+        return files;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool asRoot_ = false;
+    bool mounted_ = false;
+};
+
+// The shop file in WAL mode in a folder nobody may write, as a counter
+// left it: with its -wal and -shm beside it (a ticket only in the -wal), or
+// closed cleanly with neither. The viewer lists the tickets and shows the
+// photos, and no file of the folder changes or is added.
+TEST_F(ViewerTest, ReadsAShopFileInWalModeInAReadOnlyFolder)
+{
+    db::Connection& c = shop.conn();
+    ASSERT_EQ(db::Connection::readText(c.scalar("PRAGMA journal_mode")), "wal");
+    c.scalar("PRAGMA wal_autocheckpoint=0");
+    c.scalar("PRAGMA wal_checkpoint(TRUNCATE)");
+    c.exec("insert into tSal_RecMast (sDocNo, sCstNo, sTel, sCstName) values ('D4', 'M001', '', '')");
+    const QStringList withJournal{"data.db", "data.db-wal", "data.db-shm"};
+    ReadOnlyCopy open; // copied while the counter holds the file
+    if (const QString why = open.make(shop.folder(), withJournal); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    c.close();
+    ASSERT_FALSE(QFile::exists(QDir(shop.folder()).filePath("data.db-wal")));
+    ReadOnlyCopy closed;
+    ASSERT_EQ(closed.make(shop.folder(), {"data.db"}), QString());
+
+    for (const auto* copy : {&open, &closed}) {
+        SCOPED_TRACE(copy == &open ? "with -wal and -shm" : "closed cleanly");
+        const auto before = copy->contents();
+        testsupport::ScriptedDialogs dialogs;
+        {
+            Tywdr w(copy->path());
+            w.Tcard->setText("C001");
+            w.Command1Click();
+            EXPECT_EQ(w.List1->count(), 3);
+            w.List1->setCurrentRow(0);
+            w.List1Click();
+            ASSERT_EQ(w.List2->count(), 2);
+            w.List2->setCurrentRow(0);
+            w.List2Click();
+            EXPECT_EQ(w.Lxc->text(), "污渍");
+            EXPECT_FALSE(w.Image1[0]->pixmap().isNull());
+            EXPECT_FALSE(w.Image1[2]->pixmap().isNull());
+        }
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front().toStdString();
+        EXPECT_EQ(copy->contents(), before);
+    }
 }
 
 TEST(ViewerWithoutShop, AMissingShopFileIsReported)

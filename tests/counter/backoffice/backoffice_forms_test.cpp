@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -106,6 +108,30 @@ TEST_P(BackOfficeTest, EveryRightOfAGroupIsInSightWithoutScrolling)
         return int(QDialog::Rejected);
     });
     OpenBackOfficeForm(formOf("acRight"), nullptr);
+}
+
+TEST_P(BackOfficeTest, PriceAndCardTypeGridsShowTheirColumnsWhole)
+{
+    IsSuperUser = true;
+    for (const char* action : {"acClothesPrice", "acCardType"}) {
+        SCOPED_TRACE(action);
+        addFunction(formOf(action).functionId);
+        bool seen = false;
+        dialogs.modalHandlers.push_back([&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            auto* grid = d.findChild<QTableView*>(QStringLiteral("grdBaseInfo"));
+            EXPECT_NE(grid, nullptr);
+            if (grid) {
+                EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+            }
+            EXPECT_LE(d.width(), 1366);
+            seen = true;
+            return int(QDialog::Rejected);
+        });
+        OpenBackOfficeForm(formOf(action), nullptr);
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)

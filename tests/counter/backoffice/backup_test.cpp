@@ -425,6 +425,28 @@ TEST_P(BackupForms, EnterOnTheRestoreQuestionAnswersNo)
     EXPECT_EQ(snapshot(dm->adoCnn), current);
 }
 
+// Enter in the path box backs up; it does not open the folder dialog.
+TEST_P(BackupForms, EnterInThePathBoxRunsTheBackup)
+{
+    fillSome(dm->adoCnn);
+    testsupport::FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(18, 0)));
+    TfrmBackUp form;
+    {
+        testsupport::ScriptedDialogs scripted;
+        scripted.fileNames = {out.path()};
+        form.bbBrowse->click();
+    }
+    const QString file = form.edtBackup->text();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.edtBackup->setFocus();
+    testsupport::ScriptedDialogs scripted; // a folder dialog would be cancelled
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.edtBackup, &press);
+    EXPECT_TRUE(scripted.shown(QStringLiteral("备份成功")));
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
 RUN_ON_BOTH_ENGINES(BackupForms);
 
 // The archive's extensions are left to the server.
@@ -448,7 +470,7 @@ TEST(BackupServerList, ExtensionsAndTheirCommentsAreLeftOut)
 // A server restore behind another session's open transaction ends within its
 // limit, names the program that holds the shop and changes nothing; a stop
 // ends it sooner.
-TEST(BackupServerRestore, DISABLED_WaitsAtMostItsLimitAndCanBeStopped)
+TEST(BackupServerRestore, WaitsAtMostItsLimitAndCanBeStopped)
 {
     db::ConnectionSettings server;
     testsupport::requirePostgresSettings(server);

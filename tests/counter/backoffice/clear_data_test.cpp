@@ -3,6 +3,7 @@
 
 #include "counter/backoffice/uSys_ClearData.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/ShopDb.h"
 
@@ -14,6 +15,11 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -190,6 +196,106 @@ TEST_P(ClearData, AFailureAnywhereKeepsEveryOrderWhole)
         EXPECT_FALSE(db().inTransaction());
         if (!fired)
             break;
+    }
+}
+
+// Another counter changes an order of the range while the clearing runs: its
+// change commits just before a batch begins, or is still under way (its
+// transaction open, the order's rows held) when a batch reads the orders.
+// The order stays whole with what the change wrote; the rest of the range goes.
+TEST_P(ClearData, AnOrderAnotherCounterChangesMeanwhileStaysWhole)
+{
+    using Change = std::function<void(db::Connection&)>;
+    const auto lockOrder = [](db::Connection& c) {
+        c.select(QStringLiteral("select sDocNo from tSal_RecMast where sDocNo='C1'") + c.dialect().lockForUpdate(), {},
+                 [](const QSqlQuery&) {});
+    };
+    struct Case {
+        const char* name;
+        int isClose; // the order's state and its garment's before the change
+        int taken;
+        Change change;
+        const char* hook; // hook 1 after it
+        int payments;     // the order's payments after it
+    };
+    const Case cases[] = {
+        {"pickup payment and hand-out", 0, 0,
+         [&](db::Connection& c) {
+             lockOrder(c);
+             c.exec(QStringLiteral("update tSal_RecMast set nPayFlag=1,nIsClose=1 where sDocNo='C1'"));
+             c.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1 where sDocNo='C1'"));
+             c.exec(QStringLiteral("insert into tSal_Payment(sDocNo,nIndexNo,cAmt,dtPayDate) values('C1',1,25,:t)"),
+                    {{":t", at(5, 9, 30)}});
+         },
+         "0|", 1},
+        {"garment hung", 0, 0,
+         [&](db::Connection& c) {
+             c.lockTableForWrite(QStringLiteral("tBas_HangPoint"));
+             lockOrder(c);
+             c.exec(QStringLiteral("update tSal_Clothes set sStkNo='A',nHookNo=1,nHangFlag=1 where sDocNo='C1'"));
+             c.exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='C1' where nHookNo=1"));
+         },
+         "1|C1", 0},
+        {"re-wash of a closed order", 1, 1,
+         [&](db::Connection& c) {
+             lockOrder(c);
+             c.exec(QStringLiteral("update tSal_RecMast set nIsClose=0 where sDocNo='C1'"));
+             c.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=0,nHookNo=-1 where sDocNo='C1'"));
+         },
+         "0|", 0},
+    };
+    const TClearRange range{QDate(2024, 5, 2), QDate(2024, 5, 3)};
+    for (const Case& k : cases) {
+        for (const bool underWay : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (underWay ? ", under way" : ", just before a batch"));
+            for (const QString& t : tables)
+                db().exec(QStringLiteral("delete from ") + t);
+            db().exec(QStringLiteral("delete from tSal_Payment"));
+            db().exec(QStringLiteral("delete from tBas_HangPoint"));
+            fill();
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values('C1', :t, :c)"),
+                      {{":t", at(2, 9, 0)}, {":c", k.isClose}});
+            db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo) values('C1', 'C1-1')"));
+            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag) values('C1', 'C1-1', :f)"),
+                      {{":f", k.taken}});
+            db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo, nHookNo, nQty, nHangFlag, sDocNo) "
+                                     "values('A', 1, 0, 1, '')"));
+            auto other = shop().openAnother();
+            QString failed;
+            if (underWay) {
+                std::atomic<bool> held{false};
+                std::thread counter([&] {
+                    db::Transaction tx(*other);
+                    k.change(*other);
+                    held = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clearing reads meanwhile
+                    EXPECT_TRUE(tx.commit());
+                });
+                while (!held)
+                    std::this_thread::yield();
+                failed = RunDataClearing(db(), range, true, false, false);
+                counter.join();
+            } else {
+                testsupport::BetweenReadAndSave before(db(), [&] {
+                    db::Transaction tx(*other);
+                    k.change(*other);
+                    EXPECT_TRUE(tx.commit());
+                });
+                failed = RunDataClearing(db(), range, true, false, false);
+                EXPECT_TRUE(before.fired());
+            }
+            EXPECT_EQ(failed, QString());
+            EXPECT_EQ(left("tSal_RecMast", "sDocNo"), (QStringList{"A1", "A4", "C1"}));
+            EXPECT_EQ(left("tSal_RecDetl", "sSeqNo"), (QStringList{"A1-1", "A4-1", "C1-1"}));
+            EXPECT_EQ(left("tSal_Clothes", "sSeqNo"), (QStringList{"A1-1", "A4-1", "C1-1"}));
+            EXPECT_EQ(left("tSal_Payment", "sDocNo"), QStringList(k.payments, QStringLiteral("C1")));
+            QStringList hook;
+            db().select(QStringLiteral("select nQty, sDocNo from tBas_HangPoint where nHookNo=1"), {},
+                        [&](const QSqlQuery& q) {
+                            hook << q.value(0).toString() + u'|' + db::Connection::readText(q.value(1));
+                        });
+            EXPECT_EQ(hook, QStringList{QString::fromLatin1(k.hook)});
+        }
     }
 }
 

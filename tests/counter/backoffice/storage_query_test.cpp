@@ -248,7 +248,7 @@ TEST_P(GarmentQueries, GarmentWindowQueriesAndExports)
     form.cbStore->setCurrentIndex(form.cbStore->findData(QStringLiteral("A")));
     form.btnQuery->click();
     ASSERT_EQ(tags(form.grid->rows()), (QStringList{"T11", "T21"}));
-    const QVariantMap& t11 = form.grid->rows()[0];
+    const QVariantMap t11 = form.grid->rows()[0];
     EXPECT_EQ(t11.value(QStringLiteral("sSendDate")).toString(), QStringLiteral("2026-05-02 09:00"));
     EXPECT_EQ(t11.value(QStringLiteral("sTakeDate")).toString(), QStringLiteral("0000-00-00"));
 
@@ -272,6 +272,7 @@ TEST_P(GarmentQueries, QueryErrorIsShownAndTheWindowStaysUsable)
     form.chkEnd->setChecked(false);
     db().exec(QStringLiteral("alter table tSal_Clothes rename to tSal_ClothesGone"));
     form.btnQuery->click();
+    EXPECT_FALSE(form.grid->finishFill()); // the list is read away from the window's thread
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_FALSE(form.grid->isOpen());
     db().exec(QStringLiteral("alter table tSal_ClothesGone rename to tSal_Clothes"));

@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using rightstest::RightsDbTest;
 
 namespace {
@@ -145,6 +149,42 @@ TEST_P(StoreTest, ANewNumberMovesTheHooksOrIsRefusedWhileTheyHoldGarments)
     EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
     EXPECT_EQ(hooks("A"), QString());
     EXPECT_EQ(hooks("5"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
+}
+
+// Another counter hangs a garment on a hook of the place while the place's
+// new number is saved: its hanging is still under way when the save counts
+// the hooks' garments. The save waits for it and refuses, so the garment never
+// names a place that is gone.
+TEST_P(StoreTest, ANewNumberWaitsForAGarmentBeingHungOnThePlace)
+{
+    IsSuperUser = true;
+    db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "
+                             "values('A','一号架',1,3,2)"));
+    ASSERT_TRUE(GenerateHooks(db(), QStringLiteral("A"), 1, 3));
+    garment("D1", "D1-1", -1);
+    TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
+    ASSERT_TRUE(frm.QBaseInfo.Locate(QStringLiteral("sStkNo"), QStringLiteral("A")));
+    frm.acModify->trigger();
+    type(frm, "sStkNo", QStringLiteral("5"));
+
+    std::atomic<bool> hanging{false};
+    std::thread counter([&] {
+        auto c = shop().openAnother();
+        db::Transaction tx(*c);
+        c->lockTableForWrite(QStringLiteral("tBas_HangPoint")); // as the hang window's save
+        c->exec(QStringLiteral("update tSal_Clothes set nHookNo=2,nHangFlag=1 where sSeqNo='D1-1'"));
+        c->exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where sStkNo='A' and nHookNo=2"));
+        hanging = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the save starts meanwhile
+        EXPECT_TRUE(tx.commit());
+    });
+    while (!hanging)
+        std::this_thread::yield();
+    frm.acSave->trigger();
+    counter.join();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("以下挂衣号上还有衣物，不能修改编号：2")));
+    EXPECT_EQ(hooks("A"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
+    EXPECT_EQ(hooks("5"), QString());
 }
 
 TEST_P(StoreTest, RepairCountsTheGarmentsOfOpenOrdersOnEachHook)

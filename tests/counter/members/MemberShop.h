@@ -73,6 +73,14 @@ protected:
                   {{"c", no}, {"d", Clock::now()}, {"t", type}});
     }
 
+    // This POS reads Mifare cards and takes typed numbers.
+    void useMifareAndTypedNumbers()
+    {
+        for (int kind : {0, 2})
+            db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) "
+                      "values(:k,1,0,2,0,1,'0001')",
+                      {{"k", kind}});
+    }
     void grantRight(int function) { allow(function); }
     // The fixture answers dialogs by script; a window test shows the real ones.
     void useRealDialogs() { ui::installDialogs(nullptr); }

@@ -48,10 +48,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         dm->nICMk = 2;
-        for (int kind : {0, 2})
-            db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) "
-                      "values(:k,1,0,2,0,1,'0001')",
-                      {{"k", kind}});
+        useMifareAndTypedNumbers();
         chip = addCard(QStringLiteral("M1"), 100, 30, 2);
         device.card = chip;
     }

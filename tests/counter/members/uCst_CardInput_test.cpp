@@ -183,6 +183,7 @@ TEST_P(CardTopUp, EveryFailingStatementLeavesNothingAndTheChipAsItWas)
     const int statements = testsupport::expectAllOrNothing(
         dm->adoCnn, {"tCst_Customer", "tCst_Card", "tCst_CardExchange", "tSal_MoneyBox"},
         [&] {
+            dialogs.messages.clear();
             TCardTopUpInput in;
             in.card = *device.card;
             in.member.sNo = QStringLiteral("K1");
@@ -193,7 +194,13 @@ TEST_P(CardTopUp, EveryFailingStatementLeavesNothingAndTheChipAsItWas)
             in.newEnd = QDate(2027, 1, 1);
             return TCardTopUp(*dm, *cards).TopUp(in);
         },
-        [&](int n) { EXPECT_EQ(device.card->cInputCash, 30) << "statement " << n; });
+        [&](int n) {
+            EXPECT_EQ(device.card->cInputCash, 30) << "statement " << n;
+            // One message, and it says why: no box of the failed write's own.
+            ASSERT_EQ(dialogs.messages.size(), 1u) << "statement " << n;
+            EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("injected fault")))
+                << "statement " << n << ": " << dialogs.messages[0].text.toStdString();
+        });
     EXPECT_GT(statements, 5);
     EXPECT_EQ(device.card->cInputCash, 130);
     EXPECT_EQ(one("select cInputCash,cFreeCost from tCst_Card where sCardNo='C1'"), "130|60");

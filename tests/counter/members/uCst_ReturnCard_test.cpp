@@ -33,11 +33,7 @@ protected:
         MemberShopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // This POS reads Mifare cards and takes typed numbers.
-        for (int kind : {0, 2})
-            db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) "
-                      "values(:k,1,0,2,0,1,'0001')",
-                      {{"k", kind}});
+        useMifareAndTypedNumbers();
         chip = addCard(QStringLiteral("M1"), 50, 20, 2);
         device.card = chip;
     }

@@ -70,6 +70,29 @@ protected:
         return aftersales::SaveVoid(dm.adoCnn, order, {}, who).done;
     }
 
+    // A second counter on the shop, at the same POS and with the same clerk.
+    std::unique_ptr<TdmDatabase> anotherCounter()
+    {
+        auto other = std::make_unique<TdmDatabase>(shop().folder());
+        if (!other->adoCnn.open(shop().settings()))
+            throw db::Error(other->adoCnn.lastError());
+        if (other->adoCnn.engine() == db::Engine::PostgreSQL)
+            other->adoCnn.exec(QStringLiteral("set lock_timeout = '20s'"));
+        other->PosNo = dm->PosNo;
+        other->ShopNo = dm->ShopNo;
+        other->OperatorID = dm->OperatorID;
+        other->cCostValue = dm->cCostValue;
+        return other;
+    }
+    static bool sellForCash(TdmDatabase& dm)
+    {
+        TSalPaySave s(dm);
+        testsupport::preparePay(s, testsupport::payOrder(1));
+        s.amounts.cash = money(20);
+        return s.SaveNewOrder();
+    }
+    static bool closeShift(TdmDatabase& dm) { return TShiftClose(dm).Run(TShiftCloseMode::PosAndEmployee, 1); }
+
     // Runs both actions at once behind the lock of the row `lockSql` selects;
     // `beforeRelease` runs while both wait. What each action returned.
     std::pair<bool, bool> atOnce(const QString& lockSql, const db::Params& params, const Action& first,
@@ -84,16 +107,7 @@ protected:
         QStringList errors;
         auto counter = [&](const Action& action, bool& result) {
             try {
-                TdmDatabase other(shop().folder());
-                if (!other.adoCnn.open(shop().settings()))
-                    throw db::Error(other.adoCnn.lastError());
-                if (other.adoCnn.engine() == db::Engine::PostgreSQL)
-                    other.adoCnn.exec(QStringLiteral("set lock_timeout = '20s'"));
-                other.PosNo = dm->PosNo;
-                other.ShopNo = dm->ShopNo;
-                other.OperatorID = dm->OperatorID;
-                other.cCostValue = dm->cCostValue;
-                result = action(other);
+                result = action(*anotherCounter());
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> g(errorsLock);
                 errors << QString::fromUtf8(e.what());
@@ -196,21 +210,63 @@ TEST_P(OrderTwoCounters, ShiftCloseNeverLosesASaleOfItsDrawer)
 {
     for (int round = 0; round < 2; ++round) {
         clock.set(at(11 + 2 * round));
-        const Action sell = [](TdmDatabase& dm) {
-            TSalPaySave s(dm);
-            testsupport::preparePay(s, testsupport::payOrder(1));
-            s.amounts.cash = money(20);
-            return s.SaveNewOrder();
+        const QDateTime closing = at(12 + 2 * round);
+        // The close takes its moment once it holds the drawer, later than
+        // the moment of a sale that got the drawer first.
+        const Action close = [&](TdmDatabase& dm) {
+            dm.adoCnn.setStatementHook([&](const QString& sql) {
+                if (sql.contains(QLatin1String("tSal_MoneyBox")))
+                    clock.set(closing);
+                return QString();
+            });
+            return closeShift(dm);
         };
-        const Action close = [](TdmDatabase& dm) { return TShiftClose(dm).Run(TShiftCloseMode::PosAndEmployee, 1); };
-        // The sale took its moment before it waited; the close takes its own
-        // once it holds the drawer.
         const auto [first, second] =
             atOnce(QStringLiteral("select nPosNo from tSal_MoneyBox where nPosNo=:p"), {{"p", 1}},
-                   round == 0 ? sell : close, round == 0 ? close : sell,
-                   [&] { clock.set(at(12 + 2 * round)); });
+                   round == 0 ? Action(sellForCash) : close, round == 0 ? close : Action(sellForCash));
         EXPECT_TRUE(first && second);
         expectDrawerEqualsPayments();
+    }
+}
+
+// A shift close of the POS at another counter while a sale is under way: the
+// sale falls in exactly one shift, as the close of the next shift shows. The
+// close runs just before the sale's transaction begins, or starts while the
+// sale is about to put its cash in the drawer (and waits for it if it can).
+TEST_P(OrderTwoCounters, EverySaleFallsInOneShift)
+{
+    struct Case {
+        const char* name;
+        const char* closeBefore; // the sale's statement the close runs before
+    } cases[] = {{"close before the sale's transaction", "BEGIN"},
+                 {"close while the sale fills the drawer", "update tSal_MoneyBox"}};
+    int hour = 10;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        clock.set(at(hour));
+        ASSERT_TRUE(sellForCash(*dm)); // business of the shift the racing close ends
+        clock.set(at(hour + 1));
+        std::unique_ptr<TdmDatabase> other = anotherCounter();
+        std::thread closing;
+        std::atomic<bool> closed{false};
+        dm->adoCnn.setStatementHook([&](const QString& sql) {
+            if (!closing.joinable() && sql.startsWith(QLatin1String(k.closeBefore), Qt::CaseInsensitive)) {
+                clock.set(at(hour + 2));
+                closing = std::thread([&] { closed = closeShift(*other); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the close runs or waits
+            }
+            return QString();
+        });
+        const bool sold = sellForCash(*dm);
+        dm->adoCnn.setStatementHook({});
+        ASSERT_TRUE(closing.joinable());
+        closing.join();
+        EXPECT_TRUE(sold && closed);
+        clock.set(at(hour + 3));
+        ASSERT_TRUE(closeShift(*dm));
+        expectDrawerEqualsPayments();
+        EXPECT_EQ(one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble(), 0) << "both shifts counted it all";
+        hour += 4;
     }
 }
 

@@ -49,6 +49,14 @@ inline void fillPayShop(TdmDatabase& dm)
     dm.nFreeFlag = 0;
 }
 
+// The drawer of POS 1, opened on 10 May 2026 with its float, cash and vouchers.
+inline void openDrawer(db::Connection& c, int backAmount, int cash, int vouchers)
+{
+    c.exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
+                          "values(1,:b,:c,:t,:d,1)"),
+           {{"b", backAmount}, {"c", cash}, {"t", vouchers}, {"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
+}
+
 // Two operators (001 and 002), the drawer of POS 1 with a float of 100, and
 // the rack grown to the given number of hooks: a counter for a day of orders
 // and the closes of its shifts.

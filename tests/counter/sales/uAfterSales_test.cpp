@@ -324,6 +324,7 @@ TEST_P(AfterSales, AMissingCounterRowSavesNoDocumentUnderAnEmptyNumber)
 
 TEST_P(AfterSales, VoidGivesBackWhatThePaymentsPutInAndTheHooks)
 {
+    addOrder(dm->adoCnn, paid(QStringLiteral("A007"), 0, {onHook(QStringLiteral("A007-1"), "S1", 7)}, 10_cy, 0_cy, 0_cy));
     auto garments = garmentsOf(QStringLiteral("A002"));
     TfrmSal_CancelMast form;
     form.OrderRec = order(QStringLiteral("A002"));
@@ -340,7 +341,7 @@ TEST_P(AfterSales, VoidGivesBackWhatThePaymentsPutInAndTheHooks)
               1);
     EXPECT_EQ(count("select nIsClose from tSal_RecMast where sDocNo='A002'"), -1);
     EXPECT_EQ(form.OrderRec.nIsClose, -1);
-    EXPECT_EQ(hook(7), "1/1/A002") << "another order's garment is still on it";
+    EXPECT_EQ(hook(7), "1/1/A007") << "another order's garment is still on it";
     EXPECT_EQ(count("select nHookNo from tSal_Clothes where sSeqNo='A002-1'"), 7) << "garments keep their hooks";
     EXPECT_EQ(pdfCount(), 1);
 
@@ -352,6 +353,17 @@ TEST_P(AfterSales, VoidGivesBackWhatThePaymentsPutInAndTheHooks)
     EXPECT_EQ(drawer(), "50.00/30.00");
     EXPECT_EQ(hook(8), "0/1/");
     EXPECT_EQ(hook(1), "0/1/") << "hook numbers 0 and -1 are no hooks";
+}
+
+// The hooks come from the garments themselves: a garment whose service has
+// since left the price list still gives its hook back.
+TEST_P(AfterSales, VoidGivesTheHooksBackOfGarmentsWhoseServiceWasRemoved)
+{
+    dm->adoCnn.exec(QStringLiteral("delete from tBas_Service"));
+    TtSal_RecMastRec o = order(QStringLiteral("A002"));
+    const aftersales::TOutcome out = aftersales::SaveVoid(dm->adoCnn, o, {}, who());
+    ASSERT_TRUE(out.done) << out.error.toStdString();
+    EXPECT_EQ(hook(7), "0/1/");
 }
 
 TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)

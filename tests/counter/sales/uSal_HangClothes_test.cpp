@@ -7,6 +7,7 @@
 #include "counter/sales/uGarmentFlowView.h"
 #include "counter/sales/uHangHooks.h"
 #include "counter/sales/uSal_HangClothes.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "platform/printers/Printers.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
@@ -28,6 +29,7 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -365,6 +367,46 @@ TEST_P(HangWindow, AGarmentAnotherCounterHungMeanwhileIsNotHungTwice)
     db::Connection& c = dm->adoCnn;
     EXPECT_EQ(textOf(c, QStringLiteral("select sStkNo from tSal_Clothes where sSeqNo='A001-1'")), "S2");
     EXPECT_EQ(intOf(c, QStringLiteral("select sum(nQty) from tBas_HangPoint")), 1) << "one garment, counted once";
+}
+
+// One counter hands an order out while another hangs one of its garments:
+// the hand-out holds the order and is about to recount its hooks when the
+// hanging starts. The hanging waits for the order before it takes the hooks,
+// so the two never wait for each other; it then finds the garment gone.
+TEST_P(HangWindow, AHangingWaitsForAHandOutOfItsOrder)
+{
+    db::Connection& c = dm->adoCnn;
+    c.exec(QStringLiteral("update tSal_Clothes set sStkNo='S1',nHookNo=2,nHangFlag=1 where sSeqNo='A001-2'"));
+    c.exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='A001' where sStkNo='S1' and nHookNo=2"));
+    counter::TtSal_Clothes listed(c);
+    listed.LoadRecords({QStringLiteral(" where c.sSeqNo='A001-1'"), {}});
+    ASSERT_EQ(listed.Count(), 1);
+    std::vector<hanging::THangRow> rows{{listed.Record(0), true}};
+    rows[0].garment.sStkNo = QStringLiteral("S1");
+
+    auto handOut = shop().openAnother();
+    auto hanger = shop().openAnother();
+    for (db::Connection* own : {handOut.get(), hanger.get()})
+        if (own->engine() == db::Engine::PostgreSQL)
+            own->exec(QStringLiteral("set lock_timeout = '20s'"));
+    QString hangError;
+    std::thread hanging;
+    handOut->setStatementHook([&](const QString& sql) {
+        if (!hanging.joinable() && sql.contains(QLatin1String("from tBas_HangPoint"))) {
+            hanging = std::thread([&] { hangError = hanging::SaveHanging(*hanger, rows, Clock::now()); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the hanging reaches its locks
+        }
+        return QString();
+    });
+    const takeclothes::Outcome closed =
+        takeclothes::CloseOrder(*handOut, QStringLiteral("A001"), Clock::now());
+    handOut->setStatementHook({});
+    ASSERT_TRUE(hanging.joinable());
+    hanging.join();
+    EXPECT_TRUE(closed.ok()) << closed.text.toStdString();
+    EXPECT_EQ(hangError, QStringLiteral("衣物状态已改变，请重新查询：A001-1"));
+    EXPECT_EQ(hookRow(2), "0/1/");
+    EXPECT_EQ(intOf(c, QStringLiteral("select sum(nQty) from tBas_HangPoint")), 0);
 }
 
 TEST_P(HangWindow, CountersHangingAtOnceNeverOverfillAHook)

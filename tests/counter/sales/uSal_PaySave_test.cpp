@@ -35,9 +35,7 @@ protected:
         testsupport::fillPayShop(*dm);
         if (HasFatalFailure())
             return;
-        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
-                                 "values(1,100,7,3,:d,1)"),
-                  {{"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
+        testsupport::openDrawer(db(), 100, 7, 3);
     }
 
     // Every row of a select, one text line per row.
@@ -188,11 +186,16 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
     for (int n = 1; n <= statements; ++n) {
         TSalPaySave s(*dm);
         bool saved;
+        dialogs.messages.clear();
         {
             FailNthStatement fault(dm->adoCnn, n);
             saved = newOrder(s);
         }
         EXPECT_FALSE(saved) << "statement " << n;
+        // The save's own message says why.
+        ASSERT_FALSE(dialogs.messages.empty()) << "statement " << n;
+        EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("injected fault")))
+            << "statement " << n << ": " << dialogs.messages.back().text.toStdString();
         EXPECT_EQ(state(), before) << "statement " << n;
         EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash) << "statement " << n;
         EXPECT_EQ(device.card->cFreeCost, cardBefore.cFreeCost) << "statement " << n;

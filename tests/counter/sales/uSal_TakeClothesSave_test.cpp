@@ -276,11 +276,17 @@ TEST_P(PickupSave, LostTicketIsMarked)
 TEST_P(PickupSave, EveryFailingStatementLeavesNothing)
 {
     const QDateTime now(QDate(2026, 5, 13), QTime(11, 0));
+    // The one text the clerk reads names the failed statement's reason.
+    auto saysWhy = [](const Outcome& o) {
+        if (!o.ok())
+            EXPECT_TRUE(o.text.contains(QStringLiteral("injected fault"))) << o.text.toStdString();
+        return o.ok();
+    };
     testsupport::expectAllOrNothing(db(), tables,
-                                    [&] { return takeclothes::TakeGarment(db(), "A0001", "A0001-002", now).ok(); });
-    testsupport::expectAllOrNothing(db(), tables, [&] { return takeclothes::CloseOrder(db(), "A0001", now).ok(); });
+                                    [&] { return saysWhy(takeclothes::TakeGarment(db(), "A0001", "A0001-002", now)); });
+    testsupport::expectAllOrNothing(db(), tables, [&] { return saysWhy(takeclothes::CloseOrder(db(), "A0001", now)); });
     EXPECT_EQ(hooks().value(0), "1|0|1|");
-    testsupport::expectAllOrNothing(db(), tables, [&] { return takeclothes::ReportLost(db(), "A0002").ok(); });
+    testsupport::expectAllOrNothing(db(), tables, [&] { return saysWhy(takeclothes::ReportLost(db(), "A0002")); });
 }
 
 TEST_P(PickupSave, TwoCountersHandingOutTheSameOrderAtOnce)

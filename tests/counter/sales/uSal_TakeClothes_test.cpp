@@ -12,10 +12,13 @@
 #include "counter/sales/uSal_RecMastSelect.h"
 #include "counter/sales/uSal_TakeClothes.h"
 #include "counter/core/uFormRegistry.h"
+#include "counter/print/uPrintReceipt.h"
+#include "platform/printers/Printers.h"
 #include "platform/conveyor/RecordingConveyor.h"
 #include "tests/support/ModalRobot.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/Money.h"
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <utility>
@@ -223,6 +227,39 @@ TEST_P(PickupWindow, StorageFeeTakenOnceThroughTheTillAndOrderClosed)
     EXPECT_FALSE(pickup.btnClose->isEnabled());
     pickup.CloseOrder();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("该单据已结")));
+}
+
+// A close that takes a payment prints the receipt once the garments are
+// handed out, so the receipt says they were taken.
+TEST_P(PickupWindow, TheReceiptOfAPaidCloseListsTheGarmentsAsTaken)
+{
+    ScriptedDialogs dialogs;
+    db().exec("update tSal_Clothes set nHangFlag=1");
+    QTemporaryDir pdfs;
+    printers::setPdfFolderForTest(pdfs.path());
+    dm->nPrintor = 0;
+    QString printed;
+    SetOrderPrinter([&](const TOrderPrintJob& job) {
+        const QString error = PrintSavedOrderReceipts(*dm, job.docNo, {}, 1);
+        printed = testsupport::pdfText(printers::lastPdfFile());
+        return error;
+    });
+    dialogs.modalHandlers.push_back([&](QDialog& form) {
+        auto& pay = dynamic_cast<TfrmSal_Pay&>(form);
+        pay.keypadClick(QStringLiteral("20"));
+        pay.btnOkClick();
+        return pay.result();
+    });
+    TfrmSal_TakeClothes pickup(nullptr, 2004, QStringLiteral("取衣"));
+    pickup.show();
+    ASSERT_TRUE(pickup.LoadOrder(QStringLiteral("A0001")));
+    pickup.CloseOrder();
+    printers::setPdfFolderForTest({});
+
+    EXPECT_EQ(one("select nIsClose||'|'||nPayFlag from tSal_RecMast where sDocNo='A0001'"), "1|1");
+    EXPECT_TRUE(printed.contains(QStringLiteral("已取"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("未取"))) << printed.toStdString();
+    EXPECT_EQ(pickup.lbStatus->text(), QStringLiteral("已付款 已结单"));
 }
 
 // "结单" hands out every garment: it asks first, and when garments never came

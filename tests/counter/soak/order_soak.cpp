@@ -46,6 +46,8 @@ protected:
         if (HasFatalFailure())
             return;
         testsupport::addShiftCounter(db(), 400, QDateTime::currentDateTime());
+        // The garments' service, so that the re-wash lists the garments it washes again.
+        db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','干洗')"));
         db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,nSts) values(2,100,0,0,1)"));
         for (const QString& card : kCards)
             db().exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,cCardCost,cInputCash,cFreeCost,nICCard,"

@@ -156,7 +156,9 @@ TEST_P(TableFrameTest, ValueThatDoesNotFitItsColumnIsRefusedBeforeWriting)
             EXPECT_FALSE(tx.commit());
             EXPECT_TRUE(tx.failure().contains(QString::fromLatin1(c.field))) << tx.failure().toStdString();
         }
-        ASSERT_EQ(dialogs.messages.size(), 2u);
+        // Only the write outside a transaction shows a box; inside one the
+        // cause is the transaction's, for the save's own message.
+        ASSERT_EQ(dialogs.messages.size(), 1u);
         for (const auto& m : dialogs.messages)
             EXPECT_TRUE(m.text.contains(QStringLiteral("“%1”").arg(QString::fromLatin1(c.field))))
                 << m.text.toStdString();

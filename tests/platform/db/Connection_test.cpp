@@ -826,11 +826,32 @@ TEST_F(ConnectionServer, StoppedBackendIsGivenUpWithinTheWatchdogLimit)
         const auto waited = std::chrono::steady_clock::now() - started;
         ::kill(pid, SIGCONT);
         EXPECT_LT(waited, std::chrono::milliseconds(500 + 2000 + 1500));
-        if (tx)
+        if (tx) {
             EXPECT_FALSE(tx->commit());
+        }
         EXPECT_EQ(rows(*admin), 0);
         EXPECT_EQ(rows(c), 0); // a fresh link
     }
+}
+
+// The server answers the watchdog's cancel with a reason of its own (a
+// deadlock it found as the cancel went out): that reason is told, not that
+// the server did not answer, and the link stays.
+TEST_F(ConnectionServer, AReasonTheServerGivesAsTheWatchdogStepsInIsTold)
+{
+    db::ConnectionSettings s = shop->settings();
+    s.watchdogMs = 300;
+    db::Connection c;
+    ASSERT_TRUE(c.open(s)) << c.lastError().toStdString();
+    try {
+        c.exec(QStringLiteral("DO $$ BEGIN PERFORM pg_sleep(5); EXCEPTION WHEN query_canceled THEN "
+                              "RAISE EXCEPTION 'deadlock detected' USING ERRCODE = '40P01'; END $$"));
+        ADD_FAILURE() << "the statement ended without its error";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("死锁"))) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("没有响应"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(rows(c), 0);
 }
 
 TEST_F(ConnectionServer, StatementTimeOutEndsALongStatement)

@@ -145,7 +145,7 @@ TEST(SerialDevicePort, WritesFailWhenTheDeviceGoesAwayOrStopsTakingBytes)
         std::unique_ptr<serial::Port> port = serial::createPort();
         ASSERT_TRUE(port->open(pty.slavePath(), 115200));
         EXPECT_FALSE(port->write(QByteArray(4 << 20, 'x'), 200ms));
-        EXPECT_TRUE(port->errorString().contains(QStringLiteral("time-out"))) << port->errorString().toStdString();
+        EXPECT_TRUE(port->errorString().contains(QStringLiteral("限定时间内没有接收数据"))) << port->errorString().toStdString();
     }
 }
 

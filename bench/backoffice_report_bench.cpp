@@ -1,0 +1,291 @@
+// The list reports on a shop of many orders (REPORT_BENCH_ORDERS, default
+// 20 000; the size is 1 000 000): orders spread evenly over the four
+// years 2022-2025, two garments each, every seventh one unpaid.
+//
+// - the first screen of the garment query over 2025: goal under 200 ms;
+// - the whole garment list of 2025 read page by page into the grid's rows:
+//   the memory it takes (goal under 300 MB at 1 000 000 orders);
+// - the unpaid orders of a month, and the garments received on one day by
+//   service right after the same statistics over a year: goal within 2x the
+//   same statement through a bare client (sqlite3, libpq) in this process.
+//
+// The SQLite shop is generated once into /tmp/report-bench-<orders>.db and
+// reused by later runs; the PostgreSQL one (when TEST_PG_DSN names a server)
+// is generated on the server for each run.
+#include <benchmark/benchmark.h>
+
+#include "bench/BareClients.h"
+#include "bench/EngineShops.h"
+#include "bench/RatioReporter.h"
+#include "counter/backoffice/uClothesStat.h"
+#include "counter/backoffice/uReportPages.h"
+#include "counter/backoffice/uSal_ClothesQuery.h"
+#include "schema/ShopSchema.h"
+#include "tests/support/ShopDb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+int orderCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("REPORT_BENCH_ORDERS", &ok);
+    return ok && n > 0 ? n : 20000;
+}
+
+void fillShop(db::Connection& c, int orders)
+{
+    const bool pg = c.engine() == db::Engine::PostgreSQL;
+    const QString numbers = pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(orders) : QStringLiteral("n");
+    const QString with =
+        pg ? QString()
+           : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(orders);
+    const QString base = pg ? QStringLiteral("cast(:dtBase as timestamp)") : QStringLiteral(":dtBase");
+    const QString doc = pg ? QStringLiteral("'Y'||lpad(cast(i as text),7,'0')") : QStringLiteral("printf('Y%07d',i)");
+    const db::Params p{{QStringLiteral(":dtBase"), QDateTime(QDate(2022, 1, 1), QTime(9, 0))}};
+    db::Transaction tx(c);
+    for (int s = 1; s <= 8; ++s)
+        c.exec(QStringLiteral("insert into tBas_Service(sServiceNo, sServiceName) values(:n, :m)"),
+               {{":n", QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'))}, {":m", QStringLiteral("服务%1").arg(s)}});
+    const QString day = c.dialect().addDays(base, QStringLiteral("i % 1461"));
+    c.exec(with +
+               QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nClothesQty, nPayFlag, nIsClose, cTotalAmt, "
+                              "sCstName, sTel, sRecvEmployee) select ") +
+               doc + QStringLiteral(", ") + day +
+               QStringLiteral(", 2, case when i % 7 = 0 then 0 else 1 end, case when i % 50 = 0 then -1 when i % 3 "
+                              "= 0 then 1 else 0 end, 40, '顾客', '1390000', '0001' from ") +
+               numbers,
+           p);
+    for (int k = 1; k <= 2; ++k) {
+        c.exec(with +
+                   QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo, sClothesNo, sClothesName, nClothesQty, "
+                                  "sServiceNo, cTruePrice) select %1, %1||'-%2', '0101', '衬衫', 1, "
+                                  "'0'||(1 + (i + %2) % 8), 20 from ")
+                       .arg(doc)
+                       .arg(k) +
+                   numbers);
+        c.exec(with +
+                   QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, sClothesNo, sClothesName, sColorName, "
+                                  "sBrandName, nSendFlag, nHangFlag, nTakeFlag, sStkNo, nHookNo, dtSendDate) "
+                                  "select %1, %1||'-%2', '0101', '衬衫', '白色', '无', 1, 1, 0, 'A', i % 500, ")
+                       .arg(doc)
+                       .arg(k) +
+                   day + QStringLiteral(" from ") + numbers,
+               p);
+    }
+    if (!tx.commit())
+        throw std::runtime_error("cannot write the shop");
+}
+
+struct Shop {
+    std::unique_ptr<testsupport::ShopDb> server;
+    db::ConnectionSettings settings;
+    db::Connection c; // the report's own connection
+    std::unique_ptr<bench::BareClient> bare;
+
+    explicit Shop(db::Engine engine)
+    {
+        const int orders = orderCount();
+        if (engine == db::Engine::PostgreSQL) {
+            server = std::make_unique<testsupport::ShopDb>(engine, true);
+            settings = server->settings();
+            // Generating takes minutes at full size: no statement limit.
+            db::ConnectionSettings unlimited = settings;
+            unlimited.watchdogMs = 0;
+            unlimited.statementTimeoutMs = 0;
+            db::Connection filler;
+            if (!filler.open(unlimited))
+                throw std::runtime_error(filler.lastError().toStdString());
+            fillShop(filler, orders);
+            filler.exec(QStringLiteral("analyze"));
+        } else {
+            settings.file = QStringLiteral("/tmp/report-bench-%1.db").arg(orders);
+            if (!QFileInfo::exists(settings.file)) {
+                const QString making = settings.file + QStringLiteral(".part");
+                QFile::remove(making);
+                db::ConnectionSettings s;
+                s.file = making;
+                {
+                    db::Connection file;
+                    if (!file.create(s))
+                        throw std::runtime_error("cannot create the shop file");
+                    schema::createShopDatabase(file);
+                    fillShop(file, orders);
+                    file.exec(QStringLiteral("analyze"));
+                }
+                if (!QFile::rename(making, settings.file))
+                    throw std::runtime_error("cannot keep the shop file");
+            }
+        }
+        if (!OpenReportConnection(c, settings))
+            throw std::runtime_error(c.lastError().toStdString());
+        if (engine == db::Engine::PostgreSQL)
+            bare = std::make_unique<bench::BarePostgres>(qEnvironmentVariable("TEST_PG_DSN"),
+                                                         server->settings().searchPath);
+        else
+            bare = std::make_unique<bench::BareSqlite>(settings.file);
+        // The bare client, too, plans each statement for its values.
+        if (engine == db::Engine::PostgreSQL)
+            bare->exec("set plan_cache_mode = force_custom_plan");
+    }
+};
+
+bench::EngineShops<Shop> shops;
+
+TClothesSearch year2025()
+{
+    TClothesSearch s;
+    s.start = QDate(2025, 1, 1);
+    s.end = QDate(2025, 12, 31);
+    return s;
+}
+
+// The process's own memory (the shop file mapped for reading is not counted).
+double anonymousMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void firstScreen(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
+    for (auto _ : state) {
+        TReportPager pages(shop->c, q);
+        const TReportTable screen = pages.next(100);
+        if (screen.rowCount() != 100)
+            state.SkipWithError("unexpected result");
+    }
+}
+
+void wholeList(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
+    for (auto _ : state) {
+        const double before = anonymousMb();
+        TReportPager pages(shop->c, q);
+        TReportTable all = q.emptyTable();
+        while (!pages.done())
+            all.append(pages.next(2000));
+        state.counters["rows"] = double(all.rowCount());
+        state.counters["MB"] = anonymousMb() - before;
+    }
+}
+
+TStatFilter month() { return {QDate(2025, 3, 1), QDate(2025, 3, 31), {}}; }
+
+void unpaidMonth(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SelectReportTable(shop->c, UnpaidOrderPages(month())).rowCount());
+}
+
+void unpaidMonthBare(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    const TReportQuery q = UnpaidOrderPages(month());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shop->bare->run(q.select + QStringLiteral(" order by sDocNo"), q.params));
+}
+
+const TStatFilter kYear{QDate(2025, 1, 1), QDate(2025, 12, 31), {}};
+const TStatFilter kDay{QDate(2025, 6, 2), QDate(2025, 6, 2), {}};
+
+void dayAfterYear(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchmark::DoNotOptimize(QueryReceived(shop->c, kYear, TReceivedKind::ByService).size());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QueryReceived(shop->c, kDay, TReceivedKind::ByService).size());
+    }
+}
+
+void dayAfterYearBare(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    const db::Where year = ReceivedStatement(kYear, TReceivedKind::ByService);
+    const db::Where day = ReceivedStatement(kDay, TReceivedKind::ByService);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shop->bare->run(year.text, year.params);
+        state.ResumeTiming();
+        shop->bare->run(day.text, day.params);
+    }
+}
+
+#define BOTH_ENGINES(name, fn)                                                                                         \
+    void BM_##name##_SQLite(benchmark::State& s) { fn(s, db::Engine::SQLite); }                                        \
+    void BM_##name##_PostgreSQL(benchmark::State& s) { fn(s, db::Engine::PostgreSQL); }
+
+BOTH_ENGINES(ClothesFirstScreen, firstScreen)
+BOTH_ENGINES(ClothesWholeList, wholeList)
+BOTH_ENGINES(UnpaidMonth, unpaidMonth)
+BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
+BOTH_ENGINES(StatDayAfterYear, dayAfterYear)
+BOTH_ENGINES(StatDayAfterYearBare, dayAfterYearBare)
+
+#define TIMED(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+TIMED(BM_ClothesFirstScreen_SQLite);
+TIMED(BM_ClothesFirstScreen_PostgreSQL);
+BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+TIMED(BM_UnpaidMonth_SQLite);
+TIMED(BM_UnpaidMonthBare_SQLite);
+TIMED(BM_UnpaidMonth_PostgreSQL);
+TIMED(BM_UnpaidMonthBare_PostgreSQL);
+TIMED(BM_StatDayAfterYear_SQLite);
+TIMED(BM_StatDayAfterYearBare_SQLite);
+TIMED(BM_StatDayAfterYear_PostgreSQL);
+TIMED(BM_StatDayAfterYearBare_PostgreSQL);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    shops.reset();
+    reporter.printRatio("unpaid month, SQLite, ours / bare sqlite3", "BM_UnpaidMonth_SQLite",
+                        "BM_UnpaidMonthBare_SQLite");
+    reporter.printRatio("unpaid month, PostgreSQL, ours / bare libpq", "BM_UnpaidMonth_PostgreSQL",
+                        "BM_UnpaidMonthBare_PostgreSQL");
+    reporter.printRatio("one day after a year, SQLite, ours / bare sqlite3", "BM_StatDayAfterYear_SQLite",
+                        "BM_StatDayAfterYearBare_SQLite");
+    reporter.printRatio("one day after a year, PostgreSQL, ours / bare libpq", "BM_StatDayAfterYear_PostgreSQL",
+                        "BM_StatDayAfterYearBare_PostgreSQL");
+    std::printf("goals: first screen under 200 ms, whole list under 300 MB at 1 000 000 orders, "
+                "ratios within 2x\n");
+    return 0;
+}

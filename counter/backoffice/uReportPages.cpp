@@ -1,0 +1,173 @@
+#include "counter/backoffice/uReportPages.h"
+
+#include "platform/db/Connection.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+constexpr int kReportStatementMs = 120000;
+}
+
+bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& settings)
+{
+    // A statement over a long period may rightly run longer than a
+    // counter's; a server that stays silent is still given up on.
+    db::ConnectionSettings s = settings;
+    if (s.statementTimeoutMs > 0)
+        s.statementTimeoutMs = std::max(s.statementTimeoutMs, kReportStatementMs);
+    if (s.watchdogMs > 0)
+        s.watchdogMs = std::max(s.watchdogMs, kReportStatementMs);
+    if (!c.open(s))
+        return false;
+    if (c.engine() == db::Engine::PostgreSQL)
+        c.exec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
+    return true;
+}
+
+QVariant TReportCells::get(const char* name) const
+{
+    const int i = fields.indexOf(QLatin1String(name));
+    return i >= 0 && i < cells.size() ? cells[i] : QVariant();
+}
+
+void TReportCells::set(const char* name, const QVariant& v)
+{
+    const int i = fields.indexOf(QLatin1String(name));
+    if (i >= 0 && i < cells.size())
+        cells[i] = v;
+}
+
+namespace {
+
+QString orderBy(const TReportQuery& q)
+{
+    QStringList keys;
+    for (const TReportQuery::Key& k : q.keys)
+        keys << k.column;
+    return QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
+}
+
+// Rows after the last one read in key order: (k1 > :kLast0) or (k1 = :kLast0
+// and (k2 > :kLast1 or ...)).
+QString after(const TReportQuery& q, size_t from = 0)
+{
+    const QString column = q.keys[from].column;
+    const QString param = QStringLiteral(":kLast%1").arg(from);
+    if (from + 1 == q.keys.size())
+        return column + QStringLiteral(" > ") + param;
+    return QStringLiteral("%1 > %2 or (%1 = %2 and (%3))").arg(column, param, after(q, from + 1));
+}
+
+// Reads the rows of a statement into table; keysOut (when given) gets the
+// keys of the last row as the engine gave them, so the next page compares
+// them exactly.
+int readInto(db::Connection& c, const QString& sql, const db::Params& params, const TReportQuery& q,
+             TReportTable& table, QVariantList* keysOut)
+{
+    std::vector<int> toField;
+    std::vector<int> keyIndex;
+    QVariantList cells;
+    int n = 0;
+    c.select(sql, params, [&](const QSqlQuery& query) {
+        if (toField.empty()) {
+            const QSqlRecord rec = query.record();
+            for (int i = 0; i < rec.count(); ++i)
+                toField.push_back(table.indexOf(rec.fieldName(i)));
+            for (const TReportQuery::Key& k : q.keys)
+                keyIndex.push_back(rec.indexOf(k.field));
+        }
+        cells.fill(QVariant(), table.fieldCount());
+        for (size_t i = 0; i < toField.size(); ++i)
+            if (toField[i] >= 0)
+                cells[toField[i]] = query.value(static_cast<int>(i));
+        if (q.finish) {
+            TReportCells row{table, cells};
+            q.finish(row);
+        }
+        table.append(cells);
+        if (keysOut) {
+            keysOut->clear();
+            for (int k : keyIndex)
+                keysOut->push_back(query.value(k));
+        }
+        ++n;
+    });
+    return n;
+}
+
+// The server reads the key's index in order while it lives (PostgreSQL): a
+// garment joins its order line on two columns, which the planner takes for
+// far fewer rows than match, and it would then sort, hash or loop over
+// everything that matches for each page.
+class KeyOrder {
+public:
+    KeyOrder(db::Connection& c, bool on) : c_(c), on_(on)
+    {
+        if (on_)
+            for (const char* s : kSettings)
+                c_.exec(QStringLiteral("set %1 = off").arg(QLatin1String(s)));
+    }
+    ~KeyOrder()
+    {
+        if (!on_)
+            return;
+        try {
+            for (const char* s : kSettings)
+                c_.exec(QStringLiteral("reset %1").arg(QLatin1String(s)));
+        } catch (const db::Error&) {
+            // a lost link takes the settings with it
+        }
+    }
+    KeyOrder(const KeyOrder&) = delete;
+    KeyOrder& operator=(const KeyOrder&) = delete;
+
+private:
+    static constexpr const char* kSettings[] = {"enable_sort", "enable_hashjoin", "enable_material"};
+    db::Connection& c_;
+    bool on_;
+};
+
+} // namespace
+
+TReportTable SelectReportTable(db::Connection& c, const TReportQuery& q)
+{
+    TReportTable table = q.emptyTable();
+    readInto(c, q.select + orderBy(q), q.params, q, table, nullptr);
+    return table;
+}
+
+int CountReportRows(db::Connection& c, const TReportQuery& q)
+{
+    return db::Connection::readInt(
+        c.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") counted"), q.params));
+}
+
+TReportPager::TReportPager(db::Connection& c, TReportQuery q) : c_(c), q_(std::move(q))
+{
+    const QString limit = orderBy(q_) + QStringLiteral(" limit :nPageRows");
+    first_ = q_.select + limit;
+    // The first key's own bound lets the engine start reading the index at
+    // the last row rather than test every row before it.
+    further_ = q_.select + QStringLiteral(" and ") + q_.keys.front().column + QStringLiteral(" >= :kLast0 and (") +
+               after(q_) + QStringLiteral(")") + limit;
+}
+
+TReportTable TReportPager::next(int n)
+{
+    TReportTable page = q_.emptyTable();
+    if (done_ || n <= 0)
+        return page;
+    db::Params params = q_.params;
+    params.push_back({QStringLiteral(":nPageRows"), n});
+    if (!last_.isEmpty())
+        for (qsizetype i = 0; i < last_.size(); ++i)
+            params.push_back({QStringLiteral(":kLast%1").arg(i), last_[i]});
+    const KeyOrder order(c_, q_.inKeyOrder && c_.engine() == db::Engine::PostgreSQL);
+    const int got = readInto(c_, last_.isEmpty() ? first_ : further_, params, q_, page, &last_);
+    if (got < n)
+        done_ = true;
+    return page;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A list report read a page at a time: each page continues after the sort
+// key of the last row read (the index reads on from there), so no page costs
+// more than its own rows, however long the list.
+
+#include "counter/backoffice/uReportTable.h"
+#include "platform/db/Values.h"
+
+#include <functional>
+
+namespace db {
+class Connection;
+struct ConnectionSettings;
+}
+
+// Opens the connection a report reads on. Each of its statements is planned
+// for the values it runs with: a plan the server kept from a year's query
+// reads one day badly. False with c.lastError() when it cannot open.
+bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& settings);
+
+// A row's cells by field name while it is read, for fields worked out from
+// others (a date shown as text, a state shown as its name).
+struct TReportCells {
+    const TReportTable& fields;
+    QVariantList& cells;
+    QVariant get(const char* name) const;
+    void set(const char* name, const QVariant& v);
+};
+
+struct TReportQuery {
+    // "select ... where ..." with no order: the pages add theirs.
+    QString select;
+    db::Params params;
+    // The sort: each key's SQL column and the result field that holds it.
+    // Together they are unique and never empty.
+    struct Key {
+        QString column;
+        QString field;
+    };
+    std::vector<Key> keys;
+    TReportColumns columns;
+    QStringList extra; // further fields kept as text
+    std::function<void(TReportCells&)> finish;
+    // Most rows of the tables match (a long period): the pages read the key's
+    // index in order rather than sort what matches, which a server that
+    // misjudges how many rows match would otherwise do for every page.
+    bool inKeyOrder = false;
+
+    TReportTable emptyTable() const { return TReportTable(columns, extra); }
+};
+
+// The whole list in one statement.
+TReportTable SelectReportTable(db::Connection& c, const TReportQuery& q);
+
+// How many rows the whole list has.
+int CountReportRows(db::Connection& c, const TReportQuery& q);
+
+class TReportPager {
+public:
+    TReportPager(db::Connection& c, TReportQuery q);
+    // Up to n further rows (n > 0); fewer only at the end of the list.
+    TReportTable next(int n);
+    bool done() const { return done_; }
+
+private:
+    db::Connection& c_;
+    TReportQuery q_;
+    QString first_, further_;
+    QVariantList last_; // the keys of the last row read; empty before the first page
+    bool done_ = false;
+};

@@ -1,0 +1,211 @@
+// List reports read in pages: the pages joined are the whole list at every
+// page size, the compact rows give back what was read, and the garment
+// window fills page by page without holding its event loop, stops on "停止"
+// and exports every page.
+
+#include "counter/backoffice/uClothesStat.h"
+#include "counter/backoffice/uReportGrid.h"
+#include "counter/backoffice/uSal_ClothesQuery.h"
+#include "counter/backoffice/uSal_RecMastQuery.h"
+#include "counter/backoffice/uSal_StoreQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/spreadsheet/MemoryWorkbook.h"
+#include "tests/counter/sales/GarmentFlowShop.h"
+#include "tests/support/DataModuleFixture.h"
+#include "tests/support/EventLoopWatch.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+// Orders D0001.. of 1 to 3 garments each, received a day apart from the 1st
+// of May; every third order unpaid, garments of open orders hung on A/1..3.
+class ReportPages : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','干洗')"));
+        garmentflow::addStore(db(), QStringLiteral("A"), QStringLiteral("一号架"), 3, 100);
+        addOrders(1, 12);
+    }
+    db::Connection& db() { return dm->adoCnn; }
+
+    void addOrders(int first, int n)
+    {
+        db::Transaction tx(db());
+        for (int i = first; i < first + n; ++i) {
+            const QString doc = QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0'));
+            const int garments = 1 + i % 3;
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nClothesQty, nPayFlag, nIsClose, "
+                                     "cTotalAmt, sCstName, sRecvEmployee) values(:d, :t, :q, :p, 0, :a, :c, '0001')"),
+                      {{":d", doc},
+                       {":t", QDateTime(QDate(2026, 5, 1).addDays(i % 20), QTime(9, i % 60))},
+                       {":q", garments},
+                       {":p", i % 3 == 0 ? 0 : 1},
+                       {":a", 12.5 * garments},
+                       {":c", i % 2 ? QStringLiteral("张三") : QStringLiteral("李四")}});
+            for (int g = 1; g <= garments; ++g) {
+                const QString seq = doc + QStringLiteral("-%1").arg(g);
+                db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo, sClothesNo, sClothesName, "
+                                         "nClothesQty, sServiceNo, cTruePrice) values(:d, :s, '0101', '衬衣', 1, "
+                                         "'01', 12.5)"),
+                          {{":d", doc}, {":s", seq}});
+                db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, sClothesNo, sClothesName, "
+                                         "sColorName, nHangFlag, nTakeFlag, sStkNo, nHookNo, dtSendDate) "
+                                         "values(:d, :s, '0101', '衬衣', '白色', 1, 0, 'A', :h, :t)"),
+                          {{":d", doc},
+                           {":s", seq},
+                           {":h", 1 + (i + g) % 3},
+                           {":t", g == 1 ? QVariant(QDateTime(QDate(2026, 5, 3), QTime(8, 0))) : QVariant()}});
+            }
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+};
+
+TEST_P(ReportPages, PagesJoinedAreTheWholeList)
+{
+    TClothesSearch everyGarment;
+    TStoreFilter everyHook;
+    TStatFilter may{QDate(2026, 5, 1), QDate(2026, 5, 31), {}};
+    struct Case {
+        const char* name;
+        TReportQuery query;
+        size_t rows;
+    } cases[] = {
+        {"garments (two keys)", ClothesQueryPages(everyGarment, db().dialect()), 24},
+        {"orders (one key)", OrderPages(TDocSearch{}, db().dialect()), 12},
+        {"garments on hooks (four keys)", HangingGarmentPages(everyHook), 24},
+        {"unpaid orders", UnpaidOrderPages(may), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReportRows whole = SelectReportTable(db(), c.query).toMaps();
+        ASSERT_EQ(whole.size(), c.rows);
+        EXPECT_EQ(CountReportRows(db(), c.query), static_cast<int>(c.rows));
+        for (int size : {1, 2, 100}) {
+            SCOPED_TRACE(size);
+            TReportPager pager(db(), c.query);
+            TReportTable joined = c.query.emptyTable();
+            while (!pager.done())
+                joined.append(pager.next(size));
+            EXPECT_EQ(joined.toMaps(), whole);
+        }
+    }
+}
+
+TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
+{
+    // Enough garments that a page of one row at a time is still reading when
+    // "停止" is clicked.
+    addOrders(13, 1500);
+    testsupport::ScriptedDialogs dialogs;
+    TfrmSal_ClothesQuery form;
+    form.show();
+    form.chkStart->setChecked(false);
+    form.chkEnd->setChecked(false);
+    form.grid->FirstPage = 3;
+    form.grid->Page = 1;
+    QStringList filled; // the error of each end of the filling
+    QObject::connect(form.grid, &TReportGrid::filled, [&](const QString& error) { filled << error; });
+    qint64 longest = 0;
+    {
+        testsupport::EventLoopWatch watch;
+        form.btnQuery->click();
+        EXPECT_TRUE(form.grid->filling());
+        EXPECT_TRUE(form.grid->btnStop->isVisible());
+        QElapsedTimer t;
+        t.start();
+        while (form.grid->rowCount() < 5 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        form.grid->btnStop->click();
+        t.restart();
+        while (filled.isEmpty() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        longest = watch.longestMs();
+    }
+    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_GE(form.grid->rowCount(), 5u);
+    EXPECT_LT(form.grid->rowCount(), 1000u) << "the filling went on after 停止";
+    EXPECT_FALSE(form.grid->filling());
+    EXPECT_FALSE(form.grid->btnStop->isVisible());
+    EXPECT_FALSE(form.grid->progress->isVisible());
+    EXPECT_EQ(filled, QStringList{QString()});
+    EXPECT_EQ(form.grid->grid->model()->rowCount(), static_cast<int>(form.grid->rowCount()));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(ReportPages, ExportWhileFillingWritesEveryPage)
+{
+    testsupport::ScriptedDialogs dialogs;
+    spreadsheet::MemoryWorkbookFactory books;
+    spreadsheet::installWorkbookFactory(&books);
+    TfrmSal_ClothesQuery form;
+    form.show();
+    form.chkStart->setChecked(false);
+    form.chkEnd->setChecked(false);
+    form.grid->FirstPage = 1;
+    form.grid->Page = 1;
+    form.btnQuery->click();
+    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
+    form.btnExport->click();
+    spreadsheet::installWorkbookFactory(nullptr);
+    ASSERT_EQ(books.saved.size(), 1u);
+    const auto& sheet = books.saved[0].sheets.at(0);
+    // The title, the headings and one line per garment.
+    EXPECT_EQ(sheet.text(2, 0), QStringLiteral("D0001"));
+    EXPECT_EQ(sheet.text(25, 1), QStringLiteral("D0012-1"));
+    EXPECT_EQ(sheet.text(26, 0), QString());
+    EXPECT_FALSE(form.grid->filling());
+}
+
+RUN_ON_BOTH_ENGINES(ReportPages);
+
+// The compact rows give back each kind of cell as read, also across pages
+// joined (each page keeps its texts in a buffer of its own).
+TEST(ReportTable, KeepsEveryKindOfCellAcrossPages)
+{
+    using Fmt = TReportColumn::Fmt;
+    const TReportColumns columns = {{QStringLiteral("单号"), QStringLiteral("sDocNo")},
+                                    {QStringLiteral("名称"), QStringLiteral("sName")},
+                                    {QStringLiteral("数量"), QStringLiteral("nQty"), Fmt::Int, true},
+                                    {QStringLiteral("金额"), QStringLiteral("cAmt"), Fmt::Money, true},
+                                    {QStringLiteral("时间"), QStringLiteral("dtYmd"), Fmt::DateTime}};
+    const QDateTime when(QDate(2026, 5, 1), QTime(9, 30));
+    const auto page = [&](int from) {
+        TReportTable t(columns, {QStringLiteral("sNote")});
+        for (int i = from; i < from + 3; ++i)
+            t.append({QStringLiteral("A%1").arg(i), i % 2 ? QStringLiteral("衬衣") : QStringLiteral("西装外套"), i,
+                      i * 1.25, i == 2 ? QVariant() : QVariant(when.addDays(i)), QString(i, QChar(u'长'))});
+        return t;
+    };
+    TReportTable all = page(0);
+    all.append(page(3));
+    all.append(page(6));
+    ASSERT_EQ(all.rowCount(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const size_t r = static_cast<size_t>(i);
+        EXPECT_EQ(all.value(r, QStringLiteral("sdocno")).toString(), QStringLiteral("A%1").arg(i));
+        EXPECT_EQ(all.value(r, QStringLiteral("sName")).toString(),
+                  i % 2 ? QStringLiteral("衬衣") : QStringLiteral("西装外套"));
+        EXPECT_EQ(all.value(r, QStringLiteral("nQty")).toInt(), i);
+        EXPECT_DOUBLE_EQ(all.value(r, QStringLiteral("cAmt")).toDouble(), i * 1.25);
+        EXPECT_EQ(all.value(r, QStringLiteral("dtYmd")).toDateTime(), i == 2 ? QDateTime() : when.addDays(i));
+        EXPECT_EQ(all.value(r, QStringLiteral("sNote")).toString(), QString(i, QChar(u'长')));
+    }
+    EXPECT_DOUBLE_EQ(all.sum(all.indexOf(QStringLiteral("nQty"))), 36);
+    EXPECT_DOUBLE_EQ(all.sum(all.indexOf(QStringLiteral("cAmt"))), 45);
+    EXPECT_EQ(all.indexOf(QStringLiteral("sMissing")), -1);
+}
+
+} // namespace

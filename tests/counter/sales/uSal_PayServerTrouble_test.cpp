@@ -1,0 +1,236 @@
+// The till's save meeting real trouble on the shop server: a backend that
+// stops answering while the till saves, a deadlock with another counter, and
+// a backend ended by the administrator. The clerk reads the cause in Chinese,
+// nothing of the sale stays, and the next try saves the order whole.
+
+#include "counter/sales/uSal_Pay.h"
+#include "tests/counter/sales/PayShop.h"
+#include "tests/support/EventLoopWatch.h"
+#include "tests/support/FakeCardDevice.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace {
+
+Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+constexpr int kWatchdogMs = 1000;
+// The watchdog's limit, its grace time after the cancel request, and room for a slow machine.
+constexpr int kAnsweredWithinMs = kWatchdogMs + 2000 + 1500;
+
+class PayServerTrouble : public testsupport::LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        IsSuperUser = true;
+        testsupport::fillPayShop(*dm);
+        if (HasFatalFailure())
+            return;
+        testsupport::openDrawer(db(), 100, 7, 3);
+        db::ConnectionSettings s = dm->adoCnn.settings();
+        s.watchdogMs = kWatchdogMs;
+        ASSERT_TRUE(dm->adoCnn.open(s)) << dm->adoCnn.lastError().toStdString();
+        observer = shop().openAnother();
+    }
+
+    // The backend of the counter's own link.
+    int backendPid()
+    {
+        return db::Connection::readInt(dm->adoCnn.scalar(QStringLiteral("select pg_backend_pid()")));
+    }
+
+    // What the sale touches, read on a link of its own.
+    QStringList state()
+    {
+        QStringList s;
+        for (const char* t : {"tSal_RecMast order by sDocNo", "tSal_Clothes order by sSeqNo",
+                              "tSal_Payment order by sDocNo,nIndexNo", "tCst_CardExchange order by sExchID",
+                              "tSal_MoneyBox order by nPosNo", "tCst_Card order by sCardNo",
+                              "tBas_HangPoint order by nHookNo", "tSys_DocSet order by nSuffixStart"})
+            s << testsupport::rowsOf(*observer, QStringLiteral("select * from ") + QString::fromLatin1(t));
+        return s;
+    }
+    int orders()
+    {
+        return db::Connection::readInt(observer->scalar(QStringLiteral("select count(*) from tSal_RecMast")));
+    }
+
+    testsupport::FixedClock clock{QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+    testsupport::ScriptedDialogs dialogs;
+    std::unique_ptr<db::Connection> observer;
+};
+
+// The backend stops (as a hung server would) once the till has begun writing
+// the order: the window answers again within the watchdog's limit with its
+// message, the order is not there after the backend goes on, and 结账 again
+// saves it whole on a fresh link.
+TEST_P(PayServerTrouble, StoppedBackendDuringTheTillsSave)
+{
+    PaymentDone = 0;
+    const QStringList before = state();
+    TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::NewOrder, testsupport::payOrder(2));
+    pay.show();
+
+    const int pid = backendPid();
+    bool stopped = false;
+    bool foreign = false;
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        if (!stopped && sql.contains(QStringLiteral("insert into tSal_RecMast"), Qt::CaseInsensitive)) {
+            stopped = true;
+            foreign = ::kill(pid, SIGSTOP) != 0;
+        }
+        return QString();
+    });
+    qint64 longest = 0;
+    qint64 took = 0;
+    {
+        testsupport::EventLoopWatch watch;
+        QElapsedTimer clockOnWall;
+        clockOnWall.start();
+        // The cash typed pays the order: the till asks "是否结账" (yes) and saves.
+        testsupport::typeAmount(&pay, pay.edtCash, QStringLiteral("40"));
+        QCoreApplication::processEvents();
+        took = clockOnWall.elapsed();
+        longest = watch.longestMs();
+    }
+    dm->adoCnn.setStatementHook({});
+    ::kill(pid, SIGCONT);
+    if (foreign)
+        GTEST_SKIP() << "the server's processes belong to another user";
+    ASSERT_TRUE(stopped);
+    RecordProperty("longestEventLoopGapMs", std::to_string(longest));
+
+    EXPECT_LT(took, kAnsweredWithinMs);
+    EXPECT_LT(longest, kAnsweredWithinMs);
+    // The question, the cause (told by the write that met it), and the save's failure.
+    const std::vector<QString> texts = dialogs.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), QStringLiteral("是否结账"));
+    EXPECT_TRUE(texts.back().startsWith(QStringLiteral("支付失败："))) << texts.back().toStdString();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& t) { return t.contains(QStringLiteral("没有响应")); }));
+    EXPECT_TRUE(pay.btnPay->isEnabled());
+    EXPECT_EQ(pay.Till().Due(), Currency()) << "what the clerk typed stays";
+    EXPECT_EQ(PaymentDone, 0);
+    // The stopped backend, once going on, finds its link cut and keeps nothing.
+    QThread::msleep(300);
+    EXPECT_EQ(state(), before);
+
+    dialogs.messages.clear();
+    pay.btnPay->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("是否结账")});
+    EXPECT_EQ(PaymentDone, 1);
+    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(testsupport::rowsOf(*observer, QStringLiteral("select count(*) from tSal_Clothes")).value(0), "2");
+    EXPECT_EQ(db::Connection::readDouble(observer->scalar(QStringLiteral("select cCash from tSal_MoneyBox"))), 47);
+}
+
+// Another counter holds the order numbering while a card sale, already
+// holding the card, waits for it; then the other counter either reaches for the card
+// (a deadlock the server breaks by ending the sale) or the administrator ends
+// the sale's backend. The clerk reads the cause in Chinese, nothing of the
+// sale stays, the card is untouched, and the same sale then saves whole.
+TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
+{
+    const struct {
+        const char* what;
+        const char* cause;
+        std::function<void(db::Connection& other, db::Connection& admin, int salePid)> strike;
+    } cases[] = {
+        {"deadlock", "死锁",
+         [](db::Connection& other, db::Connection&, int) {
+             other.exec(QStringLiteral("update tCst_Card set nUpLoad=nUpLoad where sCardNo='C001'"));
+         }},
+        {"backend ended", "已断开",
+         [](db::Connection&, db::Connection& admin, int salePid) {
+             admin.scalar(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", salePid}});
+         }},
+    };
+    testsupport::FakeCardDevice device;
+    {
+        counter::TtCst_Card cards(dm->adoCnn);
+        counter::TtCst_CardRec r;
+        ASSERT_TRUE(cards.GetRecord(QStringLiteral("C001"), r));
+        device.card = r;
+    }
+    const counter::TtCst_CardRec cardBefore = *device.card;
+    const QStringList before = state();
+    auto cardSale = [&](TSalPaySave& s) {
+        testsupport::preparePay(s, testsupport::payOrder(2));
+        s.card = *device.card;
+        s.cardVerified = true;
+        s.amounts.card = money("40");
+        return s.SaveNewOrder();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int salePid = backendPid();
+        auto other = shop().openAnother();
+        auto admin = shop().openAnother();
+        try {
+            // The sale, waiting first, is the one the server ends.
+            other->exec(QStringLiteral("set deadlock_timeout='20s'"));
+        } catch (const db::Error&) {
+            // Not allowed to this user: the sale still waits first.
+        }
+        std::promise<void> numberingHeld;
+        std::string otherFailure;
+        std::thread otherCounter([&] {
+            try {
+                db::Transaction tx(*other);
+                other->scalar(QStringLiteral("select nSuffixStart from tSys_DocSet for update"));
+                numberingHeld.set_value();
+                // Until the sale, holding the card, waits for the numbering.
+                const QString waiting = QStringLiteral("select count(*) from pg_locks where pid=:p and not granted");
+                QElapsedTimer waited;
+                waited.start();
+                while (db::Connection::readInt(admin->scalar(waiting, {{"p", salePid}})) == 0) {
+                    if (waited.elapsed() > 10000)
+                        throw db::Error(QStringLiteral("the sale never waited for the numbering"));
+                    QThread::msleep(20);
+                }
+                c.strike(*other, *admin, salePid);
+                tx.rollback();
+            } catch (const db::Error& e) {
+                otherFailure = e.text().toStdString();
+            }
+        });
+        numberingHeld.get_future().wait();
+        dialogs.messages.clear();
+        TSalPaySave s(*dm);
+        const bool saved = cardSale(s);
+        otherCounter.join();
+        EXPECT_TRUE(otherFailure.empty()) << otherFailure;
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const QString text = dialogs.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("支付失败："))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << text.toStdString();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash);
+        EXPECT_EQ(device.card->cFreeCost, cardBefore.cFreeCost);
+    }
+    TSalPaySave s(*dm);
+    EXPECT_TRUE(cardSale(s)) << dialogs.texts().back().toStdString();
+    EXPECT_EQ(orders(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, PayServerTrouble, ::testing::Values(db::Engine::PostgreSQL),
+                         testsupport::engineName);
+
+} // namespace
