@@ -10,6 +10,23 @@
 
 namespace bench {
 
+// The pieces of an "insert ... select" that makes rows 1..count on either
+// engine: `with` goes before the insert, `numbers` after its from, and
+// `base` is the bound :dtBase as a timestamp.
+struct RowSeries {
+    QString with, numbers, base;
+};
+
+inline RowSeries rowSeries(const db::Connection& c, int count)
+{
+    const bool pg = c.engine() == db::Engine::PostgreSQL;
+    return {pg ? QString()
+               : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(count),
+            pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(count) : QStringLiteral("n"),
+            pg ? QStringLiteral("cast(:dtBase as timestamp)") : QStringLiteral(":dtBase")};
+}
+
+
 template <class Shop>
 class EngineShops {
 public:

@@ -43,11 +43,7 @@ int orderCount()
 void fillShop(db::Connection& c, int orders)
 {
     const bool pg = c.engine() == db::Engine::PostgreSQL;
-    const QString numbers = pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(orders) : QStringLiteral("n");
-    const QString with =
-        pg ? QString()
-           : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(orders);
-    const QString base = pg ? QStringLiteral("cast(:dtBase as timestamp)") : QStringLiteral(":dtBase");
+    const auto [with, numbers, base] = bench::rowSeries(c, orders);
     const QString doc = pg ? QStringLiteral("'Y'||lpad(cast(i as text),7,'0')") : QStringLiteral("printf('Y%07d',i)");
     const db::Params p{{QStringLiteral(":dtBase"), QDateTime(QDate(2022, 1, 1), QTime(9, 0))}};
     db::Transaction tx(c);

@@ -29,12 +29,7 @@ constexpr int kOrders = 83334;
 
 void fillYear(db::Connection& c)
 {
-    const bool pg = c.engine() == db::Engine::PostgreSQL;
-    const QString numbers = pg ? QStringLiteral("generate_series(1,%1) n(i)").arg(kOrders) : QStringLiteral("n");
-    const QString with =
-        pg ? QString()
-           : QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(kOrders);
-    const QString base = pg ? QStringLiteral("cast(:dtBase as timestamp)") : QStringLiteral(":dtBase");
+    const auto [with, numbers, base] = bench::rowSeries(c, kOrders);
     const db::Params p{{QStringLiteral(":dtBase"), QDateTime(QDate(2025, 1, 1), QTime(9, 0))}};
     db::Transaction tx(c);
     for (int s = 1; s <= 8; ++s)

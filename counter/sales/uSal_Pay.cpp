@@ -86,7 +86,7 @@ void TfrmSal_Pay::buildWindow()
                 typed_ = true;
                 applyField(edtCard);
             }
-            focusAmount(target);
+            FocusField(target);
         });
         amounts->addWidget(b, r, 0);
         amounts->addWidget(box, r, 1);
@@ -199,16 +199,16 @@ void TfrmSal_Pay::buildWindow()
     const std::tuple<int, QWidget*, std::function<void()>> keysTable[] = {
         {Qt::Key_F1, btnReadCard, [this] { btnReadCardClick(); }},
         {Qt::Key_F2, btnPay, [this] { btnPayClick(); }},
-        {Qt::Key_F3, edtAllowance, [this] { focusAmount(edtAllowance); }},
-        {Qt::Key_F4, edtTicket, [this] { focusAmount(edtTicket); }},
+        {Qt::Key_F3, edtAllowance, [this] { FocusField(edtAllowance); }},
+        {Qt::Key_F4, edtTicket, [this] { FocusField(edtTicket); }},
         {Qt::Key_F5, edtCard,
          [this] {
              typed_ = true;
              applyField(edtCard);
-             focusAmount(edtCard);
+             FocusField(edtCard);
          }},
-        {Qt::Key_F6, edtCash, [this] { focusAmount(edtCash); }},
-        {Qt::Key_F7, edtBank, [this] { focusAmount(edtBank); }},
+        {Qt::Key_F6, edtCash, [this] { FocusField(edtCash); }},
+        {Qt::Key_F7, edtBank, [this] { FocusField(edtBank); }},
         {Qt::Key_F9, btnDiscount, [this] { btnDiscountClick(); }},
     };
     for (const auto& [key, control, action] : keysTable) {
@@ -288,7 +288,7 @@ void TfrmSal_Pay::openTill()
     }
     showAmounts();
     lastField_ = edtCash;
-    focusAmount(edtCash);
+    FocusField(edtCash);
 }
 
 void TfrmSal_Pay::display(int meaning, const Currency& amount)
@@ -356,7 +356,7 @@ bool TfrmSal_Pay::eventFilter(QObject* watched, QEvent* e)
             next = edtAllowance->isEnabled() ? edtAllowance : edtTicket;
         applyField(box);
         if (isVisible() && result() == 0)
-            focusAmount(next);
+            FocusField(next);
         return true;
     }
     return TfrmBase::eventFilter(watched, e);
@@ -405,14 +405,6 @@ void TfrmSal_Pay::submitWhenPaid()
 {
     if (till_.Due() <= Currency() && !submitting_ && !declined_)
         submit();
-}
-
-// An amount field reached by a key has its text selected, so what the clerk
-// types replaces the amount instead of being appended to it.
-void TfrmSal_Pay::focusAmount(QLineEdit* box)
-{
-    box->setFocus();
-    box->selectAll();
 }
 
 void TfrmSal_Pay::applyCardRates()

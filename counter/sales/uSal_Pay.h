@@ -94,7 +94,6 @@ private:
     // false when the typed text was refused
     bool applyField(QLineEdit* box);
     void submitWhenPaid();
-    void focusAmount(QLineEdit* box);
     void applyCard();
     bool readCard(bool quiet);
     void showCard();

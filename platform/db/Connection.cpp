@@ -643,7 +643,9 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
 void Connection::fail(const QString& text, const QString& nativeCode)
 {
     if (depth_ > 0) {
-        if (!failed_)
+        // A lost link marks the transaction failed before its reason is
+        // known; the first reason told is the one kept.
+        if (!failed_ || failure_.isEmpty())
             failure_ = text;
         failed_ = true;
     }

@@ -123,7 +123,8 @@ TEST_P(PayServerTrouble, StoppedBackendDuringTheTillsSave)
     EXPECT_EQ(texts.front(), QStringLiteral("是否结账"));
     EXPECT_TRUE(texts.back().startsWith(QStringLiteral("支付失败："))) << texts.back().toStdString();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](const QString& t) { return t.contains(QStringLiteral("没有响应")); }));
+                            [](const QString& t) { return t.contains(QStringLiteral("没有响应")); }))
+        << [&] { QStringList l; for (const QString& t : texts) l << t; return l.join(QStringLiteral(" | ")).toStdString(); }();
     EXPECT_TRUE(pay.btnPay->isEnabled());
     EXPECT_EQ(pay.Till().Due(), Currency()) << "what the clerk typed stays";
     EXPECT_EQ(PaymentDone, 0);

@@ -278,8 +278,9 @@ TEST_P(PickupSave, EveryFailingStatementLeavesNothing)
     const QDateTime now(QDate(2026, 5, 13), QTime(11, 0));
     // The one text the clerk reads names the failed statement's reason.
     auto saysWhy = [](const Outcome& o) {
-        if (!o.ok())
+        if (!o.ok()) {
             EXPECT_TRUE(o.text.contains(QStringLiteral("injected fault"))) << o.text.toStdString();
+        }
         return o.ok();
     };
     testsupport::expectAllOrNothing(db(), tables,
