@@ -25,14 +25,14 @@ namespace {
 TEST(DeductBonusFirst, BonusPaysFirst)
 {
     struct Case {
-        double amount, principal, bonus;
-    } cases[] = {{50, 80, 0}, {20, 100, 10}, {0, 100, 30}, {130, 0, 0}};
+        Currency amount, principal, bonus;
+    } cases[] = {{50_cy, 80_cy, 0_cy}, {20_cy, 100_cy, 10_cy}, {0_cy, 100_cy, 30_cy}, {130_cy, 0_cy, 0_cy}};
     for (const Case& c : cases) {
         counter::TtCst_CardRec card;
         card.cInputCash = Currency::fromInt(100);
         card.cFreeCost = Currency::fromInt(30);
         card.nExchCount = 2;
-        counter::DeductBonusFirst(card, Currency::fromDouble(c.amount));
+        counter::DeductBonusFirst(card, c.amount);
         EXPECT_EQ(card.cInputCash, c.principal) << c.amount;
         EXPECT_EQ(card.cFreeCost, c.bonus) << c.amount;
         EXPECT_EQ(card.cSumCost, c.amount);
