@@ -54,13 +54,13 @@ exchange::TtCst_CardExchangeRec journalRow(const QString& shopNo, int batch, int
     exchange::TtCst_CardExchangeRec r;
     r.sCardNo = QStringLiteral("C%1").arg(i % 50, 6, 10, QChar(u'0'));
     r.nCardType = 1;
-    r.cCashPay = 25.5;
+    r.cCashPay = Currency::fromDouble(25.5);
     r.nInputType = 1;
     r.sDocNo = QStringLiteral("D%1").arg(i);
     r.dtYmd = QDateTime(QDate(2024, 5, 6), QTime(10, 0)).addSecs(i);
     r.sEmployee = QStringLiteral("001");
     r.nFlag = 2;
-    r.cLeftAmt = 100;
+    r.cLeftAmt = Currency::fromInt(100);
     r.sExchID = QStringLiteral("%1%2%3").arg(shopNo).arg(batch, 4, 10, QChar(u'0')).arg(i, 6, 10, QChar(u'0'));
     r.sNewShopNo = shopNo;
     r.sShopNo = shopNo;
@@ -131,14 +131,14 @@ void BareLibpq(benchmark::State& state)
             const auto r = journalRow(shopNo, batch, i);
             const QByteArray v[16] = {r.sCardNo.toUtf8(),
                                       QByteArray::number(r.nCardType),
-                                      QByteArray::number(r.cCashPay),
+                                      r.cCashPay.toString(4).toUtf8(),
                                       QByteArray::number(r.nInputType),
-                                      QByteArray::number(r.cFreeCost),
+                                      r.cFreeCost.toString(4).toUtf8(),
                                       r.sDocNo.toUtf8(),
                                       r.dtYmd.toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(),
                                       r.sEmployee.toUtf8(),
                                       QByteArray::number(r.nFlag),
-                                      QByteArray::number(r.cLeftAmt),
+                                      r.cLeftAmt.toString(4).toUtf8(),
                                       r.sExchID.toUtf8(),
                                       r.sNewShopNo.toUtf8(),
                                       r.sShopNo.toUtf8(),

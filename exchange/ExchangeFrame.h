@@ -223,7 +223,7 @@ protected:
                 auto rec = std::make_unique<Rec>();
                 readRow(q, *rec, remote);
                 Records.push_back(std::move(rec));
-            });
+            }, db::Numerics::Exact);
         } catch (...) {
             ClearRecords();
             throw;

@@ -146,8 +146,8 @@ bool fillDemoCards(db::Connection& c)
         counter::TtCst_CardRec r;
         r.sCardNo = QString::fromLatin1(no);
         r.nCardType = 1;
-        r.cInputCash = 100;
-        r.cSumInput = 100;
+        r.cInputCash = Currency::fromInt(100);
+        r.cSumInput = Currency::fromInt(100);
         r.nICCard = medium;
         r.sShopNo = QString::fromLatin1(kDemoShopNo);
         r.sCstName = QStringLiteral("Demo");
@@ -248,10 +248,10 @@ bool fillDemoBaseData(db::Connection& c)
             p.sClothesNo = QString::fromLatin1(k.no);
             p.sServiceNo = QString::fromLatin1(services[i].no);
             p.nDiscountMk = true;
-            p.cPrice = k.prices[i];
-            p.cSpecPrice = first ? k.special : 0;
-            p.cTopPrice = k.prices[i] * 2;
-            p.cBottomPrice = k.prices[i] / 2;
+            p.cPrice = Currency::fromDouble(k.prices[i]);
+            p.cSpecPrice = first ? Currency::fromDouble(k.special) : Currency();
+            p.cTopPrice = p.cPrice * 2;
+            p.cBottomPrice = p.cPrice * 0.5;
             p.nPriceFlag = first && k.priceFlag;
             ok = ok && prices.InsertRecord(p);
             first = false;
@@ -311,12 +311,12 @@ bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool
 
     counter::TtSys_GeneralSetRec general;
     general.nFreeDays = 30;
-    general.cPricePerDay = 1;
+    general.cPricePerDay = Currency::fromInt(1);
     general.nDayLimit = 30;
     general.fTicketRate = 100;
     general.nDisType = 4;
-    general.cCostValue = 1;
-    general.cInputValue = 1;
+    general.cCostValue = Currency::fromInt(1);
+    general.cInputValue = Currency::fromInt(1);
     general.nSend = 1;
     general.nCheck = 1;
     general.nHang = 1;

@@ -93,7 +93,7 @@ void fillLookup(QComboBox* box, const QString& sql, const char* text, const char
     });
 }
 
-QString money(double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); }
+QString money(Currency v) { return v == 0 ? QString() : QString::number(v.toDouble(), 'f', 2); }
 
 } // namespace
 
@@ -283,7 +283,10 @@ void TfrmBas_Clothes::readPrices()
 {
     for (int r = 0; r < grdPrice->rowCount() && r < int(prices_.Rows.size()); ++r) {
         TClothesPriceRow& p = prices_.Rows[size_t(r)];
-        auto num = [&](int col) { return grdPrice->item(r, col) ? grdPrice->item(r, col)->text().toDouble() : 0.0; };
+        auto num = [&](int col) {
+            return grdPrice->item(r, col) ? Currency::parse(grdPrice->item(r, col)->text()).value_or(Currency())
+                                          : Currency();
+        };
         auto on = [&](int col) {
             return grdPrice->item(r, col) && grdPrice->item(r, col)->checkState() == Qt::Checked;
         };

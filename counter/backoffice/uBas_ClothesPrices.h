@@ -3,6 +3,8 @@
 // them: one row per service in the order the services table returns them,
 // loaded from the garment's price lines and written back as a whole.
 
+#include "platform/types/Currency.h"
+
 #include <QString>
 #include <vector>
 
@@ -14,10 +16,10 @@ struct TClothesPriceRow {
     QString sServiceNo;
     QString sServiceName;
     bool bDiscount = false;
-    double cPrice = 0;
-    double cSpecPrice = 0;
-    double cButtonPrice = 0; // the lowest price
-    double cTopPrice = 0;
+    Currency cPrice;
+    Currency cSpecPrice;
+    Currency cButtonPrice; // the lowest price
+    Currency cTopPrice;
     bool bPriceFlag = false;
 };
 

@@ -239,12 +239,14 @@ TRevenuePies RevenuePiesOf(const counter::TtSal_RecordRec& r)
 {
     TRevenuePies p;
     p.incomeNames = {QStringLiteral("现金"), QStringLiteral("银行卡"), QStringLiteral("券"), QStringLiteral("卡")};
-    p.income = {r.cSaleCash + r.cSaleCash1, (r.cSaleCredit + r.cSaleCredit1).toDouble(), r.cSaleTicket + r.cSaleTicket1,
-                r.cSaleCard + r.cSaleCard1};
+    // The pies are drawn from doubles.
+    p.income = {(r.cSaleCash + r.cSaleCash1).toDouble(), (r.cSaleCredit + r.cSaleCredit1).toDouble(),
+                (r.cSaleTicket + r.cSaleTicket1).toDouble(), (r.cSaleCard + r.cSaleCard1).toDouble()};
     p.advanceNames = {QStringLiteral("预收款"), QStringLiteral("营业收入")};
-    p.advance = {r.cCardInput + r.cPdaCardInput + r.cCardReturn,
-                 r.cSaleCash + r.cSaleCard + r.cSaleTicket + r.cSaleCash1 + r.cSaleCard1 + r.cSaleTicket1 + r.cPdaCash +
-                     r.cPdaCard + (r.cSaleCredit + r.cSaleCredit1).toDouble()};
+    p.advance = {(r.cCardInput + r.cPdaCardInput + r.cCardReturn).toDouble(),
+                 (r.cSaleCash + r.cSaleCard + r.cSaleTicket + r.cSaleCash1 + r.cSaleCard1 + r.cSaleTicket1 + r.cPdaCash +
+                  r.cPdaCard + r.cSaleCredit + r.cSaleCredit1)
+                     .toDouble()};
     return p;
 }
 

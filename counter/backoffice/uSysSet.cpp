@@ -108,6 +108,12 @@ public:
         const double v = e->text().trimmed().toDouble(&ok);
         return done(ok, message, [&] { out = v; });
     }
+    // Money: a decimal of up to four places.
+    bool decimal(const QLineEdit* e, Currency& out, const char* message)
+    {
+        const std::optional<Currency> v = Currency::parse(e->text().trimmed());
+        return done(v.has_value(), message, [&] { out = *v; });
+    }
     // A number without a message of its own: the conversion's text.
     bool plainInteger(const QString& text, int& out)
     {
@@ -541,14 +547,14 @@ void TfrmSysSet::LoadGeneralSet()
         general_ = rows.Record(0);
     const counter::TtSys_GeneralSetRec& g = general_;
     edtFreeDays->setText(QString::number(g.nFreeDays));
-    edtPricePerDay->setText(QString::number(g.cPricePerDay, 'f', 2));
+    edtPricePerDay->setText(QString::number(g.cPricePerDay.toDouble(), 'f', 2));
     edtDayLimit->setText(QString::number(g.nDayLimit));
     edtTicketRate->setText(QString::number(g.fTicketRate, 'f', 2));
     chkModifyInput->setChecked(g.nModifyInput == 1);
     cbDisType->setCurrentIndex(g.nDisType);
     cbRatioType->setCurrentIndex(g.nRatioType);
-    edtCostValue->setText(QString::number(g.cCostValue));
-    edtInputValue->setText(QString::number(g.cInputValue));
+    edtCostValue->setText(QString::number(g.cCostValue.toDouble()));
+    edtInputValue->setText(QString::number(g.cInputValue.toDouble()));
     chkSend->setChecked(g.nSend == 1);
     chkHang->setChecked(g.nHang == 1);
 }

@@ -234,7 +234,7 @@ void TdmDatabase::LoadCorporation()
 void TdmDatabase::LoadGeneralSettings()
 {
     nDisType = nRatioType = nFreeDays = 0;
-    cPricePerDay = 0;
+    cPricePerDay = Currency();
     nDayLimit = 0;
     fTicketRate = 100;
     nModifyInput = 0;
@@ -252,8 +252,8 @@ void TdmDatabase::LoadGeneralSettings()
     nDayLimit = r.nDayLimit;
     fTicketRate = r.fTicketRate;
     nModifyInput = r.nModifyInput;
-    cCostValue = r.cCostValue;
-    cInputValue = r.cInputValue;
+    cCostValue = r.cCostValue.toDouble();
+    cInputValue = r.cInputValue.toDouble();
     nSend = r.nSend;
     nCheck = r.nCheck;
     nHang = r.nHang;

@@ -4,6 +4,7 @@
 // shop-wide and per-POS settings, and the shared objects made at start-up.
 
 #include "platform/db/Connection.h"
+#include "platform/types/Currency.h"
 
 #include <QDateTime>
 #include <QString>
@@ -77,10 +78,11 @@ public:
 
     // tSys_GeneralSet
     int nDisType = 0, nRatioType = 0, nFreeDays = 0;
-    double cPricePerDay = 0;
+    Currency cPricePerDay;
     int nDayLimit = 0;
     double fTicketRate = 100;
     int nModifyInput = 0;
+    // Divisors of the points counts (money per point), not amounts.
     double cCostValue = 1, cInputValue = 1;
     int nSend = 1, nCheck = 1, nHang = 1;
     // tSys_PrintSet

@@ -253,7 +253,7 @@ Currency TdmDatabase::GetExchangeBalance(const QString& docNo)
 {
     const QVariant v = adoCnn.scalar(QStringLiteral("select cLeftAmt from tCst_CardExchange where sDocNo=:sDocNo"),
                                      {{"sDocNo", docNo}});
-    return v.isValid() ? tables::readCurrency(v) : Currency();
+    return db::Connection::readCurrency(v);
 }
 
 int TdmDatabase::GetGarmentHookNo(const QString& docNo, const QString& seqNo)

@@ -455,8 +455,8 @@ void TfrmMain::ShowMember(const QString& cardNo)
     set("卡类型：", typeName);
     set("姓名：", card.sCstName);
     set("积分：", QString::number(card.nValue));
-    set("底金：", QString::number(card.cInputCash, 'f', 2));
-    set("赠送金额：", QString::number(card.cFreeCost, 'f', 2));
+    set("底金：", QString::number(card.cInputCash.toDouble(), 'f', 2));
+    set("赠送金额：", QString::number(card.cFreeCost.toDouble(), 'f', 2));
     set("有效期：",
         card.dtValidity.isValid() ? card.dtValidity.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("无限期"));
     set("车牌号：", card.sIDCard);

@@ -70,12 +70,11 @@ int TopUpPoints(Currency deposit, double inputValue)
 void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, const QDate& newEnd, int newType,
                 double inputValue)
 {
-    const auto money = [](double v) { return Currency::fromDouble(v); };
     if (newType > 0)
         card.nCardType = newType;
-    card.cInputCash = (money(card.cInputCash) + deposit).toDouble();
-    card.cFreeCost = (money(card.cFreeCost) + gift).toDouble();
-    card.cSumInput = (money(card.cSumInput) + deposit + gift).toDouble();
+    card.cInputCash = card.cInputCash + deposit;
+    card.cFreeCost = card.cFreeCost + gift;
+    card.cSumInput = card.cSumInput + deposit + gift;
     card.nExchCount += 1;
     card.nValid = 1;
     if (card.dtValidity.isValid() && newEnd.isValid())

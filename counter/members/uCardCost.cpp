@@ -26,20 +26,20 @@
 namespace counter {
 
 namespace {
-QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 } // namespace
 
 void DeductBonusFirst(TtCst_CardRec& card, const Currency& amount)
 {
-    Currency bonus = Currency::fromDouble(card.cFreeCost) - amount;
-    Currency principal = Currency::fromDouble(card.cInputCash);
+    Currency bonus = card.cFreeCost - amount;
+    Currency principal = card.cInputCash;
     if (bonus < Currency()) {
         principal += bonus;
         bonus = Currency();
     }
-    card.cFreeCost = bonus.toDouble();
-    card.cInputCash = principal.toDouble();
-    card.cSumCost = (Currency::fromDouble(card.cSumCost) + amount).toDouble();
+    card.cFreeCost = bonus;
+    card.cInputCash = principal;
+    card.cSumCost = (card.cSumCost + amount);
     card.nExchCount += 1;
 }
 
@@ -187,7 +187,7 @@ void TfrmCardCost::btnCostClick()
         if (shown_.dtValidity.isValid() && shown_.dtValidity.date() < today)
             return ui::showMessage(QStringLiteral("该卡已过期"), this);
         auto balance = [](const TtCst_CardRec& c) {
-            return Currency::fromDouble(c.cInputCash) + Currency::fromDouble(c.cFreeCost);
+            return c.cInputCash + c.cFreeCost;
         };
         if (*amount > Currency() && *amount > balance(shown_))
             return ui::showMessage(QStringLiteral("余额不足"), this);
@@ -226,7 +226,7 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
             bool hasRow = false;
             working = cards_->LockForChange(before, &hasRow);
             if (amount > Currency() &&
-                amount > Currency::fromDouble(working.cInputCash) + Currency::fromDouble(working.cFreeCost))
+                amount > working.cInputCash + working.cFreeCost)
                 cardchip::Fail(tables::CardChangedText());
             DeductBonusFirst(working, amount);
             const db::Where byCard(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", working.sCardNo}});
@@ -241,9 +241,9 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
             e.sExchID = journal.NextExchID(dm.ShopNo, now);
             e.sCardNo = edtCardNo->text();
             e.nCardType = 0;
-            e.cCashPay = amount.toDouble();
+            e.cCashPay = amount;
             e.nInputType = 0;
-            e.cFreeCost = 0;
+            e.cFreeCost = Currency();
             e.sDocNo = edtHandNo->text();
             e.dtYmd = now;
             e.sEmployee = dm.OperatorID;
@@ -303,7 +303,7 @@ QStringList TfrmCardCost::TicketLines(const Currency& amount) const
         QStringLiteral("名称:") + edtCardType->text().trimmed(),
         QStringLiteral("扣款金额") + QString::asprintf(":%6.2f", amount.toDouble()) + QStringLiteral("元"),
         rule,
-        QStringLiteral("卡内余额") + QString::asprintf(":%6.2f", shown_.cInputCash + shown_.cFreeCost) +
+        QStringLiteral("卡内余额") + QString::asprintf(":%6.2f", (shown_.cInputCash + shown_.cFreeCost).toDouble()) +
             QStringLiteral("元"),
         rule,
         QStringLiteral("店号:") + dm.ShopNo,

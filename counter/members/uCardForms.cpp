@@ -94,7 +94,7 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
     return res;
 }
 
-QString MoneyText(double amount) { return Currency::fromDouble(amount).toString(2); }
+QString MoneyText(Currency amount) { return amount.toString(2); }
 
 bool AskYesNo(QWidget* parent, const QString& text)
 {

@@ -3,6 +3,8 @@
 // installation and shop, and the reading of a member card in the counter's
 // order (contact reader, Mifare reader, the number dialog).
 
+#include "platform/types/Currency.h"
+
 #include <QString>
 #include <memory>
 
@@ -39,7 +41,7 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
                            counter::TtCst_CardRec& out, const QString& cardNo = {});
 
 // A money amount of a card as the forms show it: "0.00".
-QString MoneyText(double amount);
+QString MoneyText(Currency amount);
 
 // A question captioned "询问" with Yes and No and the warning icon; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);

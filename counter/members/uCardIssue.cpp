@@ -45,13 +45,13 @@ TtCst_CardExchangeRec MoneyInRow(const TdmDatabase& dm, const TtCst_CardRec& car
     TtCst_CardExchangeRec x;
     x.sCardNo = card.sCardNo;
     x.nCardType = card.nCardType;
-    x.cCashPay = deposit.toDouble();
+    x.cCashPay = deposit;
     x.nInputType = -1;
-    x.cFreeCost = gift.toDouble();
+    x.cFreeCost = gift;
     x.dtYmd = now;
     x.sEmployee = dm.OperatorID;
     x.nFlag = flag;
-    x.cLeftAmt = (Currency::fromDouble(card.cInputCash) + Currency::fromDouble(card.cFreeCost)).toDouble();
+    x.cLeftAmt = (card.cInputCash + card.cFreeCost);
     x.sNewShopNo = card.sShopNo;
     x.sShopNo = dm.ShopNo;
     x.nPos = dm.PosNo;
@@ -78,17 +78,17 @@ bool TCardIssue::Issue(TCardIssueInput& in)
 
     TtCst_CardRec& r = in.card;
     r.nRecState = 1;
-    r.cCardCost = in.fee.toDouble();
-    r.cInputCash = in.deposit.toDouble();
-    r.cFreeCost = in.gift.toDouble();
+    r.cCardCost = in.fee;
+    r.cInputCash = in.deposit;
+    r.cFreeCost = in.gift;
     r.sShopNo = dm_.ShopNo;
     r.nValid = 1;
     r.nUpLoad = 0;
-    r.cSumCost = 0;
-    r.cSumInput = (in.deposit + in.gift).toDouble();
+    r.cSumCost = Currency();
+    r.cSumInput = (in.deposit + in.gift);
     r.nExchCount = 1;
-    r.cCashValue = 0;
-    r.cInputValue = in.deposit.toDouble();
+    r.cCashValue = Currency();
+    r.cInputValue = in.deposit;
     r.nValue = 0;
 
     const Currency drawer = in.fee + in.deposit;

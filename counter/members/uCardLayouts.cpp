@@ -37,11 +37,7 @@ bool putAscii(QByteArray& b, int at, int width, const QByteArray& text)
 }
 
 // "%6.2f" of the amount, rounded half away from zero at the cent.
-QByteArray amountText(double v, bool& ok)
-{
-    const Currency c = Currency::fromDouble(v, &ok);
-    return c.toString(2).toLatin1().rightJustified(6, ' ');
-}
+QByteArray amountText(Currency v) { return v.toString(2).toLatin1().rightJustified(6, ' '); }
 
 QByteArray dateText(const QDateTime& d, const char* format)
 {
@@ -63,12 +59,12 @@ QByteArray field(const QByteArray& b, int at, int width)
 
 QString textField(const QByteArray& b, int at, int width) { return gbk::toUnicode(field(b, at, width)); }
 
-bool amountField(const QByteArray& b, int at, int width, double& out)
+bool amountField(const QByteArray& b, int at, int width, Currency& out)
 {
     const auto c = Currency::parse(QString::fromLatin1(field(b, at, width)).trimmed());
     if (!c)
         return false;
-    out = c->toDouble();
+    out = *c;
     return true;
 }
 
@@ -127,12 +123,8 @@ int failed(R& r)
 constexpr int kDataBlocks[kTextBlockCount] = {1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17};
 
 // Cents of an amount in 32 signed bits, rounded half away from zero.
-bool cents(double v, qint32& out)
+bool cents(Currency c, qint32& out)
 {
-    bool ok = true;
-    const Currency c = Currency::fromDouble(v, &ok);
-    if (!ok)
-        return false;
     const qint64 raw = c.raw();
     const qint64 hundredths = (raw >= 0 ? raw + 50 : raw - 50) / (Currency::kScale / 100);
     if (hundredths > std::numeric_limits<qint32>::max() || hundredths < std::numeric_limits<qint32>::min())
@@ -143,6 +135,7 @@ bool cents(double v, qint32& out)
 
 void putBig(QByteArray& b, int at, qint32 v) { qToBigEndian(v, b.data() + at); }
 qint32 getBig(const QByteArray& b, int at) { return qFromBigEndian<qint32>(b.constData() + at); }
+Currency centsOf(qint32 c) { return Currency::fromRaw(qint64(c) * (Currency::kScale / 100)); }
 
 } // namespace
 
@@ -166,11 +159,7 @@ bool EncodeTextLayout(const R& r, QByteArray& b)
     b = QByteArray(kTextLayoutSize, '\0');
     b[0] = '/';
     bool ok = CardNoFitsChip(r.sCardNo, 1);
-    const auto amount = [&](int at, double v) {
-        bool fits = true;
-        const QByteArray text = amountText(v, fits);
-        ok = fits && putAscii(b, at, 10, text) && ok;
-    };
+    const auto amount = [&](int at, Currency v) { ok = putAscii(b, at, 10, amountText(v)) && ok; };
     putText(b, 1, 11, r.sCardNo);
     ok = putAscii(b, 12, 5, QByteArray::number(r.nCardType)) && ok;
     amount(17, r.cCardCost);
@@ -224,8 +213,8 @@ int DecodeOldLayoutN(const QByteArray& b, R& r)
     r.sCstName = textField(b, 131, 10).trimmed();
     r.sTel = textField(b, 143, 20).trimmed();
     r.nCardType = 0;
-    r.cCardCost = 0;
-    r.cFreeCost = 0;
+    r.cCardCost = Currency();
+    r.cFreeCost = Currency();
     r.nICCard = 1;
     r.sCstNo.clear();
     r.nValid = 1;
@@ -240,13 +229,13 @@ int DecodeOldLayoutCaret(const QByteArray& b, R& r, int nICMk)
     r.nRecState = 4;
     if (!decodeCommonPart(b, r))
         return failed(r);
-    r.cSumCost = r.cSumInput = 0;
+    r.cSumCost = r.cSumInput = Currency();
     r.nExchCount = 0;
     if (b.at(0) == 'n' && (!amountField(b, 152, 10, r.cSumCost) || !amountField(b, 162, 10, r.cSumInput) ||
                            !intField(b, 172, 6, r.nExchCount)))
         return failed(r);
     r.nValue = 0;
-    r.cCashValue = r.cInputValue = 0;
+    r.cCashValue = r.cInputValue = Currency();
     r.nICCard = nICMk == 0 ? 1 : 2;
     return 0;
 }
@@ -259,7 +248,7 @@ bool EncodeCompactLayout(R& r)
     b[0] = b[1] = '.';
     putText(b, 2, 10, r.sCardNo);
     putBig(b, 12, r.nCardType);
-    const double amounts[4] = {r.cInputCash, r.cFreeCost, r.cSumInput, r.cSumCost};
+    const Currency amounts[4] = {r.cInputCash, r.cFreeCost, r.cSumInput, r.cSumCost};
     const int amountAt[4] = {16, 20, 24, 28};
     for (int i = 0; i < 4; ++i) {
         qint32 c = 0;
@@ -289,13 +278,13 @@ int DecodeCompactLayout(R& r)
     const QByteArray b = r.bCompact.leftJustified(kCompactLayoutSize, '\0', true);
     r.sCardNo = textField(b, 2, 10);
     r.nCardType = getBig(b, 12);
-    r.cInputCash = getBig(b, 16) / 100.0;
-    r.cFreeCost = getBig(b, 20) / 100.0;
-    r.cSumInput = getBig(b, 24) / 100.0;
-    r.cSumCost = getBig(b, 28) / 100.0;
+    r.cInputCash = centsOf(getBig(b, 16));
+    r.cFreeCost = centsOf(getBig(b, 20));
+    r.cSumInput = centsOf(getBig(b, 24));
+    r.cSumCost = centsOf(getBig(b, 28));
     r.nValue = getBig(b, 32);
     r.nExchCount = getBig(b, 36);
-    r.cCardCost = getBig(b, 48) / 100.0;
+    r.cCardCost = centsOf(getBig(b, 48));
     r.sShopNo = textField(b, 52, 4);
     r.sCstNo = textField(b, 64, 13);
     const QByteArray name = field(b, 80, 10);
@@ -306,7 +295,7 @@ int DecodeCompactLayout(R& r)
         !dateField(QString::fromLatin1(field(b, 144, 14)), r.dtRegDate, {QStringLiteral("yyyyMMddhhmmss")}))
         return -1;
     r.nValid = 1;
-    r.cCashValue = r.cInputValue = 0;
+    r.cCashValue = r.cInputValue = Currency();
     r.nICCard = 2;
     return 1;
 }

@@ -28,7 +28,7 @@ bool ShowCardInBoxes(db::Connection& c, const TtCst_CardRec& r, const TCardBoxes
         ui::showMessage(QStringLiteral("没有找到该卡类型，请查看卡类型设置"), parent);
         return false;
     }
-    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    auto money = [](Currency v) { return QString::number(v.toDouble(), 'f', 2); };
     b.cardType->setText(type.sTypeName);
     b.name->setText(r.sCstName);
     b.tel->setText(r.sTel);

@@ -33,6 +33,7 @@ namespace counter {
 namespace {
 
 QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return money(v.toDouble()); }
 QString minutes(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd hh:mm")); }
 
 bool isMoneyIn(int flag) { return flag == 0 || flag == 1 || flag == 3 || flag == 9 || flag == 99 || flag == 7; }
@@ -121,9 +122,9 @@ double StatementPoints(const TtCst_CardRec& card, double costValue, double input
 {
     double points = 0;
     if (costValue > 0)
-        points += card.cCashValue / costValue;
+        points += card.cCashValue.toDouble() / costValue;
     if (inputValue > 0)
-        points += card.cInputValue / inputValue;
+        points += card.cInputValue.toDouble() / inputValue;
     return points;
 }
 

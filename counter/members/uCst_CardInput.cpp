@@ -309,7 +309,7 @@ void TfrmCst_CardInput::topUp()
     TCardTopUp action(dm, *cards_);
     if (!action.TopUp(in))
         return;
-    const Currency balance = Currency::fromDouble(in.card.cInputCash) + Currency::fromDouble(in.card.cFreeCost);
+    const Currency balance = in.card.cInputCash + in.card.cFreeCost;
     dm.NotifyBySms(cardamounts::TopUpNotice(in.card.sCardNo, in.deposit, in.gift, balance, Clock::today()),
                    in.card.sTel, 0);
     if (dm.nBoxFlag == 1 && in.deposit > Currency())

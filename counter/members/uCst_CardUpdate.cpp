@@ -50,7 +50,7 @@ void TfrmCst_CardUpdate::FormShow()
 {
     lbCardNo->setText(Card.sCardNo);
     lbCardType->setText(Card.sCardTypeName);
-    lbBalance->setText((Currency::fromDouble(Card.cInputCash) + Currency::fromDouble(Card.cFreeCost)).toString(2));
+    lbBalance->setText((Card.cInputCash + Card.cFreeCost).toString(2));
     lbName->setText(Card.sCstName);
     lbTel->setText(Card.sTel);
     lbShopNo->setText(Card.sShopNo);

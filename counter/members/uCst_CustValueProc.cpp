@@ -28,7 +28,7 @@
 namespace counter {
 
 namespace {
-QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 // The kinds in the order of the choice list, by their row kind.
 const int kKinds[] = {0, 1, 2, 3, 5};
 } // namespace
@@ -220,13 +220,13 @@ void TfrmCst_CustValueProc::btnOkClick()
         // would be free.
         if (std::trunc(*points) < 1)
             return ui::showMessage(QStringLiteral("消费积分不能少于1"), this);
-        double amount = 0;
+        Currency amount;
         if (kind <= 2) {
             QLineEdit* const amountBoxes[] = {edtCash, edtTicket, edtCardCost};
             const std::optional<Currency> a = cardamounts::Parse(amountBoxes[kind]->text());
             if (!a)
                 return ui::showMessage(QStringLiteral("馈赠储值输入错误"), this);
-            amount = a->toDouble();
+            amount = *a;
         }
         int newType = 0;
         QString newTypeName;
@@ -248,7 +248,7 @@ void TfrmCst_CustValueProc::btnOkClick()
     });
 }
 
-void TfrmCst_CustValueProc::redeem(int kind, double points, double amount, int newType, const QString& newTypeName)
+void TfrmCst_CustValueProc::redeem(int kind, double points, Currency amount, int newType, const QString& newTypeName)
 {
     TdmDatabase& dm = *dmDatabase;
     const TtCst_CardRec before = card_;
@@ -257,8 +257,8 @@ void TfrmCst_CustValueProc::redeem(int kind, double points, double amount, int n
     row.sCstNo = card.sCstNo;
     row.sCardNo = card.sCardNo;
     row.nProcType = kind;
-    row.cCstValue = points;
-    row.cAmt = kind <= 2 ? amount : 0;
+    row.cCstValue = Currency::fromDouble(points); // the points as typed, kept in a money column
+    row.cAmt = kind <= 2 ? amount : Currency();
     row.nCardType = kind == 3 ? newType : 0;
     row.sEmployeeNo = dm.OperatorName;
     row.nPos = dm.PosNo;
@@ -291,7 +291,7 @@ void TfrmCst_CustValueProc::redeem(int kind, double points, double amount, int n
                 e.sExchID = journal.NextExchID(dm.ShopNo, now);
                 e.sCardNo = card.sCardNo;
                 e.nCardType = card.nCardType;
-                e.cCashPay = 0;
+                e.cCashPay = Currency();
                 e.nInputType = -1;
                 e.cFreeCost = amount;
                 e.dtYmd = now;

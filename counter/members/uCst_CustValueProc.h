@@ -47,7 +47,7 @@ private:
     void readAndShow(const QString& cardNo);
     void showCard();
     bool reread();
-    void redeem(int kind, double points, double amount, int newType, const QString& newTypeName);
+    void redeem(int kind, double points, Currency amount, int newType, const QString& newTypeName);
 
     std::unique_ptr<TtCst_Card> cards_;
     TtCst_CardType types_;

@@ -26,7 +26,7 @@
 namespace counter {
 
 namespace {
-QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 } // namespace
 
 TfrmCst_ReNewCard::TfrmCst_ReNewCard(QWidget* owner, int functionId, const QString& titleText)
@@ -185,8 +185,8 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
     TtCst_CardRec newCard = old;
     newCard.sCardNo = newNo;
     newCard.nValid = 1;
-    newCard.cInputCash = principal.toDouble();
-    newCard.cFreeCost = bonus.toDouble();
+    newCard.cInputCash = principal;
+    newCard.cFreeCost = bonus;
     newCard.nExchCount = 1;
     newCard.nRecState = 1;
 
@@ -211,13 +211,13 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
                 e.sExchID = journal.NextExchID(dm.ShopNo, now);
                 e.sCardNo = cardNo;
                 e.nCardType = old.nCardType;
-                e.cCashPay = cash.toDouble();
+                e.cCashPay = cash;
                 e.nInputType = 0;
-                e.cFreeCost = free.toDouble();
+                e.cFreeCost = free;
                 e.dtYmd = now;
                 e.sEmployee = dm.OperatorID;
                 e.nFlag = flag;
-                e.cLeftAmt = left.toDouble();
+                e.cLeftAmt = left;
                 e.sNewShopNo = cardShop;
                 e.sShopNo = dm.ShopNo;
                 e.nPos = dm.PosNo;
@@ -235,7 +235,7 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
             issue.sCardNo1 = old.sCardNo;
             issue.sCardNo2 = newNo;
             issue.nCardType = old.nCardType;
-            issue.cCashPay = (principal + bonus).toDouble();
+            issue.cCashPay = (principal + bonus);
             issue.dtYmd = now;
             issue.sEmployeeID = dm.OperatorName;
             issue.nPosNo = dm.PosNo;
@@ -245,8 +245,8 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
 
             TtCst_CardRec emptied = old;
             emptied.nValid = 0;
-            emptied.cInputCash = 0;
-            emptied.cFreeCost = 0;
+            emptied.cInputCash = Currency();
+            emptied.cFreeCost = Currency();
             emptied.nExchCount = old.nExchCount + 1;
             if (!cards->UpdateRecord(
                     emptied, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", old.sCardNo}})))

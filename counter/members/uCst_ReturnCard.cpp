@@ -178,7 +178,7 @@ void TfrmCst_ReturnCard::btnHangedClick()
             return ui::showMessage(QStringLiteral("该卡已经退卡"), this);
         // The member gets back at most what the card holds; the card fee
         // stays with the shop.
-        const Currency held = Currency::fromDouble(fresh.cInputCash) + Currency::fromDouble(fresh.cFreeCost);
+        const Currency held = fresh.cInputCash + fresh.cFreeCost;
         if (*refund > held) {
             ui::showMessage(QStringLiteral("退回金额不能大于卡内金额") + held.toString(2), this);
             edtCost->setFocus();
@@ -194,8 +194,7 @@ void TfrmCst_ReturnCard::btnHangedClick()
 void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
 {
     TdmDatabase& dm = *dmDatabase;
-    const Currency value = Currency::fromDouble(card.cCardCost) + Currency::fromDouble(card.cInputCash) +
-                           Currency::fromDouble(card.cFreeCost);
+    const Currency value = card.cCardCost + card.cInputCash + card.cFreeCost;
     TCardAction action(dm, *cards_);
     const bool done = action.Run(
         [&](const QDateTime& now) {
@@ -211,13 +210,13 @@ void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& ref
             e.sExchID = journal.NextExchID(dm.ShopNo, now);
             e.sCardNo = card.sCardNo;
             e.nCardType = card.nCardType;
-            e.cCashPay = (-refund).toDouble();
+            e.cCashPay = (-refund);
             e.nInputType = 0;
-            e.cFreeCost = (refund - value).toDouble(); // the part of the card's value not paid back
+            e.cFreeCost = (refund - value); // the part of the card's value not paid back
             e.dtYmd = now;
             e.sEmployee = dm.OperatorID;
             e.nFlag = 9;
-            e.cLeftAmt = 0;
+            e.cLeftAmt = Currency();
             e.sNewShopNo = card.sShopNo;
             e.sShopNo = dm.ShopNo;
             e.nPos = dm.PosNo;

@@ -18,7 +18,7 @@
 namespace counter {
 
 namespace {
-QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 } // namespace
 
 QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
@@ -45,7 +45,7 @@ QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
                    QStringLiteral(")")
             << dashes;
         auto payments = [&] {
-            const double change = 0; // the order row keeps no change
+            const Currency change; // the order row keeps no change
             if (o.cCash > 0) {
                 out << QStringLiteral("现金支付: ") + money(o.cCash + change) + QStringLiteral("元");
                 if (change > 0)
@@ -57,7 +57,7 @@ QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
                 out << QStringLiteral("银行卡付: ") + o.cCredit.toString() + QStringLiteral("元");
             if (o.cCardPay > 0)
                 out << QStringLiteral("卡支付: ") + money(o.cCardPay) + QStringLiteral("元")
-                    << QStringLiteral("余额:") + money(balanceAfter(o.sDocNo)) + QStringLiteral("元");
+                    << QStringLiteral("余额:") + money(Currency::fromDouble(balanceAfter(o.sDocNo))) + QStringLiteral("元");
         };
         if (o.nPayFlag == 0) {
             out << QStringLiteral("应收金额:") + money(o.cTotalAmt) + QStringLiteral("元")

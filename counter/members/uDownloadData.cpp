@@ -235,12 +235,12 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
                 row.sNewShopNo = card.sShopNo;
             }
             row.sCardNo = r.sCardNo;
-            row.cCashPay = r.cCashPay;
-            row.cFreeCost = r.cFreeCost;
+            row.cCashPay = Currency::fromDouble(r.cCashPay);
+            row.cFreeCost = Currency::fromDouble(r.cFreeCost);
             row.sDocNo = counter;
             row.dtYmd = r.dtYmd;
             row.nFlag = r.nFlag;
-            row.cLeftAmt = r.cPrincipal + r.cBonus;
+            row.cLeftAmt = Currency::fromDouble(r.cPrincipal + r.cBonus);
             row.sShopNo = t.shopNo;
             row.nPos = 99;
             row.sExchID = exchanges.NextExchID(dmDatabase->ShopNo, Clock::now());

@@ -135,7 +135,7 @@ void TfrmMCDataImport::fillLine(int row, const QString& seq, const QString& kind
     item->setText(1, kindText);
     item->setText(2, r.sCardNo);
     item->setText(3, plainAmount ? r.dtYmd.toString(kMinute) : Clock::now().toString(kMinute));
-    item->setText(4, plainAmount ? QString::number(r.cCashPay) : QString::number(r.cCashPay, 'f', 2));
+    item->setText(4, plainAmount ? QString::number(r.cCashPay.toDouble()) : QString::number(r.cCashPay.toDouble(), 'f', 2));
     item->setText(5, collected);
 }
 

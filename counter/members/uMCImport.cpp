@@ -74,12 +74,12 @@ bool TMCImport::MakeRow(const QByteArray& record, const QString& operatorId, TtC
     row = TtCst_CardExchangeRec{};
     row.sCardNo = t.sCardNo;
     row.nCardType = t.sCardNo.isEmpty() ? 0 : Exchanges.GetCardType(t.sCardNo);
-    row.cCashPay = std::fabs(amount);
+    row.cCashPay = Currency::fromDouble(std::fabs(amount));
     row.sDocNo = QString::number(t.nSeq);
     row.dtYmd = moment;
     row.sEmployee = operatorId;
     row.nFlag = FlagOfKind(t.cKind);
-    row.cLeftAmt = principal + bonus;
+    row.cLeftAmt = Currency::fromDouble(principal + bonus);
     row.sNewShopNo = ShopNo;
     row.sShopNo = ShopNo;
     row.nPos = PosNo;
@@ -192,18 +192,18 @@ std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
         if (at == changed.end()) {
             TBalanceChange c;
             c.sCardNo = r->sCardNo;
-            c.principalBefore = card.cInputCash;
-            c.bonusBefore = card.cFreeCost;
+            c.principalBefore = card.cInputCash.toDouble();
+            c.bonusBefore = card.cFreeCost.toDouble();
             c.counterBefore = card.nExchCount;
             at = changed.emplace(r->sCardNo, changes.size()).first;
             changes.push_back(c);
         }
-        card.cInputCash = r->cCashAfter.toDouble();
-        card.cFreeCost = r->cFreeAfter.toDouble();
+        card.cInputCash = r->cCashAfter;
+        card.cFreeCost = r->cFreeAfter;
         card.nExchCount = r->nTermCount;
         TBalanceChange& c = changes[at->second];
-        c.principalAfter = card.cInputCash;
-        c.bonusAfter = card.cFreeCost;
+        c.principalAfter = card.cInputCash.toDouble();
+        c.bonusAfter = card.cFreeCost.toDouble();
         c.counterAfter = card.nExchCount;
     }
     return changes;
@@ -264,8 +264,8 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
                 std::optional<TtCst_CardRec>& locked = cards[r->sCardNo];
                 if (locked && r->nTermCount > locked->nExchCount) {
                     TtCst_CardRec& card = *locked;
-                    card.cInputCash = r->cCashAfter.toDouble();
-                    card.cFreeCost = r->cFreeAfter.toDouble();
+                    card.cInputCash = r->cCashAfter;
+                    card.cFreeCost = r->cFreeAfter;
                     card.nExchCount = r->nTermCount;
                     card.cSumCost += r->cCashPay + r->cFreeCost;
                     if (!Cards.UpdateRecord(card, db::Where(QStringLiteral(" where sCardNo=:key"),

@@ -73,7 +73,7 @@ TfrmMCModify::TfrmMCModify(QWidget* owner, bool addMode, TtCst_CardExchangeRec& 
         (row_.nFlag == 3 ? rb2 : rb1)->setChecked(true);
         edtCardNo->setText(row_.sCardNo);
         dtpOptTime->setDateTime(QDateTime(now.date(), QTime(0, 0)));
-        edtPayMoney->setText(QString::number(row_.cCashPay, 'f', 2));
+        edtPayMoney->setText(QString::number(row_.cCashPay.toDouble(), 'f', 2));
         selectOperator([&](const TMCOperator& o) { return o.sEmployeeID == row_.sEmployee; });
         edtCollectionTime->setText(row_.dtYmd.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     }
@@ -127,14 +127,14 @@ void TfrmMCModify::btnOkClick()
     }
     row_.sCardNo = cardNo;
     row_.nCardType = -1;
-    row_.cCashPay = amount;
-    row_.cFreeCost = 0;
+    row_.cCashPay = Currency::fromDouble(amount);
+    row_.cFreeCost = Currency();
     row_.sDocNo.clear();
     row_.dtYmd = collected;
     if (cbbOperator->currentIndex() >= 0)
         row_.sEmployee = operators_[static_cast<size_t>(cbbOperator->currentIndex())].sEmployeeID;
     row_.nFlag = flag;
-    row_.cLeftAmt = 0;
+    row_.cLeftAmt = Currency();
     row_.nPos = posNo_;
     if (addMode_)
         row_.sShopNo = row_.sNewShopNo = shopNo_;

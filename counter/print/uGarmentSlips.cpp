@@ -44,7 +44,7 @@ void reasonLines(TReceiptPage& page, const QString& label, const QString& reason
         page.Line(lines.at(i));
 }
 
-QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); } // printed as the double it was
 
 void garmentTable(TReceiptPage& page, const std::vector<TSlipGarment>& garments)
 {
@@ -128,9 +128,9 @@ QString PrintVoidVoucher(const TReceiptSettings& s, const counter::TtSal_RecMast
         page.Line(QStringLiteral("券支付:") + money(order.cTicketCost));
     // Money the shop hands back by another way than cash: the slip names it.
     if (order.cCredit > Currency())
-        page.Line(QStringLiteral("银行卡付:") + money(order.cCredit.toDouble()));
+        page.Line(QStringLiteral("银行卡付:") + money(order.cCredit));
     if (order.cPDAPay > Currency())
-        page.Line(QStringLiteral("手持机:") + money(order.cPDAPay.toDouble()));
+        page.Line(QStringLiteral("手持机:") + money(order.cPDAPay));
     if (order.cCardPay > 0) {
         page.Line(QStringLiteral("卡支付:") + money(order.cCardPay));
         page.Line(QStringLiteral("卡号:") + order.sCardNo);

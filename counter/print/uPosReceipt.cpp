@@ -25,7 +25,7 @@ QString nameColumn(const QString& name)
 // insured washing included at the fee the order line charged for it.
 struct PosExtras {
     QString names;
-    double sum = 0;
+    Currency sum;
 };
 PosExtras posExtras(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& d)
 {
@@ -36,10 +36,10 @@ PosExtras posExtras(const std::vector<TReceiptExtra>& extras, const counter::TtS
         if (e.nQty < 1)
             continue;
         names << e.sPlusName;
-        sum += e.sPlusName == counter::InsuredWashingName() ? Currency::fromDouble(d.cValuePrice) : e.cPrice * e.nQty;
+        sum += e.sPlusName == counter::InsuredWashingName() ? d.cValuePrice : e.cPrice * e.nQty;
     }
     out.names = names.join(u' ');
-    out.sum = sum.toDouble();
+    out.sum = sum;
     return out;
 }
 
@@ -79,7 +79,7 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
 {
     const auto& m = in.Mast;
     const QString rule(width, u'-');
-    const double change = m.cChange.toDouble();
+    const Currency change = m.cChange;
     p.Add(QStringLiteral(" "));
     if (s.nBarcode == 1)
         p.Add(m.sDocNo, 1, 1, 1);
@@ -112,7 +112,7 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
                           : QStringLiteral(" 编号         名称    颜色 服务档次  价格"));
     p.Add(rule);
 
-    double extrasTotal = 0;
+    Currency extrasTotal;
     for (size_t i = 0; i < in.Details.size(); ++i) {
         const auto& d = in.Details[i];
         const counter::TtSal_ClothesRec g = i < in.Clothes.size() ? in.Clothes[i] : counter::TtSal_ClothesRec{};
@@ -132,7 +132,7 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
         extrasTotal += x.sum;
     }
     p.Add(QStringLiteral(" "));
-    p.Add(QStringLiteral("交易总额:") + Fmt("%6.2f", m.cTotalCost.toDouble()) + QStringLiteral("元(附加费") +
+    p.Add(QStringLiteral("交易总额:") + Fmt("%6.2f", m.cTotalCost) + QStringLiteral("元(附加费") +
           Fmt("%6.2f", extrasTotal) + QStringLiteral("元)"));
     p.Add(rule);
     const QString cardNo = in.Card.sCardNo.isEmpty() ? m.sCardNo : in.Card.sCardNo;
@@ -158,8 +158,8 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
         }
         if (m.cTicketCost > 0)
             p.Add(QStringLiteral("券支付:") + Fmt("%10.2f", m.cTicketCost) + u'元');
-        if (m.cCredit.toDouble() > 0)
-            p.Add(QStringLiteral("银行卡付:") + Fmt("%10.2f", m.cCredit.toDouble()) + u'元');
+        if (m.cCredit > 0)
+            p.Add(QStringLiteral("银行卡付:") + Fmt("%10.2f", m.cCredit) + u'元');
         if (m.cCardPay > 0) {
             p.Add(QStringLiteral("卡支付:") + Fmt("%10.2f", m.cCardPay) + u'元');
             p.Add(QStringLiteral("卡号") + cardNo);

@@ -44,7 +44,7 @@ QStringList remarks58(const counter::TtSal_RecDetlRec& d, const counter::TtSal_C
     part("品牌(", g.sBrandName);
     part("附件(", g.sAdjunctName);
     part("瑕疵(", g.sFlawName);
-    if (d.cValue.toDouble() > 0)
+    if (d.cValue > 0)
         r << QStringLiteral("保值价(") + Money(d.cValue) + u')';
     part("客户要求(", g.sCustomerRequest);
     part("洗后效果(", g.sEffName);
@@ -87,7 +87,7 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
 {
     const auto& m = in.Mast;
     const int big = wide ? 20 : 14;
-    const double change = m.cChange.toDouble();
+    const Currency change = m.cChange;
     const QString cardNo = cardNoOf(in);
     if (s.nBarcode == 1)
         page.Barcode(m.sDocNo);
@@ -150,7 +150,7 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         page.SetSize(big);
         page.Line(QStringLiteral("应收金额:") + Money(m.cTotalAmt) + u'元');
         page.SetSize(9);
-        auto amount = [&page](const QString& label, double v) {
+        auto amount = [&page](const QString& label, Currency v) {
             if (v > 0)
                 page.Line(label + Money(v) + u'元');
         };
@@ -162,8 +162,8 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
                 page.Line(QStringLiteral("找零: ") + Money(change) + u'元');
         }
         amount(QStringLiteral("券支付: "), m.cTicketCost);
-        amount(wide ? QStringLiteral("手持机支付: ") : QStringLiteral("手持机: "), m.cPDAPay.toDouble());
-        amount(QStringLiteral("银行卡付: "), m.cCredit.toDouble());
+        amount(wide ? QStringLiteral("手持机支付: ") : QStringLiteral("手持机: "), m.cPDAPay);
+        amount(QStringLiteral("银行卡付: "), m.cCredit);
         if (m.cCardPay > 0) {
             page.Line(QStringLiteral("卡支付: ") + Money(m.cCardPay) + u'元');
             page.SetSize(wide ? 9 : 14);
@@ -208,7 +208,7 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
 void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSettings& s)
 {
     const auto& m = in.Mast;
-    const double change = m.cChange.toDouble();
+    const Currency change = m.cChange;
     const QString cardNo = cardNoOf(in);
     if (s.nBarcode == 1)
         page.Barcode(m.sDocNo);
@@ -260,7 +260,7 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         page.Line(
             (m.cFavAmt > 0 ? QStringLiteral("优惠金额: ") + Money(m.cFavAmt) + QStringLiteral("元 ") : QString()) +
             QStringLiteral("应收金额:") + Money(m.cTotalAmt) + u'元');
-        auto amount = [&page](const QString& label, double v) {
+        auto amount = [&page](const QString& label, Currency v) {
             if (v > 0)
                 page.Line(label + Money(v) + u'元');
         };
@@ -271,8 +271,8 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
                 page.Line(QStringLiteral("找零: ") + Money(change) + u'元');
         }
         amount(QStringLiteral("券支付: "), m.cTicketCost);
-        amount(QStringLiteral("手持机: "), m.cPDAPay.toDouble());
-        amount(QStringLiteral("银行卡付: "), m.cCredit.toDouble());
+        amount(QStringLiteral("手持机: "), m.cPDAPay);
+        amount(QStringLiteral("银行卡付: "), m.cCredit);
         amount(QStringLiteral("卡支付: "), m.cCardPay);
     }
     page.SetBold(false);
@@ -394,7 +394,7 @@ QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency 
     return PrintOrderReceipts(in, ReceiptSettingsOf(dm, 0), copies, reprint, nextCopy);
 }
 
-QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, double keepCost)
+QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, Currency keepCost)
 {
     TReceiptInputs in;
     QString error;

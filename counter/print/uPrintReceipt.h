@@ -55,4 +55,4 @@ QString PrintSavedOrderReceipts(TdmDatabase& dm, const QString& docNo, Currency 
                                 bool reprint = false, const TNextCopyQuestion& nextCopy = {});
 // Pickup's reprint of a saved order: one kept copy, its header showing the
 // storage days and fee of today in place of the stored ones, and no change.
-QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, double keepCost);
+QString PrintPickupReprint(TdmDatabase& dm, const QString& docNo, int keepDays, Currency keepCost);

@@ -12,7 +12,7 @@ TReceiptExtra TReceiptExtra::From(const counter::TtBas_ServicePlusRec& r) { retu
 
 TReceiptExtra TReceiptExtra::From(const counter::TtSal_ServicePlusRec& r)
 {
-    return {r.sPlusName, Currency::fromDouble(r.cPrice), r.nQty};
+    return {r.sPlusName, r.cPrice, r.nQty};
 }
 
 TReceiptSettings ReceiptSettingsOf(const TdmDatabase& dm, int copyNo)

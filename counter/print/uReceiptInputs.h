@@ -36,7 +36,7 @@ struct TReceiptInputs {
     counter::TtCst_CardRec Card; // sCardNo empty when no member card is involved
     std::vector<std::vector<TReceiptExtra>> Extras;
 
-    double Balance() const { return Card.cInputCash + Card.cFreeCost; }
+    Currency Balance() const { return Card.cInputCash + Card.cFreeCost; }
 };
 
 // The data module's values the receipts read, and the copy being printed.

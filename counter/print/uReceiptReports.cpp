@@ -64,7 +64,7 @@ const QString P = QStringLiteral("PayDetail");
 const QString F = QStringLiteral("PayDetail1");
 const QString kMoney = QStringLiteral("0.00");
 
-QString money(double v) { return Money(v); }
+QString money(Currency v) { return Money(v); }
 
 // The remarks of the page layout: at most 40 bytes on the garment's row, cut
 // before a double-byte character that would not fit, and the rest, whole, on
@@ -107,15 +107,15 @@ QVariantMap mastCommon(const TReceiptInputs& in, const TReceiptSettings& s)
         {"nClothesQty", m.nClothesQty},
         {"nPayFlag", m.nPayFlag},
         {"dtPlanDate", m.dtPlanDate},
-        {"cPlusCost", m.cPlusCost},
-        {"cCash", m.cCash},
-        {"cFavAmt", m.cFavAmt},
-        {"cTicketCost", m.cTicketCost},
-        {"cCardPay", m.cCardPay},
-        {"cKeepCost", m.cKeepCost},
+        {"cPlusCost", m.cPlusCost.toDouble()},
+        {"cCash", m.cCash.toDouble()},
+        {"cFavAmt", m.cFavAmt.toDouble()},
+        {"cTicketCost", m.cTicketCost.toDouble()},
+        {"cCardPay", m.cCardPay.toDouble()},
+        {"cKeepCost", m.cKeepCost.toDouble()},
         {"cCredit", m.cCredit.toDouble()},
         {"cPDAPay", m.cPDAPay.toDouble()},
-        {"cLeftAmt", in.Balance()},
+        {"cLeftAmt", in.Balance().toDouble()},
         {"sHandNo", m.sHangNo},
         {"sShopAddress", s.sAddress},
         {"sShopTel", s.sTel},
@@ -334,9 +334,9 @@ void TReceiptReports::FillA4(const TReceiptInputs& in, const TReceiptSettings& s
     Data[D].Clear();
     QVariantMap mast = mastCommon(in, s);
     mast["cTotalAmt"] = m.cTotalCost.toDouble();
-    mast["cTotalCost"] = m.cCash + m.cCardPay + m.cTicketCost + m.cCredit.toDouble() + m.cPDAPay.toDouble();
+    mast["cTotalCost"] = (m.cCash + m.cCardPay + m.cTicketCost + m.cCredit + m.cPDAPay).toDouble();
     mast["sOperator"] = s.OperatorName;
-    mast["cNeedPay"] = m.nPayFlag == 1 ? 0.0 : m.cTotalAmt;
+    mast["cNeedPay"] = m.nPayFlag == 1 ? 0.0 : m.cTotalAmt.toDouble();
     mast["sPayType"] = m.nPayFlag == 1 ? payTypes(m) : money(m.cTotalAmt);
     mast["sPlusName"] = AllExtrasNames(in);
     Data[M].Append(mast);
@@ -357,9 +357,9 @@ void TReceiptReports::FillA4(const TReceiptInputs& in, const TReceiptSettings& s
             {"sColor", g.sColorName},
             {"sService", d.sServiceName},
             {"fQty", d.nClothesQty},
-            {"cPrice", d.cServicePrice},
+            {"cPrice", d.cServicePrice.toDouble()},
             // The insured fee the order charged.
-            {"cValuePrice", d.cValuePrice},
+            {"cValuePrice", d.cValuePrice.toDouble()},
             {"sRemarks", first},
             {"sAdjunctName", g.sAdjunctName},
             {"sPlusName", ExtrasNames(extrasOf(in, i))},
@@ -376,8 +376,8 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
     for (const QString& p : {M, D, P, F})
         Data[p].Clear();
     QVariantMap mast = mastCommon(in, s);
-    mast["cTotalAmt"] = m.cTotalAmt;
-    mast["cTotalCost"] = m.cTotalAmt + m.cFavAmt;
+    mast["cTotalAmt"] = m.cTotalAmt.toDouble();
+    mast["cTotalCost"] = (m.cTotalAmt + m.cFavAmt).toDouble();
     Data[M].Append(mast);
 
     auto pay = [this](const QString& line) { Data[P].Append({{"sPayMent", line}}); };
@@ -390,11 +390,11 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
     if (m.nPayFlag == 0) {
         pay(QStringLiteral("付款方式:(未付款)"));
     } else if (m.nPayFlag == 1) {
-        const std::pair<const char*, double> amounts[] = {{"现金支付:", m.cCash},
-                                                          {"券支付:", m.cTicketCost},
-                                                          {"卡支付:", m.cCardPay},
-                                                          {"银行卡付:", m.cCredit.toDouble()},
-                                                          {"手持机:", m.cPDAPay.toDouble()}};
+        const std::pair<const char*, Currency> amounts[] = {{"现金支付:", m.cCash},
+                                                            {"券支付:", m.cTicketCost},
+                                                            {"卡支付:", m.cCardPay},
+                                                            {"银行卡付:", m.cCredit},
+                                                            {"手持机:", m.cPDAPay}};
         for (const auto& [caption, amount] : amounts)
             if (amount > 0)
                 pay(QString::fromUtf8(caption) + money(amount) + u'元');
@@ -416,8 +416,8 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
             {"sColor", g.sColorName},
             {"sService", d.sServiceName},
             {"fQty", d.nClothesQty},
-            {"cPrice", d.cServicePrice + d.cHurryPrice},
-            {"cValuePrice", d.cValuePrice},
+            {"cPrice", (d.cServicePrice + d.cHurryPrice).toDouble()},
+            {"cValuePrice", d.cValuePrice.toDouble()},
             {"sRemarks", remarks},
             {"nHookNo", g.nHookNo},
             {"sStkName", g.sStkName},

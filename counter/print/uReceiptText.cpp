@@ -9,6 +9,8 @@ QString Money(Currency value) { return value.toString(2); }
 
 QString Fmt(const char* format, double value) { return QString::asprintf(format, value); }
 
+QString Fmt(const char* format, Currency value) { return Fmt(format, value.toDouble()); }
+
 QString ExtrasNames(const std::vector<TReceiptExtra>& extras)
 {
     QString names;
@@ -18,13 +20,13 @@ QString ExtrasNames(const std::vector<TReceiptExtra>& extras)
     return names;
 }
 
-double ExtrasTotal(const std::vector<TReceiptExtra>& extras)
+Currency ExtrasTotal(const std::vector<TReceiptExtra>& extras)
 {
     Currency total;
     for (const TReceiptExtra& e : extras)
         if (e.sPlusName != counter::InsuredWashingName())
             total += e.cPrice * e.nQty;
-    return total.toDouble();
+    return total;
 }
 
 QString LineExtrasNames(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line)
@@ -35,9 +37,9 @@ QString LineExtrasNames(const std::vector<TReceiptExtra>& extras, const counter:
     return names;
 }
 
-double LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line)
+Currency LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line)
 {
-    return (Currency::fromDouble(ExtrasTotal(extras)) + Currency::fromDouble(line.cValuePrice)).toDouble();
+    return ExtrasTotal(extras) + line.cValuePrice;
 }
 
 QString AllExtrasNames(const TReceiptInputs& in)

@@ -17,13 +17,15 @@ QString Money(double value);
 QString Money(Currency value);
 // printf-style number formats such as "%6.2f".
 QString Fmt(const char* format, double value);
+// Money through the same printf conversion, so receipts keep their bytes.
+QString Fmt(const char* format, Currency value);
 // The garment's extras names (quantity not 0, not insured washing), each
 // followed by one blank, and their total (price x quantity).
 QString ExtrasNames(const std::vector<TReceiptExtra>& extras);
-double ExtrasTotal(const std::vector<TReceiptExtra>& extras);
+Currency ExtrasTotal(const std::vector<TReceiptExtra>& extras);
 // The same with the insured washing of the garment's line, at the fee the
 // line charged for it: what the garment's extras added to the due.
 QString LineExtrasNames(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line);
-double LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line);
+Currency LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line);
 // Every garment's extras names, in garment order.
 QString AllExtrasNames(const TReceiptInputs& in);

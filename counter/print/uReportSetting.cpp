@@ -39,8 +39,8 @@ TReceiptInputs previewOrder()
     m.nClothesQty = 2;
     m.dtPlanDate = Clock::now().addDays(3);
     m.nPayFlag = 1;
-    m.cTotalAmt = 45;
-    m.cCash = 45;
+    m.cTotalAmt = Currency::fromInt(45);
+    m.cCash = Currency::fromInt(45);
     m.cTotalCost = Currency::fromInt(45);
     const QString names[] = {QStringLiteral("西装上衣"), QStringLiteral("羊毛大衣")};
     for (int i = 0; i < 2; ++i) {
@@ -51,7 +51,7 @@ TReceiptInputs previewOrder()
         d.nClothesQty = 1;
         d.sServiceName = QStringLiteral("干洗");
         d.sGradeName = QStringLiteral("普通");
-        d.cServicePrice = 20 + 5 * i;
+        d.cServicePrice = Currency::fromInt(20 + 5 * i);
         in.Details.push_back(d);
         counter::TtSal_ClothesRec g;
         g.sSeqNo = d.sSeqNo;

@@ -88,10 +88,10 @@ void adopt(const TOutcome& out, TtSal_RecMastRec& order, TtSal_RecMastRec& store
     order = std::move(stored);
 }
 
-void takeFromDrawer(db::Connection& c, int posNo, double cash, double ticket, const QString& operatorId)
+void takeFromDrawer(db::Connection& c, int posNo, Currency cash, Currency ticket, const QString& operatorId)
 {
     TtSal_MoneyBox box(c);
-    if (!box.AddAmounts(posNo, Currency::fromDouble(-cash), Currency::fromDouble(-ticket), operatorId))
+    if (!box.AddAmounts(posNo, -cash, -ticket, operatorId))
         fail(QStringLiteral("drawer"));
 }
 
@@ -218,7 +218,7 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
 }
 
 TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vector<TtSal_ClothesRec>& garments,
-                    const std::vector<int>& ticked, const QString& kind, double cash, double ticket,
+                    const std::vector<int>& ticked, const QString& kind, Currency cash, Currency ticket,
                     const QString& reason, const TActor& who)
 {
     if (cash < 0 || ticket < 0) {
@@ -255,9 +255,9 @@ TOutcome SaveRefund(db::Connection& c, TtSal_RecMastRec& order, const std::vecto
                 fail(QStringLiteral("refund row"));
         }
         if (cash > 0)
-            takeFromDrawer(c, who.posNo, cash, 0, who.operatorId);
+            takeFromDrawer(c, who.posNo, cash, Currency(), who.operatorId);
         if (ticket > 0)
-            takeFromDrawer(c, who.posNo, 0, ticket, who.operatorId);
+            takeFromDrawer(c, who.posNo, Currency(), ticket, who.operatorId);
         newOrder.nIsClose = 3;
         if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
             fail(QStringLiteral("order"));

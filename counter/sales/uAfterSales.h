@@ -59,7 +59,7 @@ TOutcome SaveVoid(db::Connection& c, counter::TtSal_RecMastRec& order, const QSt
 // Negative amounts are refused.
 TOutcome SaveRefund(db::Connection& c, counter::TtSal_RecMastRec& order,
                     const std::vector<counter::TtSal_ClothesRec>& garments, const std::vector<int>& ticked,
-                    const QString& kind, double cash, double ticket, const QString& reason, const TActor& who);
+                    const QString& kind, Currency cash, Currency ticket, const QString& reason, const TActor& who);
 
 // Gives one garment's place on a hook back: one fewer, usable again, and
 // free of its order once empty. A failing statement reaches the caller.

@@ -80,7 +80,7 @@ void TOrderSummary::Show(const TtSal_RecMastRec& o)
 {
     static const QStringList payTypes = {QStringLiteral("券"), QStringLiteral("卡"), QStringLiteral("现金"),
                                          QStringLiteral("混合支付")};
-    const QString amount = QString::number(o.cTotalAmt, 'f', 2);
+    const QString amount = QString::number(o.cTotalAmt.toDouble(), 'f', 2);
     const QStringList texts = {o.sDocNo,
                                o.dtYmd.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
                                QString::number(o.nClothesQty),

@@ -78,7 +78,7 @@ constexpr int kMemoLength = 30;
 
 enum Picker { pkColor, pkBrand, pkFlaw, pkEffect, pkAdjunct, pkRequest };
 
-QString money2(double v) { return Currency::fromDouble(v).toString(2); }
+QString money2(Currency v) { return v.toString(2); }
 
 // The width of a garment's text column, so that a box never takes more than
 // the save can store.
@@ -682,7 +682,7 @@ void TfrmRecClothes::ShowGarmentPage(int page)
         const TtBas_ClothesRec& kind = kinds_->Record(k);
         // The price shown is the kind's first price row (lowest service
         // number) as a new garment line takes it: its special price when set.
-        double price = 0;
+        Currency price;
         bool flagged = false;
         for (const auto& p : allPrices_->Records)
             if (p->sClothesNo == kind.sClothesNo) {
@@ -1035,13 +1035,13 @@ void TfrmRecClothes::btnPriceClick(int row)
         TtBas_ClothesPriceRec priceRow;
         prices_->GetRecord(line.sClothesNo, line.sServiceNo, priceRow);
         TfrmSal_PriceSet dialog(this);
-        dialog.cTopPrice = Currency::fromDouble(priceRow.cTopPrice);
-        dialog.cBottomPrice = Currency::fromDouble(priceRow.cBottomPrice);
+        dialog.cTopPrice = priceRow.cTopPrice;
+        dialog.cBottomPrice = priceRow.cBottomPrice;
         ui::execModal(dialog);
         if (dialog.nOKFlag != 1)
             return;
         // The express surcharge follows the new price, as with another service.
-        recpricing::ApplyPrice(line, dialog.cPrice.toDouble(),
+        recpricing::ApplyPrice(line, dialog.cPrice,
                                services_->GetSpeedRate(line.sServiceNo, line.nSpeedIndex));
         refreshGridRow(row);
     });
@@ -1294,7 +1294,7 @@ void TfrmRecClothes::ResetOrder()
         s->clear();
     h.nSex = h.nClothesQty = h.nPayFlag = h.nIsClose = h.nLoseFlag = h.nKeepDays = h.nPayTime = 0;
     h.dtCloseDate = h.dtRecvDate = QDateTime();
-    h.cKeepCost = h.cPlusCost = h.cTotalAmt = h.cCash = h.cCardPay = h.cTicketCost = h.cChgTicket = h.cRatioAmt = 0;
+    h.cKeepCost = h.cPlusCost = h.cTotalAmt = h.cCash = h.cCardPay = h.cTicketCost = h.cChgTicket = h.cRatioAmt = Currency();
     h.cDisAmt = Currency();
     h.nPayType = -1;
 
@@ -1317,7 +1317,7 @@ void TfrmRecClothes::deviceAction(const std::function<void()>& action)
 
 // A display failure is shown to the clerk by the display itself, once in this
 // window; the garment or change already made stands and the action goes on.
-void TfrmRecClothes::showPriceOnDisplay(double price)
+void TfrmRecClothes::showPriceOnDisplay(Currency price)
 {
     deviceAction([&] {
         custscreen::ShowPriceOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard}, recpricing::MoneyText(price));

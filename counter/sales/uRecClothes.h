@@ -6,6 +6,7 @@
 // the order lives in memory (TRecOrder) until payment saves it.
 
 #include "counter/core/uBase.h"
+#include "platform/types/Currency.h"
 
 #include <QString>
 #include <QStringList>
@@ -200,7 +201,7 @@ private:
     void storeBox(QLineEdit* box);
     std::optional<QString> typedTagNumber();
     std::unique_ptr<counter::TtBas_ServicePlus> newExtras();
-    void showPriceOnDisplay(double price);
+    void showPriceOnDisplay(Currency price);
     void clearDisplay();
     void writeGarmentTag(const QString& tag);
     // Runs a device action; a message the devices already showed in this

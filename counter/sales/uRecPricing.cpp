@@ -22,11 +22,6 @@ namespace {
 
 Currency money(double v) { return Currency::fromDouble(v); }
 
-// Surcharge, insured washing and totals are worked in four decimals; the
-// line record keeps doubles, which hold such values exactly enough to read
-// back as the same four decimals.
-double toRecord(Currency c) { return c.toDouble(); }
-
 } // namespace
 
 TLinePrice LinePrice(const TtBas_ClothesPriceRec& row)
@@ -45,11 +40,10 @@ QStringList SpeedLevelNames(const counter::TtBas_ServiceRec* service)
             hurry.arg(service->nDays3)};
 }
 
-double HurryPrice(double servicePrice, double speedRatePercent)
+Currency HurryPrice(Currency price, double speedRatePercent)
 {
-    const Currency price = money(servicePrice);
     const Currency hurry = price * (speedRatePercent / 100.0) - price;
-    return hurry < Currency() ? 0.0 : toRecord(hurry);
+    return hurry < Currency() ? Currency() : hurry;
 }
 
 TtSal_RecDetlRec NewLine(const TtBas_ClothesRec& kind, const TtBas_ClothesPriceRec& row, const QString& seqNo,
@@ -100,7 +94,7 @@ void ClearSpeedLevel(TtSal_RecDetlRec& line)
     line.nHurryHours = 24;
     line.nSpeedIndex = 0;
     line.sSpeedName = QStringLiteral("一般");
-    line.cHurryPrice = 0;
+    line.cHurryPrice = Currency();
 }
 
 void ApplyService(TtSal_RecDetlRec& line, const TtBas_ClothesPriceRec& row, const QString& firstSpeedName,
@@ -114,7 +108,7 @@ void ApplyService(TtSal_RecDetlRec& line, const TtBas_ClothesPriceRec& row, cons
     line.nSpeedIndex = 0;
     line.sSpeedName = firstSpeedName;
     line.nHurryHours = 24;
-    line.cHurryPrice = 0;
+    line.cHurryPrice = Currency();
     line.nFreeFlag = 0;
     line.fCardRate = line.fGradeRate = line.fRatioRate = 100;
     line.nCanDiscount = row.nDiscountMk ? 1 : 0;
@@ -127,25 +121,25 @@ void ApplyService(TtSal_RecDetlRec& line, const TtBas_ClothesPriceRec& row, cons
 
 void ApplyExtras(TtSal_RecDetlRec& line, const counter::TtBas_ServicePlus& extras, Currency dialogTotal)
 {
-    line.cPlusCost = toRecord(dialogTotal);
-    line.cValuePrice = 0;
+    line.cPlusCost = dialogTotal;
+    line.cValuePrice = Currency();
     line.cValue = Currency();
     const counter::TtBas_ServicePlusRec* insured = extras::FindInsuredWashing(extras.Records);
     if (insured && insured->nQty > 0) {
-        line.cValuePrice = toRecord(extras::InsuredAmount(insured->cValue, insured->cPrice));
+        line.cValuePrice = extras::InsuredAmount(insured->cValue, insured->cPrice);
         line.cValue = insured->cValue;
     }
 }
 
-void ApplyPrice(TtSal_RecDetlRec& line, double price, double speedRatePercent)
+void ApplyPrice(TtSal_RecDetlRec& line, Currency price, double speedRatePercent)
 {
     line.cServicePrice = price;
     line.cHurryPrice = HurryPrice(price, speedRatePercent);
 }
 
-double GridPrice(const TtSal_RecDetlRec& line)
+Currency GridPrice(const TtSal_RecDetlRec& line)
 {
-    return toRecord(money(line.cServicePrice) + money(line.cHurryPrice) + money(line.cValuePrice));
+    return line.cServicePrice + line.cHurryPrice + line.cValuePrice;
 }
 
 QString MoneyText(Currency amount)
@@ -155,8 +149,6 @@ QString MoneyText(Currency amount)
         t.chop(1);
     return t;
 }
-
-QString MoneyText(double amount) { return MoneyText(money(amount)); }
 
 double LineRate(const TtSal_RecDetlRec& line)
 {
@@ -170,7 +162,7 @@ Currency LineAmount(const TtSal_RecDetlRec& line)
     // One rounding for the whole product: price (4 decimals) × quantity
     // (4 decimals) × rate (4 decimals) / 100.
     using i128 = __int128;
-    const i128 price = i128((money(line.cServicePrice) + money(line.cHurryPrice)).raw());
+    const i128 price = i128((line.cServicePrice + line.cHurryPrice).raw());
     const i128 qty = i128(money(line.nClothesQty).raw());
     const i128 rate = i128(money(LineRate(line)).raw());
     return Currency::fromRawQuotient(price * qty * rate, i128(Currency::kScale) * Currency::kScale * 100);
@@ -188,7 +180,7 @@ Currency SumExtraCost(const counter::TtSal_RecDetl& lines)
 {
     Currency sum;
     for (const auto& l : lines.Records)
-        sum += money(l->cPlusCost);
+        sum += l->cPlusCost;
     return sum;
 }
 

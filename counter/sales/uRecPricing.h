@@ -26,7 +26,7 @@ namespace recpricing {
 // The price a price row gives a new line: the special price when it is above
 // 0 (price type 1), else the list price (price type 0).
 struct TLinePrice {
-    double price = 0;
+    Currency price;
     int priceType = 0;
 };
 TLinePrice LinePrice(const counter::TtBas_ClothesPriceRec& row);
@@ -37,7 +37,7 @@ TLinePrice LinePrice(const counter::TtBas_ClothesPriceRec& row);
 QStringList SpeedLevelNames(const counter::TtBas_ServiceRec* service);
 
 // What an express level adds: price × rate / 100 − price, never below 0.
-double HurryPrice(double servicePrice, double speedRatePercent);
+Currency HurryPrice(Currency servicePrice, double speedRatePercent);
 
 // A new order line for the kind, priced by the kind's first price row.
 counter::TtSal_RecDetlRec NewLine(const counter::TtBas_ClothesRec& kind, const counter::TtBas_ClothesPriceRec& row,
@@ -65,17 +65,16 @@ void ApplyExtras(counter::TtSal_RecDetlRec& line, const counter::TtBas_ServicePl
 // A price changed by hand: the line's service price, with the express
 // surcharge worked out again from it at the line's express rate.
 // cTruePrice and nPriceType stay as they were.
-void ApplyPrice(counter::TtSal_RecDetlRec& line, double price, double speedRatePercent);
+void ApplyPrice(counter::TtSal_RecDetlRec& line, Currency price, double speedRatePercent);
 
 // The price the line grid shows: service price, express surcharge and insured washing.
-double GridPrice(const counter::TtSal_RecDetlRec& line);
+Currency GridPrice(const counter::TtSal_RecDetlRec& line);
 
 // Money as receiving shows it: the four decimals every amount is held and
 // charged in, trailing zeros trimmed down to two ("10.005", "20.01",
 // "30.00"). Prices in the grid, the totals and the customer display all use
 // it, so the lines shown add up to the total shown.
 QString MoneyText(Currency amount);
-QString MoneyText(double amount);
 
 // The rate a line is charged at, in percent: the card rate capped at 100,
 // lowered to the ratio and grade rates when either is smaller.

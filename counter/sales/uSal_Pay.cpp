@@ -44,7 +44,6 @@ TCustomerChooser& customerChooser()
     static TCustomerChooser chooser;
     return chooser;
 }
-Currency money(double v) { return Currency::fromDouble(v); }
 } // namespace
 
 TfrmSal_Pay::TfrmSal_Pay(QWidget* owner, TdmDatabase& dm, Mode mode, TPayOrder order)
@@ -234,7 +233,7 @@ Currency TfrmSal_Pay::resetBase(const paycalc::TOrderTotals& t) const
     // At pickup a reset goes back to the opening due: the storage fee stays
     // charged and what was paid before stays counted.
     if (mode_ == PickupPayment)
-        return t.linesAndExtras() + money(saver_->order.header.cKeepCost) - paidBefore_;
+        return t.linesAndExtras() + saver_->order.header.cKeepCost - paidBefore_;
     return t.linesAndExtras();
 }
 
@@ -242,17 +241,17 @@ void TfrmSal_Pay::openTill()
 {
     const counter::TtSal_RecMastRec& h = saver_->order.header;
     totals_ = totals();
-    paidBefore_ = money(h.cCash) + money(h.cTicketCost) + money(h.cCardPay) + h.cCredit + h.cPDAPay;
+    paidBefore_ = h.cCash + h.cTicketCost + h.cCardPay + h.cCredit + h.cPDAPay;
     const Currency opening =
-        totals_.linesAndExtras() + money(h.cKeepCost) - paidBefore_ + money(h.cRatioAmt) - h.cDisAmt;
+        totals_.linesAndExtras() + h.cKeepCost - paidBefore_ + h.cRatioAmt - h.cDisAmt;
     till_.Open(opening, resetBase(totals_), mode_ != ExtraCharges, [this] { return dm_.ReadDisType(); });
     lbQty->setText(QStringLiteral("数量：%1").arg(totals_.lineCount));
     lbTotal->setText(QStringLiteral("交易金额：") + totals_.linesAndExtras().toString(2));
     lbPlus->setText(QStringLiteral("(附加服务费：") + totals_.extras.toString(2) + QStringLiteral("元)"));
     // What the due holds beyond the order's amount, so that the figures add up.
     QStringList beyond;
-    if (money(h.cKeepCost) != Currency())
-        beyond << QStringLiteral("保管费：") + money(h.cKeepCost).toString(2) + QStringLiteral("元");
+    if (h.cKeepCost != Currency())
+        beyond << QStringLiteral("保管费：") + h.cKeepCost.toString(2) + QStringLiteral("元");
     if (paidBefore_ != Currency())
         beyond << QStringLiteral("已付：") + paidBefore_.toString(2) + QStringLiteral("元");
     lbKeep->setText(beyond.join(QStringLiteral("  ")));
@@ -458,7 +457,7 @@ void TfrmSal_Pay::applyCard()
         ui::showMessage(paycalc::AmountError(), this);
         return;
     }
-    Currency principal = money(card.cInputCash), bonus = money(card.cFreeCost);
+    Currency principal = card.cInputCash, bonus = card.cFreeCost;
     const QString refusal =
         till_.ApplyCard(typed, principal, bonus,
                         paycalc::ForeignRule(cardchip::NewCardObject(dm_)->IsOwnShopCard(card.sShopNo), dm_.nFreeFlag));
@@ -534,7 +533,7 @@ bool TfrmSal_Pay::readCard(bool quiet)
     }
     if (saver_->order.header.nPayFlag == 0) {
         applyCardRates();
-        const Currency balance = money(card.cInputCash) + money(card.cFreeCost);
+        const Currency balance = card.cInputCash + card.cFreeCost;
         showField(edtCard, std::min(till_.Due(), balance));
         typed_ = true;
         edtCard->setFocus();
@@ -559,7 +558,7 @@ void TfrmSal_Pay::showCard()
     edtTel->setText(saver_->customer.sTel1.isEmpty() ? card.sTel : saver_->customer.sTel1);
     edtCardNo->setText(card.sCardNo);
     lbCardType->setText(dm_.GetCardTypeName(card.nCardType));
-    lbBalance->setText((money(card.cInputCash) + money(card.cFreeCost)).toString(2));
+    lbBalance->setText((card.cInputCash + card.cFreeCost).toString(2));
 }
 
 void TfrmSal_Pay::lookUpCard(QLineEdit* box)

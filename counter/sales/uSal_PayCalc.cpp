@@ -27,8 +27,8 @@ double LineRate(const TtSal_RecDetlRec& line, int ratioType)
 Currency UnitAmount(const TtSal_RecDetlRec& line, double rate, Currency listPrice)
 {
     const double l = listPrice.toDouble();
-    const double p = line.cServicePrice;
-    const double s = line.cHurryPrice;
+    const double p = line.cServicePrice.toDouble();
+    const double s = line.cHurryPrice.toDouble();
     double unit;
     if (line.nPriceType == 1)
         unit = p >= rate * l / 100 ? rate * (l + s) / 100 : p + rate * s / 100;
@@ -44,8 +44,8 @@ TOrderTotals OrderTotals(const std::vector<const TtSal_RecDetlRec*>& lines, int 
         ++t.lineCount;
         const Currency list = l->nPriceType == 1 && listPrice ? listPrice(*l) : Currency();
         t.lines += UnitAmount(*l, LineRate(*l, ratioType), list) * l->nClothesQty;
-        t.extras += money(l->cPlusCost);
-        t.undiscounted += money(l->cServicePrice + l->cHurryPrice) * l->nClothesQty + money(l->cPlusCost);
+        t.extras += l->cPlusCost;
+        t.undiscounted += (l->cServicePrice + l->cHurryPrice) * l->nClothesQty + l->cPlusCost;
     }
     return t;
 }

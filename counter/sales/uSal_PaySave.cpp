@@ -24,11 +24,6 @@
 
 using namespace counter;
 
-namespace {
-double toDouble(Currency c) { return c.toDouble(); }
-Currency money(double v) { return Currency::fromDouble(v); }
-} // namespace
-
 TPayOrder TPayOrder::FromReceiving(const TtSal_RecMastRec& header, TRecOrder& order)
 {
     TPayOrder o;
@@ -43,7 +38,7 @@ TPayOrder TPayOrder::FromReceiving(const TtSal_RecMastRec& header, TRecOrder& or
             TtSal_ServicePlusRec x;
             x.sPlusNo = e->sPlusNo;
             x.sPlusName = e->sPlusName;
-            x.cPrice = e->cPrice.toDouble();
+            x.cPrice = e->cPrice;
             x.nQty = e->nQty;
             extras.push_back(x);
         }
@@ -162,12 +157,12 @@ bool TSalPaySave::prepareCard()
 // holds them; the refusal's text when the card cannot pay.
 QString TSalPaySave::splitCardPayment()
 {
-    cardPrincipalAfter_ = money(card.cInputCash);
-    cardBonusAfter_ = money(card.cFreeCost);
+    cardPrincipalAfter_ = card.cInputCash;
+    cardBonusAfter_ = card.cFreeCost;
     if (amounts.card <= Currency())
         return {};
     const paycalc::ForeignCardRule rule = paycalc::ForeignRule(cards_->IsOwnShopCard(card.sShopNo), dm_.nFreeFlag);
-    split_ = paycalc::SplitCardPayment(amounts.card, money(card.cInputCash), money(card.cFreeCost), rule);
+    split_ = paycalc::SplitCardPayment(amounts.card, card.cInputCash, card.cFreeCost, rule);
     if (!split_.refusal.isEmpty())
         return split_.refusal;
     if (split_.bonusAfter < Currency())
@@ -224,33 +219,33 @@ void TSalPaySave::fillNewHeader(bool paid)
     h.nLoseFlag = 0;
     h.sCardNo = card.sCardNo;
     h.nKeepDays = 0;
-    h.cKeepCost = 0;
-    h.cPlusCost = toDouble(amounts.totals.extras);
-    h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());
-    h.cChgTicket = 0;
+    h.cKeepCost = Currency();
+    h.cPlusCost = amounts.totals.extras;
+    h.cTotalAmt = amounts.totals.linesAndExtras();
+    h.cChgTicket = Currency();
     h.cTotalCost = amounts.totals.undiscounted;
     h.nSpecFlag = 0;
     h.nPos = dm_.PosNo;
     if (paid) {
         h.nPayFlag = 1;
-        h.cCash = toDouble(amounts.cash);
-        h.cCardPay = toDouble(amounts.card);
-        h.cTicketCost = toDouble(amounts.voucher);
+        h.cCash = amounts.cash;
+        h.cCardPay = amounts.card;
+        h.cTicketCost = amounts.voucher;
         h.cCredit = amounts.bankCard;
         h.cPDAPay = amounts.handheld;
-        h.cRatioAmt = toDouble(amounts.rounding);
+        h.cRatioAmt = amounts.rounding;
         h.cDisAmt = amounts.allowance;
         h.nPayTime = 0;
         h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
-        h.cFavAmt = toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
+        h.cFavAmt = h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance;
     } else {
         h.dtPayDate = QDateTime();
         h.nPayFlag = 0;
-        h.cCash = h.cCardPay = h.cTicketCost = h.cRatioAmt = 0;
+        h.cCash = h.cCardPay = h.cTicketCost = h.cRatioAmt = Currency();
         h.cCredit = h.cPDAPay = h.cDisAmt = Currency();
         h.nPayTime = 1;
         h.nPayType = -1;
-        h.cFavAmt = toDouble(h.cTotalCost - amounts.totals.linesAndExtras());
+        h.cFavAmt = h.cTotalCost - amounts.totals.linesAndExtras();
     }
 }
 
@@ -324,7 +319,7 @@ void TSalPaySave::writePayments(bool withCard, const QDateTime& paidAt)
         p.nPayType = row.kind;
         p.sCardNo = row.kind == PayMemberCard ? card.sCardNo : QString();
         p.nInputType = -1;
-        p.cAmt = row.amount.toDouble();
+        p.cAmt = row.amount;
         p.sEmployeeID = dm_.OperatorID;
         p.nUpLoad = 0;
         p.dtPayDate = paidAt;
@@ -352,14 +347,14 @@ void TSalPaySave::writeCardJournal()
     TtCst_CardExchangeRec x;
     x.sCardNo = card.sCardNo;
     x.nCardType = card.nCardType;
-    x.cCashPay = split_.principalPart.toDouble();
+    x.cCashPay = split_.principalPart;
     x.nInputType = 0;
-    x.cFreeCost = split_.bonusPart.toDouble();
+    x.cFreeCost = split_.bonusPart;
     x.sDocNo = order.header.sDocNo;
     x.dtYmd = now;
     x.sEmployee = dm_.OperatorID;
     x.nFlag = 2;
-    x.cLeftAmt = split_.balanceAfter().toDouble();
+    x.cLeftAmt = split_.balanceAfter();
     x.sExchID = journal.NextExchID(dm_.ShopNo, now);
     x.sNewShopNo = card.sShopNo;
     x.sShopNo = dm_.ShopNo;
@@ -367,9 +362,9 @@ void TSalPaySave::writeCardJournal()
     x.nUpLoad = 0;
     if (!journal.InsertRecord(x))
         fail(QStringLiteral("保存卡交易记录失败"));
-    card.cSumCost = (money(card.cSumCost) + amounts.card).toDouble();
-    card.cInputCash = split_.principalAfter.toDouble();
-    card.cFreeCost = split_.bonusAfter.toDouble();
+    card.cSumCost = card.cSumCost + amounts.card;
+    card.cInputCash = split_.principalAfter;
+    card.cFreeCost = split_.bonusAfter;
 }
 
 // The card row, a customer the card names but the shop lacks, and the card
@@ -381,9 +376,9 @@ void TSalPaySave::writeCardRow(bool pickup)
     if (!pickup)
         card.nValid = 1;
     if (dm_.cCostValue > 0) {
-        const double base =
-            pickup ? order.header.cCash : order.header.cCash + order.header.cCardPay + order.header.cCredit.toDouble();
-        card.nValue += static_cast<int>(std::trunc(base / dm_.cCostValue + 1e-9));
+        const Currency base =
+            pickup ? order.header.cCash : order.header.cCash + order.header.cCardPay + order.header.cCredit;
+        card.nValue += static_cast<int>(std::trunc(base.toDouble() / dm_.cCostValue + 1e-9)); // a count, not money
     }
     card.nExchCount += 1;
     const bool written =
@@ -479,19 +474,19 @@ bool TSalPaySave::savePickupPayment()
             h.nPayTime = 1;
             if (h.sCardNo.isEmpty())
                 h.sCardNo = card.sCardNo;
-            h.cPlusCost = toDouble(amounts.totals.extras);
-            h.cTotalAmt = toDouble(amounts.totals.linesAndExtras());
-            h.cCash = toDouble(amounts.cash);
-            h.cCardPay = toDouble(amounts.card);
-            h.cTicketCost = toDouble(amounts.voucher);
+            h.cPlusCost = amounts.totals.extras;
+            h.cTotalAmt = amounts.totals.linesAndExtras();
+            h.cCash = amounts.cash;
+            h.cCardPay = amounts.card;
+            h.cTicketCost = amounts.voucher;
             h.cCredit = amounts.bankCard;
             h.cPDAPay = amounts.handheld;
-            h.cRatioAmt = toDouble(amounts.rounding);
+            h.cRatioAmt = amounts.rounding;
             h.cDisAmt = amounts.allowance;
             h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
             h.cTotalCost = amounts.totals.undiscounted;
             h.cFavAmt =
-                toDouble(h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance);
+                h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("单据主档保存失败"));
             writePayments(true, order.header.dtPayDate);
@@ -510,8 +505,8 @@ bool TSalPaySave::SaveExtraCharges()
             // What was paid before is added to as stored, not as the window read it.
             lockHeader(true);
             TtSal_RecMastRec& h = order.header;
-            h.cCash = toDouble(money(h.cCash) + amounts.cash);
-            h.cTicketCost = toDouble(money(h.cTicketCost) + amounts.voucher);
+            h.cCash = h.cCash + amounts.cash;
+            h.cTicketCost = h.cTicketCost + amounts.voucher;
             h.cCredit = h.cCredit + amounts.bankCard;
             h.cPDAPay = h.cPDAPay + amounts.handheld;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))

@@ -27,13 +27,7 @@ using namespace counter;
 namespace {
 
 // The amount typed, or nothing when the text is no money amount.
-std::optional<double> amountOf(const QLineEdit& edit)
-{
-    const std::optional<Currency> c = Currency::parse(edit.text().trimmed());
-    if (!c)
-        return std::nullopt;
-    return c->toDouble();
-}
+std::optional<Currency> amountOf(const QLineEdit& edit) { return Currency::parse(edit.text().trimmed()); }
 
 void refuseField(QWidget* form, QLineEdit* edit, const QString& text)
 {
@@ -124,12 +118,12 @@ bool TfrmSal_RefundMast::Save()
         ui::showMessage(QStringLiteral("请选择要退赔的衣服"), this);
         return false;
     }
-    const std::optional<double> cash = amountOf(*edtRefundAmt);
+    const std::optional<Currency> cash = amountOf(*edtRefundAmt);
     if (!cash) {
         refuseField(this, edtRefundAmt, QStringLiteral("金额输入错误"));
         return false;
     }
-    const std::optional<double> ticket = amountOf(*edtTicket);
+    const std::optional<Currency> ticket = amountOf(*edtTicket);
     if (!ticket) {
         refuseField(this, edtTicket, QStringLiteral("券输入错误"));
         return false;

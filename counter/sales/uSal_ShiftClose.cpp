@@ -148,8 +148,8 @@ QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int
     Currency bankAndHandheld = r.cSaleCredit + r.cSaleCredit1;
     if (!record)
         bankAndHandheld = bankAndHandheld + r.cSalePDA + r.cSalePDA1;
-    const double takings = r.cSaleCash + r.cSaleTicket + r.cSaleCard + r.cPdaCash + r.cPdaCard + r.cSaleCash1 +
-                           r.cSaleTicket1 + r.cSaleCard1 + bankAndHandheld.toDouble();
+    const Currency takings = r.cSaleCash + r.cSaleTicket + r.cSaleCard + r.cPdaCash + r.cPdaCard + r.cSaleCash1 +
+                           r.cSaleTicket1 + r.cSaleCard1 + bankAndHandheld;
     QStringList l;
     l << QStringLiteral("  营业收入  合计:") + amount(takings) << QStringLiteral("  其中:")
       << QStringLiteral("  [收  衣]  现金:") + amount(r.cSaleCash)
@@ -188,7 +188,7 @@ QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int
       << QStringLiteral("    实际现金收入:") + amount(r.cTotalCash)
       << QStringLiteral("    银行卡收入:") + amount(r.cSaleCredit + r.cSaleCredit1) << QStringLiteral(" ")
       << QStringLiteral("(注: 撤单张数:") + QString::number(r.nCancelQty) + QStringLiteral("张  撤单金额:") +
-             QString::asprintf("%6.2f", r.cCancelAmt) + QStringLiteral("元")
+             QString::asprintf("%6.2f", r.cCancelAmt.toDouble()) + QStringLiteral("元")
       << QStringLiteral("      收衣总数:  ") + QString::number(r.nClothesQty) + QStringLiteral("件  客单数:") +
              QString::number(r.nBillQty)
       << sep << QStringLiteral("    店号:") + shopNo

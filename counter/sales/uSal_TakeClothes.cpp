@@ -54,7 +54,7 @@ TConveyorRunner& conveyorRunner()
     return runner;
 }
 
-QString yuan(double v) { return QString::asprintf("%6.2f", v) + QStringLiteral("元"); }
+QString yuan(Currency v) { return QString::asprintf("%6.2f", v.toDouble()) + QStringLiteral("元"); }
 QString tick(int flag) { return flag == 1 ? QStringLiteral("√") : QStringLiteral("X"); }
 
 // The printed hook number: trimmed, then fitted.
@@ -322,7 +322,7 @@ int TfrmSal_TakeClothes::StorageDays() const
     return takeclothes::StorageDays(garments, order_->dtPlanDate, Clock::today(), dm_.nFreeDays);
 }
 
-double TfrmSal_TakeClothes::StorageFee() const { return takeclothes::StorageFee(StorageDays(), dm_.cPricePerDay); }
+Currency TfrmSal_TakeClothes::StorageFee() const { return takeclothes::StorageFee(StorageDays(), dm_.cPricePerDay); }
 
 void TfrmSal_TakeClothes::FillOrderList(int which)
 {
@@ -444,7 +444,7 @@ void TfrmSal_TakeClothes::showOrder()
             grdClothes->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
     const QString values[4][4] = {
-        {o.sDocNo, o.sCstName, yuan(o.cCash), yuan(o.cCredit.toDouble())},
+        {o.sDocNo, o.sCstName, yuan(o.cCash), yuan(o.cCredit)},
         {yuan(o.cTotalAmt), o.sCardNo, yuan(o.cCardPay), {}},
         {QString::number(o.nClothesQty), o.sTel, yuan(o.cTicketCost), {}},
         {yuan(o.cPlusCost), yuan(StorageFee()), yuan(o.cFavAmt), o.dtYmd.toString(QStringLiteral("yyyyMMdd hh:mm"))},
@@ -575,7 +575,7 @@ void TfrmSal_TakeClothes::ReadCard()
     showOrderList(list);
 }
 
-bool TfrmSal_TakeClothes::pay(double fee, int days, const std::function<void()>& afterPayment)
+bool TfrmSal_TakeClothes::pay(Currency fee, int days, const std::function<void()>& afterPayment)
 {
     TPayOrder order;
     order.header = *order_;
@@ -605,7 +605,7 @@ void TfrmSal_TakeClothes::PayWithoutClosing()
         return;
     }
     const int days = StorageDays();
-    const double fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
+    const Currency fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
     if (takeclothes::NeedsPayment(*order_, fee))
         pay(fee, days);
 }
@@ -619,7 +619,7 @@ void TfrmSal_TakeClothes::CloseOrder()
     if (!confirmClosing())
         return;
     const int days = StorageDays();
-    const double fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
+    const Currency fee = takeclothes::StorageFee(days, dm_.cPricePerDay);
     const QString docNo = order_->sDocNo;
     std::optional<takeclothes::Outcome> closed;
     // With a payment the order closes before its receipt prints, so the

@@ -8,6 +8,7 @@
 // here too.
 
 #include "counter/core/uBase.h"
+#include "platform/types/Currency.h"
 
 #include <QMap>
 #include <functional>
@@ -101,7 +102,7 @@ public:
     QString SummaryValue(const QString& caption) const;
     // Storage days and fee of the current order today.
     int StorageDays() const;
-    double StorageFee() const;
+    Currency StorageFee() const;
 
     // Loads the order with this number; "单号不存在" when there is none.
     bool LoadOrder(const QString& docNo);
@@ -135,7 +136,7 @@ private:
     void showDetails();
     // Takes the payment; afterPayment, when given, runs once it is saved
     // (see TfrmSal_Pay::AfterPayment).
-    bool pay(double fee, int days, const std::function<void()>& afterPayment = {});
+    bool pay(Currency fee, int days, const std::function<void()>& afterPayment = {});
     bool confirmClosing();
     void runConveyor(const QString& stkNo);
     int selectedRow() const;

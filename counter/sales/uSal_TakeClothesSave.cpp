@@ -32,7 +32,7 @@ int StorageDays(const std::vector<TtSal_ClothesRec>& garments, const QDateTime& 
     return days;
 }
 
-double StorageFee(int days, double pricePerDay) { return std::round(days * pricePerDay * 10000.0) / 10000.0; }
+Currency StorageFee(int days, Currency pricePerDay) { return pricePerDay * days; }
 
 QString CloseRefusal(const TtSal_RecMastRec& order, bool hasOrder)
 {
@@ -46,14 +46,14 @@ QString CloseRefusal(const TtSal_RecMastRec& order, bool hasOrder)
     }
 }
 
-bool NeedsPayment(const TtSal_RecMastRec& order, double fee)
+bool NeedsPayment(const TtSal_RecMastRec& order, Currency fee)
 {
     if (order.nPayTime == 2)
         return false;
     if (order.nPayFlag != 1)
         return true;
     // The fee already taken is on the order: only more than that is owed.
-    return fee - order.cKeepCost > 0.00005;
+    return fee > order.cKeepCost;
 }
 
 QString LockOrderForPayment(db::Connection& c, const TtSal_RecMastRec& seen, bool extra, TtSal_RecMastRec& stored)
@@ -61,9 +61,8 @@ QString LockOrderForPayment(db::Connection& c, const TtSal_RecMastRec& seen, boo
     const QString changed = tables::OrderChangedText();
     if (!counter::TtSal_RecMast(c).LockRecord(seen.sDocNo, stored))
         return QStringLiteral("单号不存在");
-    const auto same = [](double a, double b) { return Currency::fromDouble(a) == Currency::fromDouble(b); };
-    const bool paymentAsSeen = stored.nPayFlag == seen.nPayFlag && same(stored.cCash, seen.cCash) &&
-                               same(stored.cCardPay, seen.cCardPay) && same(stored.cTicketCost, seen.cTicketCost) &&
+    const bool paymentAsSeen = stored.nPayFlag == seen.nPayFlag && stored.cCash == seen.cCash &&
+                               stored.cCardPay == seen.cCardPay && stored.cTicketCost == seen.cTicketCost &&
                                stored.cCredit == seen.cCredit && stored.cPDAPay == seen.cPDAPay;
     if (stored.nIsClose != 0 || !paymentAsSeen || (stored.nPayFlag == 1) != extra)
         return changed;

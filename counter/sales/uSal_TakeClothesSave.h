@@ -6,6 +6,8 @@
 // counters handing out the same order never both succeed, and the hooks are
 // freed in the same transaction that hands their garments out.
 
+#include "platform/types/Currency.h"
+
 #include <QDateTime>
 #include <QString>
 #include <utility>
@@ -28,14 +30,14 @@ namespace takeclothes {
 int StorageDays(const std::vector<counter::TtSal_ClothesRec>& garments, const QDateTime& planDate, const QDate& today,
                 int freeDays);
 // days × price per day, rounded to four decimals.
-double StorageFee(int days, double pricePerDay);
+Currency StorageFee(int days, Currency pricePerDay);
 
 // Why "结单" or "付款不结单" is refused for the order, empty when it may go on.
 QString CloseRefusal(const counter::TtSal_RecMastRec& order, bool hasOrder);
 // Whether closing or paying must open the till first: an unpaid order, or a
 // paid one that owes more storage fee than it has paid. Orders whose payment
 // time is 2 never do.
-bool NeedsPayment(const counter::TtSal_RecMastRec& order, double fee);
+bool NeedsPayment(const counter::TtSal_RecMastRec& order, Currency fee);
 
 // The order header for a payment at pickup (extra: further charges on an
 // order already paid), read again under its write lock inside the caller's

@@ -11,18 +11,6 @@ void showWriteFailure(const QString& text)
     ui::messageBox(QStringLiteral("数据信息"), text, ui::Buttons::Ok, ui::Icon::None, nullptr);
 }
 
-// Money travels as its exact decimal text, so no binary rounding reaches the column.
-QVariant boundCurrency(const Currency& c) { return c.toString(4); }
-
-Currency readCurrency(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return Currency();
-    if (const auto c = Currency::parse(v.toString()))
-        return *c;
-    return Currency::fromDouble(v.toDouble());
-}
-
 db::Params joinParams(db::Params columns, const db::Params& where)
 {
     auto bare = [](const QString& n) { return n.startsWith(u':') ? n.mid(1) : n; };

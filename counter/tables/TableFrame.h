@@ -29,9 +29,9 @@ namespace tables {
 
 // Shown when a write of a table class fails.
 void showWriteFailure(const QString& text);
-// Binding and reading of the system's value types, the same for every table.
-QVariant boundCurrency(const Currency& c);
-Currency readCurrency(const QVariant& v);
+// Binding of money, the same for every table: the connection sends it as
+// its exact decimal text.
+inline QVariant boundCurrency(const Currency& c) { return QVariant::fromValue(c); }
 // Parameter lists of a write joined with the caller's where values; a where
 // value that reuses a column's parameter name is refused.
 db::Params joinParams(db::Params columns, const db::Params& where);
@@ -46,14 +46,14 @@ struct Field {
 
 namespace detail {
 template <class T>
-constexpr ColType typeOf(const char* name)
+constexpr ColType typeOf()
 {
     if constexpr (std::is_same_v<T, QString>)
         return ColType::Text;
     else if constexpr (std::is_same_v<T, int>)
         return ColType::Integer;
     else if constexpr (std::is_same_v<T, double>)
-        return name[0] == 'c' ? ColType::Money : ColType::Float;
+        return ColType::Float;
     else if constexpr (std::is_same_v<T, Currency>)
         return ColType::Money;
     else if constexpr (std::is_same_v<T, QDateTime>)
@@ -73,7 +73,7 @@ Field<Rec> col(const char* name, T Rec::*member, unsigned flags = NoFlags, const
 {
     Column c;
     c.name = QString::fromLatin1(name);
-    c.type = detail::typeOf<T>(name);
+    c.type = detail::typeOf<T>();
     c.length = length;
     c.flags = flags;
     if (flags & AutoNumbered) {
@@ -165,7 +165,8 @@ public:
                               readRow(q, *rec);
                               CurrentRecord = rec.get();
                               Records.push_back(std::move(rec));
-                          });
+                          },
+                          db::Numerics::Exact);
     }
 
 protected:
@@ -213,7 +214,7 @@ protected:
                 return;
             readRow(q, tmp);
             found = true;
-        });
+        }, db::Numerics::Exact);
         if (found)
             out = std::move(tmp);
         return found;
@@ -248,7 +249,7 @@ protected:
                 readRow(q, tmp);
                 found = true;
             },
-            d.lockOf);
+            d.lockOf, db::Numerics::Exact);
         if (found)
             out = std::move(tmp);
         return found;
@@ -374,7 +375,7 @@ public:
     static void assign(QString& dst, const QVariant& v) { dst = db::Connection::readText(v); }
     static void assign(int& dst, const QVariant& v) { dst = db::Connection::readInt(v); }
     static void assign(double& dst, const QVariant& v) { dst = db::Connection::readDouble(v); }
-    static void assign(Currency& dst, const QVariant& v) { dst = readCurrency(v); }
+    static void assign(Currency& dst, const QVariant& v) { dst = db::Connection::readCurrency(v); }
     static void assign(QDateTime& dst, const QVariant& v) { dst = db::Connection::readDateTime(v); }
     static void assign(QByteArray& dst, const QVariant& v) { dst = v.isNull() ? QByteArray() : v.toByteArray(); }
     static void assign(bool& dst, const QVariant& v) { dst = db::Connection::readInt(v) != 0; }

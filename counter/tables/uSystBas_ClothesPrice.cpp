@@ -44,7 +44,7 @@ bool TtBas_ClothesPrice::GetRecord(const QString& clothesNo, const QString& serv
 
 Currency TtBas_ClothesPrice::GetPrice(const QString& clothesNo, const QString& serviceNo)
 {
-    return readCurrency(Connection.scalar(
+    return db::Connection::readCurrency(Connection.scalar(
         QStringLiteral("select cPrice from tBas_ClothesPrice where sClothesNo=:sClothesNo and sServiceNo=:sServiceNo"),
         {{"sClothesNo", clothesNo}, {"sServiceNo", serviceNo}}));
 }

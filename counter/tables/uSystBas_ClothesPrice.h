@@ -11,12 +11,12 @@ struct TtBas_ClothesPriceRec {
     bool nDiscountMk = false; // the line may be discounted
     QString sServiceNo;
     QString sServiceName; // joined from tBas_Service
-    double cPrice = 0;
-    double cExaPrice = 0;
-    double cSpecPrice = 0; // used instead of cPrice when above 0
+    Currency cPrice;
+    Currency cExaPrice;
+    Currency cSpecPrice; // used instead of cPrice when above 0
     double fSpecRate = 0;
-    double cTopPrice = 0;
-    double cBottomPrice = 0;
+    Currency cTopPrice;
+    Currency cBottomPrice;
     bool nPriceFlag = false; // the clerk may change the price
 };
 

@@ -8,8 +8,8 @@ namespace counter {
 struct TtBas_TicketTypeRec {
     int nTypeNo = 0; // the key
     QString sTypeName;
-    double cBaseMoney = 0;
-    double cFreeCost = 0;
+    Currency cBaseMoney;
+    Currency cFreeCost;
 };
 
 class TtBas_TicketType : public tables::TableFrame<TtBas_TicketTypeRec> {

@@ -165,8 +165,7 @@ bool TtCst_Card::SetCardValid(const QString& cardNo, int state)
 
 bool CardChangedSince(const R& seen, const R& now)
 {
-    const auto money = [](double v) { return Currency::fromDouble(v); };
-    return money(seen.cInputCash) != money(now.cInputCash) || money(seen.cFreeCost) != money(now.cFreeCost) ||
+    return seen.cInputCash != now.cInputCash || seen.cFreeCost != now.cFreeCost ||
            seen.nExchCount != now.nExchCount || seen.nValue != now.nValue || seen.nValid != now.nValid;
 }
 
@@ -283,7 +282,7 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
         e.sShopNo = r.sShopNo;
         e.nPos = PosNo;
         e.nUpLoad = 0;
-        e.cCardAmt = Currency::fromDouble(r.cInputCash + r.cFreeCost);
+        e.cCardAmt = r.cInputCash + r.cFreeCost;
         if (!Exchanges->InsertRecord(e))
             return -1;
         if (!InsertRecord(r))

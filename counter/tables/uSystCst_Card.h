@@ -23,9 +23,9 @@ struct TtCst_CardRec {
     QString sCardNo;   // the key
     int nCardType = 0;
     QString sCardTypeName; // in memory: only the old 'N' layout names its type
-    double cCardCost = 0;
-    double cInputCash = 0; // principal balance
-    double cFreeCost = 0;  // bonus balance
+    Currency cCardCost;
+    Currency cInputCash; // principal balance
+    Currency cFreeCost;  // bonus balance
     QDateTime dtValidity;  // not set: no limit
     int nICCard = 0;       // 0 magnetic, 1 contact chip, 2 Mifare
     QString sCstNo;
@@ -36,11 +36,11 @@ struct TtCst_CardRec {
     QDateTime dtRegDate;
     int nValid = 1; // 1 normal, 0 reported lost, -1 returned
     int nUpLoad = 0;
-    double cSumCost = 0;
-    double cSumInput = 0;
+    Currency cSumCost;
+    Currency cSumInput;
     int nExchCount = 0;
-    double cCashValue = 0;
-    double cInputValue = 0;
+    Currency cCashValue;
+    Currency cInputValue;
     int nValue = 0;      // points
     QByteArray bCompact; // in memory: the 160-byte Mifare image
 };

@@ -9,14 +9,14 @@ namespace counter {
 struct TtCst_CardExchangeRec {
     QString sCardNo;
     int nCardType = 0;
-    double cCashPay = 0; // principal part; negative for a card return
+    Currency cCashPay; // principal part; negative for a card return
     int nInputType = 0;
-    double cFreeCost = 0; // bonus part
+    Currency cFreeCost; // bonus part
     QString sDocNo;
     QDateTime dtYmd;
     QString sEmployee;
     int nFlag = 0;       // kind of movement (0 issue, 1 top-up, 2 spending, ... 99 old-card import)
-    double cLeftAmt = 0; // balance after the movement
+    Currency cLeftAmt; // balance after the movement
     QString sExchID;     // journal number (NextExchID)
     QString sNewShopNo;  // the card's own shop
     QString sShopNo;     // the shop of the movement

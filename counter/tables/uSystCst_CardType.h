@@ -11,9 +11,9 @@ struct TtCst_CardTypeRec {
     QString sPrefix;       // card number prefix
     int nDayLong = 0;      // validity length in nUnit
     int nUnit = 0;         // 0 unlimited, 1 day, 2 week, 3 month, 4 year
-    double cCost = 0;      // card fee
-    double cInputCash = 0; // opening amount
-    double cFreeCost = 0;  // bonus with the opening amount
+    Currency cCost;      // card fee
+    Currency cInputCash; // opening amount
+    Currency cFreeCost;  // bonus with the opening amount
     int nNewCard = 0;      // 0 a clerk may issue this type, 1 may not
     int nModifyAmt = 0;    // 0 the top-up amount may be changed, 1 may not
     int nHanged = 0;       // 0 may be reported lost, 1 may not

@@ -10,8 +10,8 @@ struct TtCst_ClearCardRec {
     QDateTime dtYmd;
     QString sEmployeeNo;
     int nPosNo = 0;
-    double cInputCash = 0; // principal balance cleared
-    double cFreeCost = 0;  // bonus balance cleared
+    Currency cInputCash; // principal balance cleared
+    Currency cFreeCost;  // bonus balance cleared
     int nID = 0;           // row number (NextIndexNo)
     int nUpLoad = 0;
 };

@@ -10,8 +10,8 @@ struct TtCst_CstValueProcRec {
     QString sCardNo;
     int nProcType = 0; // 0 cash, 1 voucher, 2 stored value, 3 card upgrade, 5 other
     QDateTime dtYmd;
-    double cCstValue = 0; // points used
-    double cAmt = 0;      // value given
+    Currency cCstValue; // points used
+    Currency cAmt;      // value given
     int nCardType = 0;
     QString sEmployeeNo;
     int nPos = 0;

@@ -9,7 +9,7 @@ struct TtCst_IssueCardRec {
     QString sCardNo1; // the old card
     QString sCardNo2; // the new card
     int nCardType = 0;
-    double cCashPay = 0; // fee taken for the re-issue
+    Currency cCashPay; // fee taken for the re-issue
     QDateTime dtYmd;
     QString sEmployeeID;
     int nPosNo = 0;

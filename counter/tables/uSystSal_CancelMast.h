@@ -9,7 +9,7 @@ struct TtSal_CancelMastRec {
     int nIndexNo = 0;
     QString sSalNo; // the order voided
     QDateTime dtCancelDate;
-    double cAmt = 0; // the order's amount
+    Currency cAmt; // the order's amount
     QString sRemarks;
     int nPosNo = 0;
     QString sEmployeeID;

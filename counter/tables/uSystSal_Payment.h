@@ -15,7 +15,7 @@ struct TtSal_PaymentRec {
     int nPayType = 0; // PaymentKind
     QString sCardNo;  // member card payments only
     int nInputType = -1;
-    double cAmt = 0;
+    Currency cAmt;
     QString sEmployeeID;
     int nUpLoad = 0;
     QDateTime dtPayDate; // the moment it was paid: the shift it belongs to

@@ -11,8 +11,8 @@ struct TtSal_ReWashMastRec {
     QString sSalNo; // the order re-washed
     QDateTime dtDate;
     QString sPayMethod; // the counter writes it empty
-    double cCash = 0;
-    double cTicket = 0;
+    Currency cCash;
+    Currency cTicket;
     QString sRemarks;
     int nPosNo = 0;
     QString sEmployeeID;

@@ -15,21 +15,21 @@ struct TtSal_RecDetlRec {
     QString sServiceNo;
     QString sServiceName; // joined from tBas_Service; empty when the service is gone
     QString sGradeName;
-    double cServicePrice = 0;
+    Currency cServicePrice;
     int nPriceType = 0;
     int nSpeedIndex = 0;
     QString sSpeedName;
     int nHurryHours = 0;
-    double cHurryPrice = 0;
+    Currency cHurryPrice;
     int nFreeFlag = 0;
     double fCardRate = 0;
     double fGradeRate = 0;
     double fRatioRate = 0;
     int nCanDiscount = 0;
     QString sPlusService;
-    double cPlusCost = 0;
-    double cTruePrice = 0;
-    double cValuePrice = 0;
+    Currency cPlusCost;
+    Currency cTruePrice;
+    Currency cValuePrice;
     Currency cValue;
     int nUpLoad = 0;
 };

@@ -48,10 +48,8 @@ Filter filterOf(int posNo, const QString& employeeId, const char* posColumn, con
     return f;
 }
 
-double num(const QSqlQuery& q, int i) { return db::Connection::readDouble(q.value(i)); }
-double num1(const QVariant& v) { return db::Connection::readDouble(v); }
 int count(const QSqlQuery& q, int i) { return db::Connection::readInt(q.value(i)); }
-Currency money(const QSqlQuery& q, int i) { return readCurrency(q.value(i)); }
+Currency money(const QSqlQuery& q, int i) { return db::Connection::readCurrency(q.value(i)); }
 void addMoney(Currency& to, const QSqlQuery& q, int i) { to = to + money(q, i); }
 
 // Payments of orders paid at receiving (nPayTime 0) or at pickup (1), each
@@ -72,7 +70,7 @@ void sumPayments(db::Connection& c, R& r, int posNo, const QString& employeeId, 
                      period + f.text + QStringLiteral(" group by %1, p.nPayType").arg(pickup),
                  f.params, [&](const QSqlQuery& q) {
                      const bool atPickup = count(q, 0) == 1;
-                     const double amount = num(q, 2);
+                     const Currency amount = money(q, 2);
                      switch (count(q, 1)) {
                      case 0: (atPickup ? r.cSaleTicket1 : r.cSaleTicket) += amount; break;
                      case 1: (atPickup ? r.cSaleCard1 : r.cSaleCard) += amount; break;
@@ -106,20 +104,20 @@ void sumCardJournal(db::Connection& c, R& r, int posNo, const QString& employeeI
         switch (count(q, 0)) {
         case 0: r.nNewCards += count(q, 6); [[fallthrough]];
         case 1:
-            r.cCardInput += num(q, 1) + num(q, 2);
-            r.cFreeCard += num(q, 3);
+            r.cCardInput += money(q, 1) + money(q, 2);
+            r.cFreeCard += money(q, 3);
             addMoney(r.cCardInputCash, q, 4);
             addMoney(r.cCardInputCredit, q, 5);
             break;
-        case 2: r.cShopCard += num(q, 7); break;
-        case 3: r.cPdaCardInput += num(q, 1); break;
-        case 4: r.cPdaCard += num(q, 1); break;
-        case 5: r.cPdaCash += num(q, 1); break;
+        case 2: r.cShopCard += money(q, 7); break;
+        case 3: r.cPdaCardInput += money(q, 1); break;
+        case 4: r.cPdaCard += money(q, 1); break;
+        case 5: r.cPdaCash += money(q, 1); break;
         case 7:
             addMoney(r.cRenewCash, q, 1);
             addMoney(r.cRenewFree, q, 3);
             break;
-        case 9: r.cCardReturn += num(q, 1); break;
+        case 9: r.cCardReturn += money(q, 1); break;
         default: break;
         }
     });
@@ -139,11 +137,11 @@ void sumOrders(db::Connection& c, R& r, int posNo, const QString& employeeId, co
                             " from tSal_RecMast where dtYmd >= :dtStart and dtYmd < :dtEnd and nIsClose > -1") +
                  f.text,
              f.params, [&](const QSqlQuery& q) {
-                 r.cHangAmt = num(q, 0);
+                 r.cHangAmt = money(q, 0);
                  r.nBackQty = count(q, 1);
-                 r.cBackAmt = num(q, 2);
+                 r.cBackAmt = money(q, 2);
                  r.nReNewQty = count(q, 3);
-                 r.cReNewAmt = num(q, 4);
+                 r.cReNewAmt = money(q, 4);
              });
     const Filter g = filterOf(posNo, employeeId, "m.nPos", "m.sRecvEmployee", start, end);
     r.nClothesQty = db::Connection::readInt(
@@ -162,16 +160,16 @@ void sumAfterSales(db::Connection& c, R& r, int posNo, const QString& employeeId
                             " where dtYmd >= :dtStart and dtYmd < :dtEnd") +
                  f.text,
              f.params, [&](const QSqlQuery& q) {
-                 r.cTicketSale = num(q, 0);
-                 r.cFreeTicket = num(q, 1);
+                 r.cTicketSale = money(q, 0);
+                 r.cFreeTicket = money(q, 1);
              });
     f = filterOf(posNo, employeeId, "nPosNo", "sEmployeeID", start, end);
     c.select(QStringLiteral("select sum(cCash), sum(cTicket), sum(1) from tSal_RefundMast"
                             " where dtYmd >= :dtStart and dtYmd < :dtEnd") +
                  f.text,
              f.params, [&](const QSqlQuery& q) {
-                 r.cRefundCash = num(q, 0);
-                 r.cRefundTicket = num(q, 1);
+                 r.cRefundCash = money(q, 0);
+                 r.cRefundTicket = money(q, 1);
                  r.nRefundQty = count(q, 2);
              });
     c.select(QStringLiteral("select sum(1), sum(cAmt) from tSal_CancelMast"
@@ -179,7 +177,7 @@ void sumAfterSales(db::Connection& c, R& r, int posNo, const QString& employeeId
                  f.text,
              f.params, [&](const QSqlQuery& q) {
                  r.nCancelQty = count(q, 0);
-                 r.cCancelAmt = num(q, 1);
+                 r.cCancelAmt = money(q, 1);
              });
 }
 
@@ -188,18 +186,18 @@ void sumAfterSales(db::Connection& c, R& r, int posNo, const QString& employeeId
 // voids it (less), while the sales of void orders are left out of the sums
 // of the shift that took their cash (more). A sale voided in its own shift
 // nets to nothing; one of an earlier shift comes out of this one.
-double voidCashCorrection(db::Connection& c, int posNo, const QString& employeeId, const QDateTime& start,
+Currency voidCashCorrection(db::Connection& c, int posNo, const QString& employeeId, const QDateTime& start,
                           const QDateTime& end)
 {
     Filter f = filterOf(posNo, employeeId, "v.nPosNo", "v.sEmployeeID", start, end);
-    const double paidBack = num1(c.scalar(QStringLiteral("select sum(m.cCash) from tSal_CancelMast v inner join "
+    const Currency paidBack = db::Connection::readCurrency(c.scalar(QStringLiteral("select sum(m.cCash) from tSal_CancelMast v inner join "
                                                          "tSal_RecMast m on v.sSalNo = m.sDocNo where "
                                                          "v.dtCancelDate >= :dtStart and v.dtCancelDate < :dtEnd") +
                                               f.text,
                                           f.params));
     f = filterOf(posNo, employeeId, "p.nPosNo", "p.sEmployeeID", start, end);
-    const double takenIn =
-        num1(c.scalar(QStringLiteral("select sum(p.cAmt) from tSal_Payment p inner join tSal_RecMast m on p.sDocNo = "
+    const Currency takenIn =
+        db::Connection::readCurrency(c.scalar(QStringLiteral("select sum(p.cAmt) from tSal_Payment p inner join tSal_RecMast m on p.sDocNo = "
                                      "m.sDocNo where m.nIsClose = -1 and m.nPayTime in (0, 1) and p.nPayType = 2 and "
                                      "p.dtPayDate >= :dtStart and p.dtPayDate < :dtEnd") +
                           f.text,
@@ -269,14 +267,12 @@ const TableDef<R>& TtSal_Record::Definition()
 bool R::HasBusiness() const
 {
     const Currency zero;
-    if (cSaleTicket > 0 || cSalePDA > zero || cSaleCredit > zero || cSaleCard > 0)
+    if (cSaleTicket > zero || cSalePDA > zero || cSaleCredit > zero || cSaleCard > zero)
         return true;
-    for (double v : {cSaleCash, cSaleCash1, cSaleCard1, cSaleTicket1, cPdaCash, cPdaCard, cHangAmt, cShopCard,
-                     cCardInput, cFreeCard, cCardReturn, cPdaCardInput, cTicketSale, cFreeTicket, cRefundCash,
-                     cRefundTicket, cCancelAmt, cBackAmt, cReNewAmt})
-        if (v != 0)
-            return true;
-    for (const Currency* v : {&cSaleCredit1, &cSalePDA1})
+    for (const Currency* v : {&cSaleCash, &cSaleCash1, &cSaleCard1, &cSaleTicket1, &cPdaCash, &cPdaCard, &cHangAmt,
+                              &cShopCard, &cCardInput, &cFreeCard, &cCardReturn, &cPdaCardInput, &cTicketSale,
+                              &cFreeTicket, &cRefundCash, &cRefundTicket, &cCancelAmt, &cBackAmt, &cReNewAmt,
+                              &cSaleCredit1, &cSalePDA1})
         if (*v != zero)
             return true;
     for (int n : {nNewCards, nRefundQty, nCancelQty, nClothesQty, nBackQty, nReNewQty, nBillQty})
@@ -332,7 +328,7 @@ bool TtSal_Record::ComputeShift(int posNo, const QString& employeeId, const QDat
     sumOrders(Connection, r, posNo, employeeId, start, end);
     sumAfterSales(Connection, r, posNo, employeeId, start, end);
     r.nBillQty = CountBills(posNo, employeeId, start, end);
-    r.cTotalCash = r.cSaleCash + r.cSaleCash1 + r.cPdaCash + r.cCardInputCash.toDouble() + r.cPdaCardInput +
+    r.cTotalCash = r.cSaleCash + r.cSaleCash1 + r.cPdaCash + r.cCardInputCash + r.cPdaCardInput +
                    r.cTicketSale - r.cRefundCash + r.cCardReturn +
                    voidCashCorrection(Connection, posNo, employeeId, start, end);
     bool ok = true;
@@ -350,7 +346,7 @@ void TtSal_Record::SumRecords(R& s) const
     // Period, POS, operator and the always-zero values start at 0; the
     // returned and renewed orders are not totalled.
     const int backQty = s.nBackQty, reNewQty = s.nReNewQty;
-    const double backAmt = s.cBackAmt, reNewAmt = s.cReNewAmt;
+    const Currency backAmt = s.cBackAmt, reNewAmt = s.cReNewAmt;
     const QDateTime closeDate = s.cCloseDate;
     const int docNo = s.nDocNo;
     s = R();

@@ -13,31 +13,31 @@ namespace counter {
 struct TtSal_RecordRec {
     QDateTime dtStart, dtEnd;
     // paid at receiving
-    double cSaleCash = 0, cSaleCard = 0, cSaleTicket = 0;
+    Currency cSaleCash, cSaleCard, cSaleTicket;
     Currency cSaleCredit, cSalePDA;
     // paid at pickup
-    double cSaleCash1 = 0, cSaleCard1 = 0, cSaleTicket1 = 0;
+    Currency cSaleCash1, cSaleCard1, cSaleTicket1;
     Currency cSaleCredit1, cSalePDA1;
-    double cPdaCash = 0, cPdaCard = 0, cHangAmt = 0, cShopCard = 0;
+    Currency cPdaCash, cPdaCard, cHangAmt, cShopCard;
     int nNewCards = 0;
-    double cCardInput = 0, cPdaCardInput = 0, cTicketSale = 0, cFreeCard = 0, cFreeTicket = 0;
+    Currency cCardInput, cPdaCardInput, cTicketSale, cFreeCard, cFreeTicket;
     int nRefundQty = 0;
-    double cRefundCash = 0, cRefundTicket = 0;
+    Currency cRefundCash, cRefundTicket;
     int nCancelQty = 0;
-    double cCancelAmt = 0;
+    Currency cCancelAmt;
     int nBackQty = 0;
-    double cBackAmt = 0;
+    Currency cBackAmt;
     int nReNewQty = 0;
-    double cReNewAmt = 0;
+    Currency cReNewAmt;
     int nClothesQty = 0;
-    double cFinalTicket = 0, cFinalCash = 0, cInitialTicket = 0, cInitialCash = 0; // always 0
+    Currency cFinalTicket, cFinalCash, cInitialTicket, cInitialCash; // always 0
     int nBillQty = 0;
     QDateTime cCloseDate;
     QString sEmployeeID; // empty: every operator
     int nPos = 0;        // -1: every POS
     int nDocNo = 0;
-    double cTotalCash = 0;  // actual cash income
-    double cCardReturn = 0; // negative: paid back for returned cards
+    Currency cTotalCash;  // actual cash income
+    Currency cCardReturn; // negative: paid back for returned cards
     Currency cRenewCash, cRenewFree, cCardInputCash, cCardInputCredit;
 
     // Any takings, movement or count in the period (the re-issue sums and the

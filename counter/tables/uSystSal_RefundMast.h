@@ -11,8 +11,8 @@ struct TtSal_RefundMastRec {
     QString sSalNo; // the order refunded
     QDateTime dtYmd;
     QString sType; // "退款", "索赔" or "退款和索赔"
-    double cCash = 0;
-    double cTicket = 0;
+    Currency cCash;
+    Currency cTicket;
     QString sRemarks;
     int nPosNo = 0;
     QString sEmployeeID;

@@ -31,7 +31,7 @@ Currency TtSal_ServicePlus::TotalPlusCost() const
     Currency total;
     for (const auto& r : Records)
         if (r->sPlusName != insured)
-            total += Currency::fromDouble(r->cPrice) * r->nQty; // prices are stored to four decimals
+            total += r->cPrice * r->nQty;
     return total;
 }
 

@@ -11,7 +11,7 @@ struct TtSal_ServicePlusRec {
     QString sSeqNo;
     QString sPlusNo;
     QString sPlusName; // joined from the catalogue; empty when the extra is gone
-    double cPrice = 0;
+    Currency cPrice;
     int nQty = 0;
 };
 

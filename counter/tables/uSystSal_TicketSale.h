@@ -10,9 +10,9 @@ struct TtSal_TicketSaleRec {
     QString sDocNo; // the key
     QDateTime dtYmd;
     int nTicketType = 0;
-    double cCost = 0;
+    Currency cCost;
     QString sEmployeeNo;
-    double cIncome = 0;
+    Currency cIncome;
     int nPosNo = 0;
     int nUpLoad = 0;
 };

@@ -7,14 +7,14 @@ namespace counter {
 
 struct TtSys_GeneralSetRec {
     int nFreeDays = 0;
-    double cPricePerDay = 0;
+    Currency cPricePerDay;
     int nDayLimit = 0;
     double fTicketRate = 0;
     int nModifyInput = 0;
     int nDisType = 0;
     int nRatioType = 0;
-    double cCostValue = 0;
-    double cInputValue = 0;
+    Currency cCostValue;
+    Currency cInputValue;
     int nSend = 0;
     int nCheck = 0;
     int nHang = 0;

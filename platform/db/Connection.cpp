@@ -249,7 +249,8 @@ public:
     // tests' statement hook.
     static void beforeStatement(Connection& c, const QString& sql);
     // Through the driver, kept prepared by text (cached kinds).
-    static Lease runQuery(Connection& c, const QString& sql, const Params& params, int kind);
+    static Lease runQuery(Connection& c, const QString& sql, const Params& params, int kind,
+                          Numerics numerics = Numerics::AsDouble);
     // SQLite: runs the statement on the driver's handle; false when the text
     // is one the driver must run.
     static bool runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes);
@@ -601,6 +602,9 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return QVariant(QMetaType(QMetaType::QString));
+    // Money as its exact decimal text: the engine's numeric takes it as written.
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toString(4);
     switch (v.metaType().id()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
@@ -963,12 +967,16 @@ Connection::Lease Connection::run(const QString& sql, const Params& params)
     return Cache::runQuery(*this, sql, params, int(kindOf(sql)));
 }
 
-Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql, const Params& params, int kindCode)
+Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql, const Params& params, int kindCode,
+                                              Numerics numerics)
 {
     const Kind kind = Kind(kindCode);
+    const QSql::NumericalPrecisionPolicy precision =
+        numerics == Numerics::Exact ? QSql::HighPrecision : QSql::LowPrecisionDouble;
     if (kind != Kind::Cached) {
         auto own = std::make_unique<Statement>(c.cache_->db, c.engine() == Engine::SQLite);
         QSqlQuery& q = own->query;
+        q.setNumericalPrecisionPolicy(precision);
         bool ok = false;
         Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
         if (params.empty()) {
@@ -1023,6 +1031,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
             c.fail(QStringLiteral("参数未绑定: %1").arg(st->names[i]));
         st->query.bindValue(int(i), c.toBound(st->names[i], p->value));
     }
+    st->query.setNumericalPrecisionPolicy(precision); // a cached statement serves readers of both kinds
     Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
     const bool ok = st->query.exec();
     c.timedOut_ = watched.end();
@@ -1070,16 +1079,20 @@ auto Connection::retriedRead(const QString& sql, Read&& read)
     return read();
 }
 
-void Connection::select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow)
+void Connection::select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
+                        Numerics numerics)
 {
     bool rowsSeen = false;
     retriedRead(sql, [&] {
         if (rowsSeen)
             throw Error(linkLostText(QString())); // rows already handed on are never handed on twice
-        selectOnce(sql, params, [&](const QSqlQuery& q) {
-            rowsSeen = true;
-            onRow(q);
-        });
+        selectOnce(
+            sql, params,
+            [&](const QSqlQuery& q) {
+                rowsSeen = true;
+                onRow(q);
+            },
+            numerics);
     });
 }
 
@@ -1089,13 +1102,13 @@ QVariant Connection::scalar(const QString& sql, const Params& params)
 }
 
 void Connection::selectOnce(const QString& sql, const Params& params,
-                            const std::function<void(const QSqlQuery&)>& onRow)
+                            const std::function<void(const QSqlQuery&)>& onRow, Numerics numerics)
 {
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
     if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, params, onRow))
         return;
-    Lease l = Cache::runQuery(*this, sql, params, int(kind));
+    Lease l = Cache::runQuery(*this, sql, params, int(kind), numerics);
     QSqlQuery& q = l.query();
     while (q.next())
         onRow(q);
@@ -1198,11 +1211,12 @@ bool Connection::commitTransaction() { return commitLevel(false); }
 void Connection::rollbackTransaction() { rollbackLevel(false); }
 
 void Connection::selectForUpdate(const QString& sql, const Params& params,
-                                 const std::function<void(const QSqlQuery&)>& onRow, const QString& lockOf)
+                                 const std::function<void(const QSqlQuery&)>& onRow, const QString& lockOf,
+                                 Numerics numerics)
 {
     if (depth_ == 0)
         fail(QStringLiteral("加锁读取必须在事务中进行"));
-    select(sql + dialect_.lockForUpdate(lockOf), params, onRow);
+    select(sql + dialect_.lockForUpdate(lockOf), params, onRow, numerics);
 }
 
 namespace {
@@ -1251,6 +1265,24 @@ int Connection::readInt(const QVariant& v)
 }
 
 double Connection::readDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+Currency Connection::readCurrency(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return Currency();
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return Currency::fromDouble(v.toDouble()); // the one place a double becomes money
+    case QMetaType::Int:
+    case QMetaType::LongLong: return Currency::fromInt(v.toLongLong());
+    default: break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>();
+    if (const auto c = Currency::parse(v.toString()))
+        return *c;
+    return Currency(); // text that is no number reads as nothing, as readDouble does
+}
 
 namespace {
 // The stored form "yyyy-MM-dd HH:mm:ss.zzz" (or without ".zzz"), read digit by

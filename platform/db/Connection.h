@@ -10,6 +10,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Values.h"
+#include "platform/types/Currency.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -58,6 +59,12 @@ struct ConnectionSettings {
     int watchdogMs = 6000;
 };
 
+// How a select hands over the server's numeric columns: as doubles (what
+// every reader of a figure takes), or as their exact decimal text, so that
+// readCurrency takes money without a binary step. SQLite hands over its
+// numbers as it keeps them either way.
+enum class Numerics { AsDouble, Exact };
+
 class Connection {
 public:
     Connection();
@@ -84,7 +91,8 @@ public:
     // Runs a statement that returns no rows; returns the number of rows touched.
     int exec(const QString& sql, const Params& params = {});
     // Runs a select and calls onRow for each row in result order.
-    void select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow);
+    void select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
+                Numerics numerics = Numerics::AsDouble);
     // First column of the first row, or an invalid QVariant when no row came back.
     QVariant scalar(const QString& sql, const Params& params = {});
 
@@ -114,7 +122,7 @@ public:
     // as Dialect::lockForUpdate. Outside a transaction it is an error: a lock
     // that ends with the statement protects nothing.
     void selectForUpdate(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
-                         const QString& lockOf = {});
+                         const QString& lockOf = {}, Numerics numerics = Numerics::AsDouble);
     // Refuses the action at hand with text before anything reaches the
     // engine, as a failed statement would: inside a transaction it can no
     // longer commit, and text is its failure. Throws Error.
@@ -152,6 +160,10 @@ public:
     static QString readText(const QVariant& v);
     static int readInt(const QVariant& v);
     static double readDouble(const QVariant& v);
+    // Money from a numeric column: exact from a server's decimal text or an
+    // integer; a double (SQLite's stored form) is taken as the shortest
+    // decimal that reads back as it. Null is 0.
+    static Currency readCurrency(const QVariant& v);
     static QDateTime readDateTime(const QVariant& v);
 
 private:
@@ -172,7 +184,8 @@ private:
     // link lost (an idle link the server or the network dropped).
     template <class Read>
     auto retriedRead(const QString& sql, Read&& read);
-    void selectOnce(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow);
+    void selectOnce(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
+                    Numerics numerics);
     QVariant scalarOnce(const QString& sql, const Params& params);
     void dropLink();
 

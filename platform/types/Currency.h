@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 
@@ -24,6 +25,9 @@ public:
     // and must not round between the factors. divisor > 0.
     static Currency fromRawQuotient(__int128 numerator, __int128 divisor);
     static constexpr Currency fromInt(std::int64_t units) { return Currency(units * kScale); }
+    // A fraction would be cut off on the way to whole units: use fromDouble.
+    template <std::floating_point F>
+    static Currency fromInt(F) = delete;
     // "12", "-3.5", " 0.12345 " (rounded to four decimals); nothing else.
     static std::optional<Currency> parse(QStringView text);
 
@@ -43,6 +47,19 @@ public:
     Currency operator*(int factor) const { return *this * std::int64_t(factor); }
 
     constexpr auto operator<=>(const Currency&) const = default;
+    constexpr bool operator==(const Currency&) const = default;
+    // Against whole units, as amounts are tested against literals ("> 0").
+    constexpr bool operator==(std::int64_t units) const { return __int128(raw_) == __int128(units) * kScale; }
+    constexpr std::strong_ordering operator<=>(std::int64_t units) const
+    {
+        return __int128(raw_) <=> __int128(units) * kScale;
+    }
+    // A double would reach the whole-unit comparison above cut to an integer
+    // (2.5 would equal 2): compare money with money instead.
+    template <std::floating_point F>
+    bool operator==(F) const = delete;
+    template <std::floating_point F>
+    std::partial_ordering operator<=>(F) const = delete;
 
 private:
     constexpr explicit Currency(std::int64_t raw) : raw_(raw) {}

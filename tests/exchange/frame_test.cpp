@@ -4,6 +4,7 @@
 #include "exchange/uSystCst_Card1.h"
 #include "exchange/uSystCst_CardExchange1.h"
 #include "tests/exchange/exchange_fixture.h"
+#include "tests/support/Money.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
@@ -27,7 +28,7 @@ TEST_P(ExchangeFrameTest, NullsLoadAsEmptyAndEmptyConditionLoadsAll)
     const TtCst_CardExchangeRec& r = journal.Record(0).sExchID.endsWith(u'1') ? journal.Record(0) : journal.Record(1);
     EXPECT_EQ(r.sShopNo, QString()); // so the upload's stamp reaches NULL shop numbers too
     EXPECT_TRUE(r.sShopNo.isEmpty());
-    EXPECT_EQ(r.cCashPay, 0.0);
+    EXPECT_EQ(r.cCashPay, 0_cy);
     EXPECT_FALSE(r.dtYmd.isValid());
     EXPECT_EQ(r.nFlag, 2);
 

@@ -20,6 +20,7 @@
 #include "platform/db/Values.h"
 #include "platform/posprinter/CaptureSink.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Money.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -45,20 +46,20 @@ Currency money(double v) { return Currency::fromDouble(v); }
 TtSal_RecordRec sampleRecord()
 {
     TtSal_RecordRec r;
-    r.cSaleCash = 12345.678;
-    r.cSaleCard = 2;
-    r.cSaleTicket = 3;
+    r.cSaleCash = Currency::fromDouble(12345.678);
+    r.cSaleCard = Currency::fromInt(2);
+    r.cSaleTicket = Currency::fromInt(3);
     r.cSaleCredit = money(4);
     r.cSalePDA = money(5);
-    r.cSaleCash1 = 6;
+    r.cSaleCash1 = Currency::fromInt(6);
     r.cSalePDA1 = money(7);
-    r.cPdaCash = 8;
-    r.cCardInput = 100;
-    r.cCardReturn = -10;
+    r.cPdaCash = Currency::fromInt(8);
+    r.cCardInput = Currency::fromInt(100);
+    r.cCardReturn = Currency::fromInt(-10);
     r.cCardInputCash = money(60);
     r.cCardInputCredit = money(40);
     r.nCancelQty = 1;
-    r.cCancelAmt = 7.5;
+    r.cCancelAmt = Currency::fromDouble(7.5);
     r.nPos = 2;
     r.sEmployeeID = QStringLiteral("001");
     r.dtStart = at(10, 8);
@@ -227,7 +228,7 @@ protected:
         sell(2, QStringLiteral("001"), 1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
     }
 
-    void addRecord(const QDateTime& end, const QString& op, int pos, double cash)
+    void addRecord(const QDateTime& end, const QString& op, int pos, Currency cash)
     {
         TtSal_RecordRec r;
         r.dtStart = end.addSecs(-3600);
@@ -334,10 +335,10 @@ TEST_P(BusinessSummary, EmptyFirstPeriodAReversedPeriodAndADatabaseError)
 
 TEST_P(BusinessSummary, ClosingRecordsOfTheDaysByOperatorAndPos)
 {
-    addRecord(at(9, 23, 59), QStringLiteral("001"), 1, 1);
-    addRecord(at(10, 0), QStringLiteral("001"), 2, 2);
-    addRecord(at(11, 23, 59), QStringLiteral("002"), 1, 3);
-    addRecord(at(12, 0), QStringLiteral("001"), 1, 4);
+    addRecord(at(9, 23, 59), QStringLiteral("001"), 1, 1_cy);
+    addRecord(at(10, 0), QStringLiteral("001"), 2, 2_cy);
+    addRecord(at(11, 23, 59), QStringLiteral("002"), 1, 3_cy);
+    addRecord(at(12, 0), QStringLiteral("001"), 1, 4_cy);
     ASSERT_FALSE(HasFatalFailure());
     clock.set(at(11, 18));
 
@@ -373,7 +374,7 @@ TEST_P(BusinessSummary, ClosingRecordsOfTheDaysByOperatorAndPos)
         }
         const QStringList l = linesOf(form.Memo1);
         ASSERT_EQ(l.size(), 46);
-        EXPECT_EQ(l[2], QStringLiteral("  [收  衣]  现金:%1元").arg(form.Records->Record(0).cSaleCash, 10, 'f', 2));
+        EXPECT_EQ(l[2], QStringLiteral("  [收  衣]  现金:%1元").arg(form.Records->Record(0).cSaleCash.toString(2), 10));
         EXPECT_EQ(l[42], QStringLiteral("    收银点：%1  收银员：%2")
                              .arg(form.Records->Record(0).nPos)
                              .arg(form.Records->Record(0).sEmployeeID));
@@ -408,7 +409,7 @@ TEST_P(BusinessSummary, ClosingRecordsOfTheDaysByOperatorAndPos)
 TEST_P(BusinessSummary, PrintsTheTextOnTheReceiptPrinterForStylesZeroAndOne)
 {
     morning();
-    addRecord(at(10, 12), QStringLiteral("001"), 1, 40);
+    addRecord(at(10, 12), QStringLiteral("001"), 1, 40_cy);
     ASSERT_FALSE(HasFatalFailure());
     clock.set(at(10, 12, 30));
     posprinter::CaptureSink printer;
@@ -458,7 +459,7 @@ TEST_P(BusinessSummary, BothWindowsOpenFromTheMainWindow)
         grant(1, f, true);
     }
     morning();
-    addRecord(at(10, 12), QStringLiteral("002"), 2, 40);
+    addRecord(at(10, 12), QStringLiteral("002"), 2, 40_cy);
     ASSERT_FALSE(HasFatalFailure());
     inikeys::writeText(dm->ProgramFolder(), inikeys::StartTime, QStringLiteral("10:00"));
     inikeys::writeText(dm->ProgramFolder(), inikeys::EndTime, QStringLiteral("12:00"));

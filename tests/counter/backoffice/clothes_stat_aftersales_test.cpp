@@ -19,6 +19,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -59,11 +60,11 @@ protected:
         doc.nRefundStart = 1;
         ASSERT_TRUE(counter::TtSys_DocSet(c).InsertRecord(doc));
         ASSERT_TRUE(counter::TtSal_MoneyBox(c).AddAmounts(1, Currency::fromInt(500), Currency::fromInt(50), "001"));
-        addOrder(c, paidOrder(QStringLiteral("A001"), 0, 2, 40));
-        addOrder(c, paidOrder(QStringLiteral("A002"), 0, 1, 30));
-        addOrder(c, paidOrder(QStringLiteral("A003"), 1, 3, 60));
-        addOrder(c, paidOrder(QStringLiteral("A004"), 1, 1, 20));
-        addOrder(c, paidOrder(QStringLiteral("A005"), 1, 1, 20));
+        addOrder(c, paidOrder(QStringLiteral("A001"), 0, 2, 40_cy));
+        addOrder(c, paidOrder(QStringLiteral("A002"), 0, 1, 30_cy));
+        addOrder(c, paidOrder(QStringLiteral("A003"), 1, 3, 60_cy));
+        addOrder(c, paidOrder(QStringLiteral("A004"), 1, 1, 20_cy));
+        addOrder(c, paidOrder(QStringLiteral("A005"), 1, 1, 20_cy));
         if (HasFatalFailure())
             return;
         // Voids on 10 and 12 May, by two cashiers, approved by 王经理.
@@ -73,11 +74,11 @@ protected:
         reWash(QStringLiteral("A003"), {0, 1}, who(10, "001"));
         reWash(QStringLiteral("A003"), {0}, who(11, "003"));
         // Refunds on 11 and 13 May.
-        refund(QStringLiteral("A004"), 12.5, 5, who(11, "001"));
-        refund(QStringLiteral("A005"), 8, 0, who(13, "003"));
+        refund(QStringLiteral("A004"), 12.5_cy, 5_cy, who(11, "001"));
+        refund(QStringLiteral("A005"), 8_cy, 0_cy, who(13, "003"));
     }
 
-    static Order paidOrder(const QString& docNo, int isClose, int garments, double cash)
+    static Order paidOrder(const QString& docNo, int isClose, int garments, Currency cash)
     {
         std::vector<Garment> g;
         for (int i = 1; i <= garments; ++i)
@@ -131,7 +132,7 @@ protected:
             aftersales::SaveReWash(dm->adoCnn, o, lines, g, ticked, QStringLiteral("未洗净"), w.who);
         ASSERT_TRUE(out.done) << out.error.toStdString();
     }
-    void refund(const QString& docNo, double cash, double ticket, const Act& w)
+    void refund(const QString& docNo, Currency cash, Currency ticket, const Act& w)
     {
         testsupport::FixedClock clock(w.at);
         counter::TtSal_RecMastRec o = order(docNo);
@@ -303,18 +304,18 @@ TEST_P(AfterSalesStat, RevenuePiesOfAPeriodAndOfAnEmptyOne)
         EXPECT_EQ(v, 0);
 
     counter::TtSal_RecordRec r;
-    r.cSaleCash = 10;
-    r.cSaleCash1 = 5;
+    r.cSaleCash = Currency::fromInt(10);
+    r.cSaleCash1 = Currency::fromInt(5);
     r.cSaleCredit = Currency::fromInt(3);
     r.cSaleCredit1 = Currency::fromInt(2);
-    r.cSaleTicket = 4;
-    r.cSaleCard = 7;
-    r.cSaleCard1 = 1;
-    r.cPdaCash = 6;
-    r.cPdaCard = 2;
-    r.cCardInput = 100;
-    r.cPdaCardInput = 20;
-    r.cCardReturn = -30;
+    r.cSaleTicket = Currency::fromInt(4);
+    r.cSaleCard = Currency::fromInt(7);
+    r.cSaleCard1 = Currency::fromInt(1);
+    r.cPdaCash = Currency::fromInt(6);
+    r.cPdaCard = Currency::fromInt(2);
+    r.cCardInput = Currency::fromInt(100);
+    r.cPdaCardInput = Currency::fromInt(20);
+    r.cCardReturn = Currency::fromInt(-30);
     const TRevenuePies p = RevenuePiesOf(r);
     EXPECT_EQ(p.income, (std::vector<double>{15, 5, 4, 8}));
     EXPECT_EQ(p.advance, (std::vector<double>{90, 40}));

@@ -52,7 +52,7 @@ protected:
         TSalPaySave s(*dm);
         TPayOrder o = testsupport::payOrder(garments);
         for (counter::TtSal_RecDetlRec& l : o.lines)
-            l.cTruePrice = 20;
+            l.cTruePrice = Currency::fromInt(20);
         testsupport::preparePay(s, o);
         if (paid) {
             s.amounts.cash = money(20 * garments);

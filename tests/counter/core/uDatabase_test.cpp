@@ -11,6 +11,7 @@
 #include "tests/support/CentreDb.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,7 @@ TEST_P(DataModuleTest, LoadsTheRowsOfThisPosOnly)
     counter::TtSys_GeneralSetRec g;
     g.nHang = 0;
     g.fTicketRate = 80;
-    g.cCostValue = 2.5;
+    g.cCostValue = 2.5_cy;
     ASSERT_TRUE(counter::TtSys_GeneralSet(db()).InsertRecord(g));
     db().exec("insert into tBas_Corporation(sComName,sShortName,sShopNo) values(:a,:b,:c)",
               {{"a", "公司"}, {"b", "简称"}, {"c", "0007"}});

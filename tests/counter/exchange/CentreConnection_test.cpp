@@ -19,9 +19,9 @@ protected:
         r.sDocNo = docNo;
         r.dtYmd = QDateTime(QDate(2024, 5, 6), QTime(10, 0));
         r.nTicketType = 1;
-        r.cCost = 100;
+        r.cCost = Currency::fromInt(100);
         r.sEmployeeNo = QStringLiteral("001");
-        r.cIncome = 90;
+        r.cIncome = Currency::fromInt(90);
         r.nPosNo = 1;
         r.sShopNo = env.shops[0].shopNo;
         return r;

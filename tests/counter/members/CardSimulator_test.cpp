@@ -78,16 +78,16 @@ protected:
     Currency chipBalance()
     {
         const counter::TtCst_CardRec r = onChip();
-        return Currency::fromDouble(r.cInputCash) + Currency::fromDouble(r.cFreeCost);
+        return r.cInputCash + r.cFreeCost;
     }
     Currency rowBalance()
     {
-        return tables::readCurrency(db().scalar("select cInputCash+cFreeCost from tCst_Card where sCardNo='G77'"));
+        return db::Connection::readCurrency(db().scalar("select cInputCash+cFreeCost from tCst_Card where sCardNo='G77'"));
     }
     // Money in (issue, top-up) less money out (spending) of the card's journal.
     Currency journalBalance()
     {
-        return tables::readCurrency(
+        return db::Connection::readCurrency(
             db().scalar("select sum(case when nFlag in (0,1) then cCashPay+cFreeCost else -(cCashPay+cFreeCost) end) "
                         "from tCst_CardExchange where sCardNo='G77'"));
     }

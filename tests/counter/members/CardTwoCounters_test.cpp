@@ -85,7 +85,7 @@ protected:
     }
     static QString balance(const TtCst_CardRec& r)
     {
-        return (Currency::fromDouble(r.cInputCash) + Currency::fromDouble(r.cFreeCost)).toString(2);
+        return (r.cInputCash + r.cFreeCost).toString(2);
     }
 
     // The card row agrees with its journal: from the opening balance each
@@ -99,9 +99,9 @@ protected:
                                    "where sCardNo=:c order by sExchID"),
                     {{"c", cardNo}}, [&](const QSqlQuery& q) {
                         const int flag = db::Connection::readInt(q.value(0));
-                        const Currency moved = tables::readCurrency(q.value(1)) + tables::readCurrency(q.value(2));
+                        const Currency moved = db::Connection::readCurrency(q.value(1)) + db::Connection::readCurrency(q.value(2));
                         left = flag == 1 ? left + moved : left - moved;
-                        EXPECT_EQ(tables::readCurrency(q.value(3)).toString(2), left.toString(2))
+                        EXPECT_EQ(db::Connection::readCurrency(q.value(3)).toString(2), left.toString(2))
                             << "journal row of flag " << flag;
                     });
         EXPECT_EQ(balance(row(cardNo)), left.toString(2)) << "the card row against its journal";
@@ -178,10 +178,10 @@ TEST_P(CardTwoCounters, TopUpKeepsAPaymentMadeMeanwhile)
     ASSERT_TRUE(otherSaved);
     const TtCst_CardRec r = row("N001");
     EXPECT_EQ(balance(r), "140.00");
-    EXPECT_EQ(Currency::fromDouble(r.cSumInput).toString(2), "70.00");
-    EXPECT_EQ(Currency::fromDouble(r.cSumCost).toString(2), "30.00");
+    EXPECT_EQ(r.cSumInput.toString(2), "70.00");
+    EXPECT_EQ(r.cSumCost.toString(2), "30.00");
     expectJournalMatchesRow("N001", "100");
-    EXPECT_EQ(tables::readCurrency(drawerCash()).toString(2), "70.00") << "the top-up's cash is in the drawer";
+    EXPECT_EQ(db::Connection::readCurrency(drawerCash()).toString(2), "70.00") << "the top-up's cash is in the drawer";
 }
 
 TEST_P(CardTwoCounters, MemberChangeKeepsAPaymentMadeMeanwhile)

@@ -43,16 +43,16 @@ protected:
                                  "nSmsMk) values('K001','张三',1,'13800000000','13900000000','东街1号','A123',1,0)"));
     }
 
-    // A card of member K001: fee 10, principal p, bonus b, medium m.
-    counter::TtCst_CardRec addCard(const QString& no, double p, double b, int medium, int type = 1,
+    // A card of member K001: fee 10, principal p, bonus b (whole units), medium m.
+    counter::TtCst_CardRec addCard(const QString& no, std::int64_t p, std::int64_t b, int medium, int type = 1,
                                    const QString& password = {})
     {
         counter::TtCst_CardRec r;
         r.sCardNo = no;
         r.nCardType = type;
-        r.cCardCost = 10;
-        r.cInputCash = p;
-        r.cFreeCost = b;
+        r.cCardCost = Currency::fromInt(10);
+        r.cInputCash = Currency::fromInt(p);
+        r.cFreeCost = Currency::fromInt(b);
         r.nICCard = medium;
         r.sCstNo = QStringLiteral("K001");
         r.sCstName = QStringLiteral("张三");

@@ -10,6 +10,7 @@
 #include "platform/printers/Printers.h"
 
 #include "counter/members/uCardCost.h"
+#include "tests/support/Money.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,17 +25,17 @@ namespace {
 TEST(DeductBonusFirst, BonusPaysFirst)
 {
     struct Case {
-        double amount, principal, bonus;
-    } cases[] = {{50, 80, 0}, {20, 100, 10}, {0, 100, 30}, {130, 0, 0}};
+        Currency amount, principal, bonus;
+    } cases[] = {{50_cy, 80_cy, 0_cy}, {20_cy, 100_cy, 10_cy}, {0_cy, 100_cy, 30_cy}, {130_cy, 0_cy, 0_cy}};
     for (const Case& c : cases) {
         counter::TtCst_CardRec card;
-        card.cInputCash = 100;
-        card.cFreeCost = 30;
+        card.cInputCash = Currency::fromInt(100);
+        card.cFreeCost = Currency::fromInt(30);
         card.nExchCount = 2;
-        counter::DeductBonusFirst(card, Currency::fromDouble(c.amount));
-        EXPECT_DOUBLE_EQ(card.cInputCash, c.principal) << c.amount;
-        EXPECT_DOUBLE_EQ(card.cFreeCost, c.bonus) << c.amount;
-        EXPECT_DOUBLE_EQ(card.cSumCost, c.amount);
+        counter::DeductBonusFirst(card, c.amount);
+        EXPECT_EQ(card.cInputCash, c.principal) << c.amount;
+        EXPECT_EQ(card.cFreeCost, c.bonus) << c.amount;
+        EXPECT_EQ(card.cSumCost, c.amount);
         EXPECT_EQ(card.nExchCount, 3);
     }
 }
@@ -77,8 +78,8 @@ TEST_P(CardCostTest, ChargesTheCardAndItsChip)
               "M1|0|50|0|H-9|4|80|001|0002|1");
     EXPECT_EQ(one("select cInputCash,cFreeCost,cSumCost,nExchCount from tCst_Card"), "80|0|50|4");
     EXPECT_EQ(db::Connection::readDateTime(db().scalar("select dtLastTime from tCst_Customer")), Clock::now());
-    EXPECT_DOUBLE_EQ(device.card->cInputCash, 80);
-    EXPECT_DOUBLE_EQ(device.card->cFreeCost, 0);
+    EXPECT_EQ(device.card->cInputCash, 80_cy);
+    EXPECT_EQ(device.card->cFreeCost, 0_cy);
 }
 
 TEST_P(CardCostTest, PrintsTheDeductionTicket)
@@ -200,7 +201,7 @@ TEST_P(CardCostTest, AnyFailingStatementLeavesNothing)
             ScriptedDialogs dialogs;
             return deduct(QStringLiteral("50"), dialogs);
         },
-        [&](int) { EXPECT_DOUBLE_EQ(device.card->cFreeCost, 30) << "the chip keeps its balance"; });
+        [&](int) { EXPECT_EQ(device.card->cFreeCost, 30_cy) << "the chip keeps its balance"; });
     EXPECT_GT(statements, 5);
 }
 

@@ -104,9 +104,9 @@ TEST(CardAmounts, NoticeTextsPointsAndTopUp)
     for (const Case& c : cases) {
         counter::TtCst_CardRec card;
         card.nCardType = 1;
-        card.cInputCash = 30;
-        card.cFreeCost = 40;
-        card.cSumInput = 70;
+        card.cInputCash = Currency::fromInt(30);
+        card.cFreeCost = Currency::fromInt(40);
+        card.cSumInput = Currency::fromInt(70);
         card.nExchCount = 2;
         card.nValid = 0;
         card.dtValidity = c.validity;
@@ -325,8 +325,8 @@ TEST_P(CardDialogs, CardUpgradeReportsTheConversion)
     TfrmCst_CardUpdate upgrade;
     upgrade.Card.sCardNo = QStringLiteral("OLD1");
     upgrade.Card.sCardTypeName = QStringLiteral("老卡");
-    upgrade.Card.cInputCash = 12.5;
-    upgrade.Card.cFreeCost = 1;
+    upgrade.Card.cInputCash = Currency::fromDouble(12.5);
+    upgrade.Card.cFreeCost = Currency::fromInt(1);
     upgrade.show();
     EXPECT_EQ(upgrade.lbBalance->text(), "13.50");
     EXPECT_EQ(upgrade.lbCardType->text(), "老卡");

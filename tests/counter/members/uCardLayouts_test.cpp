@@ -4,6 +4,7 @@
 #include "counter/members/uCardLayouts.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Money.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ TtCst_CardRec member()
     TtCst_CardRec r;
     r.sCardNo = QStringLiteral("C0001");
     r.nCardType = 2;
-    r.cCardCost = 10;
-    r.cInputCash = 300.5;
-    r.cFreeCost = 20.25;
+    r.cCardCost = Currency::fromInt(10);
+    r.cInputCash = Currency::fromDouble(300.5);
+    r.cFreeCost = Currency::fromDouble(20.25);
     r.dtValidity = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     r.sShopNo = QStringLiteral("0001");
     r.sCstNo = QStringLiteral("20251216001");
@@ -27,8 +28,8 @@ TtCst_CardRec member()
     r.sIDCard = QStringLiteral("A12345");
     r.dtRegDate = QDateTime(QDate(2025, 12, 16), QTime(9, 15));
     r.nValid = 1;
-    r.cSumInput = 500;
-    r.cSumCost = 199.5;
+    r.cSumInput = Currency::fromInt(500);
+    r.cSumCost = Currency::fromDouble(199.5);
     r.nExchCount = 5;
     r.nValue = 300;
     return r;
@@ -97,11 +98,11 @@ void expectSameMember(const TtCst_CardRec& a, const TtCst_CardRec& b)
 {
     EXPECT_EQ(a.sCardNo, b.sCardNo);
     EXPECT_EQ(a.nCardType, b.nCardType);
-    EXPECT_DOUBLE_EQ(a.cCardCost, b.cCardCost);
-    EXPECT_DOUBLE_EQ(a.cInputCash, b.cInputCash);
-    EXPECT_DOUBLE_EQ(a.cFreeCost, b.cFreeCost);
-    EXPECT_DOUBLE_EQ(a.cSumInput, b.cSumInput);
-    EXPECT_DOUBLE_EQ(a.cSumCost, b.cSumCost);
+    EXPECT_EQ(a.cCardCost, b.cCardCost);
+    EXPECT_EQ(a.cInputCash, b.cInputCash);
+    EXPECT_EQ(a.cFreeCost, b.cFreeCost);
+    EXPECT_EQ(a.cSumInput, b.cSumInput);
+    EXPECT_EQ(a.cSumCost, b.cSumCost);
     EXPECT_EQ(a.dtValidity, b.dtValidity);
     EXPECT_EQ(a.dtRegDate, b.dtRegDate);
     EXPECT_EQ(a.sShopNo, b.sShopNo);
@@ -150,7 +151,7 @@ TEST(TextLayout, ValidityStatesNoLimitAndWideValues)
     // A number that does not fit its field is not written as a wrong one; a
     // card number cut to 11 bytes would read back as another card.
     for (auto change :
-         {+[](TtCst_CardRec& x) { x.cInputCash = 12345678.9; }, +[](TtCst_CardRec& x) { x.nCardType = 123456; },
+         {+[](TtCst_CardRec& x) { x.cInputCash = Currency::fromDouble(12345678.9); }, +[](TtCst_CardRec& x) { x.nCardType = 123456; },
           +[](TtCst_CardRec& x) { x.nExchCount = 100000; },
           +[](TtCst_CardRec& x) { x.sCardNo = QStringLiteral("123456789012"); }}) {
         TtCst_CardRec wide = member();
@@ -184,12 +185,12 @@ TEST(OldLayouts, NLayoutReadsItsFieldsAndKeepsTheRest)
     put(163, "2030-01-01 00:00:00");
     TtCst_CardRec r;
     r.sIDCard = QStringLiteral("kept");
-    r.cSumCost = 7;
+    r.cSumCost = Currency::fromInt(7);
     ASSERT_EQ(DecodeOldLayoutN(b, r), 0);
     EXPECT_EQ(r.nRecState, 3);
     EXPECT_EQ(r.sCardNo, QStringLiteral("N0007"));
     EXPECT_EQ(r.sCardTypeName, QStringLiteral("金卡"));
-    EXPECT_DOUBLE_EQ(r.cInputCash, 88.5);
+    EXPECT_EQ(r.cInputCash, 88.5_cy);
     EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2019, 5, 1), QTime(10, 20, 30)));
     EXPECT_EQ(r.dtValidity, QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
     EXPECT_EQ(r.sShopNo, QStringLiteral("0001"));
@@ -199,7 +200,7 @@ TEST(OldLayouts, NLayoutReadsItsFieldsAndKeepsTheRest)
     EXPECT_EQ(r.nICCard, 1);
     EXPECT_EQ(r.nValid, 1);
     EXPECT_EQ(r.sIDCard, QStringLiteral("kept"));
-    EXPECT_DOUBLE_EQ(r.cSumCost, 7);
+    EXPECT_EQ(r.cSumCost, 7_cy);
 
     put(21, "  8x.50");
     EXPECT_EQ(DecodeOldLayoutN(b, r), -1);
@@ -217,15 +218,15 @@ TEST(OldLayouts, CaretLayoutsCarryTheSumsOnlyWithSmallN)
     TtCst_CardRec r;
     ASSERT_EQ(DecodeOldLayoutCaret(b, r, 0), 0);
     EXPECT_EQ(r.nRecState, 4);
-    EXPECT_DOUBLE_EQ(r.cSumCost, 199.5);
-    EXPECT_DOUBLE_EQ(r.cSumInput, 500);
+    EXPECT_EQ(r.cSumCost, 199.5_cy);
+    EXPECT_EQ(r.cSumInput, 500_cy);
     EXPECT_EQ(r.nExchCount, 5);
     EXPECT_EQ(r.nValue, 0);
     EXPECT_EQ(r.sCstName, QStringLiteral("张三"));
 
     b[0] = '^';
     ASSERT_EQ(DecodeOldLayoutCaret(b, r, 1), 0);
-    EXPECT_DOUBLE_EQ(r.cSumCost, 0);
+    EXPECT_EQ(r.cSumCost, 0_cy);
     EXPECT_EQ(r.nExchCount, 0);
     EXPECT_EQ(r.nICCard, 2);
 }
@@ -269,12 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompactRow{"CentsRoundedNotTruncated",
                    [](TtCst_CardRec& r) {
-                       r.cInputCash = 0.29;
-                       r.cFreeCost = 1.005;
+                       r.cInputCash = Currency::fromDouble(0.29);
+                       r.cFreeCost = Currency::fromDouble(1.005);
                    },
                    [](const TtCst_CardRec& r) {
-                       EXPECT_DOUBLE_EQ(r.cInputCash, 0.29);
-                       EXPECT_DOUBLE_EQ(r.cFreeCost, 1.01);
+                       EXPECT_EQ(r.cInputCash, 0.29_cy);
+                       EXPECT_EQ(r.cFreeCost, 1.01_cy);
                    }},
         CompactRow{"SixChineseCharactersReadAsFive",
                    [](TtCst_CardRec& r) { r.sCstName = QStringLiteral("欧阳明月清风"); },
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CompactLayout, RefusesAmountsBeyondItsFieldsAndBadDates)
 {
     TtCst_CardRec r = member();
-    r.cInputCash = 30000000; // beyond 32 bits of cents
+    r.cInputCash = Currency::fromInt(30000000); // beyond 32 bits of cents
     EXPECT_FALSE(EncodeCompactLayout(r));
     r = member();
     r.sCardNo = QStringLiteral("12345678901"); // one more than its 10 bytes

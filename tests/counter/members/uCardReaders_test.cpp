@@ -11,6 +11,7 @@
 #include "tests/support/readersim/card_file.h"
 #include "tests/support/readersim/cards.h"
 #include "tests/support/readersim/pty_reader.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,9 +38,9 @@ TtCst_CardRec member(const QString& no = QStringLiteral("C0001"), const QString&
     TtCst_CardRec r;
     r.sCardNo = no;
     r.nCardType = 2;
-    r.cCardCost = 10;
-    r.cInputCash = 300.5;
-    r.cFreeCost = 20.29;
+    r.cCardCost = Currency::fromInt(10);
+    r.cInputCash = Currency::fromDouble(300.5);
+    r.cFreeCost = Currency::fromDouble(20.29);
     r.dtValidity = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     r.sShopNo = shop;
     r.sCstNo = QStringLiteral("20251216001");
@@ -48,8 +49,8 @@ TtCst_CardRec member(const QString& no = QStringLiteral("C0001"), const QString&
     r.sIDCard = QStringLiteral("11010519491231002X");
     r.dtRegDate = QDateTime(QDate(2025, 12, 16), QTime(9, 15, 42));
     r.nValid = 1;
-    r.cSumInput = 500;
-    r.cSumCost = 199.5;
+    r.cSumInput = Currency::fromInt(500);
+    r.cSumCost = Currency::fromDouble(199.5);
     r.nExchCount = 5;
     r.nValue = 300;
     return r;
@@ -157,11 +158,11 @@ void expectSameMember(const TtCst_CardRec& a, const TtCst_CardRec& b)
 {
     EXPECT_EQ(a.sCardNo, b.sCardNo);
     EXPECT_EQ(a.nCardType, b.nCardType);
-    EXPECT_DOUBLE_EQ(a.cCardCost, b.cCardCost);
-    EXPECT_DOUBLE_EQ(a.cInputCash, b.cInputCash);
-    EXPECT_DOUBLE_EQ(a.cFreeCost, b.cFreeCost);
-    EXPECT_DOUBLE_EQ(a.cSumInput, b.cSumInput);
-    EXPECT_DOUBLE_EQ(a.cSumCost, b.cSumCost);
+    EXPECT_EQ(a.cCardCost, b.cCardCost);
+    EXPECT_EQ(a.cInputCash, b.cInputCash);
+    EXPECT_EQ(a.cFreeCost, b.cFreeCost);
+    EXPECT_EQ(a.cSumInput, b.cSumInput);
+    EXPECT_EQ(a.cSumCost, b.cSumCost);
     EXPECT_EQ(a.sShopNo, b.sShopNo);
     EXPECT_EQ(a.sCstName, b.sCstName);
     EXPECT_EQ(a.sIDCard, b.sIDCard);
@@ -239,7 +240,7 @@ TEST_P(CardReadersTest, ContactFailuresLeaveTheCardAsItWas)
         if (row.wrongCode)
             cards->SetCardKeyPrefix(QStringLiteral("000000"), kSuffix);
         TtCst_CardRec changed = member();
-        changed.cInputCash = 1;
+        changed.cInputCash = Currency::fromInt(1);
         EXPECT_EQ(cards->WriteCard(kPort, 9600, changed), 0);
         EXPECT_EQ(dialogs.texts().back(), QString::fromUtf8(row.writeMessage));
         EXPECT_FALSE(cards->ClearCard(kPort, 9600));
@@ -260,13 +261,13 @@ TEST_P(CardReadersTest, TheSimulatorsExampleCardIsADemoMember)
     TtCst_CardRec r;
     ASSERT_EQ(cards->ReadCard(kPort, 9600, r), 5);
     EXPECT_EQ(r.sCardNo, QStringLiteral("D0001"));
-    EXPECT_DOUBLE_EQ(r.cInputCash, 100);
+    EXPECT_EQ(r.cInputCash, 100_cy);
     // It takes writes with the code the file gives.
     cards->SetCardKeyPrefix(QStringLiteral("FFFFFF"), kSuffix);
-    r.cInputCash = 60;
+    r.cInputCash = Currency::fromInt(60);
     ASSERT_EQ(cards->WriteCard(kPort, 9600, r), 1);
     ASSERT_EQ(cards->ReadCard(kPort, 9600, r), 5);
-    EXPECT_DOUBLE_EQ(r.cInputCash, 60);
+    EXPECT_EQ(r.cInputCash, 60_cy);
 }
 
 // The card holds what was written, so the caller must not roll back because
@@ -282,7 +283,7 @@ TEST_P(CardReadersTest, TheSimulatorsExampleMifareCardIsADemoMember)
         TtCst_CardRec r;
         ASSERT_EQ(readers->ReadM1Card(*cards, machine, kPort, r), 5) << machine;
         EXPECT_EQ(r.sCardNo, QStringLiteral("D0002"));
-        EXPECT_DOUBLE_EQ(r.cInputCash, 100);
+        EXPECT_EQ(r.cInputCash, 100_cy);
         EXPECT_EQ(r.dtRegDate, QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
     }
 }
@@ -324,7 +325,7 @@ TEST_P(CardReadersTest, AForeignContactCardIsNotAMemberOfThisSystem)
 TEST_P(CardReadersTest, AContactWriteStoppedAnywhereLeavesNoMixedCard)
 {
     TtCst_CardRec changed = member();
-    changed.cInputCash = 7.5;
+    changed.cInputCash = Currency::fromDouble(7.5);
     changed.sCstName = QStringLiteral("李四");
     for (int failAt = 1;; ++failAt) {
         SCOPED_TRACE(failAt);
@@ -386,7 +387,7 @@ TEST_P(CardReadersTest, OldContactCardsReadAndConvert)
     ASSERT_EQ(cards->ReadCard(kPort, 9600, now), 5);
     EXPECT_EQ(now.nRecState, 1);
     EXPECT_EQ(now.sCstName, QStringLiteral("李四"));
-    EXPECT_DOUBLE_EQ(now.cInputCash, 88.5);
+    EXPECT_EQ(now.cInputCash, 88.5_cy);
     EXPECT_FALSE(now.sCstNo.isEmpty());
     // Already converted: nothing more happens.
     EXPECT_EQ(cards->ConvertOldCard(kPort, 9600, now), 5);
@@ -493,13 +494,13 @@ TEST_P(CardReadersTest, MifareMemberCardsOnEveryReaderKind)
         // The row's validity and values win over what the card cannot carry.
         TtCst_CardRec row = member();
         row.nValid = 0;
-        row.cCashValue = 12;
+        row.cCashValue = Currency::fromInt(12);
         if (!cards->RecordExists(row.sCardNo)) {
             ASSERT_TRUE(cards->InsertRecord(row));
         }
         ASSERT_EQ(readers->ReadM1Card(*cards, kind.machine, kPort, back), 5);
         EXPECT_EQ(back.nValid, 0);
-        EXPECT_DOUBLE_EQ(back.cCashValue, 12);
+        EXPECT_EQ(back.cCashValue, 12_cy);
 
         ASSERT_TRUE(readers->ClearM1Card(*cards, kind.machine, kPort));
         for (int i = 0; i < kTextBlockCount; ++i)
@@ -574,7 +575,7 @@ TEST_P(CardReadersTest, MifareReadsOfForeignBlankAndMissingCards)
 TEST_P(CardReadersTest, AMifareWriteStoppedAnywhereLeavesNoMixedCard)
 {
     TtCst_CardRec changed = member();
-    changed.cInputCash = 7.5;
+    changed.cInputCash = Currency::fromDouble(7.5);
     for (int failAt = 1;; ++failAt) {
         SCOPED_TRACE(failAt);
         auto inner = mifare();
@@ -588,13 +589,13 @@ TEST_P(CardReadersTest, AMifareWriteStoppedAnywhereLeavesNoMixedCard)
         TtCst_CardRec back;
         if (written == 1) {
             ASSERT_EQ(readers->ReadM1Card(*cards, 2, kPort, back), 5);
-            EXPECT_DOUBLE_EQ(back.cInputCash, 7.5);
+            EXPECT_EQ(back.cInputCash, 7.5_cy);
             break;
         }
         EXPECT_TRUE(dialogs.shown(QStringLiteral("写卡失败")));
         try {
             ASSERT_EQ(readers->ReadM1Card(*cards, 2, kPort, back), 5);
-            EXPECT_DOUBLE_EQ(back.cInputCash, 300.5);
+            EXPECT_EQ(back.cInputCash, 300.5_cy);
         } catch (const ECardError& e) {
             EXPECT_EQ(e.text(), QStringLiteral("本卡是空卡"));
         }

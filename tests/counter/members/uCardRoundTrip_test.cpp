@@ -17,6 +17,7 @@
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/tables/uCardError.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/Money.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -84,7 +85,7 @@ protected:
         MemberShopTest::TearDown();
     }
     // A member card in the database and on the chip.
-    counter::TtCst_CardRec issue(const QString& no, double principal, double bonus)
+    counter::TtCst_CardRec issue(const QString& no, std::int64_t principal, std::int64_t bonus)
     {
         counter::TtCst_CardRec r = addCard(no, principal, bonus, 2);
         db().exec("update tCst_Card set sShopNo='0001' where sCardNo=:c", {{"c", no}});
@@ -126,8 +127,8 @@ TEST_P(CardRoundTripTest, ReissuedCardCarriesTheBalance)
     ASSERT_TRUE(dialogs.shown(QStringLiteral("补卡成功"))) << said(dialogs);
     const counter::TtCst_CardRec back = chip();
     EXPECT_EQ(back.sCardNo, "NEW1");
-    EXPECT_DOUBLE_EQ(back.cInputCash, 50);
-    EXPECT_DOUBLE_EQ(back.cFreeCost, 20);
+    EXPECT_EQ(back.cInputCash, 50_cy);
+    EXPECT_EQ(back.cFreeCost, 20_cy);
 }
 
 TEST_P(CardRoundTripTest, ReturnedCardIsErased)
@@ -154,8 +155,8 @@ TEST_P(CardRoundTripTest, DeductionAndPointsReachTheChip)
         form.btnCostClick();
         ASSERT_TRUE(dialogs.shown(QStringLiteral("扣款成功"))) << said(dialogs);
         const counter::TtCst_CardRec back = chip();
-        EXPECT_DOUBLE_EQ(back.cInputCash, 80);
-        EXPECT_DOUBLE_EQ(back.cFreeCost, 0);
+        EXPECT_EQ(back.cInputCash, 80_cy);
+        EXPECT_EQ(back.cFreeCost, 0_cy);
     }
     {
         testsupport::ScriptedDialogs dialogs;
@@ -168,7 +169,7 @@ TEST_P(CardRoundTripTest, DeductionAndPointsReachTheChip)
         form.btnOkClick();
         ASSERT_TRUE(dialogs.shown(QStringLiteral("积分馈赠成功"))) << said(dialogs);
         const counter::TtCst_CardRec back = chip();
-        EXPECT_DOUBLE_EQ(back.cFreeCost, 15);
+        EXPECT_EQ(back.cFreeCost, 15_cy);
         EXPECT_EQ(back.nValue, 10);
     }
 }
@@ -202,7 +203,7 @@ TEST_P(CardRoundTripTest, UpdateCardWritesTheMemberOnTheMifareReader)
     const counter::TtCst_CardRec back = chip();
     EXPECT_EQ(back.sCardNo, "M1");
     EXPECT_EQ(back.sCstName, "张三丰");
-    EXPECT_DOUBLE_EQ(back.cInputCash, 50);
+    EXPECT_EQ(back.cInputCash, 50_cy);
 }
 
 TEST_P(CardRoundTripTest, ReaderSettingsTestTheReadersOnTheirPorts)

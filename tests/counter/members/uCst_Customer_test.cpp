@@ -14,6 +14,7 @@
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/printers/Printers.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
+#include "tests/support/Money.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,7 +273,7 @@ TEST_P(ArchiveTest, ReissueFromTheArchive)
 
 TEST_P(ArchiveTest, BillLines)
 {
-    auto order = [&](const char* no, int flag, int time, int close, double cardPay, const QDateTime& when) {
+    auto order = [&](const char* no, int flag, int time, int close, Currency cardPay, const QDateTime& when) {
         counter::TtSal_RecMastRec o;
         o.sDocNo = QString::fromLatin1(no);
         o.sCardNo = QStringLiteral("C1");
@@ -281,13 +282,13 @@ TEST_P(ArchiveTest, BillLines)
         o.nPayTime = time;
         o.nIsClose = close;
         o.cTotalCost = Currency::fromInt(30);
-        o.cTotalAmt = 30;
+        o.cTotalAmt = Currency::fromInt(30);
         o.cCardPay = cardPay;
-        o.cCash = 30 - cardPay;
+        o.cCash = 30_cy - cardPay;
         return o;
     };
     const QDateTime later(QDate(2026, 3, 1), QTime(10, 0));
-    std::vector<counter::TtSal_RecMastRec> orders = {order("A1", 1, 0, 0, 20, later), order("A2", 0, 0, 0, 0, later)};
+    std::vector<counter::TtSal_RecMastRec> orders = {order("A1", 1, 0, 0, 20_cy, later), order("A2", 0, 0, 0, 0_cy, later)};
     counter::TGarmentHistoryRow shirt;
     shirt.sDocNo = QStringLiteral("A1");
     shirt.sClothesName = QStringLiteral("衬衫");
@@ -349,8 +350,8 @@ TEST_P(ArchiveTest, BillPrintsOnTheNarrowReceiptStylesOnly)
     o.sCardNo = QStringLiteral("C1");
     o.dtYmd = Clock::now();
     o.nPayFlag = 1;
-    o.cTotalAmt = 30;
-    o.cCash = 30;
+    o.cTotalAmt = Currency::fromInt(30);
+    o.cCash = Currency::fromInt(30);
     ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(o));
     QTemporaryDir pdfs;
     printers::setPdfFolderForTest(pdfs.path());

@@ -11,6 +11,7 @@
 #include "platform/printers/Printers.h"
 
 #include "counter/members/uCst_ReNewCard.h"
+#include "tests/support/Money.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,7 +69,7 @@ TEST_P(ReNewCardTest, MovesTheBalanceToTheNewCardAndChip)
     EXPECT_EQ(drawerCash(), "5");
     ASSERT_TRUE(device.card.has_value());
     EXPECT_EQ(device.card->sCardNo, "NEW1");
-    EXPECT_DOUBLE_EQ(device.card->cInputCash + device.card->cFreeCost, 70);
+    EXPECT_EQ(device.card->cInputCash + device.card->cFreeCost, 70_cy);
     EXPECT_EQ(one("select nType from tCst_CardHanged where sCardNo='OLD1'"), "0") << "the old card stays listed";
 }
 

@@ -111,7 +111,7 @@ protected:
         r.sCardNo = QStringLiteral("C0001");
         r.nCardType = 3;
         r.sShopNo = QStringLiteral("0002");
-        r.cInputCash = 100;
+        r.cInputCash = Currency::fromInt(100);
         TtCst_Card cards(db());
         ASSERT_TRUE(cards.InsertRecord(r));
     }

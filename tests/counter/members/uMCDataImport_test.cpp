@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/readersim/card_file.h"
 #include "schema/DemoShop.h"
+#include "tests/support/Money.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,15 +51,15 @@ protected:
         addCard(QStringLiteral("C0001"), 100, 10, 8);
         addCard(QStringLiteral("C0002"), 20, 0, 1);
     }
-    void addCard(const QString& no, double principal, double bonus, int counter)
+    void addCard(const QString& no, std::int64_t principal, std::int64_t bonus, int counter)
     {
         TtCst_CardRec r;
         r.sCardNo = no;
         r.nCardType = 3;
-        r.cInputCash = principal;
-        r.cFreeCost = bonus;
+        r.cInputCash = Currency::fromInt(principal);
+        r.cFreeCost = Currency::fromInt(bonus);
         r.nExchCount = counter;
-        r.cSumCost = 1;
+        r.cSumCost = Currency::fromInt(1);
         r.sShopNo = QStringLiteral("0001");
         TtCst_Card cards(db());
         ASSERT_TRUE(cards.InsertRecord(r));
@@ -97,8 +98,8 @@ protected:
 struct JournalRow {
     QString sDocNo;
     int nFlag;
-    double cCashPay;
-    double cLeftAmt;
+    Currency cCashPay;
+    Currency cLeftAmt;
     int nCardType;
 };
 
@@ -132,30 +133,30 @@ TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCar
                                "from tCst_CardExchange order by sDocNo"),
                 {}, [&](const QSqlQuery& q) {
                     got.push_back({db::Connection::readText(q.value(0)), db::Connection::readInt(q.value(1)),
-                                   db::Connection::readDouble(q.value(2)), db::Connection::readDouble(q.value(3)),
+                                   db::Connection::readCurrency(q.value(2)), db::Connection::readCurrency(q.value(3)),
                                    db::Connection::readInt(q.value(4))});
                     EXPECT_EQ(db::Connection::readText(q.value(5)), QStringLiteral("007"));
                     EXPECT_TRUE(db::Connection::readText(q.value(6)).startsWith(QStringLiteral("0001251216")));
                 });
     const std::vector<JournalRow> expected = {
-        {"1", 4, 12, 98, 3}, {"2", 3, 50, 160.5, 3}, {"3", 5, 5, 0, 0}, {"4", 4, 2.5, 17.5, 3}};
+        {"1", 4, 12_cy, 98_cy, 3}, {"2", 3, 50_cy, 160.5_cy, 3}, {"3", 5, 5_cy, 0_cy, 0}, {"4", 4, 2.5_cy, 17.5_cy, 3}};
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(expected[i].sDocNo.toStdString());
         EXPECT_EQ(got[i].sDocNo, expected[i].sDocNo);
         EXPECT_EQ(got[i].nFlag, expected[i].nFlag);
-        EXPECT_DOUBLE_EQ(got[i].cCashPay, expected[i].cCashPay);
-        EXPECT_DOUBLE_EQ(got[i].cLeftAmt, expected[i].cLeftAmt);
+        EXPECT_EQ(got[i].cCashPay, expected[i].cCashPay);
+        EXPECT_EQ(got[i].cLeftAmt, expected[i].cLeftAmt);
         EXPECT_EQ(got[i].nCardType, expected[i].nCardType);
     }
     const TtCst_CardRec c1 = card(QStringLiteral("C0001"));
-    EXPECT_DOUBLE_EQ(c1.cInputCash, 150.5);
-    EXPECT_DOUBLE_EQ(c1.cFreeCost, 10);
+    EXPECT_EQ(c1.cInputCash, 150.5_cy);
+    EXPECT_EQ(c1.cFreeCost, 10_cy);
     EXPECT_EQ(c1.nExchCount, 9);
-    EXPECT_DOUBLE_EQ(c1.cSumCost, 51); // a top-up counts as spending here, as the terminals report it
-    EXPECT_DOUBLE_EQ(c1.cSumInput, 0);
+    EXPECT_EQ(c1.cSumCost, 51_cy); // a top-up counts as spending here, as the terminals report it
+    EXPECT_EQ(c1.cSumInput, 0_cy);
     const TtCst_CardRec c2 = card(QStringLiteral("C0002"));
-    EXPECT_DOUBLE_EQ(c2.cInputCash, 17.5);
+    EXPECT_EQ(c2.cInputCash, 17.5_cy);
     EXPECT_EQ(c2.nExchCount, 2);
 
     // The card is emptied: the count only; a second import has nothing.
@@ -196,7 +197,7 @@ TEST_P(MCImportTest, ACardSwappedAfterThePreReadIsKeptAndTheReadCardIsNotImporte
     ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, confirm), TMCImport::ImportResult::Done);
     EXPECT_EQ(dialogs.texts().back(), QStringLiteral("导入成功，共导入0条记录，4条已导入过的记录未重复导入"));
     EXPECT_EQ(rows(), 4) << "no row twice";
-    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cSumCost, 51) << "no spending counted twice";
+    EXPECT_EQ(card(QStringLiteral("C0001")).cSumCost, 51_cy) << "no spending counted twice";
     EXPECT_EQ(first->memory[133], 0) << "the card read is emptied";
 }
 
@@ -242,7 +243,7 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
         EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
     }
     EXPECT_EQ(rows(), 0);
-    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 100);
+    EXPECT_EQ(card(QStringLiteral("C0001")).cInputCash, 100_cy);
     EXPECT_EQ(card(QStringLiteral("C0001")).nExchCount, 8);
     EXPECT_EQ(mc->memory, before);
 }
@@ -328,7 +329,7 @@ TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
     EXPECT_EQ(done, QStringLiteral("导入成功，共导入3条记录"));
     EXPECT_EQ(form.lvData->topLevelItemCount(), 0);
     EXPECT_EQ(rows(), 3);
-    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 150.5);
+    EXPECT_EQ(card(QStringLiteral("C0001")).cInputCash, 150.5_cy);
 }
 
 TEST_P(MCImportTest, RowDialogChecksItsInput)
@@ -369,7 +370,7 @@ TEST_P(MCImportTest, RowDialogChecksItsInput)
         } else {
             EXPECT_EQ(d.result(), QDialog::Accepted);
             EXPECT_EQ(row.nFlag, c.flag);
-            EXPECT_DOUBLE_EQ(row.cCashPay, 3.5);
+            EXPECT_EQ(row.cCashPay, 3.5_cy);
             EXPECT_EQ(row.sEmployee, QStringLiteral("007"));
             EXPECT_EQ(row.sShopNo, QStringLiteral("0001"));
         }
@@ -394,11 +395,11 @@ TEST_P(MCImportTest, TheSimulatorsExampleCardImportsIntoTheDemoShop)
     ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
     ASSERT_EQ(import.Import(P, B, QStringLiteral("001"), kNow, [](const auto&) { return true; }),
               TMCImport::ImportResult::Done);
-    EXPECT_DOUBLE_EQ(card(QStringLiteral("D0001")).cInputCash, 88);
-    EXPECT_DOUBLE_EQ(card(QStringLiteral("D0002")).cInputCash, 150);
-    EXPECT_DOUBLE_EQ(db::Connection::readDouble(db().scalar(
-                         QStringLiteral("select sum(cCashPay) from tCst_CardExchange where nFlag=:f"), {{"f", 4}})),
-                     12);
+    EXPECT_EQ(card(QStringLiteral("D0001")).cInputCash, 88_cy);
+    EXPECT_EQ(card(QStringLiteral("D0002")).cInputCash, 150_cy);
+    EXPECT_EQ(db::Connection::readCurrency(db().scalar(
+                  QStringLiteral("select sum(cCashPay) from tCst_CardExchange where nFlag=:f"), {{"f", 4}})),
+              12_cy);
     EXPECT_EQ(rows(), 3);
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("导入成功，共导入3条记录")});
 }

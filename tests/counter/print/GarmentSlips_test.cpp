@@ -91,8 +91,8 @@ TEST_F(GarmentSlips, VoidVoucherPrintsOnlyThePaymentsAndCustomerDataThereAre)
     cashOnly.sDocNo = QStringLiteral("A0009");
     cashOnly.nClothesQty = 2;
     cashOnly.dtYmd = QDateTime(QDate(2026, 3, 1), QTime(8, 5));
-    cashOnly.cTotalAmt = 50;
-    cashOnly.cCash = 50;
+    cashOnly.cTotalAmt = Currency::fromInt(50);
+    cashOnly.cCash = Currency::fromInt(50);
     ASSERT_EQ(PrintVoidVoucher(style(1), cashOnly, QStringLiteral("顾客取消"), QStringLiteral("王经理")), QString());
     const QStringList plain = lines(pdfs().last());
     expectInOrder(plain,
@@ -107,9 +107,9 @@ TEST_F(GarmentSlips, VoidVoucherPrintsOnlyThePaymentsAndCustomerDataThereAre)
         EXPECT_FALSE(plain.join(u'\n').contains(absent)) << absent.toStdString();
 
     counter::TtSal_RecMastRec full = cashOnly;
-    full.cFavAmt = 5;
-    full.cTicketCost = 10;
-    full.cCardPay = 15;
+    full.cFavAmt = Currency::fromInt(5);
+    full.cTicketCost = Currency::fromInt(10);
+    full.cCardPay = Currency::fromInt(15);
     full.cCredit = Currency::fromInt(12);
     full.cPDAPay = Currency::fromInt(7);
     full.sCardNo = QStringLiteral("C001");

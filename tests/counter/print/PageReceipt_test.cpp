@@ -119,7 +119,7 @@ TEST_F(PageReceiptTest, EdgeCasesOfTheRollLayouts)
 TEST_F(PageReceiptTest, TheStorageFeeHasItsLine)
 {
     TReceiptInputs in = receiptsamples::order();
-    in.Mast.cKeepCost = 3;
+    in.Mast.cKeepCost = Currency::fromInt(3);
     for (int style : {0, 1, 3}) {
         QStringList simple;
         for (const QString& l : print(style, in, receiptsamples::settings()))

@@ -33,8 +33,8 @@ protected:
 TEST_F(ReceiptReportsTest, PageLayoutFieldsPaymentKindsAndContinuationRows)
 {
     TReceiptInputs in = receiptsamples::order();
-    in.Mast.cCash = 50;
-    in.Mast.cCardPay = 0;
+    in.Mast.cCash = Currency::fromInt(50);
+    in.Mast.cCardPay = Currency();
     in.Mast.cCredit = Currency::fromInt(2);
     in.Clothes[1].sFlawName = QString(20, QChar(0x4E2D)); // " " + 40 bytes: 41 bytes of remarks
     reports.FillA4(in, s);
@@ -67,7 +67,7 @@ TEST_F(ReceiptReportsTest, CustomLayoutRowsAndPaperHeight)
     in.Details.push_back(in.Details[1]);
     in.Clothes.push_back(in.Clothes[1]);
     in.Extras.push_back({});
-    in.Mast.cCardPay = 0;
+    in.Mast.cCardPay = Currency();
     in.Mast.sHangNo.clear();
     s.sHello.clear();
     s.sTakeDis.clear();

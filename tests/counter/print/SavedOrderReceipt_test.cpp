@@ -7,6 +7,7 @@
 #include "platform/posprinter/CaptureSink.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ protected:
         h.sCstName = QStringLiteral("张三");
         h.nClothesQty = 2;
         h.nPayFlag = 1;
-        h.cCash = 40;
-        h.cTotalAmt = 40;
+        h.cCash = Currency::fromInt(40);
+        h.cTotalAmt = Currency::fromInt(40);
         ASSERT_TRUE(counter::TtSal_RecMast(db()).InsertRecord(h));
         for (const char* seq : {"D1-2", "D1-1"}) {
             counter::TtSal_RecDetlRec d;
@@ -40,7 +41,7 @@ protected:
             d.sServiceNo = QStringLiteral("01");
             d.sClothesName = QStringLiteral("大衣");
             d.nClothesQty = 1;
-            d.cServicePrice = 20;
+            d.cServicePrice = Currency::fromInt(20);
             ASSERT_TRUE(counter::TtSal_RecDetl(db()).InsertRecord(d));
         }
         counter::TtSal_ClothesRec g;
@@ -55,7 +56,7 @@ protected:
         x.sDocNo = h.sDocNo;
         x.sSeqNo = QStringLiteral("D1-1");
         x.sPlusNo = QStringLiteral("P1");
-        x.cPrice = 3;
+        x.cPrice = Currency::fromInt(3);
         x.nQty = 1;
         ASSERT_TRUE(counter::TtSal_ServicePlus(db()).InsertRecord(x));
     }
@@ -93,13 +94,13 @@ TEST_P(SavedOrderReceiptTest, PickupReprintShowsTodaysStorageFeeOnTheKeptCopy)
 {
     posprinter::CaptureSink sink;
     dm->nPrintor = 5;
-    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("D1"), 3, 4.5), QString());
+    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("D1"), 3, 4.5_cy), QString());
     ASSERT_EQ(sink.jobs.size(), 1u);
     const QString text = gbk::toUnicode(sink.jobs[0].bytes);
     EXPECT_TRUE(text.contains(QStringLiteral("保管费4.50元)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("留存联"))) << text.toStdString();
-    EXPECT_EQ(db::Connection::readDouble(db().scalar(QStringLiteral("select cKeepCost from tSal_RecMast"))), 0.0);
-    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("nope"), 3, 4.5), QStringLiteral("单据不存在"));
+    EXPECT_EQ(db::Connection::readCurrency(db().scalar(QStringLiteral("select cKeepCost from tSal_RecMast"))), 0_cy);
+    EXPECT_EQ(PrintPickupReprint(*dm, QStringLiteral("nope"), 3, 4.5_cy), QStringLiteral("单据不存在"));
 }
 
 TEST_P(SavedOrderReceiptTest, DemoPrintersWriteIntoPrintouts)

@@ -35,7 +35,7 @@ struct Order {
     QString docNo;
     int isClose = 0;
     std::vector<Garment> garments;
-    double total = 0, cash = 0, ratio = 0, ticket = 0, chgTicket = 0, card = 0;
+    Currency total, cash, ratio, ticket, chgTicket, card;
     int payType = 2;
     QString cardNo, cstName, tel, address;
 };
@@ -98,7 +98,7 @@ inline void addOrder(db::Connection& c, const Order& o)
         l.sClothesName = g.name;
         l.nClothesQty = 1;
         l.sServiceNo = QStringLiteral("01");
-        l.cTruePrice = 20;
+        l.cTruePrice = Currency::fromInt(20);
         l.nFreeFlag = g.freeFlag;
         ASSERT_TRUE(counter::TtSal_RecDetl(c).InsertRecord(l));
         counter::TtSal_ClothesRec r;

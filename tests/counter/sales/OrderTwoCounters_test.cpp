@@ -178,7 +178,7 @@ TEST_P(OrderTwoCounters, ExtraChargesAreTakenOnce)
     const Action fee = [&](TdmDatabase& dm) {
         TSalPaySave s(dm);
         s.order = seen;
-        s.order.header.cKeepCost = 4;
+        s.order.header.cKeepCost = Currency::fromInt(4);
         s.amounts.cash = money(4);
         return s.SaveExtraCharges();
     };
@@ -274,7 +274,7 @@ TEST_P(OrderTwoCounters, EveryMoneyActionFallsInOneShift)
              g.sDocNo = docNo;
              g.sSeqNo = QStringLiteral("P-001");
              const aftersales::TActor who{at.PosNo, at.OperatorID, at.OperatorID};
-             return aftersales::SaveRefund(at.adoCnn, o, {g}, {0}, QStringLiteral("退款"), 5, 0, {}, who).done;
+             return aftersales::SaveRefund(at.adoCnn, o, {g}, {0}, QStringLiteral("退款"), money(5), Currency(), {}, who).done;
          },
          20 - 5},
         {"a card top-up", [&] { return QString(); },

@@ -26,7 +26,7 @@ inline void fillPayShop(TdmDatabase& dm)
     doc.nSuffixStart = 1;
     counter::TtSys_GeneralSetRec general;
     general.nDisType = 4;
-    general.cCostValue = 10;
+    general.cCostValue = Currency::fromInt(10);
     general.nHang = 0;
     ASSERT_TRUE(counter::TtSys_DocSet(c).InsertRecord(doc));
     ASSERT_TRUE(counter::TtSys_GeneralSet(c).InsertRecord(general));
@@ -85,7 +85,7 @@ inline TPayOrder payOrder(int garments)
         l.sClothesName = QStringLiteral("衬衣");
         l.nClothesQty = 1;
         l.sServiceNo = QStringLiteral("01");
-        l.cServicePrice = 20;
+        l.cServicePrice = Currency::fromInt(20);
         l.fCardRate = l.fGradeRate = l.fRatioRate = 100;
         l.nCanDiscount = 1;
         counter::TtSal_ClothesRec g;

@@ -23,6 +23,7 @@
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,12 +71,12 @@ protected:
         addService("01", "干洗", {100, 80, 150, 200}, {72, 48, 24, 6});
         addService("02", "水洗", {100, 120, 150, 200}, {48, 24, 12, 4});
         addKind("0101", "衬衫", "01", "件");
-        addPrice("0101", "01", 40, 30, 50, 20);
-        addPrice("0101", "02", 20, 0, 30, 10);
+        addPrice("0101", "01", 40_cy, 30_cy, 50_cy, 20_cy);
+        addPrice("0101", "02", 20_cy, 0_cy, 30_cy, 10_cy);
         addKind("0102", "西裤", "01", "件");
-        addPrice("0102", "01", 20, 0, 40, 10);
+        addPrice("0102", "01", 20_cy, 0_cy, 40_cy, 10_cy);
         addKind("0201", "窗帘", "02", "平方米");
-        addPrice("0201", "01", 12, 0, 20, 6);
+        addPrice("0201", "01", 12_cy, 0_cy, 20_cy, 6_cy);
         addKind("0999", "无价衣物", "02", "件");
         for (const auto& [name, flag] : {std::pair{"件", 0}, std::pair{"平方米", 1}})
             db().exec("insert into tBas_Dataset(sType,nID,sName,nFlag) values('计量单位',:id,:n,:f)",
@@ -112,7 +113,7 @@ protected:
                   "values(:no,:name,:type,:unit)",
                   {{"no", no}, {"name", QString::fromUtf8(name)}, {"type", type}, {"unit", QString::fromUtf8(unit)}});
     }
-    void addPrice(const char* kind, const char* service, double price, double special, double top, double bottom)
+    void addPrice(const char* kind, const char* service, Currency price, Currency special, Currency top, Currency bottom)
     {
         counter::TtBas_ClothesPriceRec p;
         p.sClothesNo = kind;
@@ -532,7 +533,7 @@ TEST_P(RecClothesTest, GarmentRowsFitTheirColumnsAndPhotosHaveTheirTable)
     // A garment number as long as the kinds' column allows (20 characters).
     const char* longNo = "K234567890123456789Z";
     addKind(longNo, "长编号衣物", "01", "件");
-    addPrice(longNo, "01", 15, 0, 20, 10);
+    addPrice(longNo, "01", 15_cy, 0_cy, 20_cy, 10_cy);
     window().ShowKinds(QString());
     ASSERT_TRUE(window().AddGarment(longNo));
     counter::TtSal_ClothesRec g = window().Order().Garment(0);

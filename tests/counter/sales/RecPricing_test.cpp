@@ -11,6 +11,7 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSys_DocSet.h"
+#include "tests/support/Money.h"
 #include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,11 @@ Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(t
 TEST(RecPricing, SpecialPriceWinsWhenAboveZero)
 {
     struct Case {
-        double price, special;
-        double expected;
+        Currency price, special;
+        Currency expected;
         int type;
     };
-    for (const Case& c : {Case{40, 30, 30, 1}, Case{40, 0, 40, 0}, Case{40, -5, 40, 0}}) {
+    for (const Case& c : {Case{40_cy, 30_cy, 30_cy, 1}, Case{40_cy, 0_cy, 40_cy, 0}, Case{40_cy, -5_cy, 40_cy, 0}}) {
         TtBas_ClothesPriceRec row;
         row.cPrice = c.price;
         row.cSpecPrice = c.special;
@@ -51,16 +52,18 @@ TEST(RecPricing, SpecialPriceWinsWhenAboveZero)
 TEST(RecPricing, ExpressSurchargeNeverBelowZero)
 {
     struct Case {
-        double price, rate, hurry;
+        Currency price;
+        double rate;
+        Currency hurry;
     };
-    for (const Case& c :
-         {Case{20, 150, 10}, Case{20, 80, 0}, Case{20, 100, 0}, Case{33.33, 130, 9.999}, Case{0.07, 300, 0.14}}) {
-        EXPECT_EQ(Currency::fromDouble(recpricing::HurryPrice(c.price, c.rate)), Currency::fromDouble(c.hurry))
-            << c.price << " at " << c.rate;
+    for (const Case& c : {Case{20_cy, 150, 10_cy}, Case{20_cy, 80, 0_cy}, Case{20_cy, 100, 0_cy},
+                          Case{33.33_cy, 130, 9.999_cy}, Case{0.07_cy, 300, 0.14_cy}}) {
+        EXPECT_EQ(recpricing::HurryPrice(c.price, c.rate), c.hurry) << c.price.toString(4).toStdString() << " at "
+                                                                    << c.rate;
     }
     TtSal_RecDetlRec line;
-    line.cServicePrice = 20;
-    line.cValuePrice = 2;
+    line.cServicePrice = Currency::fromInt(20);
+    line.cValuePrice = Currency::fromInt(2);
     recpricing::ApplySpeedLevel(line, 2, "加急 12小时", 12, 150);
     EXPECT_EQ(line.cHurryPrice, 10);
     EXPECT_EQ(line.nHurryHours, 12);
@@ -76,16 +79,17 @@ TEST(RecPricing, TotalsTakeTheLowestRateCappedAt100)
 {
     struct Case {
         const char* name;
-        double card, ratio, grade, qty, price, hurry;
+        double card, ratio, grade, qty;
+        Currency price, hurry;
         const char* amount;
     };
     const Case cases[] = {
-        {"grade lowest", 120, 100, 90, 1, 20, 0, "18"},
-        {"card capped", 120, 100, 100, 1, 20, 0, "20"},
-        {"card lowest", 80, 100, 95, 1, 20, 0, "16"},
-        {"ratio lowest", 100, 70, 90, 1, 20, 10, "21"},
-        {"area quantity", 100, 100, 100, 2.5, 12, 0, "30"},
-        {"rounded once", 100, 100, 95, 1.3, 33.33, 0, "41.1626"}, // 41.16255 half up
+        {"grade lowest", 120, 100, 90, 1, 20_cy, 0_cy, "18"},
+        {"card capped", 120, 100, 100, 1, 20_cy, 0_cy, "20"},
+        {"card lowest", 80, 100, 95, 1, 20_cy, 0_cy, "16"},
+        {"ratio lowest", 100, 70, 90, 1, 20_cy, 10_cy, "21"},
+        {"area quantity", 100, 100, 100, 2.5, 12_cy, 0_cy, "30"},
+        {"rounded once", 100, 100, 95, 1.3, 33.33_cy, 0_cy, "41.1626"}, // 41.16255 half up
     };
     db::Connection conn;
     counter::TtSal_RecDetl lines(conn);
@@ -98,7 +102,7 @@ TEST(RecPricing, TotalsTakeTheLowestRateCappedAt100)
         l.cServicePrice = c.price;
         l.cHurryPrice = c.hurry;
         EXPECT_EQ(recpricing::LineAmount(l), money(c.amount)) << c.name;
-        l.cPlusCost = 1.5;
+        l.cPlusCost = Currency::fromDouble(1.5);
         lines.Records.push_back(std::make_unique<TtSal_RecDetlRec>(l));
     }
     EXPECT_EQ(recpricing::SumGarmentAmount(lines), money("146.1626"));
@@ -111,21 +115,21 @@ TEST(RecPricing, GridAndTotalsShowWhatIsCharged)
 {
     struct Case {
         const char* name;
-        std::vector<double> prices;
+        std::vector<Currency> prices;
         const char* shown; // each grid price
         const char* total;
     };
     const Case cases[] = {
-        {"half a cent kept", {10.005, 10.005}, "10.005", "2件 20.01元(附加费0.00元)"},
-        {"three half cents", {10.005, 10.005, 10.005}, "10.005", "3件 30.015元(附加费0.00元)"},
-        {"whole amounts keep two decimals", {30, 30}, "30.00", "2件 60.00元(附加费0.00元)"},
-        {"four decimals", {43.3299}, "43.3299", "1件 43.3299元(附加费0.00元)"},
+        {"half a cent kept", {10.005_cy, 10.005_cy}, "10.005", "2件 20.01元(附加费0.00元)"},
+        {"three half cents", {10.005_cy, 10.005_cy, 10.005_cy}, "10.005", "3件 30.015元(附加费0.00元)"},
+        {"whole amounts keep two decimals", {30_cy, 30_cy}, "30.00", "2件 60.00元(附加费0.00元)"},
+        {"four decimals", {43.3299_cy}, "43.3299", "1件 43.3299元(附加费0.00元)"},
     };
     for (const Case& c : cases) {
         db::Connection conn;
         counter::TtSal_RecDetl lines(conn);
         Currency shownSum;
-        for (double p : c.prices) {
+        for (Currency p : c.prices) {
             TtSal_RecDetlRec l;
             l.cServicePrice = p;
             l.nClothesQty = 1;
@@ -146,13 +150,15 @@ TEST(RecPricing, ChangedPriceCarriesTheExpressSurchargeAlong)
 {
     struct Case {
         const char* name;
-        double oldPrice, oldHurry, rate, newPrice, hurry;
+        Currency oldPrice, oldHurry;
+        double rate;
+        Currency newPrice, hurry;
     };
     const Case cases[] = {
-        {"150 % express", 40, 20, 150, 60, 30},
-        {"200 % express", 25, 25, 200, 60, 60},
-        {"no express", 40, 0, 100, 60, 0},
-        {"rate below 100", 40, 0, 80, 60, 0},
+        {"150 % express", 40_cy, 20_cy, 150, 60_cy, 30_cy},
+        {"200 % express", 25_cy, 25_cy, 200, 60_cy, 60_cy},
+        {"no express", 40_cy, 0_cy, 100, 60_cy, 0_cy},
+        {"rate below 100", 40_cy, 0_cy, 80, 60_cy, 0_cy},
     };
     for (const Case& c : cases) {
         TtSal_RecDetlRec l;
@@ -295,7 +301,7 @@ TEST(RecPricing, ExtrasCostAndInsuredWashingFollowTheDialog)
     db::Connection c;
     auto extras = extrasList(c);
     TtSal_RecDetlRec line;
-    line.cServicePrice = 20;
+    line.cServicePrice = Currency::fromInt(20);
 
     extras->Record(0).nQty = 2;
     extras->Record(2).nQty = 1;
@@ -323,14 +329,14 @@ TEST(RecPricing, AnotherServiceKeepsChargingTheGarmentsExtras)
     extras->Record(2).nQty = 1;
     extras->Record(2).cValue = money("500");
     TtSal_RecDetlRec line;
-    line.cServicePrice = 20;
-    line.cHurryPrice = 10;
+    line.cServicePrice = Currency::fromInt(20);
+    line.cHurryPrice = Currency::fromInt(10);
     line.fRatioRate = 90;
     TtBas_ClothesPriceRec row;
     row.sServiceNo = "02";
     row.sServiceName = "水洗";
-    row.cPrice = 12;
-    row.cSpecPrice = 10;
+    row.cPrice = Currency::fromInt(12);
+    row.cSpecPrice = Currency::fromInt(10);
     recpricing::ApplyService(line, row, "一般", *extras);
     EXPECT_EQ(line.sServiceNo, QStringLiteral("02"));
     EXPECT_EQ(line.cServicePrice, 10);
@@ -364,12 +370,12 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             l.sSeqNo = tag;
             l.sClothesNo = "0101";
             l.nClothesQty = 1;
-            l.cServicePrice = 15;
-            l.cHurryPrice = 5;
+            l.cServicePrice = Currency::fromInt(15);
+            l.cHurryPrice = Currency::fromInt(5);
             l.sSpeedName = "加急 24小时";
             l.fCardRate = l.fGradeRate = l.fRatioRate = 100;
-            l.cPlusCost = 7; // 去渍 5, insured washing 2 % of 100
-            l.cValuePrice = 2;
+            l.cPlusCost = Currency::fromInt(7); // 去渍 5, insured washing 2 % of 100
+            l.cValuePrice = Currency::fromInt(2);
             l.cValue = money("100");
             counter::TtSal_ClothesRec g;
             g.sSeqNo = tag;
@@ -415,7 +421,7 @@ TEST(RecOrder, SplitByQuantityAppendsCopiesUnderNewTags)
             // The copy keeps its insured fee through a later recalculation
             // (another service, worked out from the garment's extras).
             TtBas_ClothesPriceRec row;
-            row.cPrice = 15;
+            row.cPrice = Currency::fromInt(15);
             TtSal_RecDetlRec again = order.Line(i);
             recpricing::ApplyService(again, row, "一般", order.GarmentExtras(i));
             EXPECT_EQ(again.cValuePrice, 2) << c.name; // 2 % of 100

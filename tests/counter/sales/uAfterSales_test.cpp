@@ -17,6 +17,7 @@
 #include "tests/counter/core/rights_fixture.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/Money.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/Screenshot.h"
 
@@ -52,7 +53,7 @@ Garment onHook(const QString& tag, const QString& stkNo, int hook, int take = 0)
     return g;
 }
 
-Order paid(const QString& docNo, int isClose, std::vector<Garment> garments, double cash, double ratio, double ticket)
+Order paid(const QString& docNo, int isClose, std::vector<Garment> garments, Currency cash, Currency ratio, Currency ticket)
 {
     Order o(docNo, isClose, std::move(garments));
     o.total = cash + ticket;
@@ -95,19 +96,19 @@ protected:
         addOrder(c, paid(QStringLiteral("A001"), 1,
                          {onHook(QStringLiteral("A001-1"), "S1", 1, 1), onHook(QStringLiteral("A001-2"), "S1", 1, 1),
                           onHook(QStringLiteral("A001-3"), "S1", 1, 1)},
-                         50, 0, 0));
+                         50_cy, 0_cy, 0_cy));
         addOrder(c, paid(QStringLiteral("A002"), 0,
-                         {onHook(QStringLiteral("A002-1"), "S1", 7), onHook(QStringLiteral("A002-2"), "S1", 7)}, 50,
-                         -0.30, 20));
+                         {onHook(QStringLiteral("A002-1"), "S1", 7), onHook(QStringLiteral("A002-2"), "S1", 7)}, 50_cy,
+                         -0.30_cy, 20_cy));
         Order card(QStringLiteral("A003"), 0,
                    {onHook(QStringLiteral("A003-1"), "S1", 8), onHook(QStringLiteral("A003-2"), "S1", 8),
                     onHook(QStringLiteral("A003-3"), "S1", 0), onHook(QStringLiteral("A003-4"), "S1", -1)});
-        card.total = card.card = 30;
+        card.total = card.card = 30_cy;
         card.payType = 1;
         addOrder(c, card);
-        addOrder(c, paid(QStringLiteral("A004"), 3, {Garment(QStringLiteral("A004-1"))}, 10, 0, 0));
-        addOrder(c, paid(QStringLiteral("A005"), -1, {Garment(QStringLiteral("A005-1"))}, 10, 0, 0));
-        addOrder(c, paid(QStringLiteral("A006"), 1, {Garment(QStringLiteral("A006-1"))}, 10, 0, 0));
+        addOrder(c, paid(QStringLiteral("A004"), 3, {Garment(QStringLiteral("A004-1"))}, 10_cy, 0_cy, 0_cy));
+        addOrder(c, paid(QStringLiteral("A005"), -1, {Garment(QStringLiteral("A005-1"))}, 10_cy, 0_cy, 0_cy));
+        addOrder(c, paid(QStringLiteral("A006"), 1, {Garment(QStringLiteral("A006-1"))}, 10_cy, 0_cy, 0_cy));
         ASSERT_TRUE(counter::TtSal_MoneyBox(c).AddAmounts(1, Currency::fromInt(100), Currency::fromInt(50), "001"));
         ASSERT_TRUE(pdfDir.isValid());
         printers::setPdfFolderForTest(pdfDir.path());
@@ -240,7 +241,7 @@ TEST_P(AfterSales, ReWashTwiceAndARefundShareOneCounter)
     TtSal_RecMastRec closed = order(QStringLiteral("A006"));
     auto a006 = garmentsOf(QStringLiteral("A006"));
     const aftersales::TOutcome refund =
-        aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("退款"), 0, 0, {}, who());
+        aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("退款"), 0_cy, 0_cy, {}, who());
     EXPECT_TRUE(refund.done) << refund.error.toStdString();
     EXPECT_EQ(refund.docNo, "RF000003");
 }
@@ -313,7 +314,7 @@ TEST_P(AfterSales, AMissingCounterRowSavesNoDocumentUnderAnEmptyNumber)
     TtSal_RecMastRec closed = order(QStringLiteral("A006"));
     auto a006 = garmentsOf(QStringLiteral("A006"));
     EXPECT_FALSE(
-        aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("退款"), 5, 0, {}, who())
+        aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("退款"), 5_cy, 0_cy, {}, who())
             .done);
     EXPECT_EQ(testsupport::tableRows(dm->adoCnn, kAfterSalesTables), before);
     EXPECT_FALSE(dm->adoCnn.inTransaction());
@@ -323,7 +324,7 @@ TEST_P(AfterSales, AMissingCounterRowSavesNoDocumentUnderAnEmptyNumber)
 
 TEST_P(AfterSales, VoidGivesBackWhatThePaymentsPutInAndTheHooks)
 {
-    addOrder(dm->adoCnn, paid(QStringLiteral("A007"), 0, {onHook(QStringLiteral("A007-1"), "S1", 7)}, 10, 0, 0));
+    addOrder(dm->adoCnn, paid(QStringLiteral("A007"), 0, {onHook(QStringLiteral("A007-1"), "S1", 7)}, 10_cy, 0_cy, 0_cy));
     auto garments = garmentsOf(QStringLiteral("A002"));
     TfrmSal_CancelMast form;
     form.OrderRec = order(QStringLiteral("A002"));
@@ -371,8 +372,8 @@ TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
     // but its refund already paid out.
     TtSal_RecMastRec a006 = order(QStringLiteral("A006"));
     auto a006Garments = garmentsOf(QStringLiteral("A006"));
-    ASSERT_TRUE(aftersales::SaveRefund(dm->adoCnn, a006, {a006Garments->Record(0)}, {0}, QStringLiteral("退款"), 10,
-                                       0, {}, who())
+    ASSERT_TRUE(aftersales::SaveRefund(dm->adoCnn, a006, {a006Garments->Record(0)}, {0}, QStringLiteral("退款"), 10_cy,
+                                       0_cy, {}, who())
                     .done);
     reWash(QStringLiteral("A006"), {0});
     ASSERT_EQ(order(QStringLiteral("A006")).nIsClose, 0);
@@ -491,7 +492,7 @@ TEST_P(AfterSales, RefundStatesAndAClaimWithoutMoney)
     auto a006 = garmentsOf(QStringLiteral("A006"));
     TtSal_RecMastRec closed = order(QStringLiteral("A006"));
     const aftersales::TOutcome claim =
-        aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("索赔"), 0, 0, {}, who());
+        aftersales::SaveRefund(dm->adoCnn, closed, {a006->Record(0)}, {0}, QStringLiteral("索赔"), 0_cy, 0_cy, {}, who());
     ASSERT_TRUE(claim.done) << claim.error.toStdString();
     EXPECT_EQ(drawer(), "100.00/50.00") << "a claim without money leaves the drawer";
     EXPECT_EQ(count("select count(*) from tSal_RefundMast where sSalNo='A006'"), 1);
@@ -507,14 +508,14 @@ TEST_P(AfterSales, RefundStatesAndAClaimWithoutMoney)
     for (const Case& c : cases) {
         TtSal_RecMastRec o = order(QString::fromUtf8(c.docNo));
         const aftersales::TOutcome out =
-            aftersales::SaveRefund(dm->adoCnn, o, {a006->Record(0)}, {0}, QStringLiteral("退款"), 1, 0, {}, who());
+            aftersales::SaveRefund(dm->adoCnn, o, {a006->Record(0)}, {0}, QStringLiteral("退款"), 1_cy, 0_cy, {}, who());
         EXPECT_FALSE(out.done);
         EXPECT_EQ(out.refusal, QString::fromUtf8(c.refusal)) << c.docNo;
     }
     // A closed order that already has a refund document.
     dm->adoCnn.exec(QStringLiteral("update tSal_RecMast set nIsClose=1 where sDocNo='A006'"));
     TtSal_RecMastRec again = order(QStringLiteral("A006"));
-    EXPECT_EQ(aftersales::SaveRefund(dm->adoCnn, again, {a006->Record(0)}, {0}, QStringLiteral("退款"), 1, 0, {}, who())
+    EXPECT_EQ(aftersales::SaveRefund(dm->adoCnn, again, {a006->Record(0)}, {0}, QStringLiteral("退款"), 1_cy, 0_cy, {}, who())
                   .refusal,
               "该交易单已填过退赔单，不能再次退赔");
     EXPECT_EQ(drawer(), "100.00/50.00");
@@ -531,7 +532,7 @@ TEST_P(AfterSales, AFailingRefundLeavesNothingAndTheDrawerAsItWas)
         dm->adoCnn, kAfterSalesTables,
         [&] {
             TtSal_RecMastRec o = order(QStringLiteral("A001"));
-            return aftersales::SaveRefund(dm->adoCnn, o, list, {0, 2}, QStringLiteral("退款"), 12.5, 5, {}, who()).done;
+            return aftersales::SaveRefund(dm->adoCnn, o, list, {0, 2}, QStringLiteral("退款"), 12.5_cy, 5_cy, {}, who()).done;
         },
         [&](int) { EXPECT_EQ(drawer(), before); });
     EXPECT_EQ(drawer(), "87.50/45.00");

@@ -3,6 +3,7 @@
 
 #include "counter/sales/uSal_PayCalc.h"
 #include "counter/tables/uSystSal_RecDetl.h"
+#include "tests/support/Money.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ namespace {
 
 Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
-TtSal_RecDetlRec line(double price, double hurry, double qty, double card, double grade, double ratio,
-                      int canDiscount = 1, int priceType = 0, double extras = 0)
+TtSal_RecDetlRec line(Currency price, Currency hurry, double qty, double card, double grade, double ratio,
+                      int canDiscount = 1, int priceType = 0, Currency extras = {})
 {
     TtSal_RecDetlRec l;
     l.cServicePrice = price;
@@ -39,12 +40,12 @@ TEST(PayCalc, LineRates)
         double rate;
     };
     const Case cases[] = {
-        {"no discount allowed", line(10, 0, 1, 50, 60, 70, 0), 0, 100},
-        {"no discount allowed, product rule", line(10, 0, 1, 50, 60, 70, 0), 1, 100},
-        {"product rule", line(10, 0, 1, 90, 80, 100), 1, 72},
-        {"minimum rule", line(10, 0, 1, 90, 80, 100), 0, 80},
-        {"card above 100 capped only in the minimum", line(10, 0, 1, 120, 100, 100), 0, 100},
-        {"card above 100 in the product", line(10, 0, 1, 120, 100, 100), 1, 120},
+        {"no discount allowed", line(10_cy, 0_cy, 1, 50, 60, 70, 0), 0, 100},
+        {"no discount allowed, product rule", line(10_cy, 0_cy, 1, 50, 60, 70, 0), 1, 100},
+        {"product rule", line(10_cy, 0_cy, 1, 90, 80, 100), 1, 72},
+        {"minimum rule", line(10_cy, 0_cy, 1, 90, 80, 100), 0, 80},
+        {"card above 100 capped only in the minimum", line(10_cy, 0_cy, 1, 120, 100, 100), 0, 100},
+        {"card above 100 in the product", line(10_cy, 0_cy, 1, 120, 100, 100), 1, 120},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(paycalc::LineRate(c.l, c.ratioType), c.rate) << c.name;
@@ -60,10 +61,10 @@ TEST(PayCalc, UnitAmounts)
         const char* unit;
     };
     const Case cases[] = {
-        {"special price at least the discounted list price", line(10, 4, 1, 100, 100, 100, 1, 1), 50, "20", "12"},
-        {"special price below it", line(10, 4, 1, 100, 100, 100, 1, 1), 60, "20", "12.4"},
-        {"ordinary price", line(10, 4, 1, 100, 100, 100), 80, "99", "11.2"},
-        {"rounded to four decimals", line(3.33333, 0, 1, 100, 100, 100), 100, "0", "3.3333"},
+        {"special price at least the discounted list price", line(10_cy, 4_cy, 1, 100, 100, 100, 1, 1), 50, "20", "12"},
+        {"special price below it", line(10_cy, 4_cy, 1, 100, 100, 100, 1, 1), 60, "20", "12.4"},
+        {"ordinary price", line(10_cy, 4_cy, 1, 100, 100, 100), 80, "99", "11.2"},
+        {"rounded to four decimals", line(3.33333_cy, 0_cy, 1, 100, 100, 100), 100, "0", "3.3333"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(paycalc::UnitAmount(c.l, c.rate, money(c.list)), money(c.unit)) << c.name;
@@ -71,8 +72,8 @@ TEST(PayCalc, UnitAmounts)
 
 TEST(PayCalc, OrderTotalsSumLinesExtrasAndUndiscounted)
 {
-    const TtSal_RecDetlRec a = line(20, 5, 2, 80, 100, 100, 1, 0, 3);
-    const TtSal_RecDetlRec b = line(15, 0, 1, 50, 100, 100, 0, 0, 0);
+    const TtSal_RecDetlRec a = line(20_cy, 5_cy, 2, 80, 100, 100, 1, 0, 3_cy);
+    const TtSal_RecDetlRec b = line(15_cy, 0_cy, 1, 50, 100, 100, 0, 0, 0_cy);
     const paycalc::TOrderTotals t = paycalc::OrderTotals({&a, &b}, 0, {});
     EXPECT_EQ(t.lineCount, 2);
     EXPECT_EQ(t.lines, money("55")); // 20 × 2 at 80 % + 15 at 100 %
@@ -100,11 +101,11 @@ TEST(PayCalc, RoundingRules)
 
 TEST(PayCalc, CardRatesAndNamedDiscount)
 {
-    TtSal_RecDetlRec a = line(10, 0, 1, 100, 100, 100);
+    TtSal_RecDetlRec a = line(10_cy, 0_cy, 1, 100, 100, 100);
     a.sServiceNo = "01";
-    TtSal_RecDetlRec b = line(10, 0, 1, 100, 100, 100, 0);
+    TtSal_RecDetlRec b = line(10_cy, 0_cy, 1, 100, 100, 100, 0);
     b.sServiceNo = "01";
-    TtSal_RecDetlRec c = line(10, 0, 1, 100, 100, 100);
+    TtSal_RecDetlRec c = line(10_cy, 0_cy, 1, 100, 100, 100);
     c.sServiceNo = "02";
     std::vector<TtSal_RecDetlRec*> lines{&a, &b, &c};
     const QDate today(2026, 5, 10);

@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/readersim/cards.h"
 #include "tests/support/readersim/pty_reader.h"
+#include "tests/support/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,13 +142,13 @@ TEST_P(PayByReader, TheChipAndTheCardRowLoseTheSameAmount)
         db().exec(QStringLiteral("update tCst_Card set cInputCash=30,cFreeCost=40,cSumCost=0,nExchCount=0"));
         issue(m);
         const TtCst_CardRec before = onChip(m);
-        ASSERT_DOUBLE_EQ(before.cInputCash + before.cFreeCost, 70);
+        ASSERT_EQ(before.cInputCash + before.cFreeCost, 70_cy);
         ASSERT_TRUE(payFifty(m)) << (dialogs.texts().empty() ? "" : dialogs.texts().back().toStdString());
         const TtCst_CardRec chip = onChip(m);
         const TtCst_CardRec row = inTable();
-        EXPECT_DOUBLE_EQ(chip.cInputCash + chip.cFreeCost, 20);
-        EXPECT_DOUBLE_EQ(chip.cInputCash, row.cInputCash);
-        EXPECT_DOUBLE_EQ(chip.cFreeCost, row.cFreeCost);
+        EXPECT_EQ(chip.cInputCash + chip.cFreeCost, 20_cy);
+        EXPECT_EQ(chip.cInputCash, row.cInputCash);
+        EXPECT_EQ(chip.cFreeCost, row.cFreeCost);
         EXPECT_EQ(chip.nExchCount, row.nExchCount);
         sim.model().removeCard();
     }
@@ -170,9 +171,9 @@ TEST_P(PayByReader, ACommitThatFailsAfterTheCardWriteGivesTheCardItsOldImage)
         EXPECT_TRUE(dialogs.texts().back().contains(QStringLiteral("卡内金额已恢复为支付前的金额")))
             << dialogs.texts().back().toStdString();
         const TtCst_CardRec after = onChip(m);
-        EXPECT_DOUBLE_EQ(after.cInputCash, before.cInputCash);
-        EXPECT_DOUBLE_EQ(after.cFreeCost, before.cFreeCost);
-        EXPECT_DOUBLE_EQ(inTable().cInputCash, before.cInputCash);
+        EXPECT_EQ(after.cInputCash, before.cInputCash);
+        EXPECT_EQ(after.cFreeCost, before.cFreeCost);
+        EXPECT_EQ(inTable().cInputCash, before.cInputCash);
         sim.model().removeCard();
     }
 }

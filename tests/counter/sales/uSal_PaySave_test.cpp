@@ -74,10 +74,10 @@ TEST_P(PaySave, NewOrderInCashLeavesEveryRow)
     TPayOrder o = testsupport::payOrder(2);
     counter::TtSal_ServicePlusRec extra;
     extra.sPlusNo = QStringLiteral("01");
-    extra.cPrice = 5;
+    extra.cPrice = Currency::fromInt(5);
     extra.nQty = 1;
     o.extras[0].push_back(extra);
-    o.lines[0].cPlusCost = 5;
+    o.lines[0].cPlusCost = Currency::fromInt(5);
     o.photos.push_back({QString(), QStringLiteral("P-002"), QByteArray("BM")});
     testsupport::preparePay(s, o);
     s.amounts.cash = money("45");

@@ -441,8 +441,8 @@ TEST_P(PayWindow, KeysOfDisabledControlsDoNothingAndTheFeeIsShown)
     TPayOrder order = testsupport::payOrder(1);
     order.header.sDocNo = QStringLiteral("AA00009");
     order.header.nPayFlag = 1;
-    order.header.cCash = 20;
-    order.header.cKeepCost = 3;
+    order.header.cCash = Currency::fromInt(20);
+    order.header.cKeepCost = Currency::fromInt(3);
     TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::ExtraCharges, order);
     for (int key : {Qt::Key_F1, Qt::Key_F3, Qt::Key_F5, Qt::Key_F9})
         pressKey(pay, key);

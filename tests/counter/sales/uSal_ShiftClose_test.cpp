@@ -24,6 +24,7 @@
 #include "counter/tables/uSystSal_Record.h"
 #include "platform/posprinter/CaptureSink.h"
 #include "schema/ShopSchema.h"
+#include "tests/support/Money.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,8 +108,8 @@ protected:
         counter::TtCst_CardExchangeRec r;
         r.sCardNo = QStringLiteral("C001");
         r.nFlag = flag;
-        r.cCashPay = cashPay;
-        r.cFreeCost = free;
+        r.cCashPay = money(cashPay);
+        r.cFreeCost = money(free);
         r.cCardAmt = money(cardAmt);
         r.cCash = money(cash);
         r.cCredit = money(credit);
@@ -271,11 +272,11 @@ TEST_P(ShiftClose, EverySumOfABusinessDay)
     // Every operator at every POS adds the other operator's sale; the day
     // before holds only its own orders.
     ASSERT_TRUE(rec.ComputeShift(-1, QString(), at(10, 0), at(11, 0), 0));
-    EXPECT_DOUBLE_EQ(rec.Record(1).cSaleCash, 73);
+    EXPECT_EQ(rec.Record(1).cSaleCash, 73_cy);
     EXPECT_EQ(rec.Record(1).nBillQty, 5);
     ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(9, 0), at(10, 0), 0));
-    EXPECT_DOUBLE_EQ(rec.Record(2).cSaleCash, 20) << "the storage fee paid on the 10th stays out of the 9th";
-    EXPECT_DOUBLE_EQ(rec.Record(2).cHangAmt, 0) << "paid at pickup since";
+    EXPECT_EQ(rec.Record(2).cSaleCash, 20_cy) << "the storage fee paid on the 10th stays out of the 9th";
+    EXPECT_EQ(rec.Record(2).cHangAmt, 0_cy) << "paid at pickup since";
     EXPECT_EQ(rec.Record(2).nBillQty, 2);
     EXPECT_TRUE(dialogs.messages.empty()) << lastMessage();
 }
@@ -304,7 +305,7 @@ TEST_P(ShiftClose, PickupRefundVoidAndTopUpSavedByTheirOwnActions)
     garments.LoadRecords(
         {QStringLiteral(" where c.sDocNo=:d order by c.sDocNo, c.sSeqNo"), {{"d", QStringLiteral("A0001")}}});
     const aftersales::TOutcome refund =
-        aftersales::SaveRefund(db(), refunded, {garments.Record(0)}, {0}, QStringLiteral("退款"), 15, 5, {}, who);
+        aftersales::SaveRefund(db(), refunded, {garments.Record(0)}, {0}, QStringLiteral("退款"), 15_cy, 5_cy, {}, who);
     ASSERT_TRUE(refund.done) << refund.refusal.toStdString() << refund.error.toStdString();
     clock.set(at(10, 13));
     counter::TtSal_RecMastRec voided = header(QStringLiteral("A0002"));
@@ -377,8 +378,8 @@ TEST_P(ShiftClose, ShiftCashFollowsTheDrawerThatTookOrGaveIt)
         s.amounts.cash = money(40);
         ASSERT_TRUE(s.SavePickupPayment()) << lastMessage();
     }
-    EXPECT_EQ(shiftCash(1, at(10, 0), at(11, 0)), std::pair(0.0, 20.0));
-    EXPECT_EQ(shiftCash(2, at(10, 0), at(11, 0)), std::pair(40.0, 40.0));
+    EXPECT_EQ(shiftCash(1, at(10, 0), at(11, 0)), std::pair(0_cy, 20_cy));
+    EXPECT_EQ(shiftCash(2, at(10, 0), at(11, 0)), std::pair(40_cy, 40_cy));
     EXPECT_EQ(drawerCash(2), 40);
 
     dm->PosNo = 1;
@@ -422,7 +423,7 @@ TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
     // The close happens at the very moment of the sale: it belongs to the next shift.
     TShiftClose first(*dm);
     ASSERT_TRUE(first.Run(TShiftCloseMode::PosAndEmployee, 1));
-    EXPECT_DOUBLE_EQ(first.Shown().cSaleCash, 0);
+    EXPECT_EQ(first.Shown().cSaleCash, 0_cy);
     EXPECT_EQ(first.Shown().nBillQty, 0);
     EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "no business before the sale's moment";
     EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
@@ -431,7 +432,7 @@ TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
     clock.set(at(10, 21));
     TShiftClose second(*dm);
     ASSERT_TRUE(second.Run(TShiftCloseMode::PosAndEmployee, 1));
-    EXPECT_DOUBLE_EQ(second.Shown().cSaleCash, 40);
+    EXPECT_EQ(second.Shown().cSaleCash, 40_cy);
     EXPECT_EQ(second.Shown().nBillQty, 2);
     EXPECT_EQ(one("select nDocNo,cSaleCash,nBillQty,cTotalCash from tSal_Record"), "1|40|2|40");
     EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
@@ -462,7 +463,7 @@ TEST_P(ShiftClose, SummaryModesCloseEachPosOrOperatorAndShowTheirTotal)
     clock.set(at(10, 20));
     TShiftClose preview(*dm);
     ASSERT_TRUE(preview.Run(TShiftCloseMode::Employee, 0));
-    EXPECT_DOUBLE_EQ(preview.Shown().cSaleCash, 60);
+    EXPECT_EQ(preview.Shown().cSaleCash, 60_cy);
     EXPECT_EQ(preview.Shown().nPos, -1);
     EXPECT_EQ(preview.Shown().dtStart, TtSal_Record::EarliestTime());
     EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "a preview writes nothing";
@@ -476,7 +477,7 @@ TEST_P(ShiftClose, SummaryModesCloseEachPosOrOperatorAndShowTheirTotal)
     dm->PosNo = 2;
     TShiftClose byPos(*dm);
     ASSERT_TRUE(byPos.Run(TShiftCloseMode::Pos, 1));
-    EXPECT_DOUBLE_EQ(byPos.Shown().cSaleTicket, 20) << "operator 002's sale; 001 was closed already";
+    EXPECT_EQ(byPos.Shown().cSaleTicket, 20_cy) << "operator 002's sale; 001 was closed already";
     EXPECT_EQ(byPos.Shown().nPos, 2);
     EXPECT_TRUE(byPos.Shown().sEmployeeID.isEmpty());
     EXPECT_EQ(one("select count(*) from tSal_Record where sEmployeeID='002'"), "1");

@@ -10,6 +10,7 @@
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QSqlRecord>
 #include <thread>
@@ -39,37 +40,37 @@ TEST(StorageFee, DaysFromTheLaterOfHangingAndPlannedDateLessTheFreeDays)
         std::vector<TtSal_ClothesRec> garments;
         QDateTime planned;
         int freeDays;
-        double pricePerDay;
+        Currency pricePerDay;
         int days;
-        double fee;
+        Currency fee;
     } const cases[] = {
         {"hung 10 and 2 days ago, planned 5 days ago",
          {hungAt(daysAgo(10)), hungAt(daysAgo(2))},
          daysAgo(5),
          3,
+         2_cy,
          2,
-         2,
-         4},
-        {"planned 8 days ago", {hungAt(daysAgo(10)), hungAt(daysAgo(2))}, daysAgo(8), 3, 2, 5, 10},
-        {"never hung counts from the planned date", {TtSal_ClothesRec()}, daysAgo(6), 3, 1.5, 3, 4.5},
-        {"within the free days", {hungAt(daysAgo(3)), TtSal_ClothesRec()}, daysAgo(1), 3, 2, 0, 0},
-        {"planned for today", {TtSal_ClothesRec()}, QDateTime(today, QTime(23, 59)), 0, 2, 0, 0},
-        {"planned in the future", {TtSal_ClothesRec()}, daysAgo(-4), 0, 2, 0, 0},
-        {"time of day does not matter", {hungAt(QDateTime(today.addDays(-1), QTime(23, 59)))}, daysAgo(30), 0, 1, 1, 1},
-        {"fee rounded to four decimals", {TtSal_ClothesRec()}, daysAgo(3), 0, 0.12346, 3, 0.3704},
-        {"no garments", {}, daysAgo(30), 0, 2, 0, 0},
+         4_cy},
+        {"planned 8 days ago", {hungAt(daysAgo(10)), hungAt(daysAgo(2))}, daysAgo(8), 3, 2_cy, 5, 10_cy},
+        {"never hung counts from the planned date", {TtSal_ClothesRec()}, daysAgo(6), 3, 1.5_cy, 3, 4.5_cy},
+        {"within the free days", {hungAt(daysAgo(3)), TtSal_ClothesRec()}, daysAgo(1), 3, 2_cy, 0, 0_cy},
+        {"planned for today", {TtSal_ClothesRec()}, QDateTime(today, QTime(23, 59)), 0, 2_cy, 0, 0_cy},
+        {"planned in the future", {TtSal_ClothesRec()}, daysAgo(-4), 0, 2_cy, 0, 0_cy},
+        {"time of day does not matter", {hungAt(QDateTime(today.addDays(-1), QTime(23, 59)))}, daysAgo(30), 0, 1_cy, 1, 1_cy},
+        {"four-decimal price", {TtSal_ClothesRec()}, daysAgo(3), 0, 0.1235_cy, 3, 0.3705_cy},
+        {"no garments", {}, daysAgo(30), 0, 2_cy, 0, 0_cy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int days = takeclothes::StorageDays(c.garments, c.planned, today, c.freeDays);
         EXPECT_EQ(days, c.days);
-        EXPECT_DOUBLE_EQ(takeclothes::StorageFee(days, c.pricePerDay), c.fee);
+        EXPECT_EQ(takeclothes::StorageFee(days, c.pricePerDay), c.fee);
     }
 }
 
 TEST(PickupRules, CloseAndPaymentAndAfterSales)
 {
-    auto order = [](int isClose, int payFlag = 1, int payTime = 0, double keepCost = 0) {
+    auto order = [](int isClose, int payFlag = 1, int payTime = 0, Currency keepCost = {}) {
         TtSal_RecMastRec o;
         o.sDocNo = QStringLiteral("A0001");
         o.nIsClose = isClose;
@@ -87,15 +88,15 @@ TEST(PickupRules, CloseAndPaymentAndAfterSales)
     struct Pay {
         const char* name;
         TtSal_RecMastRec order;
-        double fee;
+        Currency fee;
         bool opens;
     } const pays[] = {
-        {"paid, no fee", order(0, 1), 0, false},
-        {"paid, fee", order(0, 1), 4, true},
-        {"unpaid, no fee", order(0, 0), 0, true},
-        {"payment time 2 whatever the fee", order(0, 0, 2), 10, false},
-        {"fee already taken", order(0, 1, 0, 4), 4, false},
-        {"fee grown since it was taken", order(0, 1, 0, 4), 6, true},
+        {"paid, no fee", order(0, 1), 0_cy, false},
+        {"paid, fee", order(0, 1), 4_cy, true},
+        {"unpaid, no fee", order(0, 0), 0_cy, true},
+        {"payment time 2 whatever the fee", order(0, 0, 2), 10_cy, false},
+        {"fee already taken", order(0, 1, 0, 4_cy), 4_cy, false},
+        {"fee grown since it was taken", order(0, 1, 0, 4_cy), 6_cy, true},
     };
     for (const Pay& p : pays) {
         SCOPED_TRACE(p.name);

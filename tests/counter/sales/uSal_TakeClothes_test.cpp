@@ -21,6 +21,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Money.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -78,7 +79,7 @@ protected:
         db().exec("insert into tBas_Service(sServiceNo,sServiceName) values('01','水洗')");
         db().exec("update tSal_Clothes set dtHangDate=:d", {{"d", QDateTime(QDate(2026, 5, 10), QTime(9, 30))}});
         dm->nFreeDays = 1;
-        dm->cPricePerDay = 2;
+        dm->cPricePerDay = Currency::fromInt(2);
     }
     void TearDown() override
     {
@@ -308,7 +309,7 @@ TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)
         printed = job;
         printed.header = nullptr;
         EXPECT_EQ(job.header->nKeepDays, 4);
-        EXPECT_DOUBLE_EQ(job.header->cKeepCost, 8);
+        EXPECT_EQ(job.header->cKeepCost, 8_cy);
         return QString();
     });
     FixedClock later(QDateTime(QDate(2026, 5, 15), QTime(10, 0)));

@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 #include "tests/counter/tables/TwoCounters.h"
+#include "tests/support/Money.h"
 
 #include <functional>
 #include <limits>
@@ -31,21 +32,21 @@ TtSal_RecDetlRec line(const QString& doc, const QString& seq, const QString& ser
     r.sUnitName = QStringLiteral("件");
     r.sServiceNo = service;
     r.sGradeName = QStringLiteral("普通");
-    r.cServicePrice = 25.5;
+    r.cServicePrice = Currency::fromDouble(25.5);
     r.nPriceType = 1;
     r.nSpeedIndex = 2;
     r.sSpeedName = QStringLiteral("加快");
     r.nHurryHours = 48;
-    r.cHurryPrice = 12.75;
+    r.cHurryPrice = Currency::fromDouble(12.75);
     r.nFreeFlag = 1;
     r.fCardRate = 90;
     r.fGradeRate = 85;
     r.fRatioRate = 100;
     r.nCanDiscount = 1;
     r.sPlusService = QStringLiteral("保值洗");
-    r.cPlusCost = 3;
-    r.cTruePrice = 41.25;
-    r.cValuePrice = 2.5;
+    r.cPlusCost = Currency::fromInt(3);
+    r.cTruePrice = Currency::fromDouble(41.25);
+    r.cValuePrice = Currency::fromDouble(2.5);
     r.cValue = Currency::fromDouble(500.25);
     r.nUpLoad = 1; // the table writes 0 whatever the record holds
     return r;
@@ -79,13 +80,13 @@ TEST_P(TableFrameTest, InsertThenLoadGivesSameValuesWithJoinAndUploadZero)
     EXPECT_EQ(out.sClothesName, in.sClothesName);
     EXPECT_DOUBLE_EQ(out.nClothesQty, 1.5);
     EXPECT_EQ(out.sServiceName, QStringLiteral("干洗"));
-    EXPECT_DOUBLE_EQ(out.cServicePrice, 25.5);
+    EXPECT_EQ(out.cServicePrice, 25.5_cy);
     EXPECT_EQ(out.nSpeedIndex, 2);
     EXPECT_EQ(out.nHurryHours, 48);
-    EXPECT_DOUBLE_EQ(out.cHurryPrice, 12.75);
+    EXPECT_EQ(out.cHurryPrice, 12.75_cy);
     EXPECT_DOUBLE_EQ(out.fGradeRate, 85);
     EXPECT_EQ(out.sPlusService, in.sPlusService);
-    EXPECT_DOUBLE_EQ(out.cTruePrice, 41.25);
+    EXPECT_EQ(out.cTruePrice, 41.25_cy);
     EXPECT_EQ(out.cValue, Currency::fromDouble(500.25));
     EXPECT_EQ(out.nUpLoad, 0);
     EXPECT_TRUE(t.Record(1).sServiceName.isEmpty());
@@ -138,7 +139,6 @@ TEST_P(TableFrameTest, ValueThatDoesNotFitItsColumnIsRefusedBeforeWriting)
          "sClothesName"},
         {"number that is not finite",
          [](TtSal_RecDetlRec& r) { r.nClothesQty = std::numeric_limits<double>::infinity(); }, "nClothesQty"},
-        {"money beyond its digits", [](TtSal_RecDetlRec& r) { r.cServicePrice = 1e16; }, "cServicePrice"},
     };
     TtSal_RecDetl t(db());
     ASSERT_TRUE(t.InsertRecord(line("A", "1")));
@@ -177,14 +177,14 @@ TEST_P(TableFrameTest, UpdateWritesEveryColumnAndUploadZero)
     ASSERT_TRUE(t.InsertRecord(line("A", "1")));
     db().exec(QStringLiteral("update tSal_RecDetl set nUpLoad=1"));
     TtSal_RecDetlRec r = line("A", "1");
-    r.cTruePrice = 99.5;
+    r.cTruePrice = Currency::fromDouble(99.5);
     r.nFreeFlag = 2;
     EXPECT_TRUE(t.UpdateRecord(r, {" where sDocNo=:kDoc and sSeqNo=:kSeq", {{"kDoc", "A"}, {"kSeq", "1"}}}));
     // A where-text that matches nothing changes nothing and is no failure.
     EXPECT_TRUE(t.UpdateRecord(line("Z", "9"), {" where sDocNo=:kDoc", {{"kDoc", "none"}}}));
     t.LoadRecords();
     ASSERT_EQ(t.Count(), 1);
-    EXPECT_DOUBLE_EQ(t.Record(0).cTruePrice, 99.5);
+    EXPECT_EQ(t.Record(0).cTruePrice, 99.5_cy);
     EXPECT_EQ(t.Record(0).nFreeFlag, 2);
     EXPECT_EQ(t.Record(0).nUpLoad, 0);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -352,10 +352,10 @@ TEST_P(FrameLockTest, SecondCounterWaitsForTheLockedRowAndComputesFromTheFirstOn
         counter::TtCst_CardRec r;
         if (!cards.LockRecord(QStringLiteral("C1"), r))
             return QString();
-        r.cInputCash += 1;
+        r.cInputCash += Currency::fromInt(1);
         r.nExchCount += 1;
         cards.UpdateRecord(r, {QStringLiteral(" where sCardNo=:k"), {{"k", r.sCardNo}}});
-        return QString::number(r.cInputCash);
+        return r.cInputCash.toString(0);
     };
     const auto taken = testsupport::takeAtOnce(shop(), db(), addOne);
     EXPECT_EQ(taken.first, "11");
@@ -388,7 +388,7 @@ TEST_P(FrameLockTest, RelativeUpdateAddsToEveryNamedColumnOfTheSelectedRows)
         << "a where value named like an amount column is a parameter of its own";
     counter::TtCst_CardRec r;
     ASSERT_TRUE(cards.GetRecord(QStringLiteral("C2"), r));
-    EXPECT_EQ(Currency::fromDouble(r.cInputCash).toString(2), "5.70");
+    EXPECT_EQ(r.cInputCash.toString(2), "5.70");
     EXPECT_EQ(r.nExchCount, 2);
     ASSERT_TRUE(cards.GetRecord(QStringLiteral("C1"), r));
     EXPECT_EQ(r.cInputCash, 10) << "a row the where leaves out is not touched";

@@ -11,6 +11,7 @@
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 using namespace counter;
 using testsupport::EngineTest;
@@ -62,8 +63,8 @@ TEST_P(BaseDataTest, PricesWithTheirNamesAndTheMissingPrice)
     p.sClothesNo = QStringLiteral("C1");
     p.sServiceNo = QStringLiteral("01");
     p.nDiscountMk = true;
-    p.cPrice = 25.5;
-    p.cSpecPrice = 20;
+    p.cPrice = Currency::fromDouble(25.5);
+    p.cSpecPrice = Currency::fromInt(20);
     p.nPriceFlag = true;
     ASSERT_TRUE(t.InsertRecord(p));
     EXPECT_FALSE(t.InsertRecord(p)); // the pair is the key
@@ -78,7 +79,7 @@ TEST_P(BaseDataTest, PricesWithTheirNamesAndTheMissingPrice)
     EXPECT_EQ(back.sServiceName, QStringLiteral("干洗"));
     EXPECT_TRUE(back.nDiscountMk);
     EXPECT_TRUE(back.nPriceFlag);
-    EXPECT_DOUBLE_EQ(back.cSpecPrice, 20);
+    EXPECT_EQ(back.cSpecPrice, 20_cy);
     EXPECT_FALSE(t.GetRecord(QStringLiteral("C1"), QStringLiteral("02"), back));
 
     t.LoadRecords({" where p.sClothesNo=:c order by p.sServiceNo", {{"c", "C1"}}});

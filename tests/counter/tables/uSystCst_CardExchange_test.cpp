@@ -79,7 +79,7 @@ TEST_P(CardExchangeTest, OnlyIssueAndTopUpKeepCashAndBankCardParts)
         r.sExchID = QStringLiteral("X%1").arg(flag);
         r.nFlag = flag;
         r.dtYmd = kDay;
-        r.cCashPay = 50.5;
+        r.cCashPay = Currency::fromDouble(50.5);
         r.cCash = Currency::fromInt(30);
         r.cCredit = Currency::fromInt(20);
         r.cCardAmt = Currency::fromInt(10);
@@ -89,8 +89,8 @@ TEST_P(CardExchangeTest, OnlyIssueAndTopUpKeepCashAndBankCardParts)
         EXPECT_EQ(r.cCredit, keeps ? Currency::fromInt(20) : Currency());
         const QVariant cash =
             db().scalar(QStringLiteral("select cCash from tCst_CardExchange where sExchID=:i"), {{"i", r.sExchID}});
-        EXPECT_EQ(tables::readCurrency(cash), r.cCash);
-        EXPECT_EQ(tables::readCurrency(db().scalar(
+        EXPECT_EQ(db::Connection::readCurrency(cash), r.cCash);
+        EXPECT_EQ(db::Connection::readCurrency(db().scalar(
                       QStringLiteral("select cCardAmt from tCst_CardExchange where sExchID=:i"), {{"i", r.sExchID}})),
                   Currency::fromInt(10));
     }

@@ -11,6 +11,7 @@
 #include "counter/tables/uSystCst_IssueCard.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 using namespace counter;
 using testsupport::EngineTest;
@@ -111,7 +112,7 @@ TEST_P(CardTablesTest, CardTypesAndTheirNumbers)
     r.sTypeName = QStringLiteral("钻石卡");
     r.nUnit = 3;
     r.nDayLong = 12;
-    r.cCost = 10;
+    r.cCost = Currency::fromInt(10);
     r.nType = 2;
     ASSERT_TRUE(t.InsertRecord(r));
     EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select nDateType from tCst_CardType"))), 0);
@@ -140,7 +141,7 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
 
     TtCst_IssueCard issues(db());
     EXPECT_EQ(issues.NextIndexNo(), 1);
-    TtCst_IssueCardRec ir{QStringLiteral("OLD1"),       QStringLiteral("NEW1"), 2, 15,
+    TtCst_IssueCardRec ir{QStringLiteral("OLD1"),       QStringLiteral("NEW1"), 2, 15_cy,
                           QDateTime::currentDateTime(), QStringLiteral("001"),  1, 1};
     ASSERT_TRUE(issues.InsertRecord(ir));
     EXPECT_EQ(issues.NextIndexNo(), 2);
@@ -151,14 +152,14 @@ TEST_P(CardTablesTest, BlacklistReissueClearingAndRedemptionLogs)
     TtCst_IssueCardRec found;
     ASSERT_TRUE(issues.FindRecord({" where sCardNo2=:c", {{"c", "NEW1"}}}, found));
     EXPECT_EQ(found.sCardNo1, QStringLiteral("OLD1"));
-    EXPECT_DOUBLE_EQ(found.cCashPay, 15);
+    EXPECT_EQ(found.cCashPay, 15_cy);
     EXPECT_FALSE(issues.FindRecord({" where sCardNo2=:c", {{"c", "NONE"}}}, found));
     EXPECT_EQ(found.sCardNo1, QStringLiteral("OLD1"));
 
     TtCst_ClearCard clears(db());
     EXPECT_EQ(clears.NextIndexNo(), 1);
     ASSERT_TRUE(clears.InsertRecord(
-        {QStringLiteral("A1"), QDateTime::currentDateTime(), QStringLiteral("001"), 1, 12.5, 3, 1, 0}));
+        {QStringLiteral("A1"), QDateTime::currentDateTime(), QStringLiteral("001"), 1, 12.5_cy, 3_cy, 1, 0}));
     EXPECT_EQ(clears.NextIndexNo(), 2);
 
     TtCst_CstValueProc proc(db());

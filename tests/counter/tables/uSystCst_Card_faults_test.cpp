@@ -37,8 +37,8 @@ protected:
         r.sCstName = QStringLiteral("赵六");
         r.sTel = QStringLiteral("13700000000");
         r.sCardTypeName = QStringLiteral("老金卡");
-        r.cInputCash = 80;
-        r.cFreeCost = 5;
+        r.cInputCash = Currency::fromInt(80);
+        r.cFreeCost = Currency::fromInt(5);
         r.sShopNo = QStringLiteral("0002");
         r.nValid = 1;
         return r;

@@ -7,6 +7,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 using counter::TtCst_Card;
 using counter::TtCst_CardRec;
@@ -21,9 +22,9 @@ TtCst_CardRec card(const QString& no, const QString& name, const QString& tel, c
     TtCst_CardRec r;
     r.sCardNo = no;
     r.nCardType = 2;
-    r.cCardCost = 10;
-    r.cInputCash = 300.5;
-    r.cFreeCost = 20.25;
+    r.cCardCost = Currency::fromInt(10);
+    r.cInputCash = Currency::fromDouble(300.5);
+    r.cFreeCost = Currency::fromDouble(20.25);
     r.dtValidity = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     r.nICCard = 1;
     r.sCstNo = cst;
@@ -70,7 +71,7 @@ TEST_P(CardTest, LooksMembersUpByNumberTelephoneAndName)
     TtCst_CardRec r;
     ASSERT_TRUE(cards->GetRecord(QStringLiteral("B003"), r));
     EXPECT_EQ(r.sCstName, QStringLiteral("王五"));
-    EXPECT_DOUBLE_EQ(r.cInputCash, 300.5);
+    EXPECT_EQ(r.cInputCash, 300.5_cy);
     EXPECT_EQ(r.dtValidity, QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
     EXPECT_EQ(r.nValue, 300);
     EXPECT_EQ(r.nRecState, 1);
@@ -119,7 +120,7 @@ TEST_P(CardTest, WritesRefuseACardWithoutNumberAndUpdatesAreUploadedAgain)
     EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select nUpLoad from tCst_Card"))), 1);
     const QString hash = storedPassword(QStringLiteral("A1"));
 
-    r.cInputCash = 100;
+    r.cInputCash = Currency::fromInt(100);
     ASSERT_TRUE(cards->UpdateRecord(r, {" where sCardNo=:k", {{"k", "A1"}}}));
     EXPECT_EQ(db::Connection::readInt(db().scalar(QStringLiteral("select nUpLoad from tCst_Card"))), 0);
     EXPECT_DOUBLE_EQ(db::Connection::readDouble(db().scalar(QStringLiteral("select cInputCash from tCst_Card"))), 100);
@@ -179,8 +180,8 @@ TEST_P(CardTest, ImportsAnOldNCardWithANewTypeAndCustomer)
     r.nRecState = 3;
     r.nCardType = 0;
     r.sCardTypeName = QStringLiteral("老金卡");
-    r.cInputCash = 80;
-    r.cFreeCost = 5;
+    r.cInputCash = Currency::fromInt(80);
+    r.cFreeCost = Currency::fromInt(5);
     r.sShopNo = QStringLiteral("0002");
 
     ASSERT_EQ(cards->ImportOldCard(r, true), 0);

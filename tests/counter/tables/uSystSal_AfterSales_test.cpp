@@ -11,6 +11,7 @@
 #include "tests/counter/tables/TwoCounters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 using namespace counter;
 using testsupport::EngineTest;
@@ -127,13 +128,13 @@ TEST_P(AfterSalesTest, DocumentsAreWrittenWithUploadZero)
     const QDateTime when(QDate(2024, 5, 6), QTime(10, 20, 30));
     TtSal_RefundMast refund(db());
     EXPECT_FALSE(refund.RecordExists(QStringLiteral("AA00001")));
-    TtSal_RefundMastRec rm{"RF000001", "AA00001", when, "退款和索赔", 12.5, 3.25, "衣服破损", 2, "001", "002", 1};
+    TtSal_RefundMastRec rm{"RF000001", "AA00001", when, "退款和索赔", 12.5_cy, 3.25_cy, "衣服破损", 2, "001", "002", 1};
     ASSERT_TRUE(refund.InsertRecord(rm));
     EXPECT_TRUE(refund.RecordExists(QStringLiteral("AA00001")));
     EXPECT_FALSE(refund.RecordExists(QStringLiteral("AA0000")));
     ASSERT_TRUE(TtSal_RefundDetl(db()).InsertRecord({"RF000001", "AA00001", "T0001"}));
 
-    TtSal_ReWashMastRec wm{"RF000002", "AA00001", when, "", 0, 0, "没洗干净", 2, "001", "002", 1};
+    TtSal_ReWashMastRec wm{"RF000002", "AA00001", when, "", 0_cy, 0_cy, "没洗干净", 2, "001", "002", 1};
     ASSERT_TRUE(TtSal_ReWashMast(db()).InsertRecord(wm));
     ASSERT_TRUE(TtSal_ReWashDetl(db()).InsertRecord({"RF000002", "T0002", "0101"}));
 
@@ -141,7 +142,7 @@ TEST_P(AfterSalesTest, DocumentsAreWrittenWithUploadZero)
     {
         db::Transaction tx(db());
         EXPECT_EQ(cancel.NextIndexNo(), 1);
-        ASSERT_TRUE(cancel.InsertRecord({1, "AA00003", when, 88.5, "客户不要了", 2, "001", "002", 1}));
+        ASSERT_TRUE(cancel.InsertRecord({1, "AA00003", when, 88.5_cy, "客户不要了", 2, "001", "002", 1}));
         EXPECT_EQ(cancel.NextIndexNo(), 2);
         ASSERT_TRUE(tx.commit());
     }

@@ -62,7 +62,7 @@ protected:
         d.sGradeName = QStringLiteral("精洗");
         d.sSpeedName = QStringLiteral("加快");
         d.nFreeFlag = 1;
-        d.cTruePrice = 41.25;
+        d.cTruePrice = Currency::fromDouble(41.25);
         ASSERT_TRUE(counter::TtSal_RecDetl(db()).InsertRecord(d));
     }
     ScriptedDialogs dialogs;

@@ -5,6 +5,7 @@
 #include "counter/tables/uSystSys_DocSet.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 #include <atomic>
 #include <chrono>
@@ -275,7 +276,7 @@ TEST_P(RecMastTest, HeaderRoundTripWithUploadZero)
     in.dtPlanDate = QDateTime(QDate(2024, 3, 8), QTime(18, 0));
     in.nPayType = -1;
     in.nIsClose = -1;
-    in.cTotalAmt = 88.5;
+    in.cTotalAmt = Currency::fromDouble(88.5);
     in.cDisAmt = Currency::fromDouble(1.25);
     in.cTotalCost = Currency::fromDouble(99.9999);
     in.cCredit = Currency::fromDouble(10);
@@ -294,7 +295,7 @@ TEST_P(RecMastTest, HeaderRoundTripWithUploadZero)
     EXPECT_EQ(out.nPayType, -1);
     EXPECT_EQ(out.nIsClose, -1);
     EXPECT_EQ(out.sCstName, in.sCstName);
-    EXPECT_DOUBLE_EQ(out.cTotalAmt, 88.5);
+    EXPECT_EQ(out.cTotalAmt, 88.5_cy);
     EXPECT_EQ(out.cDisAmt, in.cDisAmt);
     EXPECT_EQ(out.cTotalCost, in.cTotalCost);
     EXPECT_EQ(out.cCredit, in.cCredit);

@@ -3,6 +3,7 @@
 #include "counter/tables/uSystSal_ServicePlus.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/Money.h"
 
 using counter::TtSal_ServicePlus;
 using counter::TtSal_ServicePlusRec;
@@ -11,7 +12,7 @@ using testsupport::ScriptedDialogs;
 
 namespace {
 
-TtSal_ServicePlusRec extra(const QString& seq, const QString& plusNo, double price, int qty)
+TtSal_ServicePlusRec extra(const QString& seq, const QString& plusNo, Currency price, int qty)
 {
     return {QStringLiteral("D1"), seq, plusNo, QStringLiteral("ignored: joined"), price, qty};
 }
@@ -33,17 +34,17 @@ protected:
 TEST_P(SalServicePlusTest, InsertLoadWithCatalogueNameAndTotal)
 {
     TtSal_ServicePlus t(db());
-    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P1", 3.5, 2)));
-    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P2", 2, 1))); // insured washing: not in the total
-    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P3", 0.3333, 0)));
-    ASSERT_TRUE(t.InsertRecord(extra("D1-002", "P1", 9, 9))); // another garment
+    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P1", 3.5_cy, 2)));
+    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P2", 2_cy, 1))); // insured washing: not in the total
+    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P3", 0.3333_cy, 0)));
+    ASSERT_TRUE(t.InsertRecord(extra("D1-002", "P1", 9_cy, 9))); // another garment
 
     t.LoadRecords({" where sDocNo=:doc and sSeqNo=:seq order by s1.sPlusNo", {{"doc", "D1"}, {"seq", "D1-001"}}});
     ASSERT_EQ(t.Count(), 3);
     EXPECT_EQ(t.Record(0).sPlusName, QStringLiteral("熨烫"));
-    EXPECT_DOUBLE_EQ(t.Record(0).cPrice, 3.5);
+    EXPECT_EQ(t.Record(0).cPrice, 3.5_cy);
     EXPECT_EQ(t.Record(0).nQty, 2);
-    EXPECT_DOUBLE_EQ(t.Record(2).cPrice, 0.3333);
+    EXPECT_EQ(t.Record(2).cPrice, 0.3333_cy);
     EXPECT_EQ(t.TotalPlusCost().toString(4), QStringLiteral("7.0000"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -51,8 +52,8 @@ TEST_P(SalServicePlusTest, InsertLoadWithCatalogueNameAndTotal)
 TEST_P(SalServicePlusTest, ExtraGoneFromCatalogueHasNoNameAndCounts)
 {
     TtSal_ServicePlus t(db());
-    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P2", 2.5, 1)));
-    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P1", 0.1, 3)));
+    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P2", 2.5_cy, 1)));
+    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P1", 0.1_cy, 3)));
     db().exec(QStringLiteral("delete from tBas_ServicePlus where sPlusNo='P2'"));
     t.LoadRecords(" order by s1.sPlusNo");
     ASSERT_EQ(t.Count(), 2);
@@ -63,8 +64,8 @@ TEST_P(SalServicePlusTest, ExtraGoneFromCatalogueHasNoNameAndCounts)
 TEST_P(SalServicePlusTest, SameExtraTwiceOnOneLineIsRefused)
 {
     TtSal_ServicePlus t(db());
-    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P1", 1, 1)));
-    EXPECT_FALSE(t.InsertRecord(extra("D1-001", "P1", 1, 1)));
+    ASSERT_TRUE(t.InsertRecord(extra("D1-001", "P1", 1_cy, 1)));
+    EXPECT_FALSE(t.InsertRecord(extra("D1-001", "P1", 1_cy, 1)));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
 }

@@ -110,6 +110,37 @@ TEST(Currency, ArithmeticAndComparisons)
     EXPECT_EQ(sum.raw(), 160000);
 }
 
+// Whole units compare exactly; a double would be cut to an integer on the way
+// (12.5 would equal 12), so it must not compile, in either order, nor mix into
+// a sum or become whole units.
+template <typename T>
+concept ComparesWith = requires(Currency c, T v) {
+    c == v;
+    v == c;
+    c != v;
+    c < v;
+    v < c;
+    c <=> v;
+};
+template <typename T>
+concept AddsTo = requires(Currency c, T v) { c + v; };
+template <typename T>
+concept MakesWholeUnits = requires(T v) { Currency::fromInt(v); };
+static_assert(ComparesWith<int> && ComparesWith<std::int64_t> && ComparesWith<Currency>);
+static_assert(!ComparesWith<double> && !ComparesWith<float> && !ComparesWith<long double>);
+static_assert(!AddsTo<double> && !AddsTo<int>);
+static_assert(MakesWholeUnits<int> && !MakesWholeUnits<double>);
+
+TEST(Currency, ComparesWithWholeUnitsExactly)
+{
+    const Currency a = Currency::fromRaw(125000); // 12.50
+    EXPECT_TRUE(a > 12);
+    EXPECT_TRUE(a < 13);
+    EXPECT_FALSE(a == 12);
+    EXPECT_TRUE(Currency::fromRaw(-10000) == -1);
+    EXPECT_TRUE(Currency::fromRaw(1) > 0);
+}
+
 TEST(Currency, ProductWithDoubleRoundsTheDecimalProduct)
 {
     struct Case {
