@@ -6,10 +6,31 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace offthread {
+
+namespace {
+
+// Work runFor gave up on, still running; counted so that the end of the
+// program can wait for it.
+struct GivenUp {
+    std::mutex m;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+GivenUp& givenUp()
+{
+    static GivenUp g;
+    return g;
+}
+
+} // namespace
 
 void run(const std::function<void()>& work)
 {
@@ -45,11 +66,25 @@ bool runFor(int timeoutMs, std::function<void()> work)
     }
     // Shared with the worker, which may outlive this call.
     auto failure = std::make_shared<std::exception_ptr>();
-    QThread* worker = QThread::create([work = std::move(work), failure] {
+    // Both flags change under the count's lock: the work either ends before
+    // it is given up on or is counted as given up on until it ends.
+    struct Fate {
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto fate = std::make_shared<Fate>();
+    QThread* worker = QThread::create([work = std::move(work), failure, fate] {
         try {
             work();
         } catch (...) {
             *failure = std::current_exception();
+        }
+        GivenUp& g = givenUp();
+        std::lock_guard lock(g.m);
+        fate->done = true;
+        if (fate->abandoned) {
+            --g.running;
+            g.ended.notify_all();
         }
     });
     QEventLoop loop;
@@ -62,12 +97,27 @@ bool runFor(int timeoutMs, std::function<void()> work)
     limit.start(timeoutMs);
     if (!worker->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!worker->isFinished())
+    {
+        GivenUp& g = givenUp();
+        std::lock_guard lock(g.m);
+        if (!fate->done) {
+            fate->abandoned = true;
+            ++g.running;
+        }
+    }
+    if (fate->abandoned)
         return false; // deleted once it ends
     worker->wait();
     if (*failure)
         std::rethrow_exception(*failure);
     return true;
+}
+
+bool waitForGivenUp(int timeoutMs)
+{
+    GivenUp& g = givenUp();
+    std::unique_lock lock(g.m);
+    return g.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return g.running == 0; });
 }
 
 void start(std::function<void()> work, QObject* context, std::function<void()> done)

@@ -21,6 +21,11 @@ void run(const std::function<void()>& work);
 // On any other thread than the window's the work simply runs (true).
 bool runFor(int timeoutMs, std::function<void()> work);
 
+// Waits at most timeoutMs until no work given up on by runFor still runs;
+// true when none does. A program (or a test) ending while such work still
+// runs would pull the libraries it uses away from under it.
+bool waitForGivenUp(int timeoutMs);
+
 // Starts work on a worker thread and returns at once; done runs on the
 // thread of context once the work is over (not at all if context is gone).
 void start(std::function<void()> work, QObject* context, std::function<void()> done);

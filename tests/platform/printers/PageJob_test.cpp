@@ -2,6 +2,7 @@
 // connection and never answers does not hold the window, and the clerk is
 // told within the job's limit; a job that goes through is printed as drawn.
 
+#include "platform/offthread/OffThread.h"
 #include "platform/printers/Printers.h"
 #include "tests/support/EventLoopWatch.h"
 #include "tests/support/PdfText.h"
@@ -94,6 +95,9 @@ TEST_F(PageJob, SilentPrintServerNeverHoldsTheWindow)
         longest = watch.longestMs();
     }
     server.close(); // the job waiting on it ends by itself
+    // and is let end before the test program does, which would otherwise
+    // unload the print libraries under it.
+    EXPECT_TRUE(offthread::waitForGivenUp(20000));
     EXPECT_LT(longest, 200) << "the event loop was held";
     EXPECT_LT(took, 800 + 300);
     EXPECT_TRUE(reason.startsWith(QStringLiteral("receipt 在1秒内没有接收打印任务"))) << reason.toStdString();
