@@ -304,10 +304,13 @@ TIMED(BM_UnpaidMonth_SQLite);
 TIMED(BM_UnpaidMonthBare_SQLite);
 TIMED(BM_UnpaidMonth_PostgreSQL);
 TIMED(BM_UnpaidMonthBare_PostgreSQL);
-TIMED(BM_StatDayAfterYear_SQLite);
-TIMED(BM_StatDayAfterYearBare_SQLite);
-TIMED(BM_StatDayAfterYear_PostgreSQL);
-TIMED(BM_StatDayAfterYearBare_PostgreSQL);
+// Each iteration runs the year's statistics first (untimed, seconds at full
+// size): a fixed count keeps the run to minutes.
+#define AFTER_YEAR(name) TIMED(name)->Iterations(10)
+AFTER_YEAR(BM_StatDayAfterYear_SQLite);
+AFTER_YEAR(BM_StatDayAfterYearBare_SQLite);
+AFTER_YEAR(BM_StatDayAfterYear_PostgreSQL);
+AFTER_YEAR(BM_StatDayAfterYearBare_PostgreSQL);
 
 } // namespace
 
