@@ -9,9 +9,9 @@
 //   service right after the same statistics over a year: goal within 2x the
 //   same statement through a bare client (sqlite3, libpq) in this process.
 //
-// The SQLite shop is generated once into /tmp/report-bench-<orders>.db and
-// reused by later runs; the PostgreSQL one (when TEST_PG_DSN names a server)
-// is generated on the server for each run.
+// Each shop is generated once and reused by later runs: SQLite into
+// /tmp/report-bench-<orders>.db, PostgreSQL (when TEST_PG_DSN names a server)
+// into the schema report_bench_<orders> of that server.
 #include <benchmark/benchmark.h>
 
 #include "bench/BareClients.h"
@@ -80,8 +80,70 @@ void fillShop(db::Connection& c, int orders)
         throw std::runtime_error("cannot write the shop");
 }
 
+// The PostgreSQL shop of this size: a schema of its own on the server named
+// by TEST_PG_DSN, generated once (under a passing name, renamed when whole)
+// and kept for later runs.
+db::ConnectionSettings keptServerShop(int orders)
+{
+    db::ConnectionSettings admin;
+    if (!testsupport::postgresSettings(admin))
+        throw std::runtime_error("TEST_PG_DSN is not set");
+    // Generating takes minutes at full size: no statement limit.
+    admin.watchdogMs = 0;
+    admin.statementTimeoutMs = 0;
+    const QString kept = QStringLiteral("report_bench_%1").arg(orders);
+    const QString making = kept + QStringLiteral("_part");
+    db::Connection server;
+    if (!server.open(admin))
+        throw std::runtime_error(server.lastError().toStdString());
+    const auto exists = [&](const QString& schema) {
+        return db::Connection::readInt(server.scalar(
+                   QStringLiteral("select count(*) from pg_namespace where nspname = :s"), {{":s", schema}})) > 0;
+    };
+    db::ConnectionSettings shop = admin;
+    if (!exists(kept)) {
+        std::fprintf(stderr, "generating the server shop of %d orders (kept as %s)\n", orders, qPrintable(kept));
+        server.exec(QStringLiteral("drop schema if exists %1 cascade").arg(making));
+        server.exec(QStringLiteral("create schema %1").arg(making));
+        shop.searchPath = making;
+        {
+            db::Connection filler;
+            if (!filler.open(shop))
+                throw std::runtime_error(filler.lastError().toStdString());
+            schema::createShopDatabase(filler);
+            fillShop(filler, orders);
+            filler.exec(QStringLiteral("analyze"));
+        }
+        server.exec(QStringLiteral("alter schema %1 rename to %2").arg(making, kept));
+    }
+    shop.searchPath = kept;
+    return shop;
+}
+
+// The SQLite shop of this size, generated once into a file and kept.
+QString keptShopFile(int orders)
+{
+    const QString file = QStringLiteral("/tmp/report-bench-%1.db").arg(orders);
+    if (QFileInfo::exists(file))
+        return file;
+    const QString making = file + QStringLiteral(".part");
+    QFile::remove(making);
+    db::ConnectionSettings s;
+    s.file = making;
+    {
+        db::Connection c;
+        if (!c.create(s))
+            throw std::runtime_error("cannot create the shop file");
+        schema::createShopDatabase(c);
+        fillShop(c, orders);
+        c.exec(QStringLiteral("analyze"));
+    }
+    if (!QFile::rename(making, file))
+        throw std::runtime_error("cannot keep the shop file");
+    return file;
+}
+
 struct Shop {
-    std::unique_ptr<testsupport::ShopDb> server;
     db::ConnectionSettings settings;
     db::Connection c; // the report's own connection
     std::unique_ptr<bench::BareClient> bare;
@@ -90,46 +152,30 @@ struct Shop {
     {
         const int orders = orderCount();
         if (engine == db::Engine::PostgreSQL) {
-            server = std::make_unique<testsupport::ShopDb>(engine, true);
-            settings = server->settings();
-            // Generating takes minutes at full size: no statement limit.
+            settings = keptServerShop(orders);
+        } else {
+            settings.file = keptShopFile(orders);
+        }
+        {
+            // A kept shop gains the indexes added to the schema since it was
+            // made, as an upgraded shop would.
             db::ConnectionSettings unlimited = settings;
             unlimited.watchdogMs = 0;
             unlimited.statementTimeoutMs = 0;
-            db::Connection filler;
-            if (!filler.open(unlimited))
-                throw std::runtime_error(filler.lastError().toStdString());
-            fillShop(filler, orders);
-            filler.exec(QStringLiteral("analyze"));
-        } else {
-            settings.file = QStringLiteral("/tmp/report-bench-%1.db").arg(orders);
-            if (!QFileInfo::exists(settings.file)) {
-                const QString making = settings.file + QStringLiteral(".part");
-                QFile::remove(making);
-                db::ConnectionSettings s;
-                s.file = making;
-                {
-                    db::Connection file;
-                    if (!file.create(s))
-                        throw std::runtime_error("cannot create the shop file");
-                    schema::createShopDatabase(file);
-                    fillShop(file, orders);
-                    file.exec(QStringLiteral("analyze"));
-                }
-                if (!QFile::rename(making, settings.file))
-                    throw std::runtime_error("cannot keep the shop file");
-            }
+            db::Connection upgrade;
+            if (!upgrade.open(unlimited))
+                throw std::runtime_error(upgrade.lastError().toStdString());
+            schema::ensureShopIndexes(upgrade);
         }
         if (!OpenReportConnection(c, settings))
             throw std::runtime_error(c.lastError().toStdString());
-        if (engine == db::Engine::PostgreSQL)
-            bare = std::make_unique<bench::BarePostgres>(qEnvironmentVariable("TEST_PG_DSN"),
-                                                         server->settings().searchPath);
-        else
-            bare = std::make_unique<bench::BareSqlite>(settings.file);
-        // The bare client, too, plans each statement for its values.
-        if (engine == db::Engine::PostgreSQL)
+        if (engine == db::Engine::PostgreSQL) {
+            bare = std::make_unique<bench::BarePostgres>(qEnvironmentVariable("TEST_PG_DSN"), settings.searchPath);
+            // The bare client, too, plans each statement for its values.
             bare->exec("set plan_cache_mode = force_custom_plan");
+        } else {
+            bare = std::make_unique<bench::BareSqlite>(settings.file);
+        }
     }
 };
 
@@ -258,10 +304,13 @@ TIMED(BM_UnpaidMonth_SQLite);
 TIMED(BM_UnpaidMonthBare_SQLite);
 TIMED(BM_UnpaidMonth_PostgreSQL);
 TIMED(BM_UnpaidMonthBare_PostgreSQL);
-TIMED(BM_StatDayAfterYear_SQLite);
-TIMED(BM_StatDayAfterYearBare_SQLite);
-TIMED(BM_StatDayAfterYear_PostgreSQL);
-TIMED(BM_StatDayAfterYearBare_PostgreSQL);
+// Each iteration runs the year's statistics first (untimed, seconds at full
+// size): a fixed count keeps the run to minutes.
+#define AFTER_YEAR(name) TIMED(name)->Iterations(10)
+AFTER_YEAR(BM_StatDayAfterYear_SQLite);
+AFTER_YEAR(BM_StatDayAfterYearBare_SQLite);
+AFTER_YEAR(BM_StatDayAfterYear_PostgreSQL);
+AFTER_YEAR(BM_StatDayAfterYearBare_PostgreSQL);
 
 } // namespace
 

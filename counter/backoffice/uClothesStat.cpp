@@ -143,15 +143,20 @@ const TReportColumns& RefundPrintColumns()
     return c;
 }
 
+// Only the fields the lists show are read: each further column of the order
+// header costs a conversion on every row. The hook number has no column in
+// the header and stays empty.
 TReportQuery UnpaidOrderPages(const TStatFilter& f)
 {
-    return orders(QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 0"),
+    return orders(QStringLiteral("select sDocNo, nClothesQty, cTotalAmt, dtYmd, sRecvEmployee, nPos from tSal_RecMast "
+                                 "where nIsClose <> -1 and nPayFlag = 0"),
                   QStringLiteral("dtYmd"), f, UnpaidColumns());
 }
 
 TReportQuery PaidAtPickupPages(const TStatFilter& f)
 {
-    return orders(QStringLiteral("select * from tSal_RecMast where nIsClose <> -1 and nPayFlag = 1 and nPayTime = 1"),
+    return orders(QStringLiteral("select sDocNo, nClothesQty, cTotalAmt, dtRecvDate, sRecvEmployee, nPos "
+                                 "from tSal_RecMast where nIsClose <> -1 and nPayFlag = 1 and nPayTime = 1"),
                   QStringLiteral("dtRecvDate"), f, PaidAtPickupColumns());
 }
 
@@ -168,9 +173,10 @@ TReportRows QueryPaidAtPickup(db::Connection& c, const TStatFilter& f)
 namespace {
 
 // A document table with the names of its cashier and approver, by its own
-// date column; the numbers stay in the rows for the printed page.
-TReportRows afterSales(db::Connection& c, const char* table, const char* dateColumn, const TStatFilter& f,
-                       const TReportColumns& cols)
+// date column then its own key; the numbers stay in the rows for the printed
+// page.
+TReportQuery afterSales(const char* table, const char* dateColumn, const char* keyColumn, const TStatFilter& f,
+                        const TReportColumns& cols)
 {
     db::Where w(QStringLiteral("select a.*, e.sEmployeeName, p.sEmployeeName as sPermiterName from ") +
                 QString::fromLatin1(table) +
@@ -179,30 +185,33 @@ TReportRows afterSales(db::Connection& c, const char* table, const char* dateCol
     const QString date = QStringLiteral("a.") + QString::fromLatin1(dateColumn);
     AppendDayRange(w, date, f.start, f.end);
     w = withOperator(w, QStringLiteral("a.sEmployeeID"), f);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by ") + date + QStringLiteral(", a.sSalNo"), w.params,
-                            cols, {QStringLiteral("sEmployeeID"), QStringLiteral("sPermiter")});
+    TReportQuery q;
+    q.select = w.text;
+    q.params = w.params;
+    q.keys = {{date, QString::fromLatin1(dateColumn)},
+              {QStringLiteral("a.") + QString::fromLatin1(keyColumn), QString::fromLatin1(keyColumn)}};
+    q.columns = cols;
+    q.extra = {QStringLiteral("sEmployeeID"), QStringLiteral("sPermiter")};
+    return q;
 }
 
 } // namespace
 
-TReportRows QueryVoids(db::Connection& c, const TStatFilter& f)
+TReportQuery VoidPages(const TStatFilter& f)
 {
-    return afterSales(c, "tSal_CancelMast", "dtCancelDate", f, VoidColumns());
+    return afterSales("tSal_CancelMast", "dtCancelDate", "nIndexNo", f, VoidColumns());
 }
 
-TReportRows QueryRefunds(db::Connection& c, const TStatFilter& f)
-{
-    return afterSales(c, "tSal_RefundMast", "dtYmd", f, RefundColumns());
-}
+TReportQuery RefundPages(const TStatFilter& f) { return afterSales("tSal_RefundMast", "dtYmd", "sDocNo", f, RefundColumns()); }
 
-TReportRows QueryReWashes(db::Connection& c, const TStatFilter& f)
+TReportQuery ReWashPages(const TStatFilter& f)
 {
     // Each garment row of a re-wash document ties the garment to its own
     // re-wash, so an order re-washed twice lists each garment with the date
     // of the re-wash that took it.
     db::Where w(QStringLiteral(
         "select c.sDocNo, c.sSeqNo, c.sClothesName, s2.sServiceName, c.sColorName, c.sBrandName, s.sStkName, "
-        "c.nHookNo, d.sUnitName, d.nClothesQty, d.cTruePrice, rm.dtDate, c.sWashShopNo "
+        "c.nHookNo, d.sUnitName, d.nClothesQty, d.cTruePrice, rm.dtDate, c.sWashShopNo, rm.sDocNo as sReWashNo "
         "from tSal_ReWashMast rm "
         "inner join tSal_ReWashDetl rd on rd.sDocNo = rm.sDocNo "
         "inner join tSal_Clothes c on c.sDocNo = rm.sSalNo and c.sSeqNo = rd.sSeqNo "
@@ -212,8 +221,27 @@ TReportRows QueryReWashes(db::Connection& c, const TStatFilter& f)
         "where d.nFreeFlag > 0"));
     AppendDayRange(w, QStringLiteral("rm.dtDate"), f.start, f.end);
     w = withOperator(w, QStringLiteral("rm.sEmployeeID"), f);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by rm.dtDate, c.sDocNo, c.sSeqNo"), w.params,
-                            ReWashColumns());
+    TReportQuery q;
+    q.select = w.text;
+    q.params = w.params;
+    // A re-wash document and its garment row are one row of the list.
+    q.keys = {{QStringLiteral("rm.dtDate"), QStringLiteral("dtDate")},
+              {QStringLiteral("rm.sDocNo"), QStringLiteral("sReWashNo")},
+              {QStringLiteral("rd.sSeqNo"), QStringLiteral("sSeqNo")}};
+    q.columns = ReWashColumns();
+    return q;
+}
+
+TReportRows QueryVoids(db::Connection& c, const TStatFilter& f) { return SelectReportTable(c, VoidPages(f)).toMaps(); }
+
+TReportRows QueryRefunds(db::Connection& c, const TStatFilter& f)
+{
+    return SelectReportTable(c, RefundPages(f)).toMaps();
+}
+
+TReportRows QueryReWashes(db::Connection& c, const TStatFilter& f)
+{
+    return SelectReportTable(c, ReWashPages(f)).toMaps();
 }
 
 QString PrintUnpaidTicket(const TReceiptSettings& s, const TReportRows& rows)

@@ -44,10 +44,13 @@ TReportQuery PaidAtPickupPages(const TStatFilter& f);
 
 // Voids by their void date, with the names of the cashier and the approver.
 TReportRows QueryVoids(db::Connection& c, const TStatFilter& f);
+TReportQuery VoidPages(const TStatFilter& f);
 // One row per garment of each re-wash document in the period.
 TReportRows QueryReWashes(db::Connection& c, const TStatFilter& f);
+TReportQuery ReWashPages(const TStatFilter& f);
 // Refunds by their date, with the names of the cashier and the approver.
 TReportRows QueryRefunds(db::Connection& c, const TStatFilter& f);
+TReportQuery RefundPages(const TStatFilter& f);
 
 // The unpaid-orders ticket on the receipt printer: one line per order and
 // the sum of their amounts. The printer's refusal, else empty.

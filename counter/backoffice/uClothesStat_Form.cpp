@@ -248,23 +248,17 @@ void TfrmClothesStat::SpeedButton7Click()
 
 void TfrmClothesStat::SpeedButton8Click()
 {
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryVoids(c, filterOf(voids, cbVoidOperator)); }))
-        voids->grid->setRows(std::move(rows));
+    voids->grid->start(VoidPages(filterOf(voids, cbVoidOperator)), dmDatabase->adoCnn.settings());
 }
 
 void TfrmClothesStat::SpeedButton9Click()
 {
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryReWashes(c, filterOf(reWashes, cbReWashOperator)); }))
-        reWashes->grid->setRows(std::move(rows));
+    reWashes->grid->start(ReWashPages(filterOf(reWashes, cbReWashOperator)), dmDatabase->adoCnn.settings());
 }
 
 void TfrmClothesStat::SpeedButton10Click()
 {
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryRefunds(c, filterOf(refunds, cbRefundOperator)); }))
-        refunds->grid->setRows(std::move(rows));
+    refunds->grid->start(RefundPages(filterOf(refunds, cbRefundOperator)), dmDatabase->adoCnn.settings());
 }
 
 void TfrmClothesStat::BitBtn14Click()

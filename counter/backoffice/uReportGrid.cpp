@@ -244,6 +244,8 @@ void TReportGrid::setRows(const TReportRows& rows)
     model_->reset(TReportTable(columns_, extra));
     std::fill(sums_.begin(), sums_.end(), 0.0);
     open_ = true;
+    query_.reset();
+    whole_ = true;
     addPage(std::move(table));
     grid->resizeColumnsToContents();
 }
@@ -251,20 +253,30 @@ void TReportGrid::setRows(const TReportRows& rows)
 void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settings)
 {
     fill_.reset(); // a list still filling gives way to the new one
-    const unsigned generation = ++generation_;
+    ++generation_;
     model_->reset(query.emptyTable());
     std::fill(sums_.begin(), sums_.end(), 0.0);
     open_ = true;
     footer->setText(footerText());
     progress->setRange(0, 0);
+    query_ = std::make_shared<const TReportQuery>(std::move(query));
+    settings_ = std::make_shared<const db::ConnectionSettings>(settings);
+    lastKeys_.clear();
+    read(true);
+}
+
+void TReportGrid::read(bool fromStart)
+{
+    const unsigned generation = generation_;
     progress->show();
     btnStop->show();
     btnStop->setEnabled(true);
+    whole_ = false;
 
     fill_ = std::make_unique<TReportFill>();
     const std::shared_ptr<std::atomic<bool>> stopped = fill_->stop;
     const auto room = std::make_shared<QSemaphore>(2);
-    const int firstPage = FirstPage, page = Page;
+    const int firstPage = fromStart ? FirstPage : Page, page = Page;
     // Everything the reader hands over goes through the window's event loop,
     // tagged with its filling, so a page of a list given up is dropped.
     const auto post = [this, generation](std::function<void(TReportGrid&)> step) {
@@ -276,13 +288,15 @@ void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settin
             },
             Qt::QueuedConnection);
     };
-    fill_->reader = QThread::create([query = std::move(query), settings, stopped, room, firstPage, page, post] {
+    fill_->reader = QThread::create([query = query_, settings = settings_, after = lastKeys_, stopped, room, firstPage,
+                                     page, post, fromStart] {
         QString error;
+        bool whole = false;
         try {
             db::Connection c;
-            if (!OpenReportConnection(c, settings))
+            if (!OpenReportConnection(c, *settings))
                 throw db::Error(c.lastError());
-            TReportPager pages(c, query);
+            TReportPager pages(c, *query, after);
             bool first = true;
             while (!pages.done() && !stopped->load()) {
                 auto rows = std::make_shared<TReportTable>(pages.next(first ? firstPage : page));
@@ -292,26 +306,31 @@ void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settin
                 while (!room->tryAcquire(1, 50))
                     if (stopped->load())
                         break;
-                post([rows, room](TReportGrid& g) {
+                post([rows, room, keys = pages.lastKeys()](TReportGrid& g) {
                     g.addPage(std::move(*rows));
+                    g.lastKeys_ = keys;
                     room->release();
                 });
-                if (first && !pages.done() && !stopped->load()) {
+                if (first && fromStart && !pages.done() && !stopped->load()) {
                     // Without the count the bar only shows that reading goes on.
                     try {
-                        const int total = CountReportRows(c, query);
+                        const int total = CountReportRows(c, *query);
                         post([total](TReportGrid& g) { g.progress->setRange(0, total); });
                     } catch (const db::Error&) {
                     }
                 }
                 first = false;
             }
+            whole = pages.done();
         } catch (const db::Error& e) {
             error = e.text();
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
-        post([error](TReportGrid& g) { g.endFill(error); });
+        post([error, whole](TReportGrid& g) {
+            g.whole_ = whole;
+            g.endFill(error);
+        });
     });
     fill_->reader->start();
 }
@@ -368,9 +387,22 @@ bool TReportGrid::finishFill()
     return !fill_ || fill_->error.isEmpty();
 }
 
+bool TReportGrid::readWhole()
+{
+    if (!finishFill())
+        return false;
+    if (!whole_ && query_ && open_) {
+        // Stopped part way: the rest is read on from the last row shown.
+        read(false);
+        if (!finishFill())
+            return false;
+    }
+    return whole_ || !query_;
+}
+
 TReportRows TReportGrid::rows()
 {
-    finishFill();
+    readWhole();
     return model_->table.toMaps();
 }
 
@@ -394,7 +426,7 @@ QString TReportGrid::footerText() const
 
 void ExportReportGrid(TReportGrid& grid, const QString& title)
 {
-    if (grid.isOpen() && grid.finishFill())
+    if (grid.isOpen() && grid.readWhole())
         ExportGridToExcel(title, *grid.grid);
 }
 
@@ -457,7 +489,7 @@ QComboBox* TReportPage::addOperatorBox(const std::vector<std::pair<QString, QStr
 void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& exportName, TReportColumns printColumns)
 {
     connect(print, &QPushButton::clicked, this, [this, printTitle, a4, printColumns = std::move(printColumns)] {
-        if (!grid->isOpen() || !grid->finishFill())
+        if (!grid->isOpen() || !grid->readWhole())
             return;
         const QString error =
             PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns, grid->rows());
@@ -465,7 +497,7 @@ void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& e
             ui::showMessage(error, this);
     });
     connect(exportXls, &QPushButton::clicked, this, [this, exportName] {
-        if (!grid->isOpen() || !grid->finishFill())
+        if (!grid->isOpen() || !grid->readWhole())
             return;
         try {
             dmDatabase->SaveGridAsXls(exportName, *grid->grid);

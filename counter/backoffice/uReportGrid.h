@@ -58,6 +58,10 @@ public:
     // Waits, the windows still painting, until every page is in (or the
     // filling stopped or failed); false when it failed.
     bool finishFill();
+    // As finishFill, and a list stopped part way is read on to its end (for
+    // export and print, which take the whole list); false when that failed
+    // or was stopped again.
+    bool readWhole();
 
     // The whole list as maps, once every page is in (short lists and tests).
     TReportRows rows();
@@ -87,6 +91,9 @@ signals:
 private:
     void addPage(TReportTable page);
     void endFill(const QString& error);
+    // Reads the query's pages on a reader thread, from the start or after
+    // the last row read.
+    void read(bool fromStart);
 
     TReportColumns columns_;
     QString footerLabel_;
@@ -95,9 +102,16 @@ private:
     bool open_ = false;
     unsigned generation_ = 0;
     std::unique_ptr<TReportFill> fill_;
+    // The list being read: its query and settings (shared with the reader),
+    // the keys of its last row shown, and whether every page is in.
+    std::shared_ptr<const TReportQuery> query_;
+    std::shared_ptr<const db::ConnectionSettings> settings_;
+    QVariantList lastKeys_;
+    bool whole_ = false;
 };
 
-// Waits for every page of the grid, then exports it as the forms' export does.
+// Reads every page of the grid's list (those after a "停止" too), then exports
+// it as the forms' export does.
 void ExportReportGrid(TReportGrid& grid, const QString& title);
 
 // One list page of a report form: the period, the tab's own boxes, "查询",

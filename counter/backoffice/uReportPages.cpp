@@ -22,8 +22,12 @@ bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& setti
         s.watchdogMs = std::max(s.watchdogMs, kReportStatementMs);
     if (!c.open(s))
         return false;
-    if (c.engine() == db::Engine::PostgreSQL)
+    // Compiling a statement run once costs more than it saves at a shop's
+    // size: 150 ms of a 600 ms first page.
+    if (c.engine() == db::Engine::PostgreSQL) {
         c.exec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
+        c.exec(QStringLiteral("set jit = off"));
+    }
     return true;
 }
 
@@ -98,36 +102,43 @@ int readInto(db::Connection& c, const QString& sql, const db::Params& params, co
     return n;
 }
 
-// The server reads the key's index in order while it lives (PostgreSQL): a
-// garment joins its order line on two columns, which the planner takes for
-// far fewer rows than match, and it would then sort, hash or loop over
-// everything that matches for each page.
-class KeyOrder {
+// Settings of the server (PostgreSQL) while a page is read. A page is a few
+// rows off an index: workers started for it cost more than the page itself
+// (about 300 ms on a busy server for a first page of 25 ms). In key order the
+// server also reads the key's index in order: a garment joins its order line
+// on two columns, which the planner takes for far fewer rows than match, and
+// it would then sort, hash or loop over everything that matches for each page.
+class PageSettings {
 public:
-    KeyOrder(db::Connection& c, bool on) : c_(c), on_(on)
-    {
-        if (on_)
-            for (const char* s : kSettings)
-                c_.exec(QStringLiteral("set %1 = off").arg(QLatin1String(s)));
-    }
-    ~KeyOrder()
+    PageSettings(db::Connection& c, bool keyOrder) : c_(c), on_(c.engine() == db::Engine::PostgreSQL)
     {
         if (!on_)
             return;
+        names_ << QStringLiteral("max_parallel_workers_per_gather");
+        c_.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+        if (keyOrder)
+            for (const char* s : kKeyOrder) {
+                names_ << QLatin1String(s);
+                c_.exec(QStringLiteral("set %1 = off").arg(QLatin1String(s)));
+            }
+    }
+    ~PageSettings()
+    {
         try {
-            for (const char* s : kSettings)
-                c_.exec(QStringLiteral("reset %1").arg(QLatin1String(s)));
+            for (const QString& s : names_)
+                c_.exec(QStringLiteral("reset ") + s);
         } catch (const db::Error&) {
             // a lost link takes the settings with it
         }
     }
-    KeyOrder(const KeyOrder&) = delete;
-    KeyOrder& operator=(const KeyOrder&) = delete;
+    PageSettings(const PageSettings&) = delete;
+    PageSettings& operator=(const PageSettings&) = delete;
 
 private:
-    static constexpr const char* kSettings[] = {"enable_sort", "enable_hashjoin", "enable_material"};
+    static constexpr const char* kKeyOrder[] = {"enable_sort", "enable_hashjoin", "enable_material"};
     db::Connection& c_;
     bool on_;
+    QStringList names_;
 };
 
 } // namespace
@@ -145,7 +156,8 @@ int CountReportRows(db::Connection& c, const TReportQuery& q)
         c.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") counted"), q.params));
 }
 
-TReportPager::TReportPager(db::Connection& c, TReportQuery q) : c_(c), q_(std::move(q))
+TReportPager::TReportPager(db::Connection& c, TReportQuery q, QVariantList afterKeys)
+    : c_(c), q_(std::move(q)), last_(std::move(afterKeys))
 {
     const QString limit = orderBy(q_) + QStringLiteral(" limit :nPageRows");
     first_ = q_.select + limit;
@@ -165,7 +177,7 @@ TReportTable TReportPager::next(int n)
     if (!last_.isEmpty())
         for (qsizetype i = 0; i < last_.size(); ++i)
             params.push_back({QStringLiteral(":kLast%1").arg(i), last_[i]});
-    const KeyOrder order(c_, q_.inKeyOrder && c_.engine() == db::Engine::PostgreSQL);
+    const PageSettings settings(c_, q_.inKeyOrder);
     const int got = readInto(c_, last_.isEmpty() ? first_ : further_, params, q_, page, &last_);
     if (got < n)
         done_ = true;

@@ -14,8 +14,9 @@ struct ConnectionSettings;
 }
 
 // Opens the connection a report reads on. Each of its statements is planned
-// for the values it runs with: a plan the server kept from a year's query
-// reads one day badly. False with c.lastError() when it cannot open.
+// for the values it runs with (a plan the server kept from a year's query
+// reads one day badly) and is not compiled. False with c.lastError() when it
+// cannot open.
 bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& settings);
 
 // A row's cells by field name while it is read, for fields worked out from
@@ -57,10 +58,14 @@ int CountReportRows(db::Connection& c, const TReportQuery& q);
 
 class TReportPager {
 public:
-    TReportPager(db::Connection& c, TReportQuery q);
+    // Reads from the start, or after the row whose keys are after (as
+    // lastKeys() gave them), so a list stopped part way can be read on.
+    TReportPager(db::Connection& c, TReportQuery q, QVariantList after = {});
     // Up to n further rows (n > 0); fewer only at the end of the list.
     TReportTable next(int n);
     bool done() const { return done_; }
+    // The keys of the last row read; empty before the first.
+    const QVariantList& lastKeys() const { return last_; }
 
 private:
     db::Connection& c_;

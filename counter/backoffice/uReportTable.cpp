@@ -1,6 +1,7 @@
 #include "counter/backoffice/uReportTable.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DayAndTime.h"
 
 #include <QDateTime>
 
@@ -48,8 +49,11 @@ void TReportTable::put(Field& f, const QVariant& v)
     case TReportColumn::Fmt::Percent: f.reals.push_back(db::Connection::readDouble(v)); return;
     case TReportColumn::Fmt::DateTime:
     case TReportColumn::Fmt::Date: {
-        const QDateTime dt = db::Connection::readDateTime(v);
-        f.stamps.push_back(dt.isValid() ? dt.toMSecsSinceEpoch() : kNoDate);
+        QDate day;
+        QTime time;
+        f.stamps.push_back(db::readDayAndTime(v, day, time)
+                               ? day.toJulianDay() * kMsPerDay + time.msecsSinceStartOfDay()
+                               : kNoDate);
         return;
     }
     case TReportColumn::Fmt::Text: break;
@@ -123,7 +127,10 @@ QVariant TReportTable::value(size_t row, int field) const
     case TReportColumn::Fmt::Percent: return f.reals[row];
     case TReportColumn::Fmt::DateTime:
     case TReportColumn::Fmt::Date:
-        return f.stamps[row] == kNoDate ? QDateTime() : QDateTime::fromMSecsSinceEpoch(f.stamps[row]);
+        if (f.stamps[row] == kNoDate)
+            return QDateTime();
+        return QDateTime(QDate::fromJulianDay(f.stamps[row] / kMsPerDay),
+                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(f.stamps[row] % kMsPerDay)));
     case TReportColumn::Fmt::Text: break;
     }
     const uint64_t t = f.texts[row];

@@ -48,13 +48,17 @@ private:
         TReportColumn::Fmt fmt = TReportColumn::Fmt::Text;
         std::vector<int32_t> ints;
         std::vector<double> reals;
-        std::vector<int64_t> stamps; // ms since the epoch; kNoDate when not set
+        // The day and time as read, in ms from the start of the Julian days
+        // (no time zone: placing each value in the local zone costs more
+        // than reading it); kNoDate when not set.
+        std::vector<int64_t> stamps;
         std::vector<uint64_t> texts; // offset << 24 | byte length in the field's buffer
         std::string buffer;
         // Recent short texts, so a name repeated on every row is stored once.
         std::unordered_map<std::string, uint64_t> seen;
     };
     static constexpr int64_t kNoDate = INT64_MIN;
+    static constexpr int64_t kMsPerDay = 86400000;
     void put(Field& f, const QVariant& v);
 
     std::vector<Field> fields_;

@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/DayAndTime.h"
 
 #include "platform/db/Failure.h"
 #include "platform/db/Watchdog.h"
@@ -1288,7 +1289,7 @@ namespace {
 // The stored form "yyyy-MM-dd HH:mm:ss.zzz" (or without ".zzz"), read digit by
 // digit: the general parser costs tens of microseconds a value, which long
 // lists of dates feel.
-bool readStoredForm(const QString& s, QDateTime& out)
+bool readStoredForm(const QString& s, QDate& day, QTime& time)
 {
     if (s.size() != 19 && s.size() != 23)
         return false;
@@ -1305,9 +1306,16 @@ bool readStoredForm(const QString& s, QDateTime& out)
     if (s.at(4) != u'-' || s.at(7) != u'-' || (s.at(10) != u' ' && s.at(10) != u'T') || s.at(13) != u':' ||
         s.at(16) != u':' || (s.size() == 23 && s.at(19) != u'.'))
         return false;
-    const QDate d(number(0, 4), number(5, 2), number(8, 2));
-    const QTime t(number(11, 2), number(14, 2), number(17, 2), s.size() == 23 ? number(20, 3) : 0);
-    if (!d.isValid() || !t.isValid())
+    day = QDate(number(0, 4), number(5, 2), number(8, 2));
+    time = QTime(number(11, 2), number(14, 2), number(17, 2), s.size() == 23 ? number(20, 3) : 0);
+    return day.isValid() && time.isValid();
+}
+
+bool readStoredForm(const QString& s, QDateTime& out)
+{
+    QDate d;
+    QTime t;
+    if (!readStoredForm(s, d, t))
         return false;
     out = QDateTime(d, t);
     return out.isValid();
@@ -1336,6 +1344,18 @@ QDateTime Connection::readDateTime(const QVariant& v)
     if (!dt.isValid())
         dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     return dt;
+}
+
+bool readDayAndTime(const QVariant& v, QDate& day, QTime& time)
+{
+    const int type = v.metaType().id();
+    if (!v.isNull() && v.isValid() && type != QMetaType::QDateTime && type != QMetaType::QDate &&
+        readStoredForm(v.toString().trimmed(), day, time))
+        return true;
+    const QDateTime dt = Connection::readDateTime(v);
+    day = dt.date();
+    time = dt.time();
+    return dt.isValid();
 }
 
 // --- the guard --------------------------------------------------------------

@@ -268,6 +268,7 @@ TEST_P(AfterSalesStat, WindowListsPrintsAndExportsTheAfterSalesTabs)
         t.page->dtpEnd->setDate(QDate(2026, 5, 12));
         form.pages->setCurrentWidget(t.page);
         t.page->query->click();
+        ASSERT_TRUE(t.page->grid->finishFill()); // the list is read in pages off the window's thread
         EXPECT_EQ(t.page->grid->footer->text(), QString::fromUtf8(t.footer));
         t.page->print->click();
         const QStringList lines = pdfLines(printers::lastPdfFile());

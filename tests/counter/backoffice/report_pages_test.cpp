@@ -1,7 +1,7 @@
 // List reports read in pages: the pages joined are the whole list at every
 // page size, the compact rows give back what was read, and the garment
 // window fills page by page without holding its event loop, stops on "停止"
-// and exports every page.
+// and exports every page (also those after a "停止").
 
 #include "counter/backoffice/uClothesStat.h"
 #include "counter/backoffice/uReportGrid.h"
@@ -74,6 +74,34 @@ protected:
 
 TEST_P(ReportPages, PagesJoinedAreTheWholeList)
 {
+    // After-sales documents, several at one moment, so their own key orders
+    // those of a date.
+    const QDateTime noon(QDate(2026, 5, 10), QTime(12, 0));
+    for (int i : {3, 1, 2, 4}) {
+        const QDateTime when = i == 4 ? noon.addSecs(-3600) : noon;
+        db().exec(QStringLiteral("insert into tSal_CancelMast(nIndexNo, sSalNo, dtCancelDate, cAmt, sEmployeeID) "
+                                 "values(:n, :s, :t, 10, '0001')"),
+                  {{":n", i}, {":s", QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0'))}, {":t", when}});
+        db().exec(QStringLiteral("insert into tSal_RefundMast(sDocNo, sSalNo, dtYmd, cCash, cTicket, sEmployeeID) "
+                                 "values(:n, :s, :t, 5, 0, '0001')"),
+                  {{":n", QStringLiteral("R%1").arg(i)}, {":s", QStringLiteral("D0001")}, {":t", when}});
+    }
+    // Re-washes at one moment; one garment taken by two of them.
+    const struct {
+        const char* doc;
+        const char* order;
+        std::vector<const char*> garments;
+    } reWashes[] = {{"W2", "D0002", {"D0002-2", "D0002-1"}}, {"W1", "D0002", {"D0002-1"}}, {"W3", "D0005", {"D0005-3", "D0005-1", "D0005-2"}}};
+    for (const auto& w : reWashes) {
+        db().exec(QStringLiteral("insert into tSal_ReWashMast(sDocNo, sSalNo, dtDate, sEmployeeID) "
+                                 "values(:d, :s, :t, '0001')"),
+                  {{":d", QString::fromLatin1(w.doc)}, {":s", QString::fromLatin1(w.order)}, {":t", noon}});
+        for (const char* g : w.garments)
+            db().exec(QStringLiteral("insert into tSal_ReWashDetl(sDocNo, sSeqNo) values(:d, :g)"),
+                      {{":d", QString::fromLatin1(w.doc)}, {":g", QString::fromLatin1(g)}});
+    }
+    db().exec(QStringLiteral("update tSal_RecDetl set nFreeFlag = 1 where sDocNo in ('D0002', 'D0005')"));
+
     TClothesSearch everyGarment;
     TStoreFilter everyHook;
     TStatFilter may{QDate(2026, 5, 1), QDate(2026, 5, 31), {}};
@@ -86,6 +114,9 @@ TEST_P(ReportPages, PagesJoinedAreTheWholeList)
         {"orders (one key)", OrderPages(TDocSearch{}, db().dialect()), 12},
         {"garments on hooks (four keys)", HangingGarmentPages(everyHook), 24},
         {"unpaid orders", UnpaidOrderPages(may), 4},
+        {"voids (date, number)", VoidPages(may), 4},
+        {"refunds (date, number)", RefundPages(may), 4},
+        {"re-washes (date, document, garment)", ReWashPages(may), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +173,28 @@ TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
     EXPECT_EQ(filled, QStringList{QString()});
     EXPECT_EQ(form.grid->grid->model()->rowCount(), static_cast<int>(form.grid->rowCount()));
     EXPECT_TRUE(dialogs.messages.empty());
+
+    // Export after "停止" still writes every garment, read on from the last
+    // row shown, each once.
+    spreadsheet::MemoryWorkbookFactory books;
+    spreadsheet::installWorkbookFactory(&books);
+    form.grid->Page = 500;
+    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
+    form.btnExport->click();
+    spreadsheet::installWorkbookFactory(nullptr);
+    const int garments = CountReportRows(db(), ClothesQueryPages(TClothesSearch{}, db().dialect()));
+    EXPECT_EQ(form.grid->rowCount(), static_cast<size_t>(garments));
+    ASSERT_EQ(books.saved.size(), 1u);
+    const auto& sheet = books.saved[0].sheets.at(0);
+    QStringList exported;
+    for (int r = 2; r < sheet.usedRows(); ++r)
+        exported << sheet.text(r, 0) + u'/' + sheet.text(r, 1);
+    ASSERT_EQ(exported.size(), garments);
+    QStringList sorted = exported;
+    sorted.sort();
+    EXPECT_EQ(exported, sorted) << "rows out of order";
+    EXPECT_EQ(sorted.removeDuplicates(), 0) << "rows written twice";
+    EXPECT_EQ(exported.back(), QStringLiteral("D1512/D1512-1"));
 }
 
 TEST_P(ReportPages, ExportWhileFillingWritesEveryPage)
