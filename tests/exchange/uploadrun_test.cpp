@@ -402,13 +402,13 @@ TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
 TEST_F(UploadRunTest, OneCardFromTwoShopsAtOnceKeepsItsNewestImage)
 {
     const auto& def = TtCst_Card::Definition();
-    auto image = [&](int count, double balance) {
+    auto image = [&](int count, int balance) {
         TtCst_CardRec r = filled(def, 1);
         r.sCardNo = QStringLiteral("K1");
         r.sShopNo = env.shops[0].shopNo; // issued by shop 0
         r.nExchCount = count;
-        r.cInputCash = balance;
-        r.cFreeCost = 0;
+        r.cInputCash = Currency::fromInt(balance);
+        r.cFreeCost = Currency();
         r.nUpLoad = 0;
         return r;
     };
