@@ -242,8 +242,9 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
         ASSERT_FALSE(dialogs.messages.empty());
         EXPECT_TRUE(dialogs.messages[0].text.startsWith(QString::fromUtf8(c.message))) << dialogs.joined();
     }
-    if (c.journalMissing) // one message, the database's reason after the failure
+    if (c.journalMissing) { // one message, the database's reason after the failure
         EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+    }
     EXPECT_EQ(rows(), 0);
     EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 100);
     EXPECT_EQ(card(QStringLiteral("C0001")).nExchCount, 8);
