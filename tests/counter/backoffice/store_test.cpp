@@ -49,18 +49,23 @@ protected:
         e->setText(text);
         emit e->editingFinished();
     }
+    // A new place A, hooks 1 to 3 holding two garments each, typed in and not yet saved.
+    static void typeNewPlace(TfrmBas_Store& f)
+    {
+        f.acNew->trigger();
+        type(f, "sStkNo", QStringLiteral("A"));
+        type(f, "sStkName", QStringLiteral("一号架"));
+        type(f, "nStartPoint", QStringLiteral("1"));
+        type(f, "nEndPoint", QStringLiteral("3"));
+        type(f, "nCanHangQty", QStringLiteral("2"));
+    }
 };
 
 TEST_P(StoreTest, HooksFollowTheRangeAndOccupiedHooksAreNeverDropped)
 {
     IsSuperUser = true;
     TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
-    frm.acNew->trigger();
-    type(frm, "sStkNo", QStringLiteral("A"));
-    type(frm, "sStkName", QStringLiteral("一号架"));
-    type(frm, "nStartPoint", QStringLiteral("1"));
-    type(frm, "nEndPoint", QStringLiteral("3"));
-    type(frm, "nCanHangQty", QStringLiteral("2"));
+    typeNewPlace(frm);
     EXPECT_EQ(frm.edtPointQty->text(), QStringLiteral("3"));
     frm.acSave->trigger();
     ASSERT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
@@ -123,12 +128,7 @@ TEST_P(StoreTest, AHookTheDatabaseRefusesIsToldOnceWithItsReason)
 {
     IsSuperUser = true;
     TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
-    frm.acNew->trigger();
-    type(frm, "sStkNo", QStringLiteral("A"));
-    type(frm, "sStkName", QStringLiteral("一号架"));
-    type(frm, "nStartPoint", QStringLiteral("1"));
-    type(frm, "nEndPoint", QStringLiteral("3"));
-    type(frm, "nCanHangQty", QStringLiteral("2"));
+    typeNewPlace(frm);
     dialogs.messages.clear();
     dm->adoCnn.setStatementHook([](const QString& sql) {
         return sql.contains(QStringLiteral("insert into tBas_HangPoint"), Qt::CaseInsensitive)
