@@ -85,7 +85,7 @@ bool GenerateHooks(db::Connection& c, const QString& stkNo, int start, int end, 
                 return false;
         }
     } catch (const db::Error& e) {
-        tables::showWriteFailure(e.text());
+        tables::tellWriteFailure(c, e.text());
         return false;
     }
     return true;
@@ -113,7 +113,7 @@ bool MoveHooks(db::Connection& c, const QString& from, const QString& to, QList<
         }
         c.exec(QStringLiteral("update tBas_HangPoint set sStkNo=:to where sStkNo=:from"), {{"to", to}, {"from", from}});
     } catch (const db::Error& e) {
-        tables::showWriteFailure(e.text());
+        tables::tellWriteFailure(c, e.text());
         return false;
     }
     return true;
@@ -247,18 +247,20 @@ bool TfrmBas_Store::QBaseInfoBeforePost()
     // A new number takes the place's hooks along; not while garments hang on
     // them, since the garments name the place by its number.
     const QVariant was = QBaseInfo.OriginalValue(QStringLiteral("sStkNo"));
-    if (!was.isNull() && !MoveHooks(QBaseInfo.Connection(), was.toString(), stkNo, &occupied)) {
-        if (occupied.isEmpty())
-            return false; // the failed write has been shown
+    // Inside the post's transaction a failed write is told here, once, with its reason.
+    db::Connection& c = QBaseInfo.Connection();
+    if (!was.isNull() && !MoveHooks(c, was.toString(), stkNo, &occupied)) {
+        if (occupied.isEmpty()) {
+            ui::showMessage(db::failureMessage(QStringLiteral("修改挂衣点失败！"), c.transactionFailure()), this);
+            return false;
+        }
         return refuse(QStringLiteral("以下挂衣号上还有衣物，不能修改编号："), occupied);
     }
-    if (GenerateHooks(QBaseInfo.Connection(), stkNo, start, end, &occupied))
+    if (GenerateHooks(c, stkNo, start, end, &occupied))
         return true;
-    if (!occupied.isEmpty()) {
+    if (!occupied.isEmpty())
         return refuse(QStringLiteral("以下挂衣号上还有衣物，不能删除："), occupied);
-    } else {
-        ui::showMessage(QStringLiteral("生成挂衣点失败！"), this);
-    }
+    ui::showMessage(db::failureMessage(QStringLiteral("生成挂衣点失败！"), c.transactionFailure()), this);
     return false;
 }
 

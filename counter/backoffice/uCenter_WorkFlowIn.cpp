@@ -5,6 +5,7 @@
 #include "counter/tables/uSystCenter_WorkFlow.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -95,7 +96,7 @@ TWorkFlowEntry::Outcome TWorkFlowEntry::Enter(const QString& seqNo, QString& mes
                              work.InsertRecord(r) &&
                              counter::TtCenter_Clothes(conn_).SavePosition(seqNo, shopNo_, FlowNo, WasherID);
         if (!written || !tx.commit()) {
-            tx.rollback();
+            message = db::failureMessage(QStringLiteral("录入失败"), written ? tx.failure() : conn_.transactionFailure());
             return Outcome::Failed;
         }
         Garments.push_back({seqNo, shopNo_, garment.sClothesName, garment.sClothesNo, now});
@@ -103,7 +104,7 @@ TWorkFlowEntry::Outcome TWorkFlowEntry::Enter(const QString& seqNo, QString& mes
             *shown = garment;
         return Outcome::Entered;
     } catch (const db::Error& e) {
-        message = e.text();
+        message = db::failureMessage(QStringLiteral("录入失败"), e);
         return Outcome::Failed;
     }
 }
@@ -119,14 +120,25 @@ std::vector<TDoneStep> TWorkFlowEntry::DoneSteps(const QString& seqNo)
     return steps;
 }
 
-bool TWorkFlowEntry::Delete(const QString& seqNo)
+bool TWorkFlowEntry::Delete(const QString& seqNo, QString& error)
 {
-    TtCenter_WorkFlow work(conn_);
-    db::Transaction tx(conn_);
-    if (!work.DeleteRecords({QStringLiteral(" where sSeqNo=:sSeqNo and nWorkFlow=:nWorkFlow"),
-                             {{"sSeqNo", seqNo}, {"nWorkFlow", FlowNo}}}) ||
-        !tx.commit())
+    error.clear();
+    try {
+        TtCenter_WorkFlow work(conn_);
+        db::Transaction tx(conn_);
+        if (!work.DeleteRecords({QStringLiteral(" where sSeqNo=:sSeqNo and nWorkFlow=:nWorkFlow"),
+                                 {{"sSeqNo", seqNo}, {"nWorkFlow", FlowNo}}})) {
+            error = conn_.transactionFailure();
+            return false;
+        }
+        if (!tx.commit()) {
+            error = tx.failure();
+            return false;
+        }
+    } catch (const db::Error& e) {
+        error = e.text();
         return false;
+    }
     const int i = IndexOf(seqNo);
     if (i >= 0)
         Garments.erase(Garments.begin() + i);
@@ -138,10 +150,12 @@ bool TWorkFlowEntry::UpdateStatus(const QString& seqNo, int status, const QStrin
     error.clear();
     try {
         db::Transaction tx(conn_);
-        if (!TtCenter_WorkFlow(conn_).SetGarmentStatus(seqNo, status, remark))
+        if (!TtCenter_WorkFlow(conn_).SetGarmentStatus(seqNo, status, remark)) {
+            error = conn_.transactionFailure();
             return false;
+        }
         if (!tx.commit()) {
-            error = conn_.lastError();
+            error = tx.failure();
             return false;
         }
         return true;
@@ -410,9 +424,12 @@ void TfrmCenter_WorkFlowIn::btnDeleteClick()
         ui::showMessage(QStringLiteral("请选择要删除的衣物"), this);
         return;
     }
-    if (Entry.Delete(seqNo)) {
+    QString error;
+    if (Entry.Delete(seqNo, error)) {
         fillGarments();
         ClearGarment();
+    } else {
+        ui::showMessage(db::failureMessage(QStringLiteral("删除失败"), error), this);
     }
 }
 
@@ -425,7 +442,7 @@ void TfrmCenter_WorkFlowIn::btnInputClick()
                                    counter::WorkStatus::Damaged};
     const int status = statuses[qBound(0, cbSts->currentIndex(), 2)];
     QString error;
-    if (!Entry.UpdateStatus(seqNo, status, Memo1->toPlainText(), error) && !error.isEmpty())
+    if (!Entry.UpdateStatus(seqNo, status, Memo1->toPlainText(), error))
         ui::showMessage(QStringLiteral("更新失败：") + error, this);
 }
 

@@ -57,16 +57,16 @@ public:
 
     enum class Outcome { Entered, Refused, Failed };
     // Enters a garment. Refused: a check said no (message). Failed: the
-    // writes were rolled back (message: a raised error's text, or empty when
-    // the table class has shown its box). The list gains the garment only
-    // after the database took it.
+    // writes were rolled back (message: "录入失败" and the database's reason).
+    // The list gains the garment only after the database took it.
     Outcome Enter(const QString& seqNo, QString& message, counter::TtSal_ClothesRec* garment = nullptr);
     // The steps the garment went through besides the chosen one.
     std::vector<TDoneStep> DoneSteps(const QString& seqNo);
     // Deletes the garment's rows at the chosen step; it then leaves the list.
-    bool Delete(const QString& seqNo);
-    // Status (0, 2 or 3) and remark on every row of the garment; error holds
-    // a raised error's text.
+    // On failure error holds the database's reason.
+    bool Delete(const QString& seqNo, QString& error);
+    // Status (0, 2 or 3) and remark on every row of the garment; on failure
+    // error holds the database's reason.
     bool UpdateStatus(const QString& seqNo, int status, const QString& remark, QString& error);
 
 private:

@@ -106,10 +106,13 @@ void TdmDatabase::LoadAllSettings()
     LoadPrintSettings();
     LoadCorporation();
     LoadGeneralSettings();
+    // Read once, off the window's thread: without an answer the printers
+    // count as not installed and jobs go to the default printer.
+    const QStringList installed = printers::installedPrinterNames();
     PosPrinterName = Config->ReadPosPrinter();
-    PosPrinterIndex = printers::indexOfPrinter(PosPrinterName);
+    PosPrinterIndex = printers::indexOfPrinter(PosPrinterName, installed);
     ReportPrinterName = Config->ReadReportPrinter();
-    ReportPrinterIndex = printers::indexOfPrinter(ReportPrinterName);
+    ReportPrinterIndex = printers::indexOfPrinter(ReportPrinterName, installed);
     PrintServiceName = Config->ReadService();
     DrawerPort = Config->ReadDrawerPort();
 }

@@ -5,6 +5,7 @@
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystModule.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QSqlQuery>
@@ -82,6 +83,7 @@ const CatalogueRow kCatalogue[] = {
 
 bool SeedRightsCatalogue(db::Connection& c)
 {
+    QString failedInsert; // the reason a function's insert failed
     try {
         db::Transaction tx(c);
         counter::TtModule modules(c);
@@ -106,18 +108,23 @@ bool SeedRightsCatalogue(db::Connection& c)
             f.fInsert = row.insert;
             f.fEdit = row.edit;
             f.fDelete = row.del;
-            // A failed insert has shown its box; the server may refuse every
-            // later statement of this transaction, so the seeding stops here
-            // and leaves the catalogue as it was.
+            // The server may refuse every later statement of this
+            // transaction, so the seeding stops here and leaves the catalogue
+            // as it was.
             if (!functions.InsertRecord(f)) {
                 allInserted = false;
+                failedInsert = c.transactionFailure();
                 break;
             }
         }
-        return allInserted && tx.commit();
+        if (allInserted)
+            return tx.commit();
     } catch (const db::Error&) {
         return false; // rolled back by the guard; the login goes on without a message
     }
+    // A failed insert is told as a table write is, once the transaction is over.
+    tables::showWriteFailure(db::failureMessage(QStringLiteral("权限目录更新失败"), failedInsert));
+    return false;
 }
 
 namespace rights_detail {

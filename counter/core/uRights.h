@@ -53,7 +53,7 @@ TFormRights LoadFormRights(db::Connection& c, int roleId, int functionId);
 
 // Adds the catalogue rows (module 6 and the functions a newer program checks)
 // that are missing, in one transaction. False when it rolled back: a failed
-// query, or an insert that failed (its "数据信息" box has been shown); the
+// query, or an insert that failed (told in one "数据信息" box with its reason); the
 // catalogue is then as it was and the next login tries again. Never throws.
 bool SeedRightsCatalogue(db::Connection& c);
 

@@ -52,9 +52,8 @@ bool SaveShopSettings(db::Connection& c, int posNo, const TShopSettings& s, QStr
         try {
             c.lockTableForWrite(QStringLiteral("tBas_BarcodeSet"));
             ranges.LoadRecords({" where nPosNo=:pos", {{"pos", posNo}}});
-        } catch (const db::Error& e) {
-            tables::showWriteFailure(e.text());
-            require(false, "条码保存失败");
+        } catch (const db::Error&) {
+            require(false, "条码保存失败"); // the read's reason is the transaction's failure
         }
         for (int i = 0; i < ranges.Count(); ++i)
             stored.push_back(ranges.Record(i));

@@ -17,6 +17,7 @@
 #include "counter/tables/uSystCst_Customer.h"
 #include "counter/tables/uSystCst_IssueCard.h"
 #include "counter/tables/uSystSal_Clothes.h"
+#include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -673,6 +674,7 @@ void TfrmCst_Customer::btnDeleteClick()
     const QString cardNo = r->sCardNo;
     // The card's journal, blacklist and re-issue rows stay: they are its history.
     bool done = false;
+    QString cause; // the database's reason when the delete failed
     try {
         db::Transaction tx(dm.adoCnn);
         TtCst_Card cards(dm.adoCnn);
@@ -684,11 +686,14 @@ void TfrmCst_Customer::btnDeleteClick()
                     db::Where(QStringLiteral(" where sNo=:sNo"), {{"sNo", customerNo}}));
         }
         done = ok && tx.commit();
-    } catch (const db::Error&) {
+        if (!done)
+            cause = ok ? tx.failure() : dm.adoCnn.transactionFailure();
+    } catch (const db::Error& e) {
         done = false;
+        cause = e.text();
     }
     if (!done)
-        return ui::showMessage(QStringLiteral("删除失败"), this);
+        return ui::showMessage(db::failureMessage(QStringLiteral("删除失败"), cause), this);
     ui::showMessage(QStringLiteral("删除成功"), this);
     RunShowingDbError([&] { requery(); });
 }

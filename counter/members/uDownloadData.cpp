@@ -4,6 +4,7 @@
 #include "counter/members/uHandheldProtocol.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
+#include "platform/db/Failure.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -213,7 +214,8 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
         return;
     }
     db::Connection& c = dmDatabase->adoCnn;
-    QString failure;
+    bool saved = false;
+    QString cause; // the database's reason when the save failed
     try {
         TtCst_CardExchange exchanges(c);
         TtCst_Card cards(c);
@@ -245,16 +247,17 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
             row.nPos = 99;
             row.sExchID = exchanges.NextExchID(dmDatabase->ShopNo, Clock::now());
             if (!exchanges.InsertRecord(row))
-                throw db::Error(QStringLiteral("保存数据失败"));
+                throw db::Error(c.transactionFailure());
         }
-        if (!tr.commit())
-            failure = QStringLiteral("保存数据失败");
+        saved = tr.commit();
+        if (!saved)
+            cause = tr.failure();
     } catch (const db::Error& e) {
-        failure = e.text();
+        cause = e.text();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        cause = QString::fromUtf8(e.what());
     }
-    if (failure.isEmpty() && !complete) {
+    if (saved && !complete) {
         // "OVER" lets the terminal drop its records: with some of them
         // missing here it keeps them all for the next download, which skips
         // the rows saved now.
@@ -263,14 +266,14 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
         ui::showMessage(QStringLiteral("数据不完整：收到的%1条记录已保存，手持机上的数据未清除，请重新下载")
                             .arg(t.records.size()),
                         this);
-    } else if (failure.isEmpty()) {
+    } else if (saved) {
         send(handheld::kOver);
         lbInfo->setText(QStringLiteral("下载成功"));
         finish();
     } else {
-        lbInfo->setText(failure);
+        lbInfo->setText(QStringLiteral("保存数据失败"));
         finish();
-        ui::showMessage(failure, this);
+        ui::showMessage(db::failureMessage(QStringLiteral("保存数据失败"), cause), this);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "counter/members/uMCImport.h"
 
 #include "counter/members/uAT24C64.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
 #include <cmath>
@@ -231,6 +232,8 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
     db::Connection& c = Exchanges.Connection;
     const int total = Exchanges.Count();
     int skipped = 0;
+    bool imported = false;
+    QString cause; // the database's reason when the import failed
     try {
         const std::vector<TBalanceChange> changes = PlanBalanceChanges();
         if (!changes.empty() && !(confirm && confirm(changes)))
@@ -269,26 +272,27 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
                     card.nExchCount = r->nTermCount;
                     card.cSumCost += r->cCashPay + r->cFreeCost;
                     if (!Cards.UpdateRecord(card, db::Where(QStringLiteral(" where sCardNo=:key"),
-                                                            {{QStringLiteral("key"), r->sCardNo}}))) {
-                        tell("导入失败");
-                        return ImportResult::Failed;
-                    }
+                                                            {{QStringLiteral("key"), r->sCardNo}})))
+                        throw db::Error(c.transactionFailure());
                 }
             }
             r->cCardAmt = Currency();
-            if (!Exchanges.InsertRecord(*r)) {
-                tell("导入失败");
-                return ImportResult::Failed;
-            }
+            if (!Exchanges.InsertRecord(*r))
+                throw db::Error(c.transactionFailure());
         }
-        if (!t.commit()) {
-            tell("导入失败");
-            return ImportResult::Failed;
-        }
-    } catch (const std::exception&) {
+        imported = t.commit();
+        if (!imported)
+            cause = t.failure();
+    } catch (const db::Error& e) {
+        cause = e.text();
+    } catch (const std::exception& e) {
+        cause = QString::fromUtf8(e.what());
+    }
+    if (!imported) {
         if (c.inTransaction())
             c.rollbackTransaction();
-        tell("导入失败");
+        // Told once the transaction is over, so the box holds no lock.
+        ui::showMessage(db::failureMessage(QStringLiteral("导入失败"), cause));
         return ImportResult::Failed;
     }
     Exchanges.ClearRecords();

@@ -586,10 +586,8 @@ bool TSalPaySave::loadStore(TtBas_StoreRec& store, const QString& clothesType)
 {
     if (stores_->Count() == 0)
         stores_->LoadRecords();
-    if (stores_->Count() == 0) {
-        ui::showMessage(QStringLiteral("请设置衣物存放处"));
-        return false;
-    }
+    if (stores_->Count() == 0) // the save's message tells it as its reason
+        return tables::refuseWrite(dm_.adoCnn, QStringLiteral("请设置衣物存放处"));
     TtBas_ClothesType types(dm_.adoCnn);
     const int i = stores_->IndexOfStkNo(types.GetStkNo(clothesType));
     store = stores_->Record(i >= 0 ? i : 0);
@@ -663,10 +661,8 @@ bool TSalPaySave::HangGarment(TtSal_ClothesRec& garment)
     garment.nHookNo = -1;
     TtBas_HangPointRec hook;
     const int number = TakeHook(order.header.sDocNo, store, hook);
-    if (number < 0) {
-        ui::showMessage(QStringLiteral("挂衣号已经满，请重新设置"));
-        return false;
-    }
+    if (number < 0)
+        return tables::refuseWrite(dm_.adoCnn, QStringLiteral("挂衣号已经满，请重新设置"));
     garment.nHookNo = number;
     garment.nHangFlag = 1;
     const int i = stores_->IndexOfStkNo(store.sStkNo);

@@ -11,6 +11,23 @@ void showWriteFailure(const QString& text)
     ui::messageBox(QStringLiteral("数据信息"), text, ui::Buttons::Ok, ui::Icon::None, nullptr);
 }
 
+void tellWriteFailure(const db::Connection& c, const QString& text)
+{
+    // A box here inside a transaction would be a second one before the save's.
+    if (!c.inTransaction())
+        showWriteFailure(text);
+}
+
+bool refuseWrite(db::Connection& c, const QString& text)
+{
+    try {
+        c.refuse(text);
+    } catch (const db::Error& e) {
+        tellWriteFailure(c, e.text());
+    }
+    return false;
+}
+
 db::Params joinParams(db::Params columns, const db::Params& where)
 {
     auto bare = [](const QString& n) { return n.startsWith(u':') ? n.mid(1) : n; };

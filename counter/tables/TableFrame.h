@@ -29,6 +29,15 @@ namespace tables {
 
 // Shown when a write of a table class fails.
 void showWriteFailure(const QString& text);
+// Tells a failed write the one way for every table class: outside a
+// transaction at once, in the box of showWriteFailure; inside one not here,
+// since the save that runs it tells the clerk once, with the transaction's
+// failure (the connection keeps the first statement's reason as it).
+void tellWriteFailure(const db::Connection& c, const QString& text);
+// Refuses a write before anything reaches the engine, as a failed statement
+// would: inside a transaction text becomes its failure, outside it is shown.
+// Always false.
+bool refuseWrite(db::Connection& c, const QString& text);
 // Binding of money, the same for every table: the connection sends it as
 // its exact decimal text.
 inline QVariant boundCurrency(const Currency& c) { return QVariant::fromValue(c); }
@@ -326,11 +335,7 @@ protected:
             f();
             return true;
         } catch (const db::Error& e) {
-            // Inside a transaction the save that runs it tells the clerk,
-            // once, with this cause (the connection keeps it as the
-            // transaction's failure); a box here would be a second one.
-            if (!Connection.inTransaction())
-                showWriteFailure(e.text());
+            tellWriteFailure(Connection, e.text());
             return false;
         }
     }

@@ -125,10 +125,8 @@ bool TtCst_Card::InsertRecord(const R& r, const QString& password)
     if (r.sCardNo.isEmpty())
         return false;
     const QString hash = secret::HashPassword(password);
-    if (hash.isEmpty()) {
-        showWriteFailure(QStringLiteral("密码加密失败"));
-        return false;
-    }
+    if (hash.isEmpty())
+        return refuseWrite(Connection, QStringLiteral("密码加密失败"));
     db::Params params = bindRecord(r, true);
     params.push_back({"sPsw", hash});
     static const QString sql = Def().schema.insertText({QStringLiteral("sPsw")});
@@ -145,10 +143,8 @@ bool TtCst_Card::UpdateRecord(const R& r, const db::Where& where)
 bool TtCst_Card::UpdatePassword(const QString& cardNo, const QString& password)
 {
     const QString hash = secret::HashPassword(password);
-    if (hash.isEmpty()) {
-        showWriteFailure(QStringLiteral("密码加密失败"));
-        return false;
-    }
+    if (hash.isEmpty())
+        return refuseWrite(Connection, QStringLiteral("密码加密失败"));
     return write([&] {
         Connection.exec(QStringLiteral("Update tCst_Card Set sPsw=:sPsw,nUpLoad=0 where sCardNo=:sCardNo"),
                         {{"sPsw", hash}, {"sCardNo", cardNo}});

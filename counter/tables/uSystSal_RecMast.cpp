@@ -1,5 +1,7 @@
 #include "counter/tables/uSystSal_RecMast.h"
 
+#include "platform/db/Failure.h"
+
 #include <QSqlQuery>
 #include <limits>
 #include <optional>
@@ -114,24 +116,20 @@ std::optional<DocCounter> readCounter(db::Connection& c, const DocCounterColumns
     return out;
 }
 
-// The number the counter row stands at, and that counter; an empty number
-// once the clerk was shown why none can be made.
+// The number the counter row stands at and that counter, or why none can be made.
 struct NextDocNo {
     QString docNo;
     std::int64_t counter = 0;
+    QString refusal;
 };
 
 NextDocNo nextDocNo(db::Connection& c, const DocCounterColumns& cols, bool lockRow)
 {
     const std::optional<DocCounter> counter = readCounter(c, cols, lockRow);
-    if (!counter) {
-        showWriteFailure(QStringLiteral("单号设置不存在"));
-        return {};
-    }
+    if (!counter)
+        return {{}, 0, QStringLiteral("单号设置不存在")};
     const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
-    if (!r.ok())
-        showWriteFailure(r.error);
-    return {r.docNo, counter->next};
+    return {r.docNo, counter->next, r.error};
 }
 
 } // namespace
@@ -141,31 +139,40 @@ const DocCounterColumns kOrderCounter{QStringLiteral("nSuffixStart"), QStringLit
 
 QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols)
 {
-    // Inside the caller's transaction this joins it; called on its own it reads
-    // and advances in a transaction of its own, so the number is still taken
-    // under the write lock.
-    db::Transaction tx(c);
-    // SQLite: the caller's transaction began with the write lock already.
-    // PostgreSQL: the row stays locked until the caller's transaction ends, and
-    // a second counter waits here and then reads the advanced value.
-    const NextDocNo n = nextDocNo(c, cols, true);
-    if (n.docNo.isEmpty())
-        return {};
-    try {
-        c.exec(QStringLiteral("Update tSys_DocSet Set %1=:next").arg(cols.start),
-               {{"next", static_cast<int>(n.counter + 1)}});
-    } catch (const db::Error& e) {
-        showWriteFailure(e.text());
-        return {};
+    QString failure;
+    {
+        // Inside the caller's transaction this joins it; called on its own it
+        // reads and advances in a transaction of its own, so the number is
+        // still taken under the write lock.
+        db::Transaction tx(c);
+        try {
+            // SQLite: the caller's transaction began with the write lock already.
+            // PostgreSQL: the row stays locked until the caller's transaction
+            // ends, and a second counter waits here and then reads the advanced value.
+            const NextDocNo n = nextDocNo(c, cols, true);
+            if (!n.refusal.isEmpty())
+                c.refuse(n.refusal);
+            c.exec(QStringLiteral("Update tSys_DocSet Set %1=:next").arg(cols.start),
+                   {{"next", static_cast<int>(n.counter + 1)}});
+            if (tx.commit())
+                return n.docNo;
+            failure = db::failureMessage(QStringLiteral("单号保存失败"), tx.failure());
+        } catch (const db::Error& e) {
+            failure = e.text();
+        }
     }
-    if (!tx.commit()) {
-        showWriteFailure(QStringLiteral("单号保存失败"));
-        return {};
-    }
-    return n.docNo;
+    // Told here only when no caller's transaction is left to tell it.
+    tellWriteFailure(c, failure);
+    return {};
 }
 
-QString PeekCounterNumber(db::Connection& c, const DocCounterColumns& cols) { return nextDocNo(c, cols, false).docNo; }
+QString PeekCounterNumber(db::Connection& c, const DocCounterColumns& cols)
+{
+    const NextDocNo n = nextDocNo(c, cols, false);
+    if (!n.refusal.isEmpty())
+        tellWriteFailure(c, n.refusal);
+    return n.docNo;
+}
 
 QString TtSal_RecMast::TakeDocNo() { return TakeCounterNumber(Connection, kOrderCounter); }
 

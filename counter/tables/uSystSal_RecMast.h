@@ -84,9 +84,10 @@ struct DocCounterColumns {
 // Takes the next number of a counter and advances it, inside the caller's
 // transaction (its own when none is open), holding the counter row's write
 // lock until that transaction ends, so two counters never take the same
-// number. Empty, after a "数据信息" box, when no number was taken: no counter
-// row, a number too long, a counter at its end, or a failed update. A failing
-// read of the counter reaches the caller.
+// number. Empty when no number was taken (no counter row, a number too long,
+// a counter at its end, a failed read or update): inside the caller's
+// transaction the reason is that transaction's failure, for the caller's one
+// message; on its own it is shown in a "数据信息" box.
 QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols);
 // The number TakeCounterNumber would give now; writes nothing.
 QString PeekCounterNumber(db::Connection& c, const DocCounterColumns& cols);

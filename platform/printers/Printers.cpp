@@ -9,6 +9,8 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace printers {
 
 namespace {
@@ -28,6 +30,10 @@ QString& lastPdf()
     return f;
 }
 const QLatin1String kPdfPrefix("pdf:");
+
+// Set while a read of the printer list runs, cleared by the read when it
+// ends: a read given up on keeps it set, and no second read starts behind it.
+std::atomic<bool> listReading{false};
 
 QString pdfPath(const QString& folder, const QString& jobName)
 {
@@ -59,18 +65,28 @@ std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& pd
 }
 } // namespace
 
-QStringList installedPrinterNames()
+QStringList installedPrinterNames(int timeoutMs)
 {
-    if (source())
-        return source()();
-    return QPrinterInfo::availablePrinterNames();
+    if (listReading.exchange(true))
+        return {};
+    std::function<QStringList()> read = source();
+    if (!read)
+        read = [] { return QPrinterInfo::availablePrinterNames(); };
+    auto names = std::make_shared<QStringList>();
+    const bool done = offthread::runFor(timeoutMs, [read, names] {
+        struct Ended {
+            ~Ended() { listReading = false; }
+        } ended;
+        *names = read();
+    });
+    return done ? *names : QStringList();
 }
 
-int indexOfPrinter(const QString& name)
+int indexOfPrinter(const QString& name) { return name.isEmpty() ? -1 : indexOfPrinter(name, installedPrinterNames()); }
+
+int indexOfPrinter(const QString& name, const QStringList& installed)
 {
-    if (name.isEmpty())
-        return -1;
-    return static_cast<int>(installedPrinterNames().indexOf(name));
+    return name.isEmpty() ? -1 : static_cast<int>(installed.indexOf(name));
 }
 
 void setInstalledPrintersForTest(std::function<QStringList()> s) { source() = std::move(s); }

@@ -12,9 +12,17 @@ class QPrinter;
 
 namespace printers {
 
-QStringList installedPrinterNames();
+// How long the list of installed printers may take before the program goes
+// on without it.
+inline constexpr int kPrinterListTimeoutMs = 3000;
+
+// The installed printers, read off the window's thread so a print service
+// that does not answer never holds the window: empty when the list did not
+// come within timeoutMs, and at once while a read given up on still waits.
+QStringList installedPrinterNames(int timeoutMs = kPrinterListTimeoutMs);
 // Position of a printer among the installed ones by exact name, -1 when absent.
 int indexOfPrinter(const QString& name);
+int indexOfPrinter(const QString& name, const QStringList& installed);
 
 // Tests replace the list; an empty function restores the real one.
 void setInstalledPrintersForTest(std::function<QStringList()> source);

@@ -10,13 +10,15 @@
 
 namespace testsupport {
 
-inline void whenModalShown(std::function<void(QWidget*)> act)
+// Runs act on the next modal widget shown; passOver (a window modal already,
+// whose own work may run the event loop meanwhile) is not taken for it.
+inline void whenModalShown(std::function<void(QWidget*)> act, const QWidget* passOver = nullptr)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, passOver] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
+        if (!w || !w->isVisible() || w == passOver)
             return;
         timer->stop();
         timer->deleteLater();

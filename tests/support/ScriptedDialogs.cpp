@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDialog>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -14,6 +15,14 @@ std::vector<QString> ScriptedDialogs::texts() const
     for (const ShownMessage& m : messages)
         out.push_back(m.text);
     return out;
+}
+
+std::string ScriptedDialogs::joined() const
+{
+    QStringList all;
+    for (const ShownMessage& m : messages)
+        all << m.text;
+    return all.join(QStringLiteral(" | ")).toStdString();
 }
 
 bool ScriptedDialogs::shown(const QString& text) const

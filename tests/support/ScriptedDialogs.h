@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -34,6 +35,8 @@ public:
 
     // Texts of the messages shown, in order.
     std::vector<QString> texts() const;
+    // The same texts in one line, " | " between them, for a failure's report.
+    std::string joined() const;
     bool shown(const QString& text) const;
 
     ui::Answer message(QWidget* parent, const QString& caption, const QString& text, ui::Buttons buttons,

@@ -49,18 +49,23 @@ protected:
         e->setText(text);
         emit e->editingFinished();
     }
+    // A new place A, hooks 1 to 3 holding two garments each, typed in and not yet saved.
+    static void typeNewPlace(TfrmBas_Store& f)
+    {
+        f.acNew->trigger();
+        type(f, "sStkNo", QStringLiteral("A"));
+        type(f, "sStkName", QStringLiteral("一号架"));
+        type(f, "nStartPoint", QStringLiteral("1"));
+        type(f, "nEndPoint", QStringLiteral("3"));
+        type(f, "nCanHangQty", QStringLiteral("2"));
+    }
 };
 
 TEST_P(StoreTest, HooksFollowTheRangeAndOccupiedHooksAreNeverDropped)
 {
     IsSuperUser = true;
     TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
-    frm.acNew->trigger();
-    type(frm, "sStkNo", QStringLiteral("A"));
-    type(frm, "sStkName", QStringLiteral("一号架"));
-    type(frm, "nStartPoint", QStringLiteral("1"));
-    type(frm, "nEndPoint", QStringLiteral("3"));
-    type(frm, "nCanHangQty", QStringLiteral("2"));
+    typeNewPlace(frm);
     EXPECT_EQ(frm.edtPointQty->text(), QStringLiteral("3"));
     frm.acSave->trigger();
     ASSERT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
@@ -117,6 +122,27 @@ TEST_P(StoreTest, HooksFollowTheRangeAndOccupiedHooksAreNeverDropped)
     frm.acSave->trigger();
     EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_HangPoint where sStkNo='A'")), 0);
+}
+
+TEST_P(StoreTest, AHookTheDatabaseRefusesIsToldOnceWithItsReason)
+{
+    IsSuperUser = true;
+    TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
+    typeNewPlace(frm);
+    dialogs.messages.clear();
+    dm->adoCnn.setStatementHook([](const QString& sql) {
+        return sql.contains(QStringLiteral("insert into tBas_HangPoint"), Qt::CaseInsensitive)
+                   ? QStringLiteral("database or disk is full")
+                   : QString();
+    });
+    frm.acSave->trigger();
+    dm->adoCnn.setStatementHook({});
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("生成挂衣点失败！\n原因：磁盘空间已满")))
+        << dialogs.joined();
+    EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Insert);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_Store")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_HangPoint")), 0);
 }
 
 // A place's new number takes its hooks along, and is refused while garments

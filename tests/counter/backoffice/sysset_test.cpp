@@ -210,12 +210,15 @@ TEST_P(SysSetTest, RangesAreAddedInTheirDialogAndSavedWithTheSettings)
         });
         frm.SpeedButton1->click();
         EXPECT_EQ(frm.Ranges.size(), 2u);
-        testsupport::whenModalShown([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            saved = box->text() == QStringLiteral("保存成功");
-            box->button(QMessageBox::Ok)->click();
-        });
+        // The save reads the printer list again with the window live.
+        testsupport::whenModalShown(
+            [&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                saved = box->text() == QStringLiteral("保存成功");
+                box->button(QMessageBox::Ok)->click();
+            },
+            &frm);
         frm.btnSave->click();
     });
     frm.exec();

@@ -182,15 +182,43 @@ TEST_P(WashCentreTest, AReWashIsEnteredAgainAllOrNothing)
     testsupport::expectAllOrNothing(
         db(), {QStringLiteral("tCenter_WorkFlow"), QStringLiteral("tCenter_Clothes")},
         [&] { return again.Enter(QStringLiteral("T1"), message) == TWorkFlowEntry::Outcome::Entered; },
-        [&](int) { EXPECT_TRUE(again.Garments.empty()); });
+        [&](int) {
+            EXPECT_TRUE(again.Garments.empty());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("录入失败\n原因：")) && message.contains("injected fault"))
+                << message.toStdString();
+        });
     ASSERT_EQ(again.Garments.size(), 1u);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tCenter_WorkFlow where sSeqNo='T1' and nWorkFlow=1")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tCenter_WorkFlow where sSeqNo='T1' and sEmployeeID='W2' "
                                    "and nSts=0")),
               1);
 
+    // A status update and a delete that fail say why and change nothing.
+    const auto rows = [&] { return testsupport::tableRows(db(), {QStringLiteral("tCenter_WorkFlow")}); };
+    const QStringList before = rows();
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        QString updateError, deleteError;
+        bool updated = true, deleted = true;
+        {
+            testsupport::FailNthStatement fault(db(), n);
+            updated = again.UpdateStatus(QStringLiteral("T1"), counter::WorkStatus::Damaged, {}, updateError);
+        }
+        {
+            testsupport::FailNthStatement fault(db(), n);
+            deleted = again.Delete(QStringLiteral("T1"), deleteError);
+        }
+        EXPECT_FALSE(updated);
+        EXPECT_FALSE(deleted);
+        EXPECT_TRUE(updateError.contains("injected fault")) << updateError.toStdString();
+        EXPECT_TRUE(deleteError.contains("injected fault")) << deleteError.toStdString();
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(again.Garments.size(), 1u);
+    }
+
     // A deleted garment leaves the list with its rows.
-    ASSERT_TRUE(again.Delete(QStringLiteral("T1")));
+    QString error;
+    ASSERT_TRUE(again.Delete(QStringLiteral("T1"), error));
     EXPECT_TRUE(again.Garments.empty());
     EXPECT_EQ(count(QStringLiteral("select count(*) from tCenter_WorkFlow where sSeqNo='T1'")), 0);
     EXPECT_EQ(again.Enter(QStringLiteral("T1"), message), TWorkFlowEntry::Outcome::Entered);

@@ -197,6 +197,24 @@ TEST_P(RightsTest, SeedingThatFailsLeavesTheCatalogueAsItWas)
     EXPECT_TRUE(dialogs.messages.empty()); // the login goes on without a message
 }
 
+TEST_P(RightsTest, AFunctionTheDatabaseRefusesIsToldOnceWithItsReason)
+{
+    dm->adoCnn.setStatementHook([](const QString& sql) {
+        return sql.contains(QStringLiteral("insert into tFunction"), Qt::CaseInsensitive)
+                   ? QStringLiteral("database or disk is full")
+                   : QString();
+    });
+    const bool seeded = SeedRightsCatalogue(dm->adoCnn);
+    dm->adoCnn.setStatementHook({});
+    EXPECT_FALSE(seeded);
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from tFunction")), 3);
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from tModule where fID=6")), 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("权限目录更新失败\n原因：磁盘空间已满")))
+        << dialogs.joined();
+}
+
 TEST_P(RightsTest, CheckPswAcceptsOnlyTheOperatorsPassword)
 {
     db().exec(QStringLiteral("insert into tSys_Operator(sEmployeeID,sEmployeeName) values('007','张三')"));

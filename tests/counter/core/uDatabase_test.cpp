@@ -10,12 +10,17 @@
 #include "platform/printers/Printers.h"
 #include "tests/support/CentreDb.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/Money.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <future>
 
 using testsupport::ScriptedDialogs;
 
@@ -132,6 +137,49 @@ TEST_P(DataModuleTest, PrinterIndexAmongInstalledPrinters)
     EXPECT_EQ(PosPrinterIndex, 1);
     EXPECT_EQ(ReportPrinterName, QStringLiteral("Gone"));
     EXPECT_EQ(ReportPrinterIndex, -1);
+}
+
+// A print service that never answers the printer list: the login reads the
+// settings within the list's limit with the window live, counts the printers
+// as not installed, and reads the list again once the service answers.
+TEST_P(DataModuleTest, APrinterListThatNeverComesHoldsNeitherTheLoginNorTheWindow)
+{
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    printers::setInstalledPrintersForTest([answered, reads] {
+        ++*reads;
+        answered.wait();
+        return QStringList{"Receipt"};
+    });
+    TConfig(shop().folder()).WritePosPrinter(QStringLiteral("Receipt"));
+    qint64 took = 0;
+    qint64 longest = 0;
+    {
+        testsupport::EventLoopWatch watch;
+        QElapsedTimer wall;
+        wall.start();
+        dm->LoadAllSettings();
+        QCoreApplication::processEvents();
+        took = wall.elapsed();
+        longest = watch.longestMs();
+    }
+    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_LT(took, printers::kPrinterListTimeoutMs + 1500);
+    EXPECT_EQ(PosPrinterName, QStringLiteral("Receipt"));
+    EXPECT_EQ(PosPrinterIndex, -1);
+    EXPECT_TRUE(printers::installedPrinterNames().isEmpty());
+    EXPECT_EQ(reads->load(), 1) << "no second read behind the one that waits";
+
+    answer.set_value();
+    QElapsedTimer wait;
+    wait.start();
+    QStringList names;
+    while (names.isEmpty() && wait.elapsed() < 5000)
+        names = printers::installedPrinterNames();
+    EXPECT_EQ(names, QStringList{"Receipt"});
+    dm->LoadAllSettings();
+    EXPECT_EQ(PosPrinterIndex, 0);
 }
 
 // A payment begins by hand and calls helpers that guard their own writes: the

@@ -60,10 +60,10 @@ TEST_P(SettingsSaveTest, FailingStepRollsEverythingBack)
     QString step;
     EXPECT_FALSE(SaveShopSettings(db(), 1, changed, &step));
     EXPECT_EQ(step, QStringLiteral("条码保存失败"));
-    // The save's message gives the database's reason after the step.
-    ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("保存失败：条码保存失败\n原因：")))
-        << dialogs.messages.back().text.toStdString();
+    // One message: the step, then the database's reason.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("保存失败：条码保存失败\n原因：")))
+        << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(count("select nFreeDays from tSys_GeneralSet"), 15);
     EXPECT_FALSE(db().inTransaction());
 }

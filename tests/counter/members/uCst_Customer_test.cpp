@@ -5,6 +5,7 @@
 
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
+#include "tests/support/FaultInjection.h"
 #include "tests/support/PdfText.h"
 
 #include "counter/members/uCst_Customer.h"
@@ -214,6 +215,22 @@ TEST_P(ArchiveTest, DeletingCardsKeepsTheirHistory)
     EXPECT_TRUE(dialogs.shown(QStringLiteral("删除成功")));
     EXPECT_EQ(one("select sNo from tCst_Customer where sNo='K002'"), "K002") << "the member keeps card C4";
     form.SetCurrentRow(rowOf(form, "C4"));
+    // Any statement of the delete failing: one message says why, nothing is gone.
+    const QStringList tables{QStringLiteral("tCst_Card"), QStringLiteral("tCst_Customer")};
+    const QStringList before = testsupport::tableRows(db(), tables);
+    for (int n = 1; n <= 5; ++n) { // begin, card, the member's cards, member, commit
+        SCOPED_TRACE(n);
+        dialogs.messages.clear();
+        {
+            testsupport::FailNthStatement fault(dm->adoCnn, n);
+            form.btnDeleteClick();
+        }
+        ASSERT_EQ(dialogs.messages.size(), 2u) << dialogs.joined(); // the question, then the failure
+        const QString text = dialogs.messages[1].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("删除失败\n原因：")) && text.contains("injected fault"))
+            << text.toStdString();
+        EXPECT_EQ(testsupport::tableRows(db(), tables), before);
+    }
     form.btnDeleteClick();
     EXPECT_EQ(one("select sNo from tCst_Customer where sNo='K002'"), "") << "the last card takes the member along";
     EXPECT_EQ(one("select sCardNo from tCst_CardHanged"), "C3");

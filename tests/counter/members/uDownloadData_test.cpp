@@ -217,6 +217,30 @@ TEST_P(DownloadTest, TwoTransactionsInOneMinuteAreKeptAndASecondDownloadSavesNot
     EXPECT_EQ(got[2].pos, 99);
 }
 
+// A save the database refuses: one message with the reason, nothing kept,
+// and the terminal keeps its records (no "OVER").
+TEST_P(DownloadTest, ARefusedSaveSaysWhyAndTheTerminalKeepsItsRecords)
+{
+    testsupport::ScriptedDialogs dialogs;
+    HandheldTerminal terminal(text("0001", 3, sameMinute()));
+    plug(terminal);
+    dm->adoCnn.setStatementHook([](const QString& sql) {
+        return sql.contains(QStringLiteral("insert into tCst_CardExchange"), Qt::CaseInsensitive)
+                   ? QStringLiteral("database or disk is full")
+                   : QString();
+    });
+    auto f = form();
+    f->btnStartClick();
+    const bool idle = runUntilIdle(*f);
+    dm->adoCnn.setStatementHook({});
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("保存数据失败\n原因：磁盘空间已满")))
+        << dialogs.joined();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(terminal.commands(), std::vector<QByteArray>{"STAR"});
+}
+
 TEST_P(DownloadTest, AGarbledLineIsReportedAndTheResendIsSaved)
 {
     testsupport::ScriptedDialogs dialogs;

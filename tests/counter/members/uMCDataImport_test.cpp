@@ -212,7 +212,7 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
     } cases[] = {
         {"read fails at record 3", 148 + 59 * 2 + 10, false, false, "读卡失败1！"},
         {"balances not confirmed", -1, true, false, nullptr},
-        {"write fails", -1, false, true, "导入失败"},
+        {"write fails", -1, false, true, "导入失败\n原因："},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +240,11 @@ TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)
         EXPECT_EQ(import.Exchanges.Count(), 0);
     }
     if (c.message) {
-        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.message)));
+        ASSERT_FALSE(dialogs.messages.empty());
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(QString::fromUtf8(c.message))) << dialogs.joined();
+    }
+    if (c.journalMissing) { // one message, the database's reason after the failure
+        EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
     }
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(card(QStringLiteral("C0001")).cInputCash, 100_cy);

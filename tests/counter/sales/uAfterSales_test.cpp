@@ -310,7 +310,9 @@ TEST_P(AfterSales, AMissingCounterRowSavesNoDocumentUnderAnEmptyNumber)
     approve(*form.approver, indexOf(*form.approver, "王经理"), "9999");
     form.lvClothes->item(0, 0)->setCheckState(Qt::Checked);
     EXPECT_FALSE(form.Save());
-    EXPECT_EQ(dialogs.texts().back(), "保存错误");
+    // After the question, one message: the number that could not be taken is the reason.
+    ASSERT_EQ(dialogs.messages.size(), 2u) << dialogs.joined();
+    EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("保存错误\n原因：单号设置不存在"));
     TtSal_RecMastRec closed = order(QStringLiteral("A006"));
     auto a006 = garmentsOf(QStringLiteral("A006"));
     EXPECT_FALSE(

@@ -192,10 +192,10 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
             saved = newOrder(s);
         }
         EXPECT_FALSE(saved) << "statement " << n;
-        // The save's own message says why.
-        ASSERT_FALSE(dialogs.messages.empty()) << "statement " << n;
-        EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("injected fault")))
-            << "statement " << n << ": " << dialogs.messages.back().text.toStdString();
+        // The save's own message says why, and no box came before it.
+        ASSERT_EQ(dialogs.messages.size(), 1u) << "statement " << n << ": " << dialogs.joined();
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("injected fault")))
+            << "statement " << n << ": " << dialogs.messages[0].text.toStdString();
         EXPECT_EQ(state(), before) << "statement " << n;
         EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash) << "statement " << n;
         EXPECT_EQ(device.card->cFreeCost, cardBefore.cFreeCost) << "statement " << n;
@@ -362,8 +362,8 @@ TEST_P(PaySave, HooksRunsAndFallbacks)
             hooks << r;
         EXPECT_EQ(hooks.join(u' '), QString::fromLatin1(c.hooks)) << c.name;
         if (!c.saved) {
-            EXPECT_EQ(dialogs.texts(), std::vector<QString>({QStringLiteral("挂衣号已经满，请重新设置"),
-                                                             QStringLiteral("支付失败：挂衣失败")}));
+            EXPECT_EQ(dialogs.texts(),
+                      std::vector<QString>({QStringLiteral("支付失败：挂衣失败\n原因：挂衣号已经满，请重新设置")}));
             EXPECT_TRUE(rows("select * from tSal_RecMast").isEmpty());
         }
     }

@@ -83,7 +83,9 @@ TEST_P(AfterSalesTest, RefundNumberForms)
         EXPECT_EQ(refund.NextRefundNo(), c.number);
         EXPECT_EQ(tx.commit(), c.error.isEmpty()); // a refused number fails the caller's action
         EXPECT_EQ(refundCounter(), c.error.isEmpty() ? c.next + 1 : c.next);
-        EXPECT_EQ(dialogs.texts(), c.error.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.error});
+        // Its reason is the transaction's, for the caller's one message; no box of its own.
+        EXPECT_EQ(tx.failure(), c.error);
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
     }
 }
 
@@ -93,8 +95,10 @@ TEST_P(AfterSalesTest, NoNumberWithoutCounterRowAndNoneKeptOnRollback)
     {
         db::Transaction tx(db());
         EXPECT_TRUE(rewash.NextRefundNo().isEmpty());
+        EXPECT_FALSE(tx.commit());
+        EXPECT_EQ(tx.failure(), QStringLiteral("单号设置不存在"));
     }
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{QStringLiteral("单号设置不存在")}));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
     EXPECT_FALSE(db().scalar(QStringLiteral("select 1 from tSys_DocSet")).isValid());
 
     setCounters("RF", 5, 3);

@@ -130,6 +130,9 @@ TEST_P(RecMastTest, NumberRolledBackWithTheCallersTransaction)
     EXPECT_EQ(another().mast->PeekDocNo(), QStringLiteral("AA00002"));
 }
 
+// Inside the caller's transaction a refused number is that transaction's
+// failure, told once by the caller's save; on its own, and for a look, the
+// clerk is told at once.
 TEST_P(RecMastTest, RefusedNumbersShowWhyAndLeaveTheCounter)
 {
     struct Case {
@@ -150,7 +153,11 @@ TEST_P(RecMastTest, RefusedNumbersShowWhyAndLeaveTheCounter)
             db::Transaction tx(db());
             EXPECT_TRUE(t.TakeDocNo().isEmpty());
             EXPECT_FALSE(tx.commit()); // a refused number fails the caller's action
+            EXPECT_EQ(tx.failure(), c.error);
         }
+        EXPECT_TRUE(dialogs.messages.empty()) << "a box before the caller's message";
+        EXPECT_TRUE(t.TakeDocNo().isEmpty());
+        EXPECT_FALSE(db().inTransaction());
         EXPECT_TRUE(t.PeekDocNo().isEmpty());
         EXPECT_EQ(counterValue(), c.next);
         ASSERT_EQ(dialogs.messages.size(), 2u);
@@ -160,6 +167,31 @@ TEST_P(RecMastTest, RefusedNumbersShowWhyAndLeaveTheCounter)
             EXPECT_EQ(m.buttons, ui::Buttons::Ok);
         }
     }
+}
+
+// The counter's update refused by the engine: inside the caller's
+// transaction its reason is the transaction's failure and no box shows; on
+// its own the box names the failure and its reason.
+TEST_P(RecMastTest, AFailedUpdateOfTheCounterGoesToTheCaller)
+{
+    setCounter("AA", 5, 3);
+    TtSal_RecMast t(db());
+    db().setStatementHook([](const QString& sql) {
+        return sql.startsWith(QStringLiteral("Update tSys_DocSet")) ? QStringLiteral("database or disk is full")
+                                                                     : QString();
+    });
+    {
+        db::Transaction tx(db());
+        EXPECT_TRUE(t.TakeDocNo().isEmpty());
+        EXPECT_FALSE(tx.commit());
+        EXPECT_TRUE(tx.failure().contains(QStringLiteral("磁盘空间已满"))) << tx.failure().toStdString();
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(t.TakeDocNo().isEmpty());
+    db().setStatementHook({});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("磁盘空间已满"))) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(counterValue(), 3);
 }
 
 TEST_P(RecMastTest, LongestNumbersFitTheColumn)
@@ -180,13 +212,15 @@ TEST_P(RecMastTest, LongestNumbersFitTheColumn)
 TEST_P(RecMastTest, WithoutCounterRowNoNumberIsGiven)
 {
     TtSal_RecMast t(db());
-    for (int i = 0; i < 2; ++i) {
+    {
         db::Transaction tx(db());
         EXPECT_TRUE(t.TakeDocNo().isEmpty());
-        tx.rollback();
+        EXPECT_FALSE(tx.commit());
+        EXPECT_EQ(tx.failure(), kNoCounter);
     }
+    EXPECT_TRUE(t.TakeDocNo().isEmpty());
     EXPECT_TRUE(t.PeekDocNo().isEmpty());
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{kNoCounter, kNoCounter, kNoCounter}));
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{kNoCounter, kNoCounter}));
     EXPECT_FALSE(db().scalar(QStringLiteral("select 1 from tSys_DocSet")).isValid());
 }
 
