@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -445,6 +446,25 @@ TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
     EXPECT_EQ(form.OrderRec.nIsClose, 3);
     EXPECT_EQ(pdfCount(), 2);
     EXPECT_EQ(count("select nHookNo from tSal_Clothes where sSeqNo='A001-3'"), 1) << "garments are not touched";
+}
+
+// The refund opens on its cash field: what the clerk types replaces the
+// preset "0.00" instead of being added to it ("0.0010").
+TEST_P(AfterSales, RefundCashTypedOnOpeningReplacesThePresetAmount)
+{
+    auto garments = garmentsOf(QStringLiteral("A001"));
+    TfrmSal_RefundMast form;
+    form.OrderRec = order(QStringLiteral("A001"));
+    form.ClothesList = garments.get();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form.edtRefundAmt);
+    for (const QChar c : QStringLiteral("10")) {
+        QKeyEvent down(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(form.edtRefundAmt, &down);
+    }
+    EXPECT_EQ(form.edtRefundAmt->text(), QStringLiteral("10"));
 }
 
 TEST_P(AfterSales, RefundInputsAreCheckedBeforeAnythingIsWritten)
