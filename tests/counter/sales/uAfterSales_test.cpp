@@ -448,9 +448,11 @@ TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
     EXPECT_EQ(count("select nHookNo from tSal_Clothes where sSeqNo='A001-3'"), 1) << "garments are not touched";
 }
 
-// The refund opens on its cash field: what the clerk types replaces the
-// preset "0.00" instead of being added to it ("0.0010").
-TEST_P(AfterSales, RefundCashTypedOnOpeningReplacesThePresetAmount)
+// The refund by keys: it opens on its cash field, whose preset "0.00" the
+// typed amount replaces (it gave "0.0010"); Tab then follows the layout and
+// passes the garment list and the reason as one stop each, Space ticking the
+// garment in hand.
+TEST_P(AfterSales, RefundIsFilledInByKeys)
 {
     auto garments = garmentsOf(QStringLiteral("A001"));
     TfrmSal_RefundMast form;
@@ -459,12 +461,34 @@ TEST_P(AfterSales, RefundCashTypedOnOpeningReplacesThePresetAmount)
     form.show();
     QApplication::setActiveWindow(&form);
     QApplication::processEvents();
+    const auto key = [](int k, const QString& text = {}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent down(QEvent::KeyPress, k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, text);
+        QApplication::sendEvent(at, &down);
+    };
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text)
+            key(c.unicode(), QString(c));
+    };
     ASSERT_EQ(QApplication::focusWidget(), form.edtRefundAmt);
-    for (const QChar c : QStringLiteral("10")) {
-        QKeyEvent down(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(form.edtRefundAmt, &down);
-    }
+    type(QStringLiteral("10"));
     EXPECT_EQ(form.edtRefundAmt->text(), QStringLiteral("10"));
+
+    const QList<QWidget*> tabOrder = {form.edtTicket, form.cbRefundType, form.lvClothes, form.Memo1,
+                                      form.approver->cbPermit, form.approver->edtPsw};
+    for (QWidget* next : tabOrder) {
+        key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+        if (next == form.lvClothes) {
+            key(Qt::Key_Down);
+            key(Qt::Key_Space);
+        }
+        if (next == form.Memo1)
+            type(QStringLiteral("破损"));
+    }
+    EXPECT_EQ(TickedRows(*form.lvClothes), std::vector<int>{1});
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("破损"));
 }
 
 TEST_P(AfterSales, RefundInputsAreCheckedBeforeAnythingIsWritten)
