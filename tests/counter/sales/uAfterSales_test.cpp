@@ -131,6 +131,16 @@ protected:
         g->LoadRecords({QStringLiteral(" where c.sDocNo=:d order by c.sDocNo, c.sSeqNo"), {{"d", docNo}}});
         return g;
     }
+    // Gives an after-sales form the order and its garments, and shows it;
+    // the garments returned must outlive the form.
+    template <class Form> std::unique_ptr<counter::TtSal_Clothes> showOn(Form& form, const QString& docNo)
+    {
+        auto garments = garmentsOf(docNo);
+        form.OrderRec = order(docNo);
+        form.ClothesList = garments.get();
+        form.show();
+        return garments;
+    }
     QString drawer()
     {
         counter::TtSal_MoneyBoxRec r;
@@ -184,11 +194,8 @@ protected:
 
 TEST_P(AfterSales, ReWashOfOneGarmentPutsItBackAtTheStartAndReopensTheOrder)
 {
-    auto garments = garmentsOf(QStringLiteral("A001"));
     TfrmSal_ReturnWash form;
-    form.OrderRec = order(QStringLiteral("A001"));
-    form.ClothesList = garments.get();
-    form.show();
+    const auto garments = showOn(form, QStringLiteral("A001"));
     EXPECT_EQ(form.summary->Text(QStringLiteral("付款方式：")), "现金");
     EXPECT_EQ(form.summary->Text(QStringLiteral("应收金额：")), "0.00");
     ASSERT_EQ(form.lvClothes->rowCount(), 3);
@@ -423,11 +430,8 @@ TEST_P(AfterSales, AFailingVoidLeavesNothingAndTheDrawerAsItWas)
 TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
 {
     dm->nReturnPrints = 2;
-    auto garments = garmentsOf(QStringLiteral("A001"));
     TfrmSal_RefundMast form;
-    form.OrderRec = order(QStringLiteral("A001"));
-    form.ClothesList = garments.get();
-    form.show();
+    const auto garments = showOn(form, QStringLiteral("A001"));
     EXPECT_EQ(form.edtRefundAmt->text(), "0.00");
     approve(*form.approver, indexOf(*form.approver, "王经理"), "9999");
     form.cbRefundType->setCurrentIndex(2);
@@ -454,11 +458,8 @@ TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
 // garment in hand.
 TEST_P(AfterSales, RefundIsFilledInByKeys)
 {
-    auto garments = garmentsOf(QStringLiteral("A001"));
     TfrmSal_RefundMast form;
-    form.OrderRec = order(QStringLiteral("A001"));
-    form.ClothesList = garments.get();
-    form.show();
+    const auto garments = showOn(form, QStringLiteral("A001"));
     QApplication::setActiveWindow(&form);
     QApplication::processEvents();
     const auto key = [](int k, const QString& text = {}) {
