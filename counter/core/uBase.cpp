@@ -130,6 +130,30 @@ void TfrmBase::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
+bool TfrmBase::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        // The focus moves into the form after the activation is told.
+        QMetaObject::invokeMethod(this, &TfrmBase::selectOpeningField, Qt::QueuedConnection);
+    }
+    return QDialog::event(e);
+}
+
+void TfrmBase::selectOpeningField()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    QWidget* field = fieldOf(focus);
+    if (!isField(field))
+        return;
+    if (auto* e = qobject_cast<QLineEdit*>(field); e && !e->isModified() && !e->hasSelectedText())
+        e->selectAll();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(field))
+        s->selectAll();
+}
+
 void TfrmBase::FocusField(QWidget* field)
 {
     field->setFocus(Qt::TabFocusReason);

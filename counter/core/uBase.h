@@ -45,6 +45,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The first time the form is active, the field it opens on shows its
+    // text selected, as when Tab reaches it: typing replaces a preset "0.00"
+    // instead of being added to it.
+    bool event(QEvent* e) override;
     // Enter in a field moves to the next field of the tab order and on a
     // focused button presses it; elsewhere (last field, grid, a box acting
     // on Enter itself) it goes on as before. Esc asks when MayDropWork says no.
@@ -64,7 +68,10 @@ private:
     bool moveToNextField();
     void watchTyping();
 
+    void selectOpeningField();
+
     bool centred_ = false;
+    bool activated_ = false;
     bool watching_ = false;
     std::vector<QPointer<QWidget>> typedInto_;
 };

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 using namespace counter;
@@ -107,7 +108,15 @@ QTableWidget* NewTickList(QWidget* parent)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->verticalHeader()->hide();
     list->horizontalHeader()->setStretchLastSection(true);
+    list->setTabKeyNavigation(false);
     return list;
+}
+
+QPlainTextEdit* NewReasonBox(QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setTabChangesFocus(true);
+    return box;
 }
 
 void FillTickList(QTableWidget& list, const std::vector<TtSal_ClothesRec>& garments)
@@ -128,6 +137,9 @@ void FillTickList(QTableWidget& list, const std::vector<TtSal_ClothesRec>& garme
     }
     // The tag number is what the clerk ticks by: shown whole beside its box.
     list.resizeColumnToContents(0);
+    // Space ticks the row in hand, which starts at the first garment.
+    if (list.rowCount() > 0)
+        list.setCurrentCell(0, 0);
 }
 
 std::vector<int> TickedRows(const QTableWidget& list)

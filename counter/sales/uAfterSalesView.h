@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLayout;
+class QPlainTextEdit;
 class QPushButton;
 class QLineEdit;
 class QTableWidget;
@@ -60,7 +61,10 @@ private:
 };
 
 // The order's garments, each with a tick box: "编号", "名称", "颜色", "服务".
+// Tab enters and leaves it as one stop; Space ticks the row in hand.
 QTableWidget* NewTickList(QWidget* parent);
+// The box for the reason: Tab leaves it for the next control.
+QPlainTextEdit* NewReasonBox(QWidget* parent);
 void FillTickList(QTableWidget& list, const std::vector<counter::TtSal_ClothesRec>& garments);
 std::vector<int> TickedRows(const QTableWidget& list);
 

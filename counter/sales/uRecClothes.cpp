@@ -4,6 +4,7 @@
 #include "counter/core/uIniKeys.h"
 #include "counter/core/uRights.h"
 #include "counter/devices/uCustScreenChoice.h"
+#include "counter/devices/uOnceMessages.h"
 #include "counter/sales/uClothesNoInput.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uRecPricing.h"
@@ -87,41 +88,6 @@ int columnWidth(const char* column)
     const tables::Column* c = counter::TtSal_Clothes::Definition().schema.find(QString::fromLatin1(column));
     return c && c->length > 0 ? c->length : 32767;
 }
-
-// Passes on to the seam in force every message whose text was not shown
-// before in this window, and swallows the repeats: a device that fails
-// tells the clerk once, not on every garment.
-class TOnceMessages final : public ui::DialogSeam {
-public:
-    explicit TOnceMessages(QStringList& shown) : shown_(shown), outer_(ui::dialogs()) { ui::installDialogs(this); }
-    ~TOnceMessages() override { ui::installDialogs(&outer_); }
-    TOnceMessages(const TOnceMessages&) = delete;
-    TOnceMessages& operator=(const TOnceMessages&) = delete;
-
-    ui::Answer message(QWidget* parent, const QString& caption, const QString& text, ui::Buttons buttons,
-                       ui::Icon icon) override
-    {
-        if (buttons == ui::Buttons::Ok) {
-            if (shown_.contains(text))
-                return ui::Answer::Ok;
-            shown_ << text;
-        }
-        return outer_.message(parent, caption, text, buttons, icon);
-    }
-    int execModal(QDialog& form) override { return outer_.execModal(form); }
-    QString saveFileName(QWidget* p, const QString& c, const QString& d, const QString& f) override
-    {
-        return outer_.saveFileName(p, c, d, f);
-    }
-    QString openFileName(QWidget* p, const QString& c, const QString& d, const QString& f) override
-    {
-        return outer_.openFileName(p, c, d, f);
-    }
-
-private:
-    QStringList& shown_;
-    ui::DialogSeam& outer_;
-};
 
 // The window's own picture for a kind without one: a plain shirt.
 QPixmap defaultPicture()

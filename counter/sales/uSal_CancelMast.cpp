@@ -29,7 +29,7 @@ TfrmSal_CancelMast::TfrmSal_CancelMast(QWidget* owner, int functionId, const QSt
     : TfrmBase(owner, functionId, caption), dm_(*dmDatabase)
 {
     setWindowTitle(QStringLiteral("撤单"));
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = NewReasonBox(this);
     approver = new TApproverBox(dm_.adoCnn, this);
     bbOK = new QPushButton(QStringLiteral("确定"), this);
     bbCancel = new QPushButton(QStringLiteral("关闭"), this);

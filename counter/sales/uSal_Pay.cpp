@@ -5,6 +5,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/devices/uCustScreenChoice.h"
+#include "counter/devices/uOnceMessages.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uReadCardNo.h"
 #include "counter/sales/uRecClothes.h"
@@ -55,7 +56,11 @@ TfrmSal_Pay::TfrmSal_Pay(QWidget* owner, TdmDatabase& dm, Mode mode, TPayOrder o
     guarded([&] { openTill(); });
 }
 
-TfrmSal_Pay::~TfrmSal_Pay() { custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard}); }
+TfrmSal_Pay::~TfrmSal_Pay()
+{
+    TOnceMessages once(displayMessages_);
+    custscreen::ClearChosenDisplay({dm_.nDisplayMk, dm_.nStandard});
+}
 
 void TfrmSal_Pay::buildWindow()
 {
@@ -293,6 +298,8 @@ void TfrmSal_Pay::openTill()
 
 void TfrmSal_Pay::display(int meaning, const Currency& amount)
 {
+    // A display that fails is told once, not on every amount typed.
+    TOnceMessages once(displayMessages_);
     custscreen::ShowAmountOnChosenDisplay({dm_.nDisplayMk, dm_.nStandard}, static_cast<custscreen::Meaning>(meaning),
                                           amount.toString(2));
 }

@@ -9,6 +9,8 @@
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/sales/uSal_PrintSeam.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -116,6 +118,7 @@ private:
     bool submitting_ = false;
     bool declined_ = false; // "是否结账" answered No: nothing settles by itself
     QLineEdit* lastField_ = nullptr;
+    QStringList displayMessages_; // the display's failures told in this window
 };
 
 // Receiving's "结账" opens the till through this.

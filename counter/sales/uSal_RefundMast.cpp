@@ -53,9 +53,10 @@ TfrmSal_RefundMast::TfrmSal_RefundMast(QWidget* owner, int functionId, const QSt
     cbRefundType = new QComboBox(this);
     cbRefundType->addItems({QStringLiteral("退款"), QStringLiteral("索赔"), QStringLiteral("退款和索赔")});
     cbRefundType->setCurrentIndex(-1);
-    Memo1 = new QPlainTextEdit(this);
-    summary = new TOrderSummary(this);
+    // Made in the order Tab takes them, as laid out: the garments, then the reason.
     lvClothes = NewTickList(this);
+    Memo1 = NewReasonBox(this);
+    summary = new TOrderSummary(this);
     approver = new TApproverBox(dm_.adoCnn, this);
     bbSave = new QPushButton(QStringLiteral("确定"), this);
     bbClose = new QPushButton(QStringLiteral("关闭"), this);

@@ -34,7 +34,7 @@ TfrmSal_ReturnWash::TfrmSal_ReturnWash(QWidget* owner, int functionId, const QSt
     setWindowTitle(QStringLiteral("返洗"));
     lbRefundDate = new QLabel(this);
     lvClothes = NewTickList(this);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = NewReasonBox(this);
     approver = new TApproverBox(dm_.adoCnn, this);
     summary = new TOrderSummary(this);
     cbPrintSum = new QComboBox(this);

@@ -19,8 +19,8 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSys_DocSet.h"
-#include "platform/serial/SerialPort.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/FailingDisplay.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/Money.h"
@@ -46,6 +46,8 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
+
+#include <optional>
 
 using testsupport::LoggedInShopTest;
 using testsupport::ScriptedDialogs;
@@ -456,12 +458,7 @@ TEST_P(RecClothesTest, PaymentClosedWithoutSavingKeepsTheOrder)
 
 TEST_P(RecClothesTest, DeviceFailuresAreToldOncePerWindow)
 {
-    QTemporaryDir noPorts;
-    serial::setPortFolder(noPorts.path());
-    dm->nDisplayMk = 1;
-    dm->nStandard = 1;
-    dm->nDisplayCom = 250;
-    dm->nDisplayRate = 9600;
+    std::optional<testsupport::FailingDisplay> display(std::in_place, *dm);
     dm->WriteSeqNoM1(1); // a garment-tag reader, but no card device to reach it
     ASSERT_TRUE(window().AddGarment("0102"));
     window().lbSpeed->setCurrentRow(2);
@@ -480,7 +477,7 @@ TEST_P(RecClothesTest, DeviceFailuresAreToldOncePerWindow)
     window().ResetOrder();
     form.reset();
     ASSERT_TRUE(window().AddGarment("0102"));
-    serial::setPortFolder({});
+    display.reset();
     dm->WriteSeqNoM1(0);
     EXPECT_EQ(dialogs.texts().size(), 2u);
 }

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -131,6 +132,16 @@ protected:
         g->LoadRecords({QStringLiteral(" where c.sDocNo=:d order by c.sDocNo, c.sSeqNo"), {{"d", docNo}}});
         return g;
     }
+    // Gives an after-sales form the order and its garments, and shows it;
+    // the garments returned must outlive the form.
+    template <class Form> std::unique_ptr<counter::TtSal_Clothes> showOn(Form& form, const QString& docNo)
+    {
+        auto garments = garmentsOf(docNo);
+        form.OrderRec = order(docNo);
+        form.ClothesList = garments.get();
+        form.show();
+        return garments;
+    }
     QString drawer()
     {
         counter::TtSal_MoneyBoxRec r;
@@ -184,11 +195,8 @@ protected:
 
 TEST_P(AfterSales, ReWashOfOneGarmentPutsItBackAtTheStartAndReopensTheOrder)
 {
-    auto garments = garmentsOf(QStringLiteral("A001"));
     TfrmSal_ReturnWash form;
-    form.OrderRec = order(QStringLiteral("A001"));
-    form.ClothesList = garments.get();
-    form.show();
+    const auto garments = showOn(form, QStringLiteral("A001"));
     EXPECT_EQ(form.summary->Text(QStringLiteral("付款方式：")), "现金");
     EXPECT_EQ(form.summary->Text(QStringLiteral("应收金额：")), "0.00");
     ASSERT_EQ(form.lvClothes->rowCount(), 3);
@@ -425,11 +433,8 @@ TEST_P(AfterSales, AFailingVoidLeavesNothingAndTheDrawerAsItWas)
 TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
 {
     dm->nReturnPrints = 2;
-    auto garments = garmentsOf(QStringLiteral("A001"));
     TfrmSal_RefundMast form;
-    form.OrderRec = order(QStringLiteral("A001"));
-    form.ClothesList = garments.get();
-    form.show();
+    const auto garments = showOn(form, QStringLiteral("A001"));
     EXPECT_EQ(form.edtRefundAmt->text(), "0.00");
     approve(*form.approver, indexOf(*form.approver, "王经理"), "9999");
     form.cbRefundType->setCurrentIndex(2);
@@ -448,6 +453,46 @@ TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
     EXPECT_EQ(form.OrderRec.nIsClose, 3);
     EXPECT_EQ(pdfCount(), 2);
     EXPECT_EQ(count("select nHookNo from tSal_Clothes where sSeqNo='A001-3'"), 1) << "garments are not touched";
+}
+
+// The refund by keys: it opens on its cash field, whose preset "0.00" the
+// typed amount replaces (it gave "0.0010"); Tab then follows the layout and
+// passes the garment list and the reason as one stop each, Space ticking the
+// garment in hand.
+TEST_P(AfterSales, RefundIsFilledInByKeys)
+{
+    TfrmSal_RefundMast form;
+    const auto garments = showOn(form, QStringLiteral("A001"));
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    const auto key = [](int k, const QString& text = {}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent down(QEvent::KeyPress, k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, text);
+        QApplication::sendEvent(at, &down);
+    };
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text)
+            key(c.unicode(), QString(c));
+    };
+    ASSERT_EQ(QApplication::focusWidget(), form.edtRefundAmt);
+    type(QStringLiteral("10"));
+    EXPECT_EQ(form.edtRefundAmt->text(), QStringLiteral("10"));
+
+    const QList<QWidget*> tabOrder = {form.edtTicket, form.cbRefundType, form.lvClothes, form.Memo1,
+                                      form.approver->cbPermit, form.approver->edtPsw};
+    for (QWidget* next : tabOrder) {
+        key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+        if (next == form.lvClothes) {
+            key(Qt::Key_Down);
+            key(Qt::Key_Space);
+        }
+        if (next == form.Memo1)
+            type(QStringLiteral("破损"));
+    }
+    EXPECT_EQ(TickedRows(*form.lvClothes), std::vector<int>{1});
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("破损"));
 }
 
 TEST_P(AfterSales, RefundInputsAreCheckedBeforeAnythingIsWritten)

@@ -17,6 +17,7 @@
 #include "platform/secret/Secret.h"
 #include "schema/DemoShop.h"
 #include "tests/counter/sales/PayShop.h"
+#include "tests/support/FailingDisplay.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -349,6 +350,21 @@ void pressKey(QWidget& window, int key)
             emit s->activated();
 }
 
+// The robot acts on the till once, when the window is idle, and answers
+// every box with yes.
+void actOnTillOnce(Robot& robot, std::function<void(TfrmSal_Pay*)> act)
+{
+    robot.act = [act = std::move(act), done = false](QWidget* w) mutable {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (std::exchange(done, true))
+                return false;
+            QTimer::singleShot(0, pay, [act, pay] { act(pay); });
+            return true;
+        }
+        return testsupport::answerYes(w);
+    };
+}
+
 // An amount field reached by Enter or by its key has its text selected: what
 // the clerk types replaces it (bank card 20, Enter, 30 in cash is 30, not
 // "0.0030").
@@ -360,29 +376,45 @@ TEST_P(PayWindow, AnAmountFieldReachedByAKeyIsReplacedByTyping)
     ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
     QString cashTyped, bankTyped;
     Robot robot;
-    bool typed = false;
-    robot.act = [&](QWidget* w) {
-        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
-            if (std::exchange(typed, true))
-                return false;
-            QTimer::singleShot(0, pay, [&, pay] {
-                pressKey(*pay, Qt::Key_F7);
-                typeInto(pay->edtBank, QStringLiteral("20"));
-                bankTyped = pay->edtBank->text();
-                pressEnter(pay->edtBank); // 10 left; on to cash
-                typeInto(pay->edtCash, QStringLiteral("30"));
-                cashTyped = pay->edtCash->text();
-                pay->btnCancel->click();
-            });
-            return true;
-        }
-        return testsupport::answerYes(w); // "还未完成支付，是否退出"
-    };
+    actOnTillOnce(robot, [&](TfrmSal_Pay* pay) {
+        pressKey(*pay, Qt::Key_F7);
+        typeInto(pay->edtBank, QStringLiteral("20"));
+        bankTyped = pay->edtBank->text();
+        pressEnter(pay->edtBank); // 10 left; on to cash
+        typeInto(pay->edtCash, QStringLiteral("30"));
+        cashTyped = pay->edtCash->text();
+        pay->btnCancel->click(); // "还未完成支付，是否退出": yes
+    });
     robot.start();
     rec.btnPay->click();
     EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "还未完成支付，是否退出"}));
     EXPECT_EQ(bankTyped, "20");
     EXPECT_EQ(cashTyped, "30");
+}
+
+// A customer display that cannot be opened is told once in the till, not
+// again for every amount the clerk types; the sale goes through.
+TEST_P(PayWindow, AFailingDisplayIsToldOncePerTill)
+{
+    testsupport::FailingDisplay display(*dm);
+    Robot robot;
+    actOnTillOnce(robot, [](TfrmSal_Pay* pay) {
+        for (QLineEdit* box : {pay->edtBank, pay->edtBank, pay->edtCash}) {
+            box->setFocus();
+            box->selectAll();
+            typeInto(box, QStringLiteral("1"));
+            pressEnter(box);
+        }
+        pay->btnCancel->click();
+    });
+    robot.start();
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101"))); // receiving tells once too
+    rec.btnPay->click();
+    const QStringList told = robot.seen.filter(QStringLiteral("初始化客户显示屏失败"));
+    EXPECT_EQ(told.size(), 2) << robot.seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(robot.seen.contains(QStringLiteral("TfrmSal_Pay")));
 }
 
 // "否" to "是否结账" leaves the till open for correction: moving into cash,
