@@ -1,6 +1,7 @@
 #include "counter/core/uInfoDataSet.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -423,7 +424,7 @@ TWriteResult TInfoDataSet::Post()
         else
             updateRow();
         if (!tx.commit())
-            return {TWriteResult::Failed, QStringLiteral("事务未能提交，修改已撤销"), {}};
+            return {TWriteResult::Failed, db::failureMessage(QStringLiteral("事务未能提交，修改已撤销"), tx.failure()), {}};
     } catch (const db::Error& e) {
         return {TWriteResult::Failed, e.text(), e.nativeCode()};
     }
@@ -448,7 +449,7 @@ TWriteResult TInfoDataSet::Delete()
             return {TWriteResult::Abandoned, {}, {}};
         deleteRow();
         if (!tx.commit())
-            return {TWriteResult::Failed, QStringLiteral("事务未能提交，删除已撤销"), {}};
+            return {TWriteResult::Failed, db::failureMessage(QStringLiteral("事务未能提交，删除已撤销"), tx.failure()), {}};
     } catch (const db::Error& e) {
         return {TWriteResult::Failed, e.text(), e.nativeCode()};
     }

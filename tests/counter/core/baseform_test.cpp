@@ -282,6 +282,20 @@ TEST_P(BaseFormTest, FailedPostRollsBackEverythingAndKeepsTheRowInEdit)
     dialogs.answers = {ui::Answer::Ok};
     frm.acDelete->trigger();
     EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("删除失败!")));
+
+    // A commit the engine refuses (a full disk) says why, and nothing stays.
+    frm.acNew->trigger();
+    type(frm.edtNo, QStringLiteral("09"));
+    type(frm.edtName, QStringLiteral("窗帘"));
+    dm->adoCnn.setStatementHook(
+        [](const QString& sql) { return sql == QLatin1String("COMMIT") ? QStringLiteral("disk is full") : QString(); });
+    frm.acSave->trigger();
+    dm->adoCnn.setStatementHook({});
+    const QString refused = dialogs.messages.back().text;
+    EXPECT_TRUE(refused.contains(QStringLiteral("事务未能提交，修改已撤销\n原因："))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("disk is full"))) << refused.toStdString();
+    EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Insert);
+    EXPECT_TRUE(nameOf("09").isEmpty());
 }
 
 TEST_P(BaseFormTest, PostNeverCommitsATransactionItDidNotBegin)
