@@ -91,7 +91,14 @@ struct Shop {
             server = std::make_unique<testsupport::ShopDb>(engine, true);
             settings = server->settings();
             schema::fillDemoShop(server->conn());
-            fillHistory(server->conn());
+            // The history's three big statements may outlast the till's
+            // watchdog on a busy machine; they are set-up, not the measure.
+            db::ConnectionSettings patient = server->settings();
+            patient.watchdogMs = patient.statementTimeoutMs = 600000;
+            db::Connection fill;
+            if (!fill.open(patient))
+                throw std::runtime_error("cannot open the shop for its history");
+            fillHistory(fill);
         } else {
             settings.file = QDir(dir.path()).filePath(QStringLiteral("data.db"));
             db::Connection c;

@@ -387,7 +387,7 @@ void TtYearStat::LoadYear(int year)
 {
     ClearRecords();
     for (int m = 1; m <= 12; ++m)
-        records.push_back({monthText(year, m), 0});
+        records.push_back({monthText(year, m), Currency()});
     const db::Params p = yearParams(year);
     const QString payMonth = c_.dialect().monthOf(QStringLiteral("m.dtPayDate"));
     c_.select(QStringLiteral("select ") + payMonth +
@@ -397,7 +397,7 @@ void TtYearStat::LoadYear(int year)
                   payMonth,
               p, [&](const QSqlQuery& q) {
                   if (IndexOfMonth(db::Connection::readText(q.value(0))) >= 0)
-                      records[static_cast<size_t>(current)].cAmt = db::Connection::readDouble(q.value(1));
+                      records[static_cast<size_t>(current)].cAmt = db::Connection::readCurrency(q.value(1));
               });
     const QString exMonth = c_.dialect().monthOf(QStringLiteral("dtYmd"));
     c_.select(QStringLiteral("select ") + exMonth +
@@ -406,7 +406,7 @@ void TtYearStat::LoadYear(int year)
                   exMonth,
               p, [&](const QSqlQuery& q) {
                   if (IndexOfMonth(db::Connection::readText(q.value(0))) >= 0)
-                      records[static_cast<size_t>(current)].cAmt += db::Connection::readDouble(q.value(1));
+                      records[static_cast<size_t>(current)].cAmt += db::Connection::readCurrency(q.value(1));
               });
 }
 
@@ -428,7 +428,7 @@ void TtCardYearStat::LoadTypeStat(const QDateTime& start, const QDateTime& end)
                              "group by t.sTypeName order by t.sTypeName"),
               {{QStringLiteral(":dtStart"), start}, {QStringLiteral(":dtEnd"), end}}, [&](const QSqlQuery& q) {
                   types.push_back({db::Connection::readText(q.value(0)), db::Connection::readInt(q.value(1)),
-                                   db::Connection::readDouble(q.value(2))});
+                                   db::Connection::readCurrency(q.value(2))});
               });
 }
 
@@ -436,7 +436,7 @@ void TtCardYearStat::LoadYear(int year)
 {
     ClearRecords();
     for (int m = 1; m <= 12; ++m)
-        months.push_back({monthText(year, m), 0, 0});
+        months.push_back({monthText(year, m), 0, Currency()});
     const QString month = c_.dialect().monthOf(QStringLiteral("dtRegDate"));
     c_.select(QStringLiteral("select ") + month +
                   QStringLiteral(" as sMonth, count(*) as qty from tCst_Card where dtRegDate >= :dtStart and "

@@ -3,6 +3,7 @@
 // order and garment tabs and the monthly chart data of a year.
 
 #include "counter/backoffice/uReportGrid.h"
+#include "platform/types/Currency.h"
 
 #include <QDate>
 #include <QString>
@@ -85,7 +86,7 @@ TReportRows QueryInShop(db::Connection& c, TInShopState state, const QString& pl
 
 struct TtYearStatRec {
     QString sMonth; // "yyyy-MM"
-    double cAmt = 0;
+    Currency cAmt;
 };
 
 // Revenue per month of a year: payments of orders not void, by the order's
@@ -108,7 +109,7 @@ private:
 struct TtCardYearStatRec {
     QString sName; // month "yyyy-MM" or card type name
     int nQty = 0;
-    double cAmt = 0;
+    Currency cAmt;
 };
 
 // Valid cards per card type of a period and new cards per month of a year.

@@ -311,7 +311,7 @@ void TfrmClothesStat::cbAccountYearCloseUp()
     std::vector<double> values;
     for (const TtYearStatRec& r : months) {
         labels << r.sMonth.right(2);
-        values.push_back(r.cAmt);
+        values.push_back(r.cAmt.toDouble());
     }
     chartRevenue->setData(barChart("年月度收入变化图", labels, values));
 }
@@ -332,7 +332,7 @@ void TfrmClothesStat::SpeedButton2Click()
     for (const TtCardYearStatRec& r : types) {
         names << r.sName;
         qty.push_back(r.nQty);
-        amt.push_back(r.cAmt);
+        amt.push_back(r.cAmt.toDouble());
     }
     chartCardQty->setData(pieChart("卡数量分布图", names, qty, false));
     chartCardAmt->setData(pieChart("卡金额分布图", names, amt, false));

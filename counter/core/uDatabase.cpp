@@ -98,8 +98,8 @@ TdmDatabase::~TdmDatabase()
 
 void TdmDatabase::LoadAllSettings()
 {
-    cCostValue = 1;
-    cInputValue = 1;
+    cCostValue = Currency::fromInt(1);
+    cInputValue = Currency::fromInt(1);
     LoadIniSettings();
     LoadIoSettings();
     LoadDocSettings();
@@ -241,7 +241,7 @@ void TdmDatabase::LoadGeneralSettings()
     nDayLimit = 0;
     fTicketRate = 100;
     nModifyInput = 0;
-    cCostValue = cInputValue = 1;
+    cCostValue = cInputValue = Currency::fromInt(1);
     nSend = nCheck = nHang = 1;
     counter::TtSys_GeneralSet t(adoCnn);
     t.LoadRecords();
@@ -255,8 +255,8 @@ void TdmDatabase::LoadGeneralSettings()
     nDayLimit = r.nDayLimit;
     fTicketRate = r.fTicketRate;
     nModifyInput = r.nModifyInput;
-    cCostValue = r.cCostValue.toDouble();
-    cInputValue = r.cInputValue.toDouble();
+    cCostValue = r.cCostValue;
+    cInputValue = r.cInputValue;
     nSend = r.nSend;
     nCheck = r.nCheck;
     nHang = r.nHang;

@@ -83,7 +83,7 @@ public:
     double fTicketRate = 100;
     int nModifyInput = 0;
     // Divisors of the points counts (money per point), not amounts.
-    double cCostValue = 1, cInputValue = 1;
+    Currency cCostValue = Currency::fromInt(1), cInputValue = Currency::fromInt(1);
     int nSend = 1, nCheck = 1, nHang = 1;
     // tSys_PrintSet
     int nPrintor = 0, nBarcode = 0, nHangNo = 0, nTakeDate = 0, nCstAndTel = 0;

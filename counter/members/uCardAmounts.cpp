@@ -3,8 +3,6 @@
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/types/DateTime.h"
 
-#include <cmath>
-
 namespace cardamounts {
 
 std::optional<Currency> Parse(const QString& text)
@@ -60,15 +58,15 @@ QString ShortText(Currency amount)
     return s;
 }
 
-int TopUpPoints(Currency deposit, double inputValue)
+int TopUpPoints(Currency deposit, Currency inputValue)
 {
     if (inputValue <= 0)
         return 0;
-    return static_cast<int>(std::trunc(deposit.toDouble() / inputValue + 1e-9));
+    return static_cast<int>(deposit.raw() / inputValue.raw());
 }
 
 void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, const QDate& newEnd, int newType,
-                double inputValue)
+                Currency inputValue)
 {
     if (newType > 0)
         card.nCardType = newType;

@@ -35,13 +35,13 @@ QString ShortText(Currency amount);
 
 // The points a top-up earns: the deposit divided by the money that earns one
 // point, cut to a whole number; none when that money is 0 or less.
-int TopUpPoints(Currency deposit, double inputValue);
+int TopUpPoints(Currency deposit, Currency inputValue);
 
 // A top-up of the card as read: the balances, the totals and the counter move;
 // the card becomes valid; a card with an end date gets newEnd (the whole day);
 // a card without one keeps none; newType, when above 0, becomes its type.
 void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, const QDate& newEnd, int newType,
-                double inputValue);
+                Currency inputValue);
 
 // "您的卡号...": the notice of a top-up.
 QString TopUpNotice(const QString& cardNo, Currency deposit, Currency gift, Currency balanceAfter, const QDate& today);

@@ -90,9 +90,9 @@ TCardStatement LoadCardStatement(db::Connection& c, const QString& cardNo, const
         TStatementRow r;
         r.dtYmd = db::Connection::readDateTime(q.value(0));
         r.sDocNo = db::Connection::readText(q.value(1));
-        r.cCashPay = db::Connection::readDouble(q.value(2));
-        r.cFreeCost = db::Connection::readDouble(q.value(3));
-        r.cLeftAmt = db::Connection::readDouble(q.value(4));
+        r.cCashPay = db::Connection::readCurrency(q.value(2));
+        r.cFreeCost = db::Connection::readCurrency(q.value(3));
+        r.cLeftAmt = db::Connection::readCurrency(q.value(4));
         r.nInputType = db::Connection::readInt(q.value(5));
         r.nPos = db::Connection::readInt(q.value(6));
         r.nFlag = db::Connection::readInt(q.value(7));
@@ -118,13 +118,13 @@ TCardStatement LoadCardStatement(db::Connection& c, const QString& cardNo, const
     return s;
 }
 
-double StatementPoints(const TtCst_CardRec& card, double costValue, double inputValue)
+double StatementPoints(const TtCst_CardRec& card, Currency costValue, Currency inputValue)
 {
-    double points = 0;
+    double points = 0; // a figure with decimals, not money
     if (costValue > 0)
-        points += card.cCashValue.toDouble() / costValue;
+        points += card.cCashValue.toDouble() / costValue.toDouble();
     if (inputValue > 0)
-        points += card.cInputValue.toDouble() / inputValue;
+        points += card.cInputValue.toDouble() / inputValue.toDouble();
     return points;
 }
 
@@ -516,8 +516,8 @@ void TfrmCst_CardExchange::btnPrintClick()
     for (const TStatementRow& r : statement_.in)
         pin.Append({{"dtYmd", r.dtYmd},
                     {"sInpupTypeName", QString()},
-                    {"cCashPay", r.cCashPay},
-                    {"cFreeCost", r.cFreeCost},
+                    {"cCashPay", r.cCashPay.toDouble()},
+                    {"cFreeCost", r.cFreeCost.toDouble()},
                     {"sEmployeeName", r.sEmployeeName},
                     {"nPos", r.nPos},
                     {"sFlag", r.PrintKind()}});
@@ -526,8 +526,8 @@ void TfrmCst_CardExchange::btnPrintClick()
     for (const TStatementRow& r : statement_.out)
         pout.Append({{"dtYmd", r.dtYmd},
                      {"sDocNo", r.sDocNo},
-                     {"CostAmt", r.Amount()},
-                     {"cLeftAmt", r.cLeftAmt},
+                     {"CostAmt", r.Amount().toDouble()},
+                     {"cLeftAmt", r.cLeftAmt.toDouble()},
                      {"sEmployeeName", r.sEmployeeName},
                      {"nPos", r.nPos},
                      {"sFlag", r.PrintKind()}});

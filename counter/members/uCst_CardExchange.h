@@ -23,7 +23,7 @@ namespace counter {
 // The amount a statement shows for a journal row: principal plus bonus. The
 // old card's row of a re-issue (8) keeps the balance moved to the new card as
 // negative amounts; as money out of the old card it shows that balance.
-inline double StatementAmount(int flag, double cashPay, double freeCost)
+inline Currency StatementAmount(int flag, Currency cashPay, Currency freeCost)
 {
     return flag == 8 ? -(cashPay + freeCost) : cashPay + freeCost;
 }
@@ -32,16 +32,16 @@ inline double StatementAmount(int flag, double cashPay, double freeCost)
 struct TStatementRow {
     QDateTime dtYmd;
     QString sDocNo;
-    double cCashPay = 0;
-    double cFreeCost = 0;
-    double cLeftAmt = 0;
+    Currency cCashPay;
+    Currency cFreeCost;
+    Currency cLeftAmt;
     int nInputType = 0;
     int nPos = 0;
     int nFlag = 0;
     QString sEmployee;
     QString sEmployeeName;
     QString sRemarks;
-    double Amount() const { return StatementAmount(nFlag, cCashPay, cFreeCost); }
+    Currency Amount() const { return StatementAmount(nFlag, cCashPay, cFreeCost); }
     // The kind as the grid shows it, and as the report and the ticket print it.
     QString GridKind() const;
     QString PrintKind() const;
@@ -50,7 +50,7 @@ struct TStatementRow {
 struct TCardStatement {
     std::vector<TStatementRow> in;  // issue, top-up, handheld top-up, re-issue in, return, import
     std::vector<TStatementRow> out; // spending, handheld or direct deduction, re-issue out
-    double inCash = 0, inFree = 0, outTotal = 0;
+    Currency inCash, inFree, outTotal;
     QDateTime lastOut; // not set without spending
 };
 
@@ -61,7 +61,7 @@ TCardStatement LoadCardStatement(db::Connection& c, const QString& cardNo, const
 
 // The points figure: spending and top-ups each divided by the money that
 // earns one point; a divisor of 0 or less counts nothing.
-double StatementPoints(const TtCst_CardRec& card, double costValue, double inputValue);
+double StatementPoints(const TtCst_CardRec& card, Currency costValue, Currency inputValue);
 
 class TfrmCst_CardExchange : public TfrmBase {
     Q_OBJECT

@@ -67,7 +67,7 @@ private:
     QTableView* view_;
 };
 
-QString money(double v) { return QString::number(v, 'f', 2); }
+QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 using C = db::Connection;
 
 } // namespace
@@ -95,14 +95,14 @@ std::vector<TCardHistoryRow> LoadCardHistory(db::Connection& c, const QString& c
                  TCardHistoryRow r;
                  r.dtDate = C::readDateTime(q.value(0));
                  r.sDocNo = C::readText(q.value(1));
-                 const double free = C::readDouble(q.value(2));
-                 const double cash = C::readDouble(q.value(3));
-                 const double fee = C::readDouble(q.value(4));
-                 r.cRest = C::readDouble(q.value(5));
+                 const Currency free = C::readCurrency(q.value(2));
+                 const Currency cash = C::readCurrency(q.value(3));
+                 const Currency fee = C::readCurrency(q.value(4));
+                 r.cRest = C::readCurrency(q.value(5));
                  r.nPos = C::readInt(q.value(6));
                  r.sEmployee = C::readText(q.value(7));
                  const int flag = C::readInt(q.value(8));
-                 const double amount = StatementAmount(flag, cash, free);
+                 const Currency amount = StatementAmount(flag, cash, free);
                  auto parts = [&] {
                      QString s;
                      if (cash > 0)
@@ -164,8 +164,8 @@ std::vector<TGarmentHistoryRow> LoadGarmentHistory(db::Connection& c, const QStr
                  r.sFlawName = C::readText(q.value(5));
                  r.sServiceName = C::readText(q.value(6));
                  r.nClothesQty = C::readInt(q.value(7));
-                 r.cTruePrice = C::readDouble(q.value(8));
-                 r.cValuePrice = C::readDouble(q.value(9));
+                 r.cTruePrice = C::readCurrency(q.value(8));
+                 r.cValuePrice = C::readCurrency(q.value(9));
                  r.sStkName = C::readText(q.value(10));
                  r.nHookNo = C::readInt(q.value(11));
                  const QDateTime taken = C::readDateTime(q.value(12));
@@ -431,8 +431,8 @@ void TfrmCst_Customer::requery()
             r.sCardNo = C::readText(q.value(7));
             r.sTypeName = C::readText(q.value(8));
             r.nCardType = C::readInt(q.value(9));
-            r.cInputCash = C::readDouble(q.value(10));
-            r.cFreeCost = C::readDouble(q.value(11));
+            r.cInputCash = C::readCurrency(q.value(10));
+            r.cFreeCost = C::readCurrency(q.value(11));
             r.dtValidity = C::readDateTime(q.value(12));
             r.nValid = C::readInt(q.value(13));
             r.sAddress = C::readText(q.value(14));
@@ -441,7 +441,7 @@ void TfrmCst_Customer::requery()
             rows_.push_back(std::move(r));
         });
     model->removeRows(0, model->rowCount());
-    double cash = 0, free = 0;
+    Currency cash, free;
     qint64 points = 0;
     for (const TMemberRow& r : rows_) {
         cash += r.cInputCash;
@@ -503,7 +503,7 @@ void TfrmCst_Customer::SetCurrentRow(int row)
     RunShowingDbError([&] {
         const std::vector<TCardHistoryRow> history = LoadCardHistory(dmDatabase->adoCnn, r.sCardNo, r.dtRegDate);
         grdHistory->setRowCount(int(history.size()) + 1);
-        double in = 0, out = 0;
+        Currency in, out;
         int i = 0;
         for (const TCardHistoryRow& h : history) {
             in += h.cIn;

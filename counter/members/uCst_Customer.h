@@ -6,6 +6,7 @@
 
 #include "counter/core/uBase.h"
 #include "platform/db/Values.h"
+#include "platform/types/Currency.h"
 
 #include <QDateTime>
 #include <optional>
@@ -32,7 +33,7 @@ struct TMemberRow {
     QString sNo, sName, sTel1, sIDCard, sCardNo, sTypeName, sAddress;
     int nSex = 0, nCardType = 0, nValid = 1, nValue = 0;
     QDateTime dtBirthDay, dtRegDate, dtValidity, dtLastTime;
-    double cInputCash = 0, cFreeCost = 0;
+    Currency cInputCash, cFreeCost;
 };
 
 // "正常", "挂失" (nValid 0), "退卡" (-1), and over all of them "过期" when the
@@ -42,7 +43,7 @@ QString MemberStatus(int nValid, const QDateTime& validity, const QDate& today);
 struct TCardHistoryRow {
     QDateTime dtDate;
     QString sDocNo;
-    double cIn = 0, cOut = 0, cRest = 0;
+    Currency cIn, cOut, cRest;
     int nPos = 0;
     QString sEmployee, sType, sRemarks;
 };
@@ -54,7 +55,7 @@ struct TGarmentHistoryRow {
     QDateTime dtYmd;
     QString sSeqNo, sClothesName, sColorName, sFlawName, sServiceName;
     int nClothesQty = 0;
-    double cTruePrice = 0, cValuePrice = 0;
+    Currency cTruePrice, cValuePrice;
     QString sStkName;
     int nHookNo = 0;
     QString sTakeDate;

@@ -24,7 +24,7 @@ QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
                             const std::vector<TtSal_RecMastRec>& orders,
                             const std::vector<TGarmentHistoryRow>& garments, bool serviceColumn,
-                            const std::function<double(const QString& docNo)>& balanceAfter)
+                            const std::function<Currency(const QString& docNo)>& balanceAfter)
 {
     const QString equals(29, u'='), dashes(29, u'-');
     QStringList out = {QStringLiteral("       会员消费明细"), QStringLiteral("卡号:") + cardNo,
@@ -39,7 +39,7 @@ QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
                 continue;
             out << FitText(g.sClothesName, 10) + FitText(g.sColorName, 4) + QStringLiteral(" ") +
                        (serviceColumn ? FitText(g.sServiceName, 8) : QString(8, u' ')) +
-                       FitText(QString::asprintf("%6.2f", g.cTruePrice).trimmed(), 6, 1);
+                       FitText(QString::asprintf("%6.2f", g.cTruePrice.toDouble()).trimmed(), 6, 1);
         }
         out << QStringLiteral("交易总额:") + o.cTotalCost.toString() + QStringLiteral("(附加费") + money(o.cPlusCost) +
                    QStringLiteral(")")
@@ -57,7 +57,7 @@ QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
                 out << QStringLiteral("银行卡付: ") + o.cCredit.toString() + QStringLiteral("元");
             if (o.cCardPay > 0)
                 out << QStringLiteral("卡支付: ") + money(o.cCardPay) + QStringLiteral("元")
-                    << QStringLiteral("余额:") + money(Currency::fromDouble(balanceAfter(o.sDocNo))) + QStringLiteral("元");
+                    << QStringLiteral("余额:") + money(balanceAfter(o.sDocNo)) + QStringLiteral("元");
         };
         if (o.nPayFlag == 0) {
             out << QStringLiteral("应收金额:") + money(o.cTotalAmt) + QStringLiteral("元")
@@ -111,7 +111,7 @@ TfrmCustomerBill::TfrmCustomerBill(QWidget* owner, const QString& cardNo, std::v
         TtCst_CardRec card;
         TtCst_Card(dm.adoCnn).GetRecord(cardNo_, card);
         lines_ = MemberBillLines(cardNo_, card.sCstName, list, garments_, dm.PrintServiceName == 1,
-                                 [&](const QString& docNo) { return dm.GetExchangeBalance(docNo).toDouble(); });
+                                 [&](const QString& docNo) { return dm.GetExchangeBalance(docNo); });
         memo->setPlainText(lines_.join(QLatin1Char('\n')));
     });
 }

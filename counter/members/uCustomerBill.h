@@ -4,6 +4,7 @@
 // printer.
 
 #include "counter/core/uBase.h"
+#include "platform/types/Currency.h"
 
 #include <QStringList>
 #include <functional>
@@ -26,7 +27,7 @@ struct TtSal_RecMastRec;
 QStringList MemberBillLines(const QString& cardNo, const QString& memberName,
                             const std::vector<TtSal_RecMastRec>& orders,
                             const std::vector<TGarmentHistoryRow>& garments, bool serviceColumn,
-                            const std::function<double(const QString& docNo)>& balanceAfter);
+                            const std::function<Currency(const QString& docNo)>& balanceAfter);
 
 class TfrmCustomerBill : public TfrmBase {
     Q_OBJECT

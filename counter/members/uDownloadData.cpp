@@ -175,8 +175,8 @@ void TfrmDownloadData::parse()
                                    r.sCardNo,
                                    r.dtYmd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                    r.nFlag == 3 ? QStringLiteral("手持机充值") : QStringLiteral("手持机扣款"),
-                                   QString::number(r.cCashPay + r.cFreeCost, 'f', 2),
-                                   QString::number(r.cPrincipal + r.cBonus, 'f', 2),
+                                   QString::number((r.cCashPay + r.cFreeCost).toDouble(), 'f', 2),
+                                   QString::number((r.cPrincipal + r.cBonus).toDouble(), 'f', 2),
                                    QString(),
                                    QStringLiteral("99")};
         for (int c = 0; c < cells.size(); ++c)
@@ -237,12 +237,12 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
                 row.sNewShopNo = card.sShopNo;
             }
             row.sCardNo = r.sCardNo;
-            row.cCashPay = Currency::fromDouble(r.cCashPay);
-            row.cFreeCost = Currency::fromDouble(r.cFreeCost);
+            row.cCashPay = r.cCashPay;
+            row.cFreeCost = r.cFreeCost;
             row.sDocNo = counter;
             row.dtYmd = r.dtYmd;
             row.nFlag = r.nFlag;
-            row.cLeftAmt = Currency::fromDouble(r.cPrincipal + r.cBonus);
+            row.cLeftAmt = r.cPrincipal + r.cBonus;
             row.sShopNo = t.shopNo;
             row.nPos = 99;
             row.sExchID = exchanges.NextExchID(dmDatabase->ShopNo, Clock::now());

@@ -1,9 +1,8 @@
 #include "counter/members/uHandheldProtocol.h"
 
 #include "platform/text/Gbk.h"
-#include "platform/types/Currency.h"
 
-#include <cmath>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -13,7 +12,7 @@ namespace {
 
 // A plain decimal of zero or more: a terminal never sends an exponent or a
 // negative amount, so such a field is a garbled one.
-bool money(const QByteArray& text, double& value)
+bool money(const QByteArray& text, Currency& value)
 {
     std::optional<Currency> v;
     try {
@@ -23,7 +22,7 @@ bool money(const QByteArray& text, double& value)
     }
     if (!v || *v < Currency())
         return false;
-    value = v->toDouble();
+    value = *v;
     return true;
 }
 
@@ -75,6 +74,12 @@ bool ParseHandheldRecord(const QByteArray& body, THandheldRecord& r)
     if (!money(f[5], out.cCashPay) || !money(f[6], out.cFreeCost) || !money(f[7], out.cPrincipal) ||
         !money(f[8], out.cBonus))
         return false;
+    try { // the window shows these sums
+        (void)(out.cCashPay + out.cFreeCost);
+        (void)(out.cPrincipal + out.cBonus);
+    } catch (const std::overflow_error&) {
+        return false;
+    }
     bool ok = false;
     out.nCounter = f[9].trimmed().toInt(&ok);
     if (!ok)

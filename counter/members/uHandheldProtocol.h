@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/types/Currency.h"
+
 #include <vector>
 
 namespace counter {
@@ -26,10 +28,10 @@ struct THandheldRecord {
     int nFlag = 0;         // 4 member-card payment (f1 "1"), 3 top-up (f1 "2")
     QString sCardNo;       // f3
     QDateTime dtYmd;       // f4
-    double cCashPay = 0;   // f5, from the principal
-    double cFreeCost = 0;  // f6, from the bonus
-    double cPrincipal = 0; // f7, after
-    double cBonus = 0;     // f8, after
+    Currency cCashPay;   // f5, from the principal
+    Currency cFreeCost;  // f6, from the bonus
+    Currency cPrincipal; // f7, after
+    Currency cBonus;     // f8, after
     int nCounter = 0;      // f9, the terminal's transaction counter
     int nLine = 0;         // received line (from 1) that completed it
 };

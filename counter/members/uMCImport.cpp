@@ -4,22 +4,15 @@
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
-#include <cmath>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace counter {
 
 namespace {
 
 void tell(const char* text) { ui::showMessage(QString::fromUtf8(text)); }
-
-bool toMoney(const QString& text, double& value)
-{
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && std::isfinite(value);
-}
 
 } // namespace
 
@@ -61,31 +54,34 @@ bool TMCImport::MakeRow(const QByteArray& record, const QString& operatorId, TtC
 {
     const TTerminalRecord t = DecodeRecord(record);
     const QDateTime moment = QDateTime::fromString(t.sTime, QStringLiteral("yyyyMMddHHmm"));
-    double amount = 0, principal = 0, bonus = 0;
+    const std::optional<Currency> amount = Currency::parse(t.sAmount);
+    const std::optional<Currency> principal = Currency::parse(t.sPrincipal);
+    const std::optional<Currency> bonus = Currency::parse(t.sBonus);
     bool counterOk = false;
     const int counter = t.sCounter.toInt(&counterOk);
-    if (t.sTime.size() != 12 || !moment.isValid() || !toMoney(t.sAmount, amount) || !toMoney(t.sPrincipal, principal) ||
-        !toMoney(t.sBonus, bonus) || !counterOk)
+    if (t.sTime.size() != 12 || !moment.isValid() || !amount || !principal || !bonus || !counterOk)
         return false;
-    bool ok1 = false, ok2 = false;
-    const Currency principalAfter = Currency::fromDouble(principal, &ok1);
-    const Currency bonusAfter = Currency::fromDouble(bonus, &ok2);
-    if (!ok1 || !ok2)
+    Currency paid, left;
+    try {
+        paid = *amount < Currency() ? -*amount : *amount;
+        left = *principal + *bonus;
+    } catch (const std::overflow_error&) {
         return false;
+    }
     row = TtCst_CardExchangeRec{};
     row.sCardNo = t.sCardNo;
     row.nCardType = t.sCardNo.isEmpty() ? 0 : Exchanges.GetCardType(t.sCardNo);
-    row.cCashPay = Currency::fromDouble(std::fabs(amount));
+    row.cCashPay = paid;
     row.sDocNo = QString::number(t.nSeq);
     row.dtYmd = moment;
     row.sEmployee = operatorId;
     row.nFlag = FlagOfKind(t.cKind);
-    row.cLeftAmt = Currency::fromDouble(principal + bonus);
+    row.cLeftAmt = left;
     row.sNewShopNo = ShopNo;
     row.sShopNo = ShopNo;
     row.nPos = PosNo;
-    row.cCashAfter = principalAfter;
-    row.cFreeAfter = bonusAfter;
+    row.cCashAfter = *principal;
+    row.cFreeAfter = *bonus;
     row.nTermCount = counter;
     return true;
 }
@@ -193,8 +189,8 @@ std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
         if (at == changed.end()) {
             TBalanceChange c;
             c.sCardNo = r->sCardNo;
-            c.principalBefore = card.cInputCash.toDouble();
-            c.bonusBefore = card.cFreeCost.toDouble();
+            c.principalBefore = card.cInputCash;
+            c.bonusBefore = card.cFreeCost;
             c.counterBefore = card.nExchCount;
             at = changed.emplace(r->sCardNo, changes.size()).first;
             changes.push_back(c);
@@ -203,8 +199,8 @@ std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
         card.cFreeCost = r->cFreeAfter;
         card.nExchCount = r->nTermCount;
         TBalanceChange& c = changes[at->second];
-        c.principalAfter = card.cInputCash.toDouble();
-        c.bonusAfter = card.cFreeCost.toDouble();
+        c.principalAfter = card.cInputCash;
+        c.bonusAfter = card.cFreeCost;
         c.counterAfter = card.nExchCount;
     }
     return changes;
@@ -213,7 +209,7 @@ std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
 QString TMCImport::BalanceChangeText(const std::vector<TBalanceChange>& changes)
 {
     QString text = QStringLiteral("存储卡上的会员卡余额未经验证，导入将按手持机数据更改以下会员卡：\n");
-    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    auto money = [](Currency v) { return QString::number(v.toDouble(), 'f', 2); };
     for (const TBalanceChange& c : changes)
         text += QStringLiteral("\n%1  本金 %2 → %3  赠送 %4 → %5")
                     .arg(c.sCardNo, money(c.principalBefore), money(c.principalAfter), money(c.bonusBefore),

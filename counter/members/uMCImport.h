@@ -42,8 +42,8 @@ public:
 
     struct TBalanceChange {
         QString sCardNo;
-        double principalBefore = 0, bonusBefore = 0;
-        double principalAfter = 0, bonusAfter = 0;
+        Currency principalBefore, bonusBefore;
+        Currency principalAfter, bonusAfter;
         int counterBefore = 0, counterAfter = 0;
     };
     // What the import would make of the card rows: per card, the balances

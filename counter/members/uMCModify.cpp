@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <cmath>
+#include <optional>
 
 namespace counter {
 
@@ -107,11 +107,8 @@ void TfrmMCModify::btnOkClick()
         ui::showMessage(QStringLiteral("请选择付款方式"), this);
         return;
     }
-    bool ok = false;
-    const double amount = edtPayMoney->text().trimmed().toDouble(&ok);
-    if (ok)
-        Currency::fromDouble(amount, &ok); // within the money range
-    if (!ok || !std::isfinite(amount)) {
+    const std::optional<Currency> amount = Currency::parse(edtPayMoney->text());
+    if (!amount) {
         ui::showMessage(QStringLiteral("金额输入错误"), this);
         edtPayMoney->setFocus();
         edtPayMoney->selectAll();
@@ -127,7 +124,7 @@ void TfrmMCModify::btnOkClick()
     }
     row_.sCardNo = cardNo;
     row_.nCardType = -1;
-    row_.cCashPay = Currency::fromDouble(amount);
+    row_.cCashPay = *amount;
     row_.cFreeCost = Currency();
     row_.sDocNo.clear();
     row_.dtYmd = collected;

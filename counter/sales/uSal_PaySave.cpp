@@ -19,7 +19,6 @@
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
-#include <cmath>
 #include <map>
 
 using namespace counter;
@@ -378,7 +377,7 @@ void TSalPaySave::writeCardRow(bool pickup)
     if (dm_.cCostValue > 0) {
         const Currency base =
             pickup ? order.header.cCash : order.header.cCash + order.header.cCardPay + order.header.cCredit;
-        card.nValue += static_cast<int>(std::trunc(base.toDouble() / dm_.cCostValue + 1e-9)); // a count, not money
+        card.nValue += static_cast<int>(base.raw() / dm_.cCostValue.raw()); // a count, not money
     }
     card.nExchCount += 1;
     const bool written =

@@ -11,6 +11,7 @@
 #include "platform/spreadsheet/MemoryWorkbook.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/Money.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -124,9 +125,9 @@ TEST_P(ClothesStat, MonthlyRevenueAndNewCards)
     year.LoadYear(2026);
     ASSERT_EQ(year.records.size(), 12u);
     EXPECT_EQ(year.records[4].sMonth, QStringLiteral("2026-05"));
-    EXPECT_DOUBLE_EQ(year.records[4].cAmt, 40); // only the paid order
+    EXPECT_EQ(year.records[4].cAmt, 40_cy); // only the paid order
     for (int m : {0, 3, 5, 11})
-        EXPECT_DOUBLE_EQ(year.records[static_cast<size_t>(m)].cAmt, 0);
+        EXPECT_EQ(year.records[static_cast<size_t>(m)].cAmt, 0_cy);
 
     db().exec(QStringLiteral("insert into tCst_CardType(nTypeNo, sTypeName) values(1, '金卡')"));
     db().exec(QStringLiteral("update tCst_Card set dtRegDate = :d"),
@@ -136,7 +137,7 @@ TEST_P(ClothesStat, MonthlyRevenueAndNewCards)
     ASSERT_EQ(cards.types.size(), 1u);
     EXPECT_EQ(cards.types[0].sName, QStringLiteral("金卡"));
     EXPECT_EQ(cards.types[0].nQty, 1);
-    EXPECT_DOUBLE_EQ(cards.types[0].cAmt, 70);
+    EXPECT_EQ(cards.types[0].cAmt, 70_cy);
     cards.LoadYear(2026);
     EXPECT_TRUE(cards.types.empty());
     EXPECT_EQ(cards.months[2].nQty, 1);

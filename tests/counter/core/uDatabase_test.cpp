@@ -63,8 +63,8 @@ TEST_P(DataModuleTest, DefaultsWithoutRows)
     EXPECT_EQ(dm->nCheck, 1);
     EXPECT_EQ(dm->nHang, 1);
     EXPECT_DOUBLE_EQ(dm->fTicketRate, 100);
-    EXPECT_DOUBLE_EQ(dm->cCostValue, 1);
-    EXPECT_DOUBLE_EQ(dm->cInputValue, 1);
+    EXPECT_EQ(dm->cCostValue, 1_cy);
+    EXPECT_EQ(dm->cInputValue, 1_cy);
     EXPECT_EQ(dm->nICMk, 0);
     EXPECT_EQ(dm->nDisplayMk, 0);
     EXPECT_TRUE(dm->ShopNo.isEmpty());
@@ -92,7 +92,7 @@ TEST_P(DataModuleTest, LoadsTheRowsOfThisPosOnly)
     EXPECT_EQ(dm->nDisplayCom, 6);
     EXPECT_EQ(dm->nHang, 0);
     EXPECT_DOUBLE_EQ(dm->fTicketRate, 80);
-    EXPECT_DOUBLE_EQ(dm->cCostValue, 2.5);
+    EXPECT_EQ(dm->cCostValue, 2.5_cy);
     EXPECT_EQ(dm->ShopNo, QStringLiteral("0007"));
     EXPECT_EQ(dm->CompanyShortName, QStringLiteral("简称"));
 }

@@ -44,7 +44,7 @@ protected:
         dm->ShopNo = QStringLiteral("0001");
         dm->OperatorID = QStringLiteral("001");
         dm->nICMk = 0;
-        dm->cInputValue = 1;
+        dm->cInputValue = Currency::fromInt(1);
         db().exec("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) values(1,100,7,3,:d,1)",
                   {{"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
         db().exec("insert into tCst_CardType(nTypeNo,sTypeName,sPrefix,nDayLong,nUnit,cCost,cInputCash,cFreeCost,"

@@ -88,8 +88,9 @@ TEST(CardAmounts, NoticeTextsPointsAndTopUp)
     EXPECT_EQ(cardamounts::ShortText(money("0.05")), "0.05");
     EXPECT_EQ(cardamounts::TopUpNotice("G1", money("100"), money("12.5"), money("212.5"), QDate(2026, 5, 10)),
               "您的卡号G1 充值100元赠送12.5元,卡内余额212.5元,2026-05-10");
-    EXPECT_EQ(cardamounts::TopUpPoints(money("100"), 3), 33);
-    EXPECT_EQ(cardamounts::TopUpPoints(money("100"), 0), 0);
+    EXPECT_EQ(cardamounts::TopUpPoints(money("100"), money("3")), 33);
+    EXPECT_EQ(cardamounts::TopUpPoints(money("0.3"), money("0.1")), 3) << "no binary step below the whole count";
+    EXPECT_EQ(cardamounts::TopUpPoints(money("100"), money("0")), 0);
 
     struct Case {
         const char* name;
@@ -110,7 +111,7 @@ TEST(CardAmounts, NoticeTextsPointsAndTopUp)
         card.nExchCount = 2;
         card.nValid = 0;
         card.dtValidity = c.validity;
-        cardamounts::ApplyTopUp(card, money("100"), money("20"), c.pickerEnd, 2, 3);
+        cardamounts::ApplyTopUp(card, money("100"), money("20"), c.pickerEnd, 2, money("3"));
         EXPECT_EQ(card.dtValidity, c.expected) << c.name;
         EXPECT_EQ(card.cInputCash, 130);
         EXPECT_EQ(card.cFreeCost, 60);

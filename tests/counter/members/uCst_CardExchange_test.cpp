@@ -7,6 +7,7 @@
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/sales/uReadCardNo.h"
 #include "platform/printers/Printers.h"
+#include "tests/support/Money.h"
 #include "tests/support/PdfText.h"
 
 #include <QDir>
@@ -72,9 +73,9 @@ TEST_P(CardStatementTest, ListsEveryMovementAndAddsUp)
     const counter::TCardStatement& s = form.Statement();
     ASSERT_EQ(s.in.size(), 3u) << "issue-side rows: re-issue in, top-up, handheld top-up";
     ASSERT_EQ(s.out.size(), 2u) << "handheld cash (5) is in neither list";
-    EXPECT_DOUBLE_EQ(s.inCash, 110);
-    EXPECT_DOUBLE_EQ(s.inFree, 20);
-    EXPECT_DOUBLE_EQ(s.outTotal, -35);
+    EXPECT_EQ(s.inCash, 110_cy);
+    EXPECT_EQ(s.inFree, 20_cy);
+    EXPECT_EQ(s.outTotal, -35_cy);
     EXPECT_EQ(form.lbInput->text(), "充值金额：110.00 赠送金额：20.00 总计：130.00");
     EXPECT_EQ(form.lbCost->text(), "消费总额：-35.00 消费次数：2 积分：50.00 最后消费时间：2026-05-10 08:00");
     EXPECT_EQ(form.lbRest->text(), "卡余额：95.00  其中充值金额：80.00 赠送金额：15.00");
@@ -233,7 +234,7 @@ TEST_P(CardStatementTest, AReIssuedCardShowsTheBalanceMovedAsSpending)
     form.btnQueryClick();
     EXPECT_TRUE(form.lbCost->text().startsWith(QStringLiteral("消费总额：160.00 消费次数：2"))) << form.lbCost->text().toStdString();
     ASSERT_EQ(form.Statement().out.size(), 2u);
-    EXPECT_DOUBLE_EQ(form.Statement().out[1].Amount(), 140);
+    EXPECT_EQ(form.Statement().out[1].Amount(), 140_cy);
 }
 
 TEST_P(CardStatementTest, AReturnedCardOpensFromItsJournalAndAnUnknownNumberIsSaid)

@@ -74,7 +74,7 @@ protected:
 TEST_P(CardTopUp, TopUpWritesCardJournalDrawerChipAndNotice)
 {
     dm->nBoxFlag = 1;
-    dm->cInputValue = 3;
+    dm->cInputValue = Currency::fromInt(3);
     drawer::CaptureDrawer drawer;
     auto f = readForm();
     ASSERT_EQ(f->edtCardNo->text(), "C1");

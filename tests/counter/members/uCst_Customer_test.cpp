@@ -258,10 +258,10 @@ TEST_P(ArchiveTest, CardHistoryKindsAndRemarks)
     const auto rows = counter::LoadCardHistory(db(), QStringLiteral("C1"), QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].sType + "|" + rows[0].sRemarks, "发卡| 底金10.00 赠送5.00");
-    EXPECT_DOUBLE_EQ(rows[1].cIn, 120);
-    EXPECT_DOUBLE_EQ(rows[2].cOut, -3);
+    EXPECT_EQ(rows[1].cIn, 120_cy);
+    EXPECT_EQ(rows[2].cOut, -3_cy);
     EXPECT_EQ(rows[3].sType + "|" + rows[3].sRemarks, "补卡退卡|新卡号N7");
-    EXPECT_DOUBLE_EQ(rows[4].cIn + rows[4].cOut, 0) << "handheld cash is no card money";
+    EXPECT_EQ(rows[4].cIn + rows[4].cOut, 0_cy) << "handheld cash is no card money";
 }
 
 TEST_P(ArchiveTest, ReissueFromTheArchive)
@@ -311,9 +311,9 @@ TEST_P(ArchiveTest, BillLines)
     shirt.sClothesName = QStringLiteral("衬衫");
     shirt.sColorName = QStringLiteral("白");
     shirt.sServiceName = QStringLiteral("干洗");
-    shirt.cTruePrice = 15;
+    shirt.cTruePrice = 15_cy;
     const QStringList lines = counter::MemberBillLines(QStringLiteral("C1"), QStringLiteral("张三"), orders, {shirt},
-                                                       true, [](const QString&) { return 55.0; });
+                                                       true, [](const QString&) { return 55_cy; });
     EXPECT_TRUE(lines.contains("衬衫      白   干洗     15.00")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("卡支付: 20.00元"));
     EXPECT_EQ(lines[lines.indexOf("卡支付: 20.00元") + 1], "余额:55.00元");

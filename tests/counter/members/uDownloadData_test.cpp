@@ -8,6 +8,7 @@
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/HandheldTerminal.h"
+#include "tests/support/Money.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -55,8 +56,8 @@ TEST(HandheldProtocol, RecordsAreTakenOnceTheyAreComplete)
         ASSERT_EQ(t.records.size(), 2u);
         EXPECT_EQ(t.records[0].nFlag, 4);
         EXPECT_EQ(t.records[0].sCardNo, QStringLiteral("C0001"));
-        EXPECT_DOUBLE_EQ(t.records[0].cCashPay, 5.5);
-        EXPECT_DOUBLE_EQ(t.records[0].cPrincipal + t.records[0].cBonus, 99);
+        EXPECT_EQ(t.records[0].cCashPay, 5.5_cy);
+        EXPECT_EQ(t.records[0].cPrincipal + t.records[0].cBonus, 99_cy);
         EXPECT_EQ(t.records[0].nCounter, 7);
         EXPECT_EQ(t.records[1].nFlag, 3);
         EXPECT_EQ(t.records[1].dtYmd, QDateTime(QDate(2025, 12, 16), QTime(10, 2, 45)));
@@ -77,6 +78,8 @@ TEST(HandheldProtocol, RecordsThatDoNotConvertAreRejected)
         {"negative amount", HandheldTerminal::record("1", "C1", "202512161001", "-5", "0", "1", "0", 1)},
         {"negative balance", HandheldTerminal::record("1", "C1", "202512161001", "5", "0", "1", "-1", 1)},
         {"exponent", HandheldTerminal::record("2", "C1", "202512161001", "1e6", "0", "1", "0", 1)},
+        {"amount and bonus beyond what money holds together",
+         HandheldTerminal::record("1", "C1", "202512161001", "900000000000000", "900000000000000", "1", "0", 1)},
         {"empty card number", HandheldTerminal::record("1", "", "202512161001", "1", "0", "1", "0", 1)},
         {"card number longer than the journal keeps",
          HandheldTerminal::record("1", QByteArray(300, '7').constData(), "202512161001", "1", "0", "1", "0", 1)},

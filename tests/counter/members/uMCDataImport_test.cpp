@@ -123,8 +123,8 @@ TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCar
               TMCImport::ImportResult::Done);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("C0001"));
-    EXPECT_DOUBLE_EQ(confirmed[0].principalBefore, 100);
-    EXPECT_DOUBLE_EQ(confirmed[0].principalAfter, 150.5);
+    EXPECT_EQ(confirmed[0].principalBefore, 100_cy);
+    EXPECT_EQ(confirmed[0].principalAfter, 150.5_cy);
     EXPECT_EQ(confirmed[0].counterAfter, 9);
     EXPECT_TRUE(TMCImport::BalanceChangeText(confirmed).contains(QStringLiteral("C0001  本金 100.00 → 150.50")));
 

@@ -45,7 +45,7 @@ inline void fillPayShop(TdmDatabase& dm)
     dm.PosNo = 1;
     dm.ShopNo = QStringLiteral("0001");
     dm.OperatorID = QStringLiteral("001");
-    dm.cCostValue = 10;
+    dm.cCostValue = Currency::fromInt(10);
     dm.nFreeFlag = 0;
 }
 

@@ -211,7 +211,7 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
     dm.PosNo = posNo;
     dm.ShopNo = QStringLiteral("0001");
     dm.OperatorID = QStringLiteral("001");
-    dm.cCostValue = 10;
+    dm.cCostValue = Currency::fromInt(10);
     int statements = 0;
     dm.adoCnn.setStatementHook(
         [&](const QString&) { return ++statements % 50 == 0 ? QStringLiteral("injected fault") : QString(); });

@@ -5,6 +5,7 @@
 #include "counter/tables/uSystSal_Payment.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/db/Connection.h"
+#include "tests/support/Money.h"
 #include "tests/support/ShopDb.h"
 
 #include <QSqlQuery>
@@ -22,24 +23,8 @@ using testsupport::EngineTest;
 
 namespace {
 
-struct MoneyCase {
-    const char* name;
-    const char* text;
-};
-
-// 99999999999.9999 has the fifteen digits a SQLite file keeps exactly; the
-// server's numeric(19,4) keeps the rest of the range the money type holds.
-const MoneyCase kCases[] = {
-    {"zero", "0"},
-    {"smallest step", "0.0001"},
-    {"step below a cent", "10.0049"},
-    {"refund", "-12.3456"},
-    {"smallest refund step", "-0.0001"},
-    {"large", "99999999999.9999"},
-    {"large refund", "-99999999999.9999"},
-};
-
-Currency amountOf(const MoneyCase& c) { return *Currency::parse(QString::fromLatin1(c.text)); }
+using testsupport::MoneyCase;
+const auto& kCases = testsupport::kStoredMoneyCases;
 
 class MoneyRoundTripTest : public EngineTest {};
 
@@ -52,13 +37,13 @@ TEST_P(MoneyRoundTripTest, PaymentAmountsComeBackExact)
         r.sDocNo = QStringLiteral("M0001");
         r.nIndexNo = ++index;
         r.nPayType = counter::PayCash;
-        r.cAmt = amountOf(c);
+        r.cAmt = c.amount();
         ASSERT_TRUE(payments.InsertRecord(r)) << c.name;
     }
     payments.LoadRecords(" order by nIndexNo");
     ASSERT_EQ(payments.Count(), int(std::size(kCases)));
     for (int i = 0; i < payments.Count(); ++i)
-        EXPECT_EQ(payments.Record(i).cAmt.raw(), amountOf(kCases[i]).raw()) << kCases[i].name;
+        EXPECT_EQ(payments.Record(i).cAmt.raw(), kCases[i].amount().raw()) << kCases[i].name;
 }
 
 TEST_P(MoneyRoundTripTest, OrderHeaderAmountsComeBackExactUnderALockedRead)
@@ -68,10 +53,10 @@ TEST_P(MoneyRoundTripTest, OrderHeaderAmountsComeBackExactUnderALockedRead)
     for (const MoneyCase& c : kCases) {
         TtSal_RecMastRec h;
         h.sDocNo = QStringLiteral("M%1").arg(++n, 4, 10, QChar(u'0'));
-        h.cTotalAmt = amountOf(c);
-        h.cCash = amountOf(c);
-        h.cFavAmt = -amountOf(c);
-        h.cDisAmt = amountOf(c);
+        h.cTotalAmt = c.amount();
+        h.cCash = c.amount();
+        h.cFavAmt = -c.amount();
+        h.cDisAmt = c.amount();
         ASSERT_TRUE(orders.InsertRecord(h)) << c.name;
     }
     n = 0;
@@ -79,10 +64,10 @@ TEST_P(MoneyRoundTripTest, OrderHeaderAmountsComeBackExactUnderALockedRead)
         db::Transaction t(db());
         TtSal_RecMastRec read;
         ASSERT_TRUE(orders.LockRecord(QStringLiteral("M%1").arg(++n, 4, 10, QChar(u'0')), read)) << c.name;
-        EXPECT_EQ(read.cTotalAmt, amountOf(c)) << c.name;
-        EXPECT_EQ(read.cCash, amountOf(c)) << c.name;
-        EXPECT_EQ(read.cFavAmt, -amountOf(c)) << c.name;
-        EXPECT_EQ(read.cDisAmt, amountOf(c)) << c.name;
+        EXPECT_EQ(read.cTotalAmt, c.amount()) << c.name;
+        EXPECT_EQ(read.cCash, c.amount()) << c.name;
+        EXPECT_EQ(read.cFavAmt, -c.amount()) << c.name;
+        EXPECT_EQ(read.cDisAmt, c.amount()) << c.name;
     }
 }
 
@@ -93,7 +78,7 @@ TEST_P(MoneyRoundTripTest, BoundAmountsReadBackThroughTheConnection)
 {
     std::vector<std::pair<std::string, Currency>> amounts;
     for (const MoneyCase& c : kCases)
-        amounts.emplace_back(c.name, amountOf(c));
+        amounts.emplace_back(c.name, c.amount());
     if (GetParam() == db::Engine::PostgreSQL) {
         amounts.emplace_back("largest", Currency::fromRaw(std::numeric_limits<std::int64_t>::max()));
         amounts.emplace_back("nineteen digits", Currency::fromRaw(123456789012345678));
