@@ -273,7 +273,7 @@ bool R::HasBusiness() const
         return true;
     for (double v : {cSaleCash, cSaleCash1, cSaleCard1, cSaleTicket1, cPdaCash, cPdaCard, cHangAmt, cShopCard,
                      cCardInput, cFreeCard, cCardReturn, cPdaCardInput, cTicketSale, cFreeTicket, cRefundCash,
-                     cRefundTicket, cCancelAmt, cBackAmt, cReNewAmt})
+                     cRefundTicket, cCancelAmt, cBackAmt, cReNewAmt, cTotalCash})
         if (v != 0)
             return true;
     for (const Currency* v : {&cSaleCredit1, &cSalePDA1})

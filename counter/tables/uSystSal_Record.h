@@ -40,8 +40,10 @@ struct TtSal_RecordRec {
     double cCardReturn = 0; // negative: paid back for returned cards
     Currency cRenewCash, cRenewFree, cCardInputCash, cCardInputCredit;
 
-    // Any takings, movement or count in the period (the re-issue sums and the
-    // cash and bank-card parts of card payments do not count).
+    // Any takings, movement or count in the period, or cash the close takes
+    // from the drawer (a sale voided at another POS leaves only that); the
+    // re-issue sums and the cash and bank-card parts of card payments do not
+    // count.
     bool HasBusiness() const;
 };
 
