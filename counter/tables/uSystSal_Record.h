@@ -62,8 +62,9 @@ public:
     // inside its transaction, first of its locks. Keeps the money actions of
     // MomentAfterCloses out until the close's transaction ends.
     static void LockForClose(db::Connection& c);
-    // The moment a money action (a sale, a pickup payment) stamps on what it
-    // writes, taken inside its transaction before any other lock: a shift
+    // The moment a money action (a sale, a pickup payment, a void, refund or
+    // re-wash, a card issue, top-up or other card desk action) stamps on what
+    // it writes, taken inside its transaction before any other lock: a shift
     // close already running has ended by then, and one that starts waits for
     // the action. So a close never ends its period after a moment whose rows
     // it could not yet see, and every payment falls in exactly one shift.
