@@ -91,14 +91,15 @@ struct Shop {
             server = std::make_unique<testsupport::ShopDb>(engine, true);
             settings = server->settings();
             schema::fillDemoShop(server->conn());
-            // The history's three big statements may outlast the till's
-            // watchdog on a busy machine; they are set-up, not the measure.
-            db::ConnectionSettings patient = server->settings();
-            patient.watchdogMs = patient.statementTimeoutMs = 600000;
-            db::Connection fill;
-            if (!fill.open(patient))
-                throw std::runtime_error("cannot open the shop for its history");
-            fillHistory(fill);
+            // The history is written once, on a link without the limits a
+            // counter's statements have: on a loaded machine it takes longer.
+            db::ConnectionSettings filling = settings;
+            filling.watchdogMs = 0;
+            filling.statementTimeoutMs = 0;
+            db::Connection c;
+            if (!c.open(filling))
+                throw std::runtime_error("cannot open the shop server");
+            fillHistory(c);
         } else {
             settings.file = QDir(dir.path()).filePath(QStringLiteral("data.db"));
             db::Connection c;

@@ -272,7 +272,7 @@ bool R::HasBusiness() const
     for (const Currency* v : {&cSaleCash, &cSaleCash1, &cSaleCard1, &cSaleTicket1, &cPdaCash, &cPdaCard, &cHangAmt,
                               &cShopCard, &cCardInput, &cFreeCard, &cCardReturn, &cPdaCardInput, &cTicketSale,
                               &cFreeTicket, &cRefundCash, &cRefundTicket, &cCancelAmt, &cBackAmt, &cReNewAmt,
-                              &cSaleCredit1, &cSalePDA1})
+                              &cTotalCash, &cSaleCredit1, &cSalePDA1})
         if (*v != zero)
             return true;
     for (int n : {nNewCards, nRefundQty, nCancelQty, nClothesQty, nBackQty, nReNewQty, nBillQty})

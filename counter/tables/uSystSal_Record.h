@@ -40,8 +40,10 @@ struct TtSal_RecordRec {
     Currency cCardReturn; // negative: paid back for returned cards
     Currency cRenewCash, cRenewFree, cCardInputCash, cCardInputCredit;
 
-    // Any takings, movement or count in the period (the re-issue sums and the
-    // cash and bank-card parts of card payments do not count).
+    // Any takings, movement or count in the period, or cash the close takes
+    // from the drawer (a sale voided at another POS leaves only that); the
+    // re-issue sums and the cash and bank-card parts of card payments do not
+    // count.
     bool HasBusiness() const;
 };
 
@@ -60,8 +62,9 @@ public:
     // inside its transaction, first of its locks. Keeps the money actions of
     // MomentAfterCloses out until the close's transaction ends.
     static void LockForClose(db::Connection& c);
-    // The moment a money action (a sale, a pickup payment) stamps on what it
-    // writes, taken inside its transaction before any other lock: a shift
+    // The moment a money action (a sale, a pickup payment, a void, refund or
+    // re-wash, a card issue, top-up or other card desk action) stamps on what
+    // it writes, taken inside its transaction before any other lock: a shift
     // close already running has ended by then, and one that starts waits for
     // the action. So a close never ends its period after a moment whose rows
     // it could not yet see, and every payment falls in exactly one shift.

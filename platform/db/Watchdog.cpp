@@ -34,6 +34,11 @@ void Watchdog::arm(pg_conn* pg, int limitMs, int graceMs)
         fired_ = false;
         if (!thread_.joinable())
             thread_ = std::thread([this] { loop(); });
+        // A thread already waiting for an earlier moment finds this one when
+        // its wait ends: waking it for every statement would cost a switch of
+        // threads each, which a loaded machine makes slow.
+        if (due_ >= wakeAt_)
+            return;
     }
     cv_.notify_all();
 }
@@ -57,12 +62,14 @@ void Watchdog::loop()
     std::unique_lock lock(m_);
     while (!quit_) {
         if (stage_ != Stage::Armed && stage_ != Stage::Cancelled) {
+            wakeAt_ = std::chrono::steady_clock::time_point::max();
             cv_.wait(lock);
             continue;
         }
-        if (cv_.wait_until(lock, due_) != std::cv_status::timeout)
-            continue; // disarmed, armed again or quitting: look again
-        if (std::chrono::steady_clock::now() < due_)
+        wakeAt_ = due_;
+        cv_.wait_until(lock, wakeAt_);
+        // Disarmed, armed again for a later moment, or quitting: look again.
+        if (quit_ || (stage_ != Stage::Armed && stage_ != Stage::Cancelled) || std::chrono::steady_clock::now() < due_)
             continue;
         fired_ = true;
         if (stage_ == Stage::Armed) {

@@ -42,6 +42,8 @@ private:
     Stage stage_ = Stage::Idle;
     bool fired_ = false;
     bool quit_ = false;
+    // When the thread's wait ends by itself (never while it waits for an arm).
+    std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::max();
 };
 
 // Arms a watchdog for the life of a scope.

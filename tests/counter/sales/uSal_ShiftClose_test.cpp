@@ -398,6 +398,29 @@ TEST_P(ShiftClose, ShiftCashFollowsTheDrawerThatTookOrGaveIt)
     EXPECT_EQ(drawerCash(1), -20);
 }
 
+// The only cash a shift's drawer took is a sale that another POS voided in
+// the same shift: the close, which empties that drawer, still saves the shift
+// with that cash, so the two closes together count what the drawers held.
+TEST_P(ShiftClose, ACloseSavesTheCashOfASaleVoidedAtAnotherPos)
+{
+    db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
+                             "values(2,0,0,0,:d,1)"),
+              {{"d", at(9, 0)}});
+    clock.set(at(10, 10, 10));
+    dm->PosNo = 2;
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+    clock.set(at(10, 10, 20));
+    counter::TtSal_RecMastRec o = header(QStringLiteral("A0001"));
+    ASSERT_TRUE(aftersales::SaveVoid(db(), o, {}, {1, QStringLiteral("001"), QStringLiteral("001")}).done);
+    clock.set(at(10, 10, 30));
+    for (int pos : {2, 1}) {
+        dm->PosNo = pos;
+        ASSERT_TRUE(TShiftClose(*dm).Run(TShiftCloseMode::PosAndEmployee, 1));
+    }
+    EXPECT_EQ(one("select cTotalCash from tSal_Record where nPos=2"), "20");
+    EXPECT_EQ(one("select cTotalCash from tSal_Record where nPos=1"), "-20");
+}
+
 TEST_P(ShiftClose, RenewedOrderOfNothingIsBusinessAndAnEmptyShiftWritesNothing)
 {
     TtSal_Record rec(db());
