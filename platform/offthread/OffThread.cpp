@@ -92,7 +92,6 @@ bool runFor(int timeoutMs, std::function<void()> work)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     limit.start(timeoutMs);
     if (!worker->isFinished())
@@ -105,9 +104,16 @@ bool runFor(int timeoutMs, std::function<void()> work)
             ++g.running;
         }
     }
-    if (fate->abandoned)
-        return false; // deleted once it ends
+    if (fate->abandoned) {
+        // Deleted once it ends; only now, so that the thread object cannot
+        // go while this call still uses it.
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        if (worker->isFinished())
+            worker->deleteLater();
+        return false;
+    }
     worker->wait();
+    delete worker;
     if (*failure)
         std::rethrow_exception(*failure);
     return true;
