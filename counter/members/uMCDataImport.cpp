@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -116,6 +117,19 @@ void TfrmMCDataImport::showEvent(QShowEvent* e)
     for (const auto& r : employees_->Records)
         cbbOperator->addItem(r->sEmployeeName);
     cbbOperator->setCurrentIndex(-1);
+}
+
+// The operator is the only field: Enter once one is chosen goes on to the
+// pre-read, the next step.
+void TfrmMCDataImport::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && cbbOperator->hasFocus() &&
+        cbbOperator->currentIndex() >= 0) {
+        btnRead->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    TfrmBase::keyPressEvent(e);
 }
 
 QString TfrmMCDataImport::chosenOperatorId() const

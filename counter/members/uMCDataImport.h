@@ -51,6 +51,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void addLine(int row, const QString& seq, const QString& kindText, const QString& collected, bool plainAmount);

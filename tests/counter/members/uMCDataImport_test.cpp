@@ -7,6 +7,7 @@
 #include "tests/counter/members/memory_card_rig.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/readersim/card_file.h"
 #include "schema/DemoShop.h"
@@ -186,7 +187,8 @@ TEST_P(MCImportTest, ACardSwappedAfterThePreReadIsKeptAndTheReadCardIsNotImporte
     const std::vector<std::uint8_t> secondBefore = second->memory;
     ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, confirm), TMCImport::ImportResult::Done);
     EXPECT_EQ(second->memory, secondBefore) << "records never imported are not emptied";
-    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("导入成功，共导入4条记录。读卡器中的存储卡已不是预读的卡，未清空"));
+    EXPECT_EQ(dialogs.texts().back(),
+              QStringLiteral("导入成功，共导入4条记录。读卡器中的存储卡已不是预读的卡，未清空"));
     EXPECT_EQ(rows(), 4);
 
     // The first card, still full, is read and imported again.
@@ -329,6 +331,48 @@ TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
     EXPECT_EQ(form.lvData->topLevelItemCount(), 0);
     EXPECT_EQ(rows(), 3);
     EXPECT_DOUBLE_EQ(card(QStringLiteral("C0001")).cInputCash, 150.5);
+}
+
+// The clerk's way: the operator chosen with the arrows, Tab to 预读卡, Enter
+// reads, Enter imports, and Enter answers each box.
+TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
+{
+    using testsupport::keyAtFocus;
+    auto mc = terminalCard();
+    TfrmMCDataImport form(nullptr, 3014, QStringLiteral("手持机导入"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form.cbbOperator);
+    keyAtFocus(Qt::Key_Down);
+    keyAtFocus(Qt::Key_Down);
+    ASSERT_EQ(form.cbbOperator->currentText(), QStringLiteral("小李"));
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnRead);
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
+
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(robot.seen.size(), 2);
+    EXPECT_TRUE(robot.seen[0].contains(QStringLiteral("C0001  本金 100.00 → 150.50")));
+    EXPECT_EQ(robot.seen[1], QStringLiteral("导入成功，共导入4条记录"));
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select min(sEmployee) from tCst_CardExchange"))),
+              QStringLiteral("007"));
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0002")).cInputCash, 17.5);
+    EXPECT_EQ(mc->memory[133], 0) << "the card is emptied";
+
+    // Another Enter finds the card empty and imports nothing twice.
+    QApplication::setActiveWindow(&form); // the platform gives it back after a box
+    ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
+    robot.seen.clear();
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({"没有数据"}));
+    EXPECT_EQ(rows(), 4);
 }
 
 TEST_P(MCImportTest, RowDialogChecksItsInput)
