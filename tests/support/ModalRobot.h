@@ -32,6 +32,15 @@ inline void pressEnter(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
+// Shows a window as the active one, as the clerk meets it, and again after
+// a box: the offscreen platform does not hand the activation back by itself.
+inline void showActive(QWidget& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+}
+
 // A key pressed where the clerk's focus is, as the keyboard would.
 inline void keyAtFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
 {

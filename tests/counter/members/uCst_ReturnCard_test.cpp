@@ -231,9 +231,7 @@ TEST_P(ReturnCardTest, ACardIsReturnedByKeysAlone)
     useRealDialogs();
     dm->nBoxFlag = 0;
     TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    testsupport::showActive(form);
     ASSERT_EQ(QApplication::focusWidget(), form.btnRead);
     keyAtFocus(Qt::Key_Return);
     EXPECT_EQ(form.edtCardNo->text(), "M1");
@@ -252,7 +250,7 @@ TEST_P(ReturnCardTest, ACardIsReturnedByKeysAlone)
     EXPECT_TRUE(device.card->sCardNo.isEmpty()) << "the chip is erased";
 
     // Another Enter neither returns the card again nor asks anything.
-    QApplication::setActiveWindow(&form); // the platform gives it back after a box
+    testsupport::showActive(form);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     robot.seen.clear();
     keyAtFocus(Qt::Key_Return);
@@ -265,9 +263,7 @@ TEST_P(ReturnCardTest, ACardIsReturnedByKeysAlone)
     addCard(QStringLiteral("M1"), 50, 20, 2);
     device.card = chip;
     TfrmCst_ReturnCard again(nullptr, 3004, QStringLiteral("退卡"));
-    again.show();
-    QApplication::setActiveWindow(&again);
-    QApplication::processEvents();
+    testsupport::showActive(again);
     keyAtFocus(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), again.edtCost);
     testsupport::typeAtFocus(QStringLiteral("10"));

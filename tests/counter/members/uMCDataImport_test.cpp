@@ -340,9 +340,7 @@ TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
     using testsupport::keyAtFocus;
     auto mc = terminalCard();
     TfrmMCDataImport form(nullptr, 3014, QStringLiteral("手持机导入"));
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    testsupport::showActive(form);
     ASSERT_EQ(QApplication::focusWidget(), form.cbbOperator);
     keyAtFocus(Qt::Key_Down);
     keyAtFocus(Qt::Key_Down);
@@ -367,7 +365,7 @@ TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
     EXPECT_EQ(mc->memory[133], 0) << "the card is emptied";
 
     // Another Enter finds the card empty and imports nothing twice.
-    QApplication::setActiveWindow(&form); // the platform gives it back after a box
+    testsupport::showActive(form);
     ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
     robot.seen.clear();
     keyAtFocus(Qt::Key_Return);
