@@ -132,6 +132,13 @@ void TfrmMCDataImport::keyPressEvent(QKeyEvent* e)
     TfrmBase::keyPressEvent(e);
 }
 
+bool TfrmMCDataImport::MayDropWork()
+{
+    if (editedByHand_ && lvData->topLevelItemCount() > 0)
+        return ui::askDefaultNo(QStringLiteral("放弃已输入的内容?"), this);
+    return TfrmBase::MayDropWork();
+}
+
 QString TfrmMCDataImport::chosenOperatorId() const
 {
     const int i = cbbOperator->currentIndex();
@@ -170,6 +177,7 @@ void TfrmMCDataImport::showTotals()
 
 void TfrmMCDataImport::btnReadClick()
 {
+    editedByHand_ = false;
     lvData->clear();
     import_->Exchanges.ClearRecords();
     if (cbbOperator->count() > 0 && cbbOperator->currentIndex() < 0) {
@@ -237,6 +245,7 @@ void TfrmMCDataImport::btnAddClick()
     if (ui::execModal(dialog) != QDialog::Accepted)
         return;
     import_->Exchanges.Records.push_back(std::make_unique<TtCst_CardExchangeRec>(row));
+    editedByHand_ = true;
     addLine(import_->Exchanges.Count() - 1, QString(), TMCImport::FlagText(row.nFlag), row.dtYmd.toString(kMinute),
             false);
 }
@@ -255,6 +264,7 @@ void TfrmMCDataImport::btnModifyClick()
     if (ui::execModal(dialog) != QDialog::Accepted)
         return;
     import_->Exchanges.Record(i) = row;
+    editedByHand_ = true;
     fillLine(i, item->text(0), TMCImport::FlagText(row.nFlag), row.dtYmd.toString(kMinute), false);
 }
 
@@ -267,6 +277,7 @@ void TfrmMCDataImport::btnDeleteClick()
     import_->Exchanges.CurrentRecord = nullptr;
     import_->Exchanges.Records.erase(import_->Exchanges.Records.begin() + i);
     delete item;
+    editedByHand_ = true;
 }
 
 } // namespace counter

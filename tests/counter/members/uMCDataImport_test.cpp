@@ -373,6 +373,40 @@ TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
     EXPECT_EQ(rows(), 4);
 }
 
+// Esc drops rows only read at once (the memory card still holds them), but
+// asks, defaulting to 否, before rows changed by hand are lost.
+TEST_P(MCImportTest, EscAsksBeforeRowsChangedByHandAreLost)
+{
+    const struct {
+        const char* name;
+        bool deleteARow;
+        QStringList boxes;
+        bool stillOpen;
+    } cases[] = {
+        {"rows as read", false, {}, false},
+        {"a row removed", true, {QStringLiteral("放弃已输入的内容?")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminalCard();
+        TfrmMCDataImport form(nullptr, 3014, QStringLiteral("手持机导入"));
+        testsupport::showActive(form);
+        form.cbbOperator->setCurrentIndex(0);
+        form.btnRead->click();
+        ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
+        if (c.deleteARow) {
+            form.lvData->setCurrentItem(form.lvData->topLevelItem(2));
+            form.btnDelete->click();
+        }
+        testsupport::Robot robot;
+        robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+        robot.start();
+        testsupport::keyAtFocus(Qt::Key_Escape);
+        EXPECT_EQ(robot.seen, c.boxes);
+        EXPECT_EQ(form.isVisible(), c.stillOpen);
+    }
+}
+
 TEST_P(MCImportTest, RowDialogChecksItsInput)
 {
     struct Case {
