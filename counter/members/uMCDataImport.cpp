@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +119,26 @@ void TfrmMCDataImport::showEvent(QShowEvent* e)
     cbbOperator->setCurrentIndex(-1);
 }
 
+// The operator is the only field: Enter once one is chosen goes on to the
+// pre-read, the next step.
+void TfrmMCDataImport::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && cbbOperator->hasFocus() &&
+        cbbOperator->currentIndex() >= 0) {
+        btnRead->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    TfrmBase::keyPressEvent(e);
+}
+
+bool TfrmMCDataImport::MayDropWork()
+{
+    if (editedByHand_ && lvData->topLevelItemCount() > 0)
+        return ui::askDefaultNo(QStringLiteral("放弃已输入的内容?"), this);
+    return TfrmBase::MayDropWork();
+}
+
 QString TfrmMCDataImport::chosenOperatorId() const
 {
     const int i = cbbOperator->currentIndex();
@@ -156,6 +177,7 @@ void TfrmMCDataImport::showTotals()
 
 void TfrmMCDataImport::btnReadClick()
 {
+    editedByHand_ = false;
     lvData->clear();
     import_->Exchanges.ClearRecords();
     if (cbbOperator->count() > 0 && cbbOperator->currentIndex() < 0) {
@@ -223,6 +245,7 @@ void TfrmMCDataImport::btnAddClick()
     if (ui::execModal(dialog) != QDialog::Accepted)
         return;
     import_->Exchanges.Records.push_back(std::make_unique<TtCst_CardExchangeRec>(row));
+    editedByHand_ = true;
     addLine(import_->Exchanges.Count() - 1, QString(), TMCImport::FlagText(row.nFlag), row.dtYmd.toString(kMinute),
             false);
 }
@@ -241,6 +264,7 @@ void TfrmMCDataImport::btnModifyClick()
     if (ui::execModal(dialog) != QDialog::Accepted)
         return;
     import_->Exchanges.Record(i) = row;
+    editedByHand_ = true;
     fillLine(i, item->text(0), TMCImport::FlagText(row.nFlag), row.dtYmd.toString(kMinute), false);
 }
 
@@ -253,6 +277,7 @@ void TfrmMCDataImport::btnDeleteClick()
     import_->Exchanges.CurrentRecord = nullptr;
     import_->Exchanges.Records.erase(import_->Exchanges.Records.begin() + i);
     delete item;
+    editedByHand_ = true;
 }
 
 } // namespace counter

@@ -51,6 +51,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // Rows added, changed or removed by hand are the clerk's work; rows only
+    // read are still on the memory card.
+    bool MayDropWork() override;
 
 private:
     void addLine(int row, const QString& seq, const QString& kindText, const QString& collected, bool plainAmount);
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<TMCImport> import_;
     std::unique_ptr<TtSys_Employee> employees_;
     bool filled_ = false;
+    bool editedByHand_ = false;
 };
 
 } // namespace counter

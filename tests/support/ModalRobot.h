@@ -32,6 +32,45 @@ inline void pressEnter(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
+// Shows a window as the active one, as the clerk meets it, and again after
+// a box: the offscreen platform does not hand the activation back by itself.
+inline void showActive(QWidget& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+}
+
+// A key pressed where the clerk's focus is, as the keyboard would.
+inline void keyAtFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QWidget* at = QApplication::focusWidget();
+    if (!at)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(at, &press);
+}
+
+inline void typeAtFocus(const QString& text)
+{
+    for (QChar ch : text)
+        keyAtFocus(ch.unicode(), Qt::NoModifier, QString(ch));
+}
+
+// A message box answered by one key, as the clerk answers it: Enter takes
+// the box's default button; false for any other window.
+inline bool answerByKey(QWidget* w, int key)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box)
+        return false;
+    QTimer::singleShot(0, box, [box, key] {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    });
+    return true;
+}
+
 // A question box answered "Yes" (a message box "OK"); false for any other window.
 inline bool answerYes(QWidget* w)
 {

@@ -6,6 +6,7 @@
 #include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/PdfText.h"
 
 #include "platform/drawer/CaptureDrawer.h"
@@ -220,6 +221,58 @@ TEST_P(ReturnCardTest, WindowWithRealDialogs)
     EXPECT_EQ(texts, QStringList({"是否退卡，退回金额70.00元", "退卡成功"}));
     EXPECT_EQ(drawerCash(), "-70");
     EXPECT_FALSE(form.btnHanged->isEnabled());
+}
+
+// The clerk's way: the window opens on 读卡, Enter reads the card, the
+// refund typed over the preset 0.00, Enter, and Enter on each box.
+TEST_P(ReturnCardTest, ACardIsReturnedByKeysAlone)
+{
+    using testsupport::keyAtFocus;
+    useRealDialogs();
+    dm->nBoxFlag = 0;
+    TfrmCst_ReturnCard form(nullptr, 3004, QStringLiteral("退卡"));
+    testsupport::showActive(form);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnRead);
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(form.edtCardNo->text(), "M1");
+    ASSERT_EQ(QApplication::focusWidget(), form.edtCost);
+    testsupport::typeAtFocus(QStringLiteral("65.5"));
+    EXPECT_EQ(form.edtCost->text(), "65.5");
+
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({"是否退卡，退回金额65.50元", "退卡成功"}));
+    EXPECT_EQ(drawerCash(), "-65.5");
+    EXPECT_EQ(one("select cCashPay from tCst_CardExchange where sCardNo='M1'"), "-65.5");
+    EXPECT_EQ(rows("select sCardNo from tCst_Card"), QStringList());
+    EXPECT_TRUE(device.card->sCardNo.isEmpty()) << "the chip is erased";
+
+    // Another Enter neither returns the card again nor asks anything.
+    testsupport::showActive(form);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    robot.seen.clear();
+    keyAtFocus(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(robot.seen.isEmpty());
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange"), "1");
+
+    // Esc on the question keeps the card: a return is not the default of a slip.
+    db().exec("delete from tCst_CardHanged");
+    addCard(QStringLiteral("M1"), 50, 20, 2);
+    device.card = chip;
+    TfrmCst_ReturnCard again(nullptr, 3004, QStringLiteral("退卡"));
+    testsupport::showActive(again);
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), again.edtCost);
+    testsupport::typeAtFocus(QStringLiteral("10"));
+    robot.seen.clear();
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Escape); };
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({"是否退卡，退回金额10.00元"}));
+    EXPECT_EQ(rows("select sCardNo from tCst_Card"), QStringList({"M1"}));
+    EXPECT_EQ(drawerCash(), "-65.5");
 }
 
 // Another counter charged the card between this counter's read and its

@@ -7,6 +7,7 @@
 #include "tests/counter/members/memory_card_rig.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/readersim/card_file.h"
 #include "schema/DemoShop.h"
@@ -187,7 +188,8 @@ TEST_P(MCImportTest, ACardSwappedAfterThePreReadIsKeptAndTheReadCardIsNotImporte
     const std::vector<std::uint8_t> secondBefore = second->memory;
     ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow, confirm), TMCImport::ImportResult::Done);
     EXPECT_EQ(second->memory, secondBefore) << "records never imported are not emptied";
-    EXPECT_EQ(dialogs.texts().back(), QStringLiteral("导入成功，共导入4条记录。读卡器中的存储卡已不是预读的卡，未清空"));
+    EXPECT_EQ(dialogs.texts().back(),
+              QStringLiteral("导入成功，共导入4条记录。读卡器中的存储卡已不是预读的卡，未清空"));
     EXPECT_EQ(rows(), 4);
 
     // The first card, still full, is read and imported again.
@@ -334,6 +336,80 @@ TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
     EXPECT_EQ(form.lvData->topLevelItemCount(), 0);
     EXPECT_EQ(rows(), 3);
     EXPECT_EQ(card(QStringLiteral("C0001")).cInputCash, 150.5_cy);
+}
+
+// The clerk's way: the operator chosen with the arrows, Tab to 预读卡, Enter
+// reads, Enter imports, and Enter answers each box.
+TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
+{
+    using testsupport::keyAtFocus;
+    auto mc = terminalCard();
+    TfrmMCDataImport form(nullptr, 3014, QStringLiteral("手持机导入"));
+    testsupport::showActive(form);
+    ASSERT_EQ(QApplication::focusWidget(), form.cbbOperator);
+    keyAtFocus(Qt::Key_Down);
+    keyAtFocus(Qt::Key_Down);
+    ASSERT_EQ(form.cbbOperator->currentText(), QStringLiteral("小李"));
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnRead);
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
+
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(robot.seen.size(), 2);
+    EXPECT_TRUE(robot.seen[0].contains(QStringLiteral("C0001  本金 100.00 → 150.50")));
+    EXPECT_EQ(robot.seen[1], QStringLiteral("导入成功，共导入4条记录"));
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select min(sEmployee) from tCst_CardExchange"))),
+              QStringLiteral("007"));
+    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0002")).cInputCash, 17.5);
+    EXPECT_EQ(mc->memory[133], 0) << "the card is emptied";
+
+    // Another Enter finds the card empty and imports nothing twice.
+    testsupport::showActive(form);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
+    robot.seen.clear();
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({"没有数据"}));
+    EXPECT_EQ(rows(), 4);
+}
+
+// Esc drops rows only read at once (the memory card still holds them), but
+// asks, defaulting to 否, before rows changed by hand are lost.
+TEST_P(MCImportTest, EscAsksBeforeRowsChangedByHandAreLost)
+{
+    const struct {
+        const char* name;
+        bool deleteARow;
+        QStringList boxes;
+        bool stillOpen;
+    } cases[] = {
+        {"rows as read", false, {}, false},
+        {"a row removed", true, {QStringLiteral("放弃已输入的内容?")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminalCard();
+        TfrmMCDataImport form(nullptr, 3014, QStringLiteral("手持机导入"));
+        testsupport::showActive(form);
+        form.cbbOperator->setCurrentIndex(0);
+        form.btnRead->click();
+        ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
+        if (c.deleteARow) {
+            form.lvData->setCurrentItem(form.lvData->topLevelItem(2));
+            form.btnDelete->click();
+        }
+        testsupport::Robot robot;
+        robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+        robot.start();
+        testsupport::keyAtFocus(Qt::Key_Escape);
+        EXPECT_EQ(robot.seen, c.boxes);
+        EXPECT_EQ(form.isVisible(), c.stillOpen);
+    }
 }
 
 TEST_P(MCImportTest, RowDialogChecksItsInput)

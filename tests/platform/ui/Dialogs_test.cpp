@@ -4,11 +4,6 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ModalRobot.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,16 +12,7 @@ namespace {
 bool askPressing(int key, bool defaultNo)
 {
     testsupport::Robot robot;
-    robot.act = [key](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return false;
-        QTimer::singleShot(0, box, [box, key] {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(box, &press);
-        });
-        return true;
-    };
+    robot.act = [key](QWidget* w) { return testsupport::answerByKey(w, key); };
     robot.start();
     const QString text = QStringLiteral("放弃当前收衣单?");
     return defaultNo ? ui::askDefaultNo(text) : ui::ask(text);
