@@ -29,6 +29,9 @@ bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& setti
         c.exec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
         c.exec(QStringLiteral("set jit = off"));
     }
+    // A first page of a year's garments would otherwise wait for a filter
+    // built over every order of the year (200 ms of a 5 ms page).
+    c.setLiteJoinFilters(false);
     return true;
 }
 

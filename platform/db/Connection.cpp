@@ -599,6 +599,15 @@ QString storedForm(const QDateTime& dt)
 }
 } // namespace
 
+void Connection::setLiteJoinFilters(bool on)
+{
+    // The planner's optimisation switch for Bloom filters (one bit of the
+    // mask of disabled optimisations).
+    constexpr int kBloomFilter = 0x00080000;
+    if (cache_->lite)
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, cache_->lite, on ? 0 : kBloomFilter);
+}
+
 QVariant Connection::toBound(const QString& name, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
