@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -28,6 +29,9 @@ bool OpenReportConnection(db::Connection& c, const db::ConnectionSettings& setti
         c.exec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
         c.exec(QStringLiteral("set jit = off"));
     }
+    // A first page of a year's garments would otherwise wait for a filter
+    // built over every order of the year (200 ms of a 5 ms page).
+    c.setLiteJoinFilters(false);
     return true;
 }
 
@@ -64,6 +68,52 @@ QString after(const TReportQuery& q, size_t from = 0)
         return column + QStringLiteral(" > ") + param;
     return QStringLiteral("%1 > %2 or (%1 = %2 and (%3))").arg(column, param, after(q, from + 1));
 }
+
+// On PostgreSQL the driver places each date and time it hands over in the
+// local time zone, a look at the zone's file per value: most of the time a
+// long list takes. The columns that fill a date field are read as the
+// server's text instead (the whole value, so a key read so continues the list
+// exactly), which the table reads its day and time from. Returns the
+// statement's reading of sql (a select of the same columns as q.select, with
+// its order and limit), or sql itself where nothing needs it.
+class DatesAsText {
+public:
+    DatesAsText(db::Connection& c, const TReportQuery& q)
+    {
+        if (c.engine() != db::Engine::PostgreSQL)
+            return;
+        const TReportTable table = q.emptyTable();
+        QStringList outer;
+        QStringList inner;
+        bool any = false;
+        // One row of empty cells whatever the period: the columns and their types.
+        c.select(QStringLiteral("select r.* from (select 1) as one left join (") + q.select +
+                     QStringLiteral(" limit 0) as r on true"),
+                 q.params, [&](const QSqlQuery& query) {
+                     const QSqlRecord rec = query.record();
+                     for (int i = 0; i < rec.count(); ++i) {
+                         const QString column = QStringLiteral("c%1").arg(i);
+                         const int field = table.indexOf(rec.fieldName(i));
+                         const int type = rec.field(i).metaType().id();
+                         const bool asText = field >= 0 && table.holdsDate(field) &&
+                                             (type == QMetaType::QDateTime || type == QMetaType::QDate);
+                         any = any || asText;
+                         inner << column;
+                         outer << (asText ? column + QStringLiteral("::text") : column) + QStringLiteral(" as \"") +
+                                      QString(rec.fieldName(i)).replace(u'"', QStringLiteral("\"\"")) + u'"';
+                     }
+                 });
+        if (any) {
+            head_ = QStringLiteral("select ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" from (");
+            tail_ = QStringLiteral(") as r(") + inner.join(QStringLiteral(", ")) + u')';
+        }
+    }
+    // The subquery keeps its order: the server reads it as one ordered scan.
+    QString read(const QString& sql) const { return head_.isEmpty() ? sql : head_ + sql + tail_; }
+
+private:
+    QString head_, tail_;
+};
 
 // Reads the rows of a statement into table; keysOut (when given) gets the
 // keys of the last row as the engine gave them, so the next page compares
@@ -146,7 +196,7 @@ private:
 TReportTable SelectReportTable(db::Connection& c, const TReportQuery& q)
 {
     TReportTable table = q.emptyTable();
-    readInto(c, q.select + orderBy(q), q.params, q, table, nullptr);
+    readInto(c, DatesAsText(c, q).read(q.select + orderBy(q)), q.params, q, table, nullptr);
     return table;
 }
 
@@ -172,6 +222,12 @@ TReportTable TReportPager::next(int n)
     TReportTable page = q_.emptyTable();
     if (done_ || n <= 0)
         return page;
+    if (!datesRead_) {
+        const DatesAsText dates(c_, q_);
+        first_ = dates.read(first_);
+        further_ = dates.read(further_);
+        datesRead_ = true;
+    }
     db::Params params = q_.params;
     params.push_back({QStringLiteral(":nPageRows"), n});
     if (!last_.isEmpty())

@@ -73,4 +73,5 @@ private:
     QString first_, further_;
     QVariantList last_; // the keys of the last row read; empty before the first page
     bool done_ = false;
+    bool datesRead_ = false; // first_ and further_ read their dates as text
 };

@@ -41,6 +41,12 @@ int TReportTable::indexOf(const QString& name) const
     return -1;
 }
 
+bool TReportTable::holdsDate(int field) const
+{
+    const TReportColumn::Fmt fmt = fields_[static_cast<size_t>(field)].fmt;
+    return fmt == TReportColumn::Fmt::Date || fmt == TReportColumn::Fmt::DateTime;
+}
+
 void TReportTable::put(Field& f, const QVariant& v)
 {
     switch (f.fmt) {

@@ -25,6 +25,8 @@ public:
     const QString& fieldName(int field) const { return fields_[static_cast<size_t>(field)].name; }
     // The field of that name, whatever its letter case; -1 when there is none.
     int indexOf(const QString& name) const;
+    // Whether the field holds a day, or a day and time.
+    bool holdsDate(int field) const;
     size_t rowCount() const { return rows_; }
     bool empty() const { return rows_ == 0; }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
@@ -598,6 +599,15 @@ QString storedForm(const QDateTime& dt)
     return QString(reinterpret_cast<const QChar*>(out), 23);
 }
 } // namespace
+
+void Connection::setLiteJoinFilters(bool on)
+{
+    // The planner's optimisation switch for Bloom filters (one bit of the
+    // mask of disabled optimisations).
+    constexpr int kBloomFilter = 0x00080000;
+    if (cache_->lite)
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, cache_->lite, on ? 0 : kBloomFilter);
+}
 
 QVariant Connection::toBound(const QString& name, const QVariant& v)
 {
@@ -1286,12 +1296,14 @@ Currency Connection::readCurrency(const QVariant& v)
 }
 
 namespace {
-// The stored form "yyyy-MM-dd HH:mm:ss.zzz" (or without ".zzz"), read digit by
-// digit: the general parser costs tens of microseconds a value, which long
-// lists of dates feel.
+// The stored form "yyyy-MM-dd HH:mm:ss.zzz", also as the server writes it
+// (without the fraction, or with one to six of its digits; a day alone),
+// read digit by digit: the general parser costs tens of microseconds a value,
+// which long lists of dates feel. Digits below the millisecond are dropped.
 bool readStoredForm(const QString& s, QDate& day, QTime& time)
 {
-    if (s.size() != 19 && s.size() != 23)
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19 && (n < 21 || n > 26))
         return false;
     auto number = [&](int pos, int len) {
         int v = 0;
@@ -1303,11 +1315,25 @@ bool readStoredForm(const QString& s, QDate& day, QTime& time)
         }
         return v;
     };
-    if (s.at(4) != u'-' || s.at(7) != u'-' || (s.at(10) != u' ' && s.at(10) != u'T') || s.at(13) != u':' ||
-        s.at(16) != u':' || (s.size() == 23 && s.at(19) != u'.'))
+    if (s.at(4) != u'-' || s.at(7) != u'-')
         return false;
     day = QDate(number(0, 4), number(5, 2), number(8, 2));
-    time = QTime(number(11, 2), number(14, 2), number(17, 2), s.size() == 23 ? number(20, 3) : 0);
+    if (n == 10) {
+        time = QTime(0, 0);
+        return day.isValid();
+    }
+    if ((s.at(10) != u' ' && s.at(10) != u'T') || s.at(13) != u':' || s.at(16) != u':' || (n > 19 && s.at(19) != u'.'))
+        return false;
+    int ms = 0;
+    if (n > 19) {
+        const int digits = static_cast<int>(std::min<qsizetype>(n - 20, 3));
+        ms = number(20, digits);
+        for (int i = digits; i < 3; ++i)
+            ms *= 10;
+        if (ms < 0 || number(20, static_cast<int>(n - 20)) < 0)
+            return false;
+    }
+    time = QTime(number(11, 2), number(14, 2), number(17, 2), ms);
     return day.isValid() && time.isValid();
 }
 

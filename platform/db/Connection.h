@@ -146,6 +146,13 @@ public:
     // answer): the statement fails with a message saying so.
     bool linkLost() const { return lost_; }
 
+    // SQLite: whether the planner may build a filter over a whole joined
+    // table before it joins (a Bloom filter). A list read a page at a time in
+    // key order ends each page long before such a filter pays for itself:
+    // building it reads every row of the table the where clause keeps, for
+    // each page. Statements prepared from now on follow it.
+    void setLiteJoinFilters(bool on);
+
     // How many statements this connection prepared since it was made; a
     // statement run again from the cache adds nothing.
     int preparedCount() const { return prepared_; }

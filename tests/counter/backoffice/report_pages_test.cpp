@@ -221,6 +221,45 @@ TEST_P(ReportPages, ExportWhileFillingWritesEveryPage)
     EXPECT_FALSE(form.grid->filling());
 }
 
+// Dates are shown as stored, in every form the server writes them back
+// (fewer digits of the second, digits below the millisecond), and a list
+// whose key is a date reads on exactly past moments within one millisecond.
+TEST_P(ReportPages, DatesReadAsStoredAndContinueExactly)
+{
+    const struct {
+        int number;
+        const char* stored;
+        QTime shown;
+    } voids[] = {
+        {1, "2026-05-10 12:00:00.120", QTime(12, 0, 0, 120)},
+        {2, "2026-05-10 12:00:00.000", QTime(12, 0)},
+        {3, "2026-05-10 12:00:00.000450", QTime(12, 0)},
+        {4, "2026-05-10 12:00:00.000900", QTime(12, 0)},
+        {5, "2026-05-10 12:00:01.5", QTime(12, 0, 1, 500)},
+    };
+    for (const auto& v : voids)
+        db().exec(QStringLiteral("insert into tSal_CancelMast(nIndexNo, sSalNo, dtCancelDate, cAmt, sEmployeeID) "
+                                 "values(:n, :s, '%1', 10, '0001')")
+                      .arg(QLatin1String(v.stored)),
+                  {{":n", v.number}, {":s", QStringLiteral("V%1").arg(v.number)}});
+    const TReportQuery query = VoidPages(TStatFilter{QDate(2026, 5, 10), QDate(2026, 5, 10), {}});
+    const TReportTable whole = SelectReportTable(db(), query);
+    // By the whole stored moment, then the number.
+    const int order[] = {2, 3, 4, 1, 5};
+    ASSERT_EQ(whole.rowCount(), std::size(order));
+    for (size_t r = 0; r < whole.rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(whole.value(r, QStringLiteral("sSalNo")).toString(), QStringLiteral("V%1").arg(order[r]));
+        const auto& v = voids[order[r] - 1];
+        EXPECT_EQ(whole.value(r, QStringLiteral("dtCancelDate")).toDateTime(), QDateTime(QDate(2026, 5, 10), v.shown));
+    }
+    TReportPager pager(db(), query);
+    TReportTable joined = query.emptyTable();
+    for (int pages = 0; !pager.done() && pages < 10; ++pages)
+        joined.append(pager.next(1));
+    EXPECT_EQ(joined.toMaps(), whole.toMaps());
+}
+
 RUN_ON_BOTH_ENGINES(ReportPages);
 
 // The compact rows give back each kind of cell as read, also across pages

@@ -899,6 +899,9 @@ TEST(ConnectionValues, ReadsDateTextsOfEveryForm)
         {"2025-06-10 10:07:05", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5))},
         {"2025-06-10T10:07:05", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5))},
         {"2025-06-10", QDateTime(QDate(2025, 6, 10), QTime(0, 0))},
+        // As the server writes them: fewer digits, or digits below the millisecond.
+        {"2025-06-10 10:07:05.12", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5, 120))},
+        {"2025-06-10 10:07:05.123999", QDateTime(QDate(2025, 6, 10), QTime(10, 7, 5, 123))},
         {"2000-02-29 00:00:00.000", QDateTime(QDate(2000, 2, 29), QTime(0, 0))},
         {"2025-02-29 00:00:00.000", QDateTime()},
         {"2025-06-1x 10:07:05.123", QDateTime()},
