@@ -366,7 +366,7 @@ TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
     EXPECT_EQ(rows(), 4);
     EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select min(sEmployee) from tCst_CardExchange"))),
               QStringLiteral("007"));
-    EXPECT_DOUBLE_EQ(card(QStringLiteral("C0002")).cInputCash, 17.5);
+    EXPECT_EQ(card(QStringLiteral("C0002")).cInputCash, 17.5_cy);
     EXPECT_EQ(mc->memory[133], 0) << "the card is emptied";
 
     // Another Enter finds the card empty and imports nothing twice.
