@@ -77,7 +77,14 @@ TfrmBas_CardRate::~TfrmBas_CardRate() = default;
 void TfrmBas_CardRate::ShowType(int cardType)
 {
     rates_.LoadRates(cardType, false);
-    fillRateList();
+    // A service without a stored rate comes without the type's name; every
+    // row of this list is of the chosen type, so each shows its name.
+    QString name;
+    if (QTreeWidgetItem* root = tvCardType->topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->data(0, Qt::UserRole).toInt() == cardType)
+                name = root->child(i)->text(0);
+    fillRateList(name);
 }
 
 void TfrmBas_CardRate::ShowDiscounted()
@@ -86,12 +93,12 @@ void TfrmBas_CardRate::ShowDiscounted()
     fillRateList();
 }
 
-void TfrmBas_CardRate::fillRateList()
+void TfrmBas_CardRate::fillRateList(const QString& typeName)
 {
     lvRate->setRowCount(rates_.Count());
     for (int r = 0; r < rates_.Count(); ++r) {
         const counter::TtCst_CardRateRec& rec = rates_.Record(r);
-        auto* type = new QTableWidgetItem(rec.sTypeName);
+        auto* type = new QTableWidgetItem(rec.sTypeName.isEmpty() ? typeName : rec.sTypeName);
         type->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         type->setCheckState(Qt::Unchecked);
         lvRate->setItem(r, 0, type);
@@ -136,5 +143,6 @@ bool TfrmBas_CardRate::UpdateRates()
     for (int r = 0; r < lvRate->rowCount(); ++r)
         if (lvRate->item(r, 0)->checkState() == Qt::Checked)
             lvRate->item(r, 2)->setText(QString::number(rate, 'f', 2));
+    WorkSaved();
     return true;
 }

@@ -30,6 +30,6 @@ public:
     QCheckBox* chkRate = nullptr;
 
 private:
-    void fillRateList();
+    void fillRateList(const QString& typeName = {});
     counter::TtCst_CardRate rates_;
 };

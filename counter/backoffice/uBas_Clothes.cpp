@@ -181,6 +181,8 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
                                          QStringLiteral("特价"), QStringLiteral("调价否"), QStringLiteral("最低价格"),
                                          QStringLiteral("最高价格")});
     grdPrice->verticalHeader()->hide();
+    // The seven columns share the grid's width, so none is cut at the right.
+    grdPrice->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     rightLayout->addWidget(grdPrice, 1);
 
     acFind->setText(QStringLiteral("刷新"));

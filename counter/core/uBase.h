@@ -59,6 +59,9 @@ protected:
     // asks when a box the clerk typed into still holds text. A form whose
     // reject() asks its own question overrides this to return true.
     virtual bool MayDropWork();
+    // What the clerk typed so far is saved: Esc and the close box no longer
+    // ask about it (until something is typed again).
+    void WorkSaved() { typedInto_.clear(); }
 
     // Set by a search, report or choice window: its boxes only filter what
     // it shows, so Esc and the close box close it at once.

@@ -110,17 +110,20 @@ TEST_P(BackOfficeTest, EveryRightOfAGroupIsInSightWithoutScrolling)
     OpenBackOfficeForm(formOf("acRight"), nullptr);
 }
 
-TEST_P(BackOfficeTest, PriceAndCardTypeGridsShowTheirColumnsWhole)
+TEST_P(BackOfficeTest, PriceGridsShowTheirColumnsWhole)
 {
     IsSuperUser = true;
-    for (const char* action : {"acClothesPrice", "acCardType"}) {
+    const std::pair<const char*, const char*> grids[] = {
+        {"acClothesPrice", "grdBaseInfo"}, {"acCardType", "grdBaseInfo"}, {"acClothes", "grdPrice"}};
+    for (const auto& [action, gridName] : grids) {
         SCOPED_TRACE(action);
+        const QString gridObject = QString::fromLatin1(gridName);
         addFunction(formOf(action).functionId);
         bool seen = false;
         dialogs.modalHandlers.push_back([&](QDialog& d) {
             d.show();
             QCoreApplication::processEvents();
-            auto* grid = d.findChild<QTableView*>(QStringLiteral("grdBaseInfo"));
+            auto* grid = d.findChild<QTableView*>(gridObject);
             EXPECT_NE(grid, nullptr);
             if (grid) {
                 EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);

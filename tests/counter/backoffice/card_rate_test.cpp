@@ -4,8 +4,11 @@
 #include "counter/backoffice/uBas_CardRate.h"
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"
+#include "tests/support/ModalRobot.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 using rightstest::RightsDbTest;
@@ -32,6 +35,8 @@ TEST_P(CardRateFormTest, TickedRowsTakeTheTypedRate)
     frm.ShowType(1);
     ASSERT_EQ(frm.lvRate->rowCount(), 2);
     EXPECT_EQ(frm.lvRate->item(0, 2)->text(), QStringLiteral("100.00"));
+    for (int r = 0; r < 2; ++r) // no rate stored yet, still the chosen type's rows
+        EXPECT_EQ(frm.lvRate->item(r, 0)->text(), QStringLiteral("金卡"));
 
     struct Case {
         const char* typed;
@@ -51,6 +56,30 @@ TEST_P(CardRateFormTest, TickedRowsTakeTheTypedRate)
     EXPECT_EQ(count("select count(*) from tCst_CardRate"), 1); // the unticked service has no row
     frm.ShowDiscounted();
     EXPECT_EQ(frm.lvRate->rowCount(), 1);
+}
+
+TEST_P(CardRateFormTest, EscAsksOnlyAboutARateNotYetUpdated)
+{
+    const QString question = QStringLiteral("放弃已输入的内容?");
+    for (const bool updated : {false, true}) {
+        SCOPED_TRACE(updated ? "updated" : "typed only");
+        dialogs.messages.clear();
+        TfrmBas_CardRate frm(nullptr, 1011, QStringLiteral("卡折扣设置"));
+        frm.show();
+        QApplication::processEvents();
+        frm.ShowType(1);
+        frm.lvRate->item(0, 0)->setCheckState(Qt::Checked);
+        frm.edtRate->setFocus();
+        frm.edtRate->selectAll();
+        testsupport::typeInto(frm.edtRate, QStringLiteral("90"));
+        if (updated)
+            ASSERT_TRUE(frm.UpdateRates());
+        dialogs.answers = {ui::Answer::No};
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(frm.edtRate, &esc);
+        EXPECT_EQ(dialogs.shown(question), !updated);
+        EXPECT_EQ(frm.isVisible(), !updated);
+    }
 }
 
 } // namespace
