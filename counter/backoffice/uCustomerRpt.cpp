@@ -18,23 +18,28 @@ TReportColumn col(const char* heading, const char* field, Fmt fmt = Fmt::Text, b
     return {QString::fromUtf8(heading), QString::fromLatin1(field), fmt, sum, w};
 }
 
-// The card journal with the names of the card type and the operator. The
-// journal's number is unique in practice only (old or imported rows may
-// repeat it or leave it empty): the pages allow for keys that repeat.
-const char* const kJournal = "select c.*, coalesce(c.sExchID, '') as sExchKey, t.sTypeName, e.sEmployeeName "
-                             "from tCst_CardExchange c "
-                             "left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                             "left join tSys_Operator e on c.sEmployee = e.sEmployeeID where ";
+// Fields of the card journal with the names of the card type and the
+// operator, and the rows that match where. The journal's number is unique in
+// practice only (old or imported rows may repeat it or leave it empty): the
+// pages allow for keys that repeat, an empty number sorting as one.
+QString journalSelect(const QString& fields, const char* where)
+{
+    return QStringLiteral("select ") + fields +
+           QStringLiteral(", coalesce(c.sExchID, '') as sExchKey, t.sTypeName, e.sEmployeeName "
+                          "from tCst_CardExchange c left join tCst_CardType t on c.nCardType = t.nTypeNo "
+                          "left join tSys_Operator e on c.sEmployee = e.sEmployeeID where ") +
+           QString::fromLatin1(where);
+}
 const TReportQuery::Key kExchKey = {QStringLiteral("coalesce(c.sExchID, '')"), QStringLiteral("sExchKey")};
 const TReportQuery::Key kDateKey = {QStringLiteral("c.dtYmd"), QStringLiteral("dtYmd")};
 
-// The fields of the spending rows, with the operator number for a ticket
-// whose operator has no name, and where they come from.
-const char* const kSpendingFields =
-    "select c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, c.cCashPay + c.cFreeCost as CardCost, c.cLeftAmt, "
-    "c.sEmployee, c.nPos, t.sTypeName, e.sEmployeeName, coalesce(c.sExchID, '') as sExchKey";
-const char* const kSpendingFrom = " from tCst_CardExchange c left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                                  "left join tSys_Operator e on c.sEmployee = e.sEmployeeID ";
+// The spending rows, with the operator number for a ticket whose operator
+// has no name.
+QString spendingFields()
+{
+    return QStringLiteral("c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, c.cCashPay + c.cFreeCost as CardCost, "
+                          "c.cLeftAmt, c.sEmployee, c.nPos");
+}
 
 db::Where filtered(QString text, const TCardFilter& f, const char* operatorColumn, bool withType)
 {
@@ -66,7 +71,7 @@ TReportQuery pages(db::Where w, std::vector<TReportQuery::Key> keys, const TRepo
 // A journal by its moment; the operator number stays for the tickets.
 TReportQuery journal(const char* flagCondition, const TCardFilter& f, const TReportColumns& cols)
 {
-    return pages(filtered(QString::fromLatin1(kJournal) + QString::fromLatin1(flagCondition), f, "sEmployee", true),
+    return pages(filtered(journalSelect(QStringLiteral("c.*"), flagCondition), f, "sEmployee", true),
                  {kDateKey, kExchKey}, cols, {QStringLiteral("sEmployee")});
 }
 
@@ -201,9 +206,8 @@ TReportQuery TopUpPages(const TCardFilter& f) { return journal("c.nFlag = 1", f,
 
 TReportQuery SpendingPages(const TCardFilter& f)
 {
-    return pages(filtered(QString::fromLatin1(kSpendingFields) + QString::fromLatin1(kSpendingFrom) +
-                              QStringLiteral("where c.nFlag = 2"), f, "sEmployee", true),
-                 {kDateKey, kExchKey}, SpendingColumns(), {QStringLiteral("sEmployee")});
+    return pages(filtered(journalSelect(spendingFields(), "c.nFlag = 2"), f, "sEmployee", true), {kDateKey, kExchKey},
+                 SpendingColumns(), {QStringLiteral("sEmployee")});
 }
 
 TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f)
@@ -211,7 +215,10 @@ TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f)
     return SelectReportTable(c, CardIssuePages(f)).toMaps();
 }
 
-TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f) { return SelectReportTable(c, TopUpPages(f)).toMaps(); }
+TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f)
+{
+    return SelectReportTable(c, TopUpPages(f)).toMaps();
+}
 
 TReportRows QuerySpending(db::Connection& c, const TCardFilter& f)
 {
@@ -244,14 +251,11 @@ TReportRows QueryHandheldByOperator(db::Connection& c, const TCardFilter& f, con
 
 TReportQuery HandheldPages(const TCardFilter& f, const QString& operatorText)
 {
-    TReportQuery q = pages(handheldFilter(QStringLiteral("select c.sCardNo, t.sTypeName, c.cCashPay + c.cFreeCost as Amt, "
-                                                         "e.sEmployeeName, c.dtYmd, c.nFlag, "
-                                                         "coalesce(c.sExchID, '') as sExchKey from tCst_CardExchange c "
-                                                         "left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                                                         "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
-                                                         "where (c.nFlag = 3 or c.nFlag = 4 or c.nFlag = 5)"),
-                                          f, operatorText),
-                           {kDateKey, kExchKey}, HandheldColumns(), {QStringLiteral("nFlag")});
+    TReportQuery q = pages(
+        handheldFilter(journalSelect(QStringLiteral("c.sCardNo, c.cCashPay + c.cFreeCost as Amt, c.dtYmd, c.nFlag"),
+                                     "(c.nFlag = 3 or c.nFlag = 4 or c.nFlag = 5)"),
+                       f, operatorText),
+        {kDateKey, kExchKey}, HandheldColumns(), {QStringLiteral("nFlag")});
     q.finish = [](TReportCells& r) {
         const int flag = r.get("nFlag").toInt();
         r.set("sKind", flag == 3   ? QStringLiteral("充值")
@@ -358,9 +362,8 @@ TReportRows QueryOtherShops(db::Connection& c, const QDate& start, const QDate& 
 
 TReportQuery OtherShopRowPages(const QDate& start, const QDate& end, const QString& homeShop)
 {
-    db::Where w(QString::fromLatin1(kSpendingFields) + QStringLiteral(", coalesce(c.sCardNo, '') as sCardKey") +
-                    QString::fromLatin1(kSpendingFrom) +
-                    QStringLiteral("where c.sNewShopNo = :sHomeShop and c.nFlag = 2"),
+    db::Where w(journalSelect(spendingFields() + QStringLiteral(", coalesce(c.sCardNo, '') as sCardKey"),
+                              "c.sNewShopNo = :sHomeShop and c.nFlag = 2"),
                 {{QStringLiteral(":sHomeShop"), homeShop}});
     AppendDayRange(w, QStringLiteral("c.dtYmd"), start, end);
     return pages(std::move(w),

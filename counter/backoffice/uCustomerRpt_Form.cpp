@@ -196,8 +196,8 @@ void TfrmCustomerRpt::printTicket(TCardTicket kind, TReportGrid& list, TReportGr
     // totals would be short.
     if (!list.readWhole() || (side && !side->readWhole()))
         return;
-    const QString error =
-        PrintCardTicket(ReceiptSettingsOf(*dmDatabase, 0), kind, list.rows(), side ? side->rows() : TReportRows{}, period_);
+    const QString error = PrintCardTicket(ReceiptSettingsOf(*dmDatabase, 0), kind, list.rows(),
+                                          side ? side->rows() : TReportRows{}, period_);
     if (!error.isEmpty())
         ui::showMessage(QStringLiteral("打印失败：") + error, this);
 }

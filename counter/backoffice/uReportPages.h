@@ -75,7 +75,7 @@ private:
     db::Connection& c_;
     TReportQuery q_;
     QString first_, further_;
-    QString tie_; // the rows that share the last row's keys (keysMayRepeat)
+    QString tie_;       // the rows that share the last row's keys (keysMayRepeat)
     QVariantList last_; // the keys of the last row read; empty before the first page
     bool done_ = false;
     bool datesRead_ = false; // first_ and further_ read their dates as text

@@ -234,20 +234,21 @@ TEST_P(ReportPages, CardJournalPagesKeepRowsWhoseKeysRepeat)
         const char* exchId; // nullptr: null
         const char* card;
     } pattern[] = {
-        {9, "E1", "K1"},  {12, "E2", "K2"},    {12, "E2", "K2"}, {12, "E2", "K2"}, {12, nullptr, "K2"},
-        {12, nullptr, "K2"}, {12, "", "K2"}, {12, "E0", "K1"}, {15, "E3", "K1"},
+        {9, "E1", "K1"},     {12, "E2", "K2"}, {12, "E2", "K2"}, {12, "E2", "K2"}, {12, nullptr, "K2"},
+        {12, nullptr, "K2"}, {12, "", "K2"},   {12, "E0", "K1"}, {15, "E3", "K1"},
     };
     int amount = 0;
     for (int flag : {0, 1, 2, 3, 4, 5, 9})
         for (const auto& r : pattern)
-            db().exec(QStringLiteral("insert into tCst_CardExchange(sExchID, sCardNo, nCardType, nFlag, cCardAmt, "
-                                     "cCashPay, cFreeCost, cLeftAmt, sEmployee, dtYmd, sNewShopNo, nPos) "
-                                     "values(:id, :c, 1, :f, 0, :p, 0, 0, '0001', :d, '0002', 1)"),
-                      {{":id", r.exchId ? QVariant(QString::fromLatin1(r.exchId)) : QVariant(QMetaType::fromType<QString>())},
-                       {":c", QString::fromLatin1(r.card)},
-                       {":f", flag},
-                       {":p", ++amount},
-                       {":d", QDateTime(day, QTime(r.hour, 0))}});
+            db().exec(
+                QStringLiteral("insert into tCst_CardExchange(sExchID, sCardNo, nCardType, nFlag, cCardAmt, "
+                               "cCashPay, cFreeCost, cLeftAmt, sEmployee, dtYmd, sNewShopNo, nPos) "
+                               "values(:id, :c, 1, :f, 0, :p, 0, 0, '0001', :d, '0002', 1)"),
+                {{":id", r.exchId ? QVariant(QString::fromLatin1(r.exchId)) : QVariant(QMetaType::fromType<QString>())},
+                 {":c", QString::fromLatin1(r.card)},
+                 {":f", flag},
+                 {":p", ++amount},
+                 {":d", QDateTime(day, QTime(r.hour, 0))}});
     // Cleared cards: one card cleared three times at one moment, and rows
     // without a card number.
     const struct {
