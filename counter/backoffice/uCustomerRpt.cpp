@@ -18,10 +18,28 @@ TReportColumn col(const char* heading, const char* field, Fmt fmt = Fmt::Text, b
     return {QString::fromUtf8(heading), QString::fromLatin1(field), fmt, sum, w};
 }
 
-// The card journal with the names of the card type and the operator.
-const char* const kJournal = "select c.*, t.sTypeName, e.sEmployeeName from tCst_CardExchange c "
-                             "left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                             "left join tSys_Operator e on c.sEmployee = e.sEmployeeID where ";
+// Fields of the card journal with the names of the card type and the
+// operator, and the rows that match where. The journal's number is unique in
+// practice only (old or imported rows may repeat it or leave it empty): the
+// pages allow for keys that repeat, an empty number sorting as one.
+QString journalSelect(const QString& fields, const char* where)
+{
+    return QStringLiteral("select ") + fields +
+           QStringLiteral(", coalesce(c.sExchID, '') as sExchKey, t.sTypeName, e.sEmployeeName "
+                          "from tCst_CardExchange c left join tCst_CardType t on c.nCardType = t.nTypeNo "
+                          "left join tSys_Operator e on c.sEmployee = e.sEmployeeID where ") +
+           QString::fromLatin1(where);
+}
+const TReportQuery::Key kExchKey = {QStringLiteral("coalesce(c.sExchID, '')"), QStringLiteral("sExchKey")};
+const TReportQuery::Key kDateKey = {QStringLiteral("c.dtYmd"), QStringLiteral("dtYmd")};
+
+// The spending rows, with the operator number for a ticket whose operator
+// has no name.
+QString spendingFields()
+{
+    return QStringLiteral("c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, c.cCashPay + c.cFreeCost as CardCost, "
+                          "c.cLeftAmt, c.sEmployee, c.nPos");
+}
 
 db::Where filtered(QString text, const TCardFilter& f, const char* operatorColumn, bool withType)
 {
@@ -38,11 +56,23 @@ db::Where filtered(QString text, const TCardFilter& f, const char* operatorColum
     return w;
 }
 
-TReportRows journal(db::Connection& c, const char* flagCondition, const TCardFilter& f, const TReportColumns& cols)
+TReportQuery pages(db::Where w, std::vector<TReportQuery::Key> keys, const TReportColumns& cols, QStringList extra)
 {
-    const db::Where w =
-        filtered(QString::fromLatin1(kJournal) + QString::fromLatin1(flagCondition), f, "sEmployee", true);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, cols);
+    TReportQuery q;
+    q.select = std::move(w.text);
+    q.params = std::move(w.params);
+    q.keys = std::move(keys);
+    q.keysMayRepeat = true;
+    q.columns = cols;
+    q.extra = std::move(extra);
+    return q;
+}
+
+// A journal by its moment; the operator number stays for the tickets.
+TReportQuery journal(const char* flagCondition, const TCardFilter& f, const TReportColumns& cols)
+{
+    return pages(filtered(journalSelect(QStringLiteral("c.*"), flagCondition), f, "sEmployee", true),
+                 {kDateKey, kExchKey}, cols, {QStringLiteral("sEmployee")});
 }
 
 db::Where handheldFilter(QString text, const TCardFilter& f, const QString& operatorText)
@@ -170,27 +200,29 @@ const TReportColumns& OtherShopColumns()
     return c;
 }
 
+TReportQuery CardIssuePages(const TCardFilter& f) { return journal("c.nFlag = 0", f, CardIssueColumns()); }
+
+TReportQuery TopUpPages(const TCardFilter& f) { return journal("c.nFlag = 1", f, TopUpColumns()); }
+
+TReportQuery SpendingPages(const TCardFilter& f)
+{
+    return pages(filtered(journalSelect(spendingFields(), "c.nFlag = 2"), f, "sEmployee", true), {kDateKey, kExchKey},
+                 SpendingColumns(), {QStringLiteral("sEmployee")});
+}
+
 TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f)
 {
-    return journal(c, "c.nFlag = 0", f, CardIssueColumns());
+    return SelectReportTable(c, CardIssuePages(f)).toMaps();
 }
 
 TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f)
 {
-    return journal(c, "c.nFlag = 1", f, TopUpColumns());
+    return SelectReportTable(c, TopUpPages(f)).toMaps();
 }
 
 TReportRows QuerySpending(db::Connection& c, const TCardFilter& f)
 {
-    const db::Where w =
-        filtered(QStringLiteral("select c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, "
-                                "c.cCashPay + c.cFreeCost as CardCost, c.cLeftAmt, c.sEmployee, c.nPos, "
-                                "t.sTypeName, e.sEmployeeName from tCst_CardExchange c "
-                                "left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                                "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
-                                "where c.nFlag = 2"),
-                 f, "sEmployee", true);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, SpendingColumns());
+    return SelectReportTable(c, SpendingPages(f)).toMaps();
 }
 
 TReportRows QuerySpendingByType(db::Connection& c, const TCardFilter& f)
@@ -217,39 +249,49 @@ TReportRows QueryHandheldByOperator(db::Connection& c, const TCardFilter& f, con
                             w.params, HandheldByOperatorColumns());
 }
 
+TReportQuery HandheldPages(const TCardFilter& f, const QString& operatorText)
+{
+    TReportQuery q = pages(
+        handheldFilter(journalSelect(QStringLiteral("c.sCardNo, c.cCashPay + c.cFreeCost as Amt, c.dtYmd, c.nFlag"),
+                                     "(c.nFlag = 3 or c.nFlag = 4 or c.nFlag = 5)"),
+                       f, operatorText),
+        {kDateKey, kExchKey}, HandheldColumns(), {QStringLiteral("nFlag")});
+    q.finish = [](TReportCells& r) {
+        const int flag = r.get("nFlag").toInt();
+        r.set("sKind", flag == 3   ? QStringLiteral("充值")
+                       : flag == 4 ? QStringLiteral("卡消费")
+                                   : QStringLiteral("现金消费"));
+    };
+    return q;
+}
+
 TReportRows QueryHandheld(db::Connection& c, const TCardFilter& f, const QString& operatorText)
 {
-    const db::Where w = handheldFilter(QStringLiteral("select c.sCardNo, t.sTypeName, c.cCashPay + c.cFreeCost as Amt, "
-                                                      "e.sEmployeeName, c.dtYmd, c.nFlag from tCst_CardExchange c "
-                                                      "left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                                                      "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
-                                                      "where (c.nFlag = 3 or c.nFlag = 4 or c.nFlag = 5)"),
-                                       f, operatorText);
-    TReportRows rows = SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, HandheldColumns(),
-                                        {QStringLiteral("nFlag")});
-    for (QVariantMap& r : rows) {
-        const int flag = r.value(QStringLiteral("nFlag")).toInt();
-        r[QStringLiteral("sKind")] = flag == 3   ? QStringLiteral("充值")
-                                     : flag == 4 ? QStringLiteral("卡消费")
-                                                 : QStringLiteral("现金消费");
-    }
-    return rows;
+    return SelectReportTable(c, HandheldPages(f, operatorText)).toMaps();
 }
+
+TReportQuery CardReturnPages(const TCardFilter& f) { return journal("c.nFlag = 9", f, CardReturnColumns()); }
 
 TReportRows QueryCardReturns(db::Connection& c, const TCardFilter& f)
 {
-    return journal(c, "c.nFlag = 9", f, CardReturnColumns());
+    return SelectReportTable(c, CardReturnPages(f)).toMaps();
+}
+
+TReportQuery ClearedCardPages(const TCardFilter& f)
+{
+    TCardFilter noType = f;
+    noType.cardType = -1;
+    return pages(filtered(QStringLiteral("select c.*, coalesce(c.sCardNo, '') as sCardKey, e.sEmployeeName "
+                                         "from tCst_ClearCard c "
+                                         "left join tSys_Operator e on c.sEmployeeNo = e.sEmployeeID where 1 = 1"),
+                          noType, "sEmployeeNo", false),
+                 {kDateKey, {QStringLiteral("coalesce(c.sCardNo, '')"), QStringLiteral("sCardKey")}},
+                 ClearedCardColumns(), {});
 }
 
 TReportRows QueryClearedCards(db::Connection& c, const TCardFilter& f)
 {
-    TCardFilter noType = f;
-    noType.cardType = -1;
-    const db::Where w =
-        filtered(QStringLiteral("select c.*, e.sEmployeeName from tCst_ClearCard c "
-                                "left join tSys_Operator e on c.sEmployeeNo = e.sEmployeeID where 1 = 1"),
-                 noType, "sEmployeeNo", false);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by c.dtYmd"), w.params, ClearedCardColumns());
+    return SelectReportTable(c, ClearedCardPages(f)).toMaps();
 }
 
 TReportRows QueryDailyCards(db::Connection& c, const QDate& start, const QDate& end)
@@ -318,16 +360,20 @@ TReportRows QueryOtherShops(db::Connection& c, const QDate& start, const QDate& 
                             w.params, OtherShopColumns());
 }
 
-TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDate& end, const QString& homeShop)
+TReportQuery OtherShopRowPages(const QDate& start, const QDate& end, const QString& homeShop)
 {
-    db::Where w(QStringLiteral("select c.dtYmd, c.sCardNo, c.sDocNo, c.nCardType, c.cCashPay + c.cFreeCost as "
-                               "CardCost, c.cLeftAmt, c.sEmployee, c.nPos, t.sTypeName, e.sEmployeeName "
-                               "from tCst_CardExchange c left join tCst_CardType t on c.nCardType = t.nTypeNo "
-                               "left join tSys_Operator e on c.sEmployee = e.sEmployeeID "
-                               "where c.sNewShopNo = :sHomeShop and c.nFlag = 2"),
+    db::Where w(journalSelect(spendingFields() + QStringLiteral(", coalesce(c.sCardNo, '') as sCardKey"),
+                              "c.sNewShopNo = :sHomeShop and c.nFlag = 2"),
                 {{QStringLiteral(":sHomeShop"), homeShop}});
     AppendDayRange(w, QStringLiteral("c.dtYmd"), start, end);
-    return SelectReportRows(c, w.text + QStringLiteral(" order by c.sCardNo, c.dtYmd"), w.params, SpendingColumns());
+    return pages(std::move(w),
+                 {{QStringLiteral("coalesce(c.sCardNo, '')"), QStringLiteral("sCardKey")}, kDateKey, kExchKey},
+                 SpendingColumns(), {QStringLiteral("sEmployee")});
+}
+
+TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDate& end, const QString& homeShop)
+{
+    return SelectReportTable(c, OtherShopRowPages(start, end, homeShop)).toMaps();
 }
 
 // --- tickets -----------------------------------------------------------------

@@ -34,6 +34,17 @@ const TReportColumns& ClearedCardColumns();
 const TReportColumns& DailyCardColumns();
 const TReportColumns& OtherShopColumns();
 
+// The journals read in pages (by moment, then journal number); the Query
+// functions read the same lists whole.
+TReportQuery CardIssuePages(const TCardFilter& f);
+TReportQuery TopUpPages(const TCardFilter& f);
+TReportQuery SpendingPages(const TCardFilter& f);
+TReportQuery HandheldPages(const TCardFilter& f, const QString& operatorText);
+TReportQuery CardReturnPages(const TCardFilter& f);
+TReportQuery ClearedCardPages(const TCardFilter& f);
+// By card, then moment and journal number.
+TReportQuery OtherShopRowPages(const QDate& start, const QDate& end, const QString& homeShop);
+
 TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f);
 TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f);
 TReportRows QuerySpending(db::Connection& c, const TCardFilter& f);

@@ -117,64 +117,49 @@ TfrmCustomerRpt::TfrmCustomerRpt(QWidget* owner, int functionId, const QString& 
 void TfrmCustomerRpt::sbQueryClick()
 {
     const TCardFilter f = filterOf(issue, cbOperator[0], cbCardType[0]);
-    TReportRows rows;
     period_ = TicketPeriodOf(f.start, f.end);
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryCardIssue(c, f); }))
-        issue->grid->setRows(std::move(rows));
+    issue->grid->start(CardIssuePages(f), dmDatabase->adoCnn.settings());
 }
 
 void TfrmCustomerRpt::SpeedButton10Click()
 {
     const TCardFilter f = filterOf(topUp, cbOperator[1], cbCardType[1]);
-    TReportRows rows;
     period_ = TicketPeriodOf(f.start, f.end);
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryTopUps(c, f); }))
-        topUp->grid->setRows(std::move(rows));
+    topUp->grid->start(TopUpPages(f), dmDatabase->adoCnn.settings());
 }
 
 void TfrmCustomerRpt::SpeedButton9Click()
 {
     const TCardFilter f = filterOf(spending, cbOperator[2], cbCardType[2]);
-    TReportRows rows, byType;
+    TReportRows byType;
     period_ = TicketPeriodOf(f.start, f.end);
-    if (!RunReportQuery(this, [&](db::Connection& c) {
-            rows = QuerySpending(c, f);
-            byType = QuerySpendingByType(c, f);
-        }))
+    if (!RunReportQuery(this, [&](db::Connection& c) { byType = QuerySpendingByType(c, f); }))
         return;
-    spending->grid->setRows(std::move(rows));
     spendingByType->setRows(std::move(byType));
+    spending->grid->start(SpendingPages(f), dmDatabase->adoCnn.settings());
 }
 
 void TfrmCustomerRpt::SpeedButton8Click()
 {
     const TCardFilter f = filterOf(handheld, cbOperator[3], nullptr);
     const QString shown = cbOperator[3]->currentData(TReportPage::OperatorNameRole).toString();
-    TReportRows perOperator, rows;
+    TReportRows perOperator;
     period_ = TicketPeriodOf(f.start, f.end);
-    if (!RunReportQuery(this, [&](db::Connection& c) {
-            perOperator = QueryHandheldByOperator(c, f, shown);
-            rows = QueryHandheld(c, f, shown);
-        }))
+    if (!RunReportQuery(this, [&](db::Connection& c) { perOperator = QueryHandheldByOperator(c, f, shown); }))
         return;
     handheld->grid->setRows(std::move(perOperator));
-    handheldRows->setRows(std::move(rows));
+    handheldRows->start(HandheldPages(f, shown), dmDatabase->adoCnn.settings());
 }
 
 void TfrmCustomerRpt::SpeedButton11Click()
 {
-    const TCardFilter f = filterOf(returns, cbOperator[4], cbCardType[4]);
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryCardReturns(c, f); }))
-        returns->grid->setRows(std::move(rows));
+    returns->grid->start(CardReturnPages(filterOf(returns, cbOperator[4], cbCardType[4])),
+                         dmDatabase->adoCnn.settings());
 }
 
 void TfrmCustomerRpt::SpeedButton12Click()
 {
-    const TCardFilter f = filterOf(cleared, cbOperator[5], nullptr);
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryClearedCards(c, f); }))
-        cleared->grid->setRows(std::move(rows));
+    cleared->grid->start(ClearedCardPages(filterOf(cleared, cbOperator[5], nullptr)), dmDatabase->adoCnn.settings());
 }
 
 void TfrmCustomerRpt::SpeedButton13Click()
@@ -198,30 +183,26 @@ void TfrmCustomerRpt::sbShopStatClick()
 
 void TfrmCustomerRpt::DBGridEh8CellClick(int row)
 {
-    if (row < 0 || row >= static_cast<int>(otherShops->grid->rows().size()))
+    if (row < 0 || static_cast<size_t>(row) >= otherShops->grid->rowCount())
         return;
-    const QString home =
-        otherShops->grid->rows()[static_cast<size_t>(row)].value(QStringLiteral("sNewShopNo")).toString();
-    const QDate start = otherShops->dtpStart->date(), end = otherShops->dtpEnd->date();
-    TReportRows rows;
-    if (RunReportQuery(this, [&](db::Connection& c) { rows = QueryOtherShopRows(c, start, end, home); }))
-        otherShopRows->setRows(std::move(rows));
+    const QString home = otherShops->grid->value(static_cast<size_t>(row), QStringLiteral("sNewShopNo")).toString();
+    otherShopRows->start(OtherShopRowPages(otherShops->dtpStart->date(), otherShops->dtpEnd->date(), home),
+                         dmDatabase->adoCnn.settings());
 }
 
-void TfrmCustomerRpt::printTicket(TCardTicket kind, const TReportRows& rows, const TReportRows& side)
+void TfrmCustomerRpt::printTicket(TCardTicket kind, TReportGrid& list, TReportGrid* side)
 {
-    const QString error = PrintCardTicket(ReceiptSettingsOf(*dmDatabase, 0), kind, rows, side, period_);
+    // A list whose reading failed or was stopped again prints nothing: its
+    // totals would be short.
+    if (!list.readWhole() || (side && !side->readWhole()))
+        return;
+    const QString error = PrintCardTicket(ReceiptSettingsOf(*dmDatabase, 0), kind, list.rows(),
+                                          side ? side->rows() : TReportRows{}, period_);
     if (!error.isEmpty())
         ui::showMessage(QStringLiteral("打印失败：") + error, this);
 }
 
-void TfrmCustomerRpt::BitBtn16Click() { printTicket(TCardTicket::Issue, issue->grid->rows(), {}); }
-void TfrmCustomerRpt::BitBtn17Click() { printTicket(TCardTicket::TopUp, topUp->grid->rows(), {}); }
-void TfrmCustomerRpt::BitBtn18Click()
-{
-    printTicket(TCardTicket::Spending, spending->grid->rows(), spendingByType->rows());
-}
-void TfrmCustomerRpt::BitBtn19Click()
-{
-    printTicket(TCardTicket::Handheld, handheld->grid->rows(), handheldRows->rows());
-}
+void TfrmCustomerRpt::BitBtn16Click() { printTicket(TCardTicket::Issue, *issue->grid, nullptr); }
+void TfrmCustomerRpt::BitBtn17Click() { printTicket(TCardTicket::TopUp, *topUp->grid, nullptr); }
+void TfrmCustomerRpt::BitBtn18Click() { printTicket(TCardTicket::Spending, *spending->grid, spendingByType); }
+void TfrmCustomerRpt::BitBtn19Click() { printTicket(TCardTicket::Handheld, *handheld->grid, handheldRows); }

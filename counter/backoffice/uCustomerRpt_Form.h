@@ -52,7 +52,8 @@ public slots:
     void BitBtn19Click(); // handheld ticket
 
 private:
-    void printTicket(TCardTicket kind, const TReportRows& rows, const TReportRows& side);
+    // Reads the rest of the tab's lists first (those stopped part way too).
+    void printTicket(TCardTicket kind, TReportGrid& list, TReportGrid* side);
     // The period of the last query on the first four tabs, for their tickets.
     TTicketPeriod period_;
 };

@@ -115,15 +115,27 @@ private:
     QString head_, tail_;
 };
 
+// Rows with the keys of the last one read: k1 = :kLast0 and k2 = :kLast1 ...
+QString sameKeys(const TReportQuery& q)
+{
+    QStringList equal;
+    for (size_t i = 0; i < q.keys.size(); ++i)
+        equal << QStringLiteral("%1 = :kLast%2").arg(q.keys[i].column).arg(i);
+    return equal.join(QStringLiteral(" and "));
+}
+
 // Reads the rows of a statement into table; keysOut (when given) gets the
 // keys of the last row as the engine gave them, so the next page compares
-// them exactly.
+// them exactly. With lastRun, the rows that share the last row's keys are
+// left there rather than appended: the caller decides whether they are the
+// whole of their keys.
 int readInto(db::Connection& c, const QString& sql, const db::Params& params, const TReportQuery& q,
-             TReportTable& table, QVariantList* keysOut)
+             TReportTable& table, QVariantList* keysOut, std::vector<QVariantList>* lastRun = nullptr)
 {
     std::vector<int> toField;
     std::vector<int> keyIndex;
     QVariantList cells;
+    QVariantList keys;
     int n = 0;
     c.select(sql, params, [&](const QSqlQuery& query) {
         if (toField.empty()) {
@@ -141,12 +153,21 @@ int readInto(db::Connection& c, const QString& sql, const db::Params& params, co
             TReportCells row{table, cells};
             q.finish(row);
         }
-        table.append(cells);
-        if (keysOut) {
-            keysOut->clear();
-            for (int k : keyIndex)
-                keysOut->push_back(query.value(k));
+        keys.clear();
+        for (int k : keyIndex)
+            keys.push_back(query.value(k));
+        if (lastRun) {
+            if (!lastRun->empty() && keysOut && keys != *keysOut) {
+                for (const QVariantList& r : *lastRun)
+                    table.append(r);
+                lastRun->clear();
+            }
+            lastRun->push_back(cells);
+        } else {
+            table.append(cells);
         }
+        if (keysOut)
+            *keysOut = keys;
         ++n;
     });
     return n;
@@ -215,6 +236,8 @@ TReportPager::TReportPager(db::Connection& c, TReportQuery q, QVariantList after
     // the last row rather than test every row before it.
     further_ = q_.select + QStringLiteral(" and ") + q_.keys.front().column + QStringLiteral(" >= :kLast0 and (") +
                after(q_) + QStringLiteral(")") + limit;
+    if (q_.keysMayRepeat)
+        tie_ = q_.select + QStringLiteral(" and ") + sameKeys(q_);
 }
 
 TReportTable TReportPager::next(int n)
@@ -226,16 +249,30 @@ TReportTable TReportPager::next(int n)
         const DatesAsText dates(c_, q_);
         first_ = dates.read(first_);
         further_ = dates.read(further_);
+        if (!tie_.isEmpty())
+            tie_ = dates.read(tie_);
         datesRead_ = true;
     }
-    db::Params params = q_.params;
-    params.push_back({QStringLiteral(":nPageRows"), n});
-    if (!last_.isEmpty())
+    const auto withLastKeys = [this](db::Params params) {
         for (qsizetype i = 0; i < last_.size(); ++i)
             params.push_back({QStringLiteral(":kLast%1").arg(i), last_[i]});
+        return params;
+    };
+    db::Params params = withLastKeys(q_.params);
+    params.push_back({QStringLiteral(":nPageRows"), n});
     const PageSettings settings(c_, q_.inKeyOrder);
-    const int got = readInto(c_, last_.isEmpty() ? first_ : further_, params, q_, page, &last_);
-    if (got < n)
+    std::vector<QVariantList> lastRun;
+    const bool first = last_.isEmpty();
+    const int got =
+        readInto(c_, first ? first_ : further_, params, q_, page, &last_, q_.keysMayRepeat ? &lastRun : nullptr);
+    if (got < n) {
         done_ = true;
+        for (const QVariantList& r : lastRun)
+            page.append(r);
+    } else if (q_.keysMayRepeat) {
+        // The limit may have cut the rows of the last keys: they are read
+        // again, all of them, in place of those the page holds.
+        readInto(c_, tie_, withLastKeys(q_.params), q_, page, &last_);
+    }
     return page;
 }

@@ -33,7 +33,7 @@ struct TReportQuery {
     QString select;
     db::Params params;
     // The sort: each key's SQL column and the result field that holds it.
-    // Together they are unique and never empty.
+    // None is ever null; together they are unique unless keysMayRepeat.
     struct Key {
         QString column;
         QString field;
@@ -46,6 +46,10 @@ struct TReportQuery {
     // index in order rather than sort what matches, which a server that
     // misjudges how many rows match would otherwise do for every page.
     bool inKeyOrder = false;
+    // The keys together may repeat (a table whose key is unique in practice
+    // only): a page then ends only after every row that shares its last
+    // row's keys, so the next page starts exactly after them.
+    bool keysMayRepeat = false;
 
     TReportTable emptyTable() const { return TReportTable(columns, extra); }
 };
@@ -71,6 +75,7 @@ private:
     db::Connection& c_;
     TReportQuery q_;
     QString first_, further_;
+    QString tie_;       // the rows that share the last row's keys (keysMayRepeat)
     QVariantList last_; // the keys of the last row read; empty before the first page
     bool done_ = false;
     bool datesRead_ = false; // first_ and further_ read their dates as text

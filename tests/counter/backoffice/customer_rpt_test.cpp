@@ -8,14 +8,19 @@
 #include "platform/printers/Printers.h"
 #include "tests/counter/print/ReceiptSamples.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/EventLoopWatch.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/PdfText.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -167,6 +172,7 @@ TEST_P(CardReports, WindowQueriesAndShowsTheChosenShopsRows)
         p->dtpEnd->setDate(period.end);
     }
     form.issue->query->click();
+    ASSERT_TRUE(form.issue->grid->finishFill());
     EXPECT_EQ(form.issue->grid->footer->text(),
               QStringLiteral("合计：  工本费 10.00  充值金额 100.00  赠送金额 20.00"));
     form.otherShops->query->click();
@@ -174,6 +180,70 @@ TEST_P(CardReports, WindowQueriesAndShowsTheChosenShopsRows)
     form.otherShops->grid->grid->selectRow(0);
     EXPECT_EQ(form.otherShopRows->rows().size(), 1u);
     EXPECT_TRUE(form.isVisible());
+}
+
+// A long top-up list (journal numbers repeated three times each) shows its
+// first rows, stops on "停止" without holding the window, and its ticket
+// still reads and counts every row.
+TEST_P(CardReports, TopUpsFillInPagesStopAndTheTicketTakesEveryRow)
+{
+    constexpr int kTopUps = 600;
+    {
+        db::Connection& c = dm->adoCnn;
+        db::Transaction tx(c);
+        for (int i = 0; i < kTopUps; ++i)
+            c.exec(QStringLiteral("insert into tCst_CardExchange(sExchID, sCardNo, nCardType, nFlag, cCashPay, "
+                                  "cFreeCost, sEmployee, dtYmd, nPos) values(:id, :c, 1, 1, 1, 0, '002', :d, 1)"),
+                   {{":id", QStringLiteral("T%1").arg(i / 3)},
+                    {":c", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'))},
+                    {":d", at(2, 10, 0).addSecs(i / 3)}});
+        ASSERT_TRUE(tx.commit());
+    }
+    QTemporaryDir out;
+    printers::setPdfFolderForTest(out.path());
+    dm->nPrintor = 0;
+    testsupport::ScriptedDialogs dialogs;
+    TfrmCustomerRpt form;
+    form.show();
+    form.pages->setCurrentWidget(form.topUp);
+    TReportGrid& grid = *form.topUp->grid;
+    form.topUp->dtpStart->setDate(period.start);
+    form.topUp->dtpEnd->setDate(period.end);
+    grid.FirstPage = 3;
+    grid.Page = 1;
+    QStringList filled;
+    QObject::connect(&grid, &TReportGrid::filled, [&](const QString& error) { filled << error; });
+    qint64 longest = 0;
+    {
+        testsupport::EventLoopWatch watch;
+        form.topUp->query->click();
+        EXPECT_TRUE(grid.btnStop->isVisible());
+        QElapsedTimer t;
+        t.start();
+        while (grid.rowCount() < 5 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        grid.btnStop->click();
+        t.restart();
+        while (filled.isEmpty() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        longest = watch.longestMs();
+    }
+    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_EQ(filled, QStringList{QString()});
+    EXPECT_GE(grid.rowCount(), 5u);
+    EXPECT_LT(grid.rowCount(), static_cast<size_t>(kTopUps)) << "the filling went on after 停止";
+    EXPECT_FALSE(grid.btnStop->isVisible());
+
+    grid.Page = 200;
+    form.btnTicket[1]->click();
+    EXPECT_EQ(grid.rowCount(), static_cast<size_t>(kTopUps + 1));
+    const QStringList lines = testsupport::pdfLines(printers::lastPdfFile());
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^P\\d{3} 1\\.00 0\\.00 店员$"))).size(), kTopUps);
+    EXPECT_TRUE(lines.contains(QStringLiteral("合计充值金额: %1.00").arg(kTopUps + 50)))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(grid.footer->text(), QStringLiteral("合计：  充值金额 %1.00  赠送金额 %2.00").arg(kTopUps + 50).arg(5));
+    EXPECT_TRUE(dialogs.messages.empty());
+    printers::setPdfFolderForTest({});
 }
 
 using testsupport::pdfLines;

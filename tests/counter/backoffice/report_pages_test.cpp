@@ -4,6 +4,7 @@
 // and exports every page (also those after a "停止").
 
 #include "counter/backoffice/uClothesStat.h"
+#include "counter/backoffice/uCustomerRpt.h"
 #include "counter/backoffice/uReportGrid.h"
 #include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/backoffice/uSal_RecMastQuery.h"
@@ -219,6 +220,103 @@ TEST_P(ReportPages, ExportWhileFillingWritesEveryPage)
     EXPECT_EQ(sheet.text(25, 1), QStringLiteral("D0012-1"));
     EXPECT_EQ(sheet.text(26, 0), QString());
     EXPECT_FALSE(form.grid->filling());
+}
+
+// The card journal has no enforced unique key: rows may share their moment
+// and journal number, or leave the number empty (null or ''), and a page
+// boundary may fall among them. Each pattern of rows below is entered for
+// every kind of journal row; each row is told apart by its amount.
+TEST_P(ReportPages, CardJournalPagesKeepRowsWhoseKeysRepeat)
+{
+    const QDate day(2026, 5, 10);
+    const struct {
+        int hour;
+        const char* exchId; // nullptr: null
+        const char* card;
+    } pattern[] = {
+        {9, "E1", "K1"},     {12, "E2", "K2"}, {12, "E2", "K2"}, {12, "E2", "K2"}, {12, nullptr, "K2"},
+        {12, nullptr, "K2"}, {12, "", "K2"},   {12, "E0", "K1"}, {15, "E3", "K1"},
+    };
+    int amount = 0;
+    for (int flag : {0, 1, 2, 3, 4, 5, 9})
+        for (const auto& r : pattern)
+            db().exec(
+                QStringLiteral("insert into tCst_CardExchange(sExchID, sCardNo, nCardType, nFlag, cCardAmt, "
+                               "cCashPay, cFreeCost, cLeftAmt, sEmployee, dtYmd, sNewShopNo, nPos) "
+                               "values(:id, :c, 1, :f, 0, :p, 0, 0, '0001', :d, '0002', 1)"),
+                {{":id", r.exchId ? QVariant(QString::fromLatin1(r.exchId)) : QVariant(QMetaType::fromType<QString>())},
+                 {":c", QString::fromLatin1(r.card)},
+                 {":f", flag},
+                 {":p", ++amount},
+                 {":d", QDateTime(day, QTime(r.hour, 0))}});
+    // Cleared cards: one card cleared three times at one moment, and rows
+    // without a card number.
+    const struct {
+        int hour;
+        const char* card;
+    } cleared[] = {{12, "K2"}, {12, "K2"}, {9, "K1"}, {12, nullptr}, {12, "K2"}, {12, ""}};
+    for (const auto& r : cleared)
+        db().exec(QStringLiteral("insert into tCst_ClearCard(sCardNo, dtYmd, sEmployeeNo, nPosNo, cInputCash, "
+                                 "cFreeCost) values(:c, :d, '0001', 1, :a, 0)"),
+                  {{":c", r.card ? QVariant(QString::fromLatin1(r.card)) : QVariant(QMetaType::fromType<QString>())},
+                   {":d", QDateTime(day, QTime(r.hour, 0))},
+                   {":a", ++amount}});
+
+    const TCardFilter f{day, day, {}, -1};
+    const QStringList byMoment = {QStringLiteral("dtYmd")};
+    const QStringList byCard = {QStringLiteral("sCardNo"), QStringLiteral("dtYmd")};
+    struct Case {
+        const char* name;
+        TReportQuery query;
+        size_t rows;
+        QStringList order; // the fields the list is sorted by
+    } cases[] = {
+        {"issue", CardIssuePages(f), 9, byMoment},
+        {"top-ups", TopUpPages(f), 9, byMoment},
+        {"spending", SpendingPages(f), 9, byMoment},
+        {"handheld", HandheldPages(f, QString()), 27, byMoment},
+        {"returns", CardReturnPages(f), 9, byMoment},
+        {"cleared cards", ClearedCardPages(f), 6, byMoment},
+        {"other shops' rows", OtherShopRowPages(day, day, QStringLiteral("0002")), 9, byCard},
+    };
+    // The rows in list order by their sort fields, and every row whole
+    // (rows of equal keys come in no set order).
+    const auto order = [](const TReportRows& rows, const QStringList& fields) {
+        QStringList keys;
+        for (const QVariantMap& r : rows) {
+            QStringList k;
+            for (const QString& f : fields)
+                k << r.value(f).toString();
+            keys << k.join(u'|');
+        }
+        return keys.join(u'\n').toStdString();
+    };
+    const auto content = [](const TReportRows& rows) {
+        QStringList all;
+        for (const QVariantMap& r : rows) {
+            QStringList cells;
+            for (auto it = r.begin(); it != r.end(); ++it)
+                cells << it.key() + u'=' + it.value().toString();
+            all << cells.join(u' ');
+        }
+        all.sort();
+        return all.join(u'\n').toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReportRows whole = SelectReportTable(db(), c.query).toMaps();
+        ASSERT_EQ(whole.size(), c.rows);
+        for (int size : {1, 2, 100}) {
+            SCOPED_TRACE(size);
+            TReportPager pager(db(), c.query);
+            TReportTable joined = c.query.emptyTable();
+            for (int pages = 0; !pager.done() && pages < 100; ++pages)
+                joined.append(pager.next(size));
+            const TReportRows rows = joined.toMaps();
+            EXPECT_EQ(order(rows, c.order), order(whole, c.order));
+            EXPECT_EQ(content(rows), content(whole));
+        }
+    }
 }
 
 // Dates are shown as stored, in every form the server writes them back
