@@ -5,6 +5,9 @@
 // - the first screen of the garment query over 2025: goal under 200 ms;
 // - the whole garment list of 2025 read page by page into the grid's rows:
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
+// - the same list filled into the garment window's grid and exported to a
+//   spreadsheet file: the peak memory of the list plus its export (goal under
+//   300 MB at 1 000 000 orders);
 // - the unpaid orders of a month, and the garments received on one day by
 //   service right after the same statistics over a year: goal within 2x the
 //   same statement through a bare client (sqlite3, libpq) in this process.
@@ -20,16 +23,24 @@
 #include "counter/backoffice/uClothesStat.h"
 #include "counter/backoffice/uReportPages.h"
 #include "counter/backoffice/uSal_ClothesQuery.h"
+#include "counter/backoffice/uReportGrid.h"
 #include "schema/ShopSchema.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -232,6 +243,51 @@ void wholeList(benchmark::State& state, db::Engine engine)
     }
 }
 
+// The highest anonymous memory of the process while work runs, sampled.
+double peakAnonymousMbDuring(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    double peak = anonymousMb();
+    std::thread sampler([&] {
+        while (!done.load()) {
+            peak = std::max(peak, anonymousMb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    work();
+    done.store(true);
+    sampler.join();
+    return std::max(peak, anonymousMb());
+}
+
+// The garment window's list of the year, filled as the window fills it, then
+// exported to a spreadsheet file as its "导出" does.
+void exportWholeList(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    QTemporaryDir folder;
+    testsupport::ScriptedDialogs dialogs;
+    for (auto _ : state) {
+        const double before = anonymousMb();
+        TReportGrid grid(ClothesQueryColumns(), QString());
+        grid.start(ClothesQueryPages(year2025(), shop->c.dialect()), shop->settings);
+        if (!grid.finishFill()) {
+            state.SkipWithError("the list did not fill");
+            return;
+        }
+        const double listed = anonymousMb();
+        dialogs.fileNames = {folder.filePath(QStringLiteral("garments.xlsx"))};
+        const double peak = peakAnonymousMbDuring([&] { ExportReportGrid(grid, QStringLiteral("衣物查询")); });
+        if (!QFileInfo::exists(folder.filePath(QStringLiteral("garments.xlsx"))))
+            state.SkipWithError("no file written");
+        state.counters["rows"] = double(grid.rowCount());
+        state.counters["listMB"] = listed - before;
+        state.counters["peakMB"] = peak - before;
+    }
+}
+
 TStatFilter month() { return {QDate(2025, 3, 1), QDate(2025, 3, 31), {}}; }
 
 void unpaidMonth(benchmark::State& state, db::Engine engine)
@@ -290,6 +346,7 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
 
 BOTH_ENGINES(ClothesFirstScreen, firstScreen)
 BOTH_ENGINES(ClothesWholeList, wholeList)
+BOTH_ENGINES(ClothesExport, exportWholeList)
 BOTH_ENGINES(UnpaidMonth, unpaidMonth)
 BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
 BOTH_ENGINES(StatDayAfterYear, dayAfterYear)
@@ -300,6 +357,8 @@ TIMED(BM_ClothesFirstScreen_SQLite);
 TIMED(BM_ClothesFirstScreen_PostgreSQL);
 BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExport_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 TIMED(BM_UnpaidMonth_SQLite);
 TIMED(BM_UnpaidMonthBare_SQLite);
 TIMED(BM_UnpaidMonth_PostgreSQL);
@@ -316,7 +375,10 @@ AFTER_YEAR(BM_StatDayAfterYearBare_PostgreSQL);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The export runs in the garment window's grid: widgets, no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -330,7 +392,7 @@ int main(int argc, char** argv)
                         "BM_StatDayAfterYearBare_SQLite");
     reporter.printRatio("one day after a year, PostgreSQL, ours / bare libpq", "BM_StatDayAfterYear_PostgreSQL",
                         "BM_StatDayAfterYearBare_PostgreSQL");
-    std::printf("goals: first screen under 200 ms, whole list under 300 MB at 1 000 000 orders, "
-                "ratios within 2x\n");
+    std::printf("goals: first screen under 200 ms, whole list (and the list plus its export) under 300 MB at "
+                "1 000 000 orders, ratios within 2x\n");
     return 0;
 }
