@@ -159,4 +159,4 @@ std::vector<std::pair<QString, QString>> LoadOperators(db::Connection& c);
 // Prints the list as a page report: the title, the column headings on every
 // page, one line per row and a "合计:" line with the sums. A4 or Letter paper.
 // The printer's refusal, else empty.
-QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportRows& rows);
+QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table);
