@@ -29,6 +29,7 @@
 #include "tests/support/ShopDb.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -279,9 +280,14 @@ void exportWholeList(benchmark::State& state, db::Engine engine)
         }
         const double listed = anonymousMb();
         dialogs.fileNames = {folder.filePath(QStringLiteral("garments.xlsx"))};
+        QElapsedTimer exporting;
+        exporting.start();
         const double peak = peakAnonymousMbDuring([&] { ExportReportGrid(grid, QStringLiteral("衣物查询")); });
-        if (!QFileInfo::exists(folder.filePath(QStringLiteral("garments.xlsx"))))
+        state.counters["exportS"] = double(exporting.elapsed()) / 1000;
+        const QFileInfo file(folder.filePath(QStringLiteral("garments.xlsx")));
+        if (!file.exists())
             state.SkipWithError("no file written");
+        state.counters["fileMB"] = double(file.size()) / (1 << 20);
         state.counters["rows"] = double(grid.rowCount());
         state.counters["listMB"] = listed - before;
         state.counters["peakMB"] = peak - before;
