@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // Orders D0001.. of 1 to 3 garments each, received a day apart from the 1st
@@ -38,6 +41,34 @@ protected:
         addOrders(1, 12);
     }
     db::Connection& db() { return dm->adoCnn; }
+
+    // The garment window shown over every day, reading pages of these sizes,
+    // its query clicked.
+    std::unique_ptr<TfrmSal_ClothesQuery> queriedGarmentWindow(int firstPage, int page)
+    {
+        auto form = std::make_unique<TfrmSal_ClothesQuery>();
+        form->show();
+        form->chkStart->setChecked(false);
+        form->chkEnd->setChecked(false);
+        form->grid->FirstPage = firstPage;
+        form->grid->Page = page;
+        form->btnQuery->click();
+        return form;
+    }
+
+    // Clicks the window's "导出", the rest of the list read in pages of
+    // `page` rows; the workbooks saved (in memory).
+    static std::vector<spreadsheet::MemoryBook> exportedBooks(TfrmSal_ClothesQuery& form,
+                                                              testsupport::ScriptedDialogs& dialogs, int page)
+    {
+        spreadsheet::MemoryWorkbookFactory books;
+        spreadsheet::installWorkbookFactory(&books);
+        form.grid->Page = page;
+        dialogs.fileNames = {QStringLiteral("/tmp/garments")};
+        form.btnExport->click();
+        spreadsheet::installWorkbookFactory(nullptr);
+        return std::move(books.saved);
+    }
 
     void addOrders(int first, int n)
     {
@@ -176,16 +207,11 @@ TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
 
     // Export after "停止" still writes every garment, read on from the last
     // row shown, each once.
-    spreadsheet::MemoryWorkbookFactory books;
-    spreadsheet::installWorkbookFactory(&books);
-    form.grid->Page = 500;
-    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
-    form.btnExport->click();
-    spreadsheet::installWorkbookFactory(nullptr);
+    const std::vector<spreadsheet::MemoryBook> saved = exportedBooks(form, dialogs, 500);
     const int garments = CountReportRows(db(), ClothesQueryPages(TClothesSearch{}, db().dialect()));
     EXPECT_EQ(form.grid->rowCount(), static_cast<size_t>(garments));
-    ASSERT_EQ(books.saved.size(), 1u);
-    const auto& sheet = books.saved[0].sheets.at(0);
+    ASSERT_EQ(saved.size(), 1u);
+    const auto& sheet = saved[0].sheets.at(0);
     QStringList exported;
     for (int r = 2; r < sheet.usedRows(); ++r)
         exported << sheet.text(r, 0) + u'/' + sheet.text(r, 1);
@@ -200,20 +226,11 @@ TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
 TEST_P(ReportPages, ExportWhileFillingWritesEveryPage)
 {
     testsupport::ScriptedDialogs dialogs;
-    spreadsheet::MemoryWorkbookFactory books;
-    spreadsheet::installWorkbookFactory(&books);
-    TfrmSal_ClothesQuery form;
-    form.show();
-    form.chkStart->setChecked(false);
-    form.chkEnd->setChecked(false);
-    form.grid->FirstPage = 1;
-    form.grid->Page = 1;
-    form.btnQuery->click();
-    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
-    form.btnExport->click();
-    spreadsheet::installWorkbookFactory(nullptr);
-    ASSERT_EQ(books.saved.size(), 1u);
-    const auto& sheet = books.saved[0].sheets.at(0);
+    const auto window = queriedGarmentWindow(1, 1);
+    TfrmSal_ClothesQuery& form = *window;
+    const std::vector<spreadsheet::MemoryBook> saved = exportedBooks(form, dialogs, 1);
+    ASSERT_EQ(saved.size(), 1u);
+    const auto& sheet = saved[0].sheets.at(0);
     // The title, the headings and one line per garment.
     EXPECT_EQ(sheet.text(2, 0), QStringLiteral("D0001"));
     EXPECT_EQ(sheet.text(25, 1), QStringLiteral("D0012-1"));
@@ -229,13 +246,8 @@ TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
 {
     addOrders(13, 60);
     testsupport::ScriptedDialogs dialogs;
-    TfrmSal_ClothesQuery form;
-    form.show();
-    form.chkStart->setChecked(false);
-    form.chkEnd->setChecked(false);
-    form.grid->FirstPage = 2;
-    form.grid->Page = 1;
-    form.btnQuery->click();
+    const auto window = queriedGarmentWindow(2, 1);
+    TfrmSal_ClothesQuery& form = *window;
     QElapsedTimer t;
     t.start();
     while (form.grid->rowCount() < 5 && t.elapsed() < 10000)
@@ -245,15 +257,10 @@ TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
     const int garments = CountReportRows(db(), ClothesQueryPages(TClothesSearch{}, db().dialect()));
     EXPECT_LT(form.grid->rowCount(), static_cast<size_t>(garments)) << "the list was not stopped part way";
 
-    spreadsheet::MemoryWorkbookFactory books;
-    spreadsheet::installWorkbookFactory(&books);
-    form.grid->Page = 7;
-    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
-    form.btnExport->click();
-    spreadsheet::installWorkbookFactory(nullptr);
+    const std::vector<spreadsheet::MemoryBook> saved = exportedBooks(form, dialogs, 7);
     ASSERT_EQ(form.grid->rowCount(), static_cast<size_t>(garments));
-    ASSERT_EQ(books.saved.size(), 1u) << dialogs.joined();
-    const spreadsheet::MemoryBook& book = books.saved[0];
+    ASSERT_EQ(saved.size(), 1u) << dialogs.joined();
+    const spreadsheet::MemoryBook& book = saved[0];
     EXPECT_EQ(book.storage, spreadsheet::RowStorage::Streamed);
     EXPECT_EQ(book.path, QStringLiteral("/tmp/garments.xlsx"));
     ASSERT_EQ(book.sheets.size(), 3u);
