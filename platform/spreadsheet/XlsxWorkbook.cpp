@@ -136,8 +136,9 @@ private:
             m_error = why;
     }
 
-    // The writer would drop an earlier row of a streamed sheet (or, for a
-    // row format, keep it without effect); it is refused here instead.
+    // The writer itself refuses an earlier row of a streamed sheet only as
+    // "out of range"; checked here, the error says why, as the test double's
+    // does.
     bool inOrder(int sheet, int row)
     {
         const QString refused = m_order.admit(sheet, row);
