@@ -7,7 +7,8 @@
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
 // - the same list filled into the garment window's grid and exported to a
 //   spreadsheet file: the peak memory of the list plus its export (goal under
-//   300 MB at 1 000 000 orders);
+//   300 MB at 1 000 000 orders); and printed as a page report into a PDF
+//   file: the peak memory of the list plus its print;
 // - the unpaid orders of a month, and the garments received on one day by
 //   service right after the same statistics over a year: goal within 2x the
 //   same statement through a bare client (sqlite3, libpq) in this process.
@@ -24,6 +25,7 @@
 #include "counter/backoffice/uReportPages.h"
 #include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/backoffice/uReportGrid.h"
+#include "platform/printers/Printers.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
@@ -294,6 +296,45 @@ void exportWholeList(benchmark::State& state, db::Engine engine)
     }
 }
 
+// The same list printed as a page report (its first columns, one line a
+// garment) into a PDF file. The job runs on a thread of its own here, which
+// prints without the window's time limit, to its end.
+void printWholeList(benchmark::State& state, db::Engine engine)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    QTemporaryDir folder;
+    printers::setPdfFolderForTest(folder.path());
+    const TReportColumns printed(ClothesQueryColumns().begin(), ClothesQueryColumns().begin() + 6);
+    for (auto _ : state) {
+        const double before = anonymousMb();
+        TReportGrid grid(ClothesQueryColumns(), QString());
+        grid.start(ClothesQueryPages(year2025(), shop->c.dialect()), shop->settings);
+        if (!grid.finishFill()) {
+            state.SkipWithError("the list did not fill");
+            break;
+        }
+        const double listed = anonymousMb();
+        QElapsedTimer printing;
+        printing.start();
+        QString refused;
+        const double peak = peakAnonymousMbDuring([&] {
+            std::thread job([&] { refused = PrintReportList(QStringLiteral("衣物查询"), true, printed, grid.table()); });
+            job.join();
+        });
+        state.counters["printS"] = double(printing.elapsed()) / 1000;
+        const QFileInfo file(printers::lastPdfFile());
+        if (!refused.isEmpty() || !file.exists())
+            state.SkipWithError("nothing printed");
+        state.counters["fileMB"] = double(file.size()) / (1 << 20);
+        state.counters["rows"] = double(grid.rowCount());
+        state.counters["listMB"] = listed - before;
+        state.counters["peakMB"] = peak - before;
+    }
+    printers::setPdfFolderForTest({});
+}
+
 TStatFilter month() { return {QDate(2025, 3, 1), QDate(2025, 3, 31), {}}; }
 
 void unpaidMonth(benchmark::State& state, db::Engine engine)
@@ -353,6 +394,7 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
 BOTH_ENGINES(ClothesFirstScreen, firstScreen)
 BOTH_ENGINES(ClothesWholeList, wholeList)
 BOTH_ENGINES(ClothesExport, exportWholeList)
+BOTH_ENGINES(ClothesPrint, printWholeList)
 BOTH_ENGINES(UnpaidMonth, unpaidMonth)
 BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
 BOTH_ENGINES(StatDayAfterYear, dayAfterYear)
@@ -365,6 +407,8 @@ BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesPrint_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesPrint_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 TIMED(BM_UnpaidMonth_SQLite);
 TIMED(BM_UnpaidMonthBare_SQLite);
 TIMED(BM_UnpaidMonth_PostgreSQL);
@@ -398,7 +442,7 @@ int main(int argc, char** argv)
                         "BM_StatDayAfterYearBare_SQLite");
     reporter.printRatio("one day after a year, PostgreSQL, ours / bare libpq", "BM_StatDayAfterYear_PostgreSQL",
                         "BM_StatDayAfterYearBare_PostgreSQL");
-    std::printf("goals: first screen under 200 ms, whole list (and the list plus its export) under 300 MB at "
+    std::printf("goals: first screen under 200 ms, whole list (and the list plus its export or print) under 300 MB at "
                 "1 000 000 orders, ratios within 2x\n");
     return 0;
 }
