@@ -264,49 +264,13 @@ double peakAnonymousMbDuring(const std::function<void()>& work)
 }
 
 // The garment window's list of the year, filled as the window fills it, then
-// exported to a spreadsheet file as its "导出" does.
-void exportWholeList(benchmark::State& state, db::Engine engine)
+// written out by `output` (false when nothing was written): the memory of the
+// list, and the peak of the list with its output, from before the list.
+void listThenOutput(benchmark::State& state, db::Engine engine, const std::function<bool(TReportGrid&)>& output)
 {
     Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
-    QTemporaryDir folder;
-    testsupport::ScriptedDialogs dialogs;
-    for (auto _ : state) {
-        const double before = anonymousMb();
-        TReportGrid grid(ClothesQueryColumns(), QString());
-        grid.start(ClothesQueryPages(year2025(), shop->c.dialect()), shop->settings);
-        if (!grid.finishFill()) {
-            state.SkipWithError("the list did not fill");
-            return;
-        }
-        const double listed = anonymousMb();
-        dialogs.fileNames = {folder.filePath(QStringLiteral("garments.xlsx"))};
-        QElapsedTimer exporting;
-        exporting.start();
-        const double peak = peakAnonymousMbDuring([&] { ExportReportGrid(grid, QStringLiteral("衣物查询")); });
-        state.counters["exportS"] = double(exporting.elapsed()) / 1000;
-        const QFileInfo file(folder.filePath(QStringLiteral("garments.xlsx")));
-        if (!file.exists())
-            state.SkipWithError("no file written");
-        state.counters["fileMB"] = double(file.size()) / (1 << 20);
-        state.counters["rows"] = double(grid.rowCount());
-        state.counters["listMB"] = listed - before;
-        state.counters["peakMB"] = peak - before;
-    }
-}
-
-// The same list printed as a page report (its first columns, one line a
-// garment) into a PDF file. The job runs on a thread of its own here, which
-// prints without the window's time limit, to its end.
-void printWholeList(benchmark::State& state, db::Engine engine)
-{
-    Shop* shop = shops.of(state, engine);
-    if (!shop)
-        return;
-    QTemporaryDir folder;
-    printers::setPdfFolderForTest(folder.path());
-    const TReportColumns printed(ClothesQueryColumns().begin(), ClothesQueryColumns().begin() + 6);
     for (auto _ : state) {
         const double before = anonymousMb();
         TReportGrid grid(ClothesQueryColumns(), QString());
@@ -316,22 +280,50 @@ void printWholeList(benchmark::State& state, db::Engine engine)
             break;
         }
         const double listed = anonymousMb();
-        QElapsedTimer printing;
-        printing.start();
-        QString refused;
-        const double peak = peakAnonymousMbDuring([&] {
-            std::thread job([&] { refused = PrintReportList(QStringLiteral("衣物查询"), true, printed, grid.table()); });
-            job.join();
-        });
-        state.counters["printS"] = double(printing.elapsed()) / 1000;
-        const QFileInfo file(printers::lastPdfFile());
-        if (!refused.isEmpty() || !file.exists())
-            state.SkipWithError("nothing printed");
-        state.counters["fileMB"] = double(file.size()) / (1 << 20);
+        QElapsedTimer writing;
+        writing.start();
+        bool written = false;
+        const double peak = peakAnonymousMbDuring([&] { written = output(grid); });
+        state.counters["outputS"] = double(writing.elapsed()) / 1000;
+        if (!written)
+            state.SkipWithError("nothing written");
         state.counters["rows"] = double(grid.rowCount());
         state.counters["listMB"] = listed - before;
         state.counters["peakMB"] = peak - before;
     }
+}
+
+double fileMb(const QString& path) { return double(QFileInfo(path).size()) / (1 << 20); }
+
+// Exported to a spreadsheet file as the window's "导出" does.
+void exportWholeList(benchmark::State& state, db::Engine engine)
+{
+    QTemporaryDir folder;
+    testsupport::ScriptedDialogs dialogs;
+    const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
+    listThenOutput(state, engine, [&](TReportGrid& grid) {
+        dialogs.fileNames = {path};
+        ExportReportGrid(grid, QStringLiteral("衣物查询"));
+        state.counters["fileMB"] = fileMb(path);
+        return QFileInfo::exists(path);
+    });
+}
+
+// Printed as a page report (its first columns, one line a garment) into a
+// PDF file. The job runs on a thread of its own here, which prints without
+// the window's time limit, to its end.
+void printWholeList(benchmark::State& state, db::Engine engine)
+{
+    QTemporaryDir folder;
+    printers::setPdfFolderForTest(folder.path());
+    const TReportColumns printed(ClothesQueryColumns().begin(), ClothesQueryColumns().begin() + 6);
+    listThenOutput(state, engine, [&](TReportGrid& grid) {
+        QString refused;
+        std::thread job([&] { refused = PrintReportList(QStringLiteral("衣物查询"), true, printed, grid.table()); });
+        job.join();
+        state.counters["fileMB"] = fileMb(printers::lastPdfFile());
+        return refused.isEmpty() && QFileInfo::exists(printers::lastPdfFile());
+    });
     printers::setPdfFolderForTest({});
 }
 
