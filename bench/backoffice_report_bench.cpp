@@ -5,6 +5,10 @@
 // - the first screen of the garment query over 2025: goal under 200 ms;
 // - the whole garment list of 2025 read page by page into the grid's rows:
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
+// - the same list filled into the garment window's grid and exported to a
+//   spreadsheet file: the peak memory of the list plus its export (goal under
+//   300 MB at 1 000 000 orders); and printed as a page report into a PDF
+//   file: the peak memory of the list plus its print;
 // - the unpaid orders of a month, and the garments received on one day by
 //   service right after the same statistics over a year: goal within 2x the
 //   same statement through a bare client (sqlite3, libpq) in this process.
@@ -20,16 +24,26 @@
 #include "counter/backoffice/uClothesStat.h"
 #include "counter/backoffice/uReportPages.h"
 #include "counter/backoffice/uSal_ClothesQuery.h"
+#include "counter/backoffice/uReportGrid.h"
+#include "platform/printers/Printers.h"
 #include "schema/ShopSchema.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -232,6 +246,87 @@ void wholeList(benchmark::State& state, db::Engine engine)
     }
 }
 
+// The highest anonymous memory of the process while work runs, sampled.
+double peakAnonymousMbDuring(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    double peak = anonymousMb();
+    std::thread sampler([&] {
+        while (!done.load()) {
+            peak = std::max(peak, anonymousMb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    work();
+    done.store(true);
+    sampler.join();
+    return std::max(peak, anonymousMb());
+}
+
+// The garment window's list of the year, filled as the window fills it, then
+// written out by `output` (false when nothing was written): the memory of the
+// list, and the peak of the list with its output, from before the list.
+void listThenOutput(benchmark::State& state, db::Engine engine, const std::function<bool(TReportGrid&)>& output)
+{
+    Shop* shop = shops.of(state, engine);
+    if (!shop)
+        return;
+    for (auto _ : state) {
+        const double before = anonymousMb();
+        TReportGrid grid(ClothesQueryColumns(), QString());
+        grid.start(ClothesQueryPages(year2025(), shop->c.dialect()), shop->settings);
+        if (!grid.finishFill()) {
+            state.SkipWithError("the list did not fill");
+            break;
+        }
+        const double listed = anonymousMb();
+        QElapsedTimer writing;
+        writing.start();
+        bool written = false;
+        const double peak = peakAnonymousMbDuring([&] { written = output(grid); });
+        state.counters["outputS"] = double(writing.elapsed()) / 1000;
+        if (!written)
+            state.SkipWithError("nothing written");
+        state.counters["rows"] = double(grid.rowCount());
+        state.counters["listMB"] = listed - before;
+        state.counters["peakMB"] = peak - before;
+    }
+}
+
+double fileMb(const QString& path) { return double(QFileInfo(path).size()) / (1 << 20); }
+
+// Exported to a spreadsheet file as the window's "导出" does.
+void exportWholeList(benchmark::State& state, db::Engine engine)
+{
+    QTemporaryDir folder;
+    testsupport::ScriptedDialogs dialogs;
+    const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
+    listThenOutput(state, engine, [&](TReportGrid& grid) {
+        dialogs.fileNames = {path};
+        ExportReportGrid(grid, QStringLiteral("衣物查询"));
+        state.counters["fileMB"] = fileMb(path);
+        return QFileInfo::exists(path);
+    });
+}
+
+// Printed as a page report (its first columns, one line a garment) into a
+// PDF file. The job runs on a thread of its own here, which prints without
+// the window's time limit, to its end.
+void printWholeList(benchmark::State& state, db::Engine engine)
+{
+    QTemporaryDir folder;
+    printers::setPdfFolderForTest(folder.path());
+    const TReportColumns printed(ClothesQueryColumns().begin(), ClothesQueryColumns().begin() + 6);
+    listThenOutput(state, engine, [&](TReportGrid& grid) {
+        QString refused;
+        std::thread job([&] { refused = PrintReportList(QStringLiteral("衣物查询"), true, printed, grid.table()); });
+        job.join();
+        state.counters["fileMB"] = fileMb(printers::lastPdfFile());
+        return refused.isEmpty() && QFileInfo::exists(printers::lastPdfFile());
+    });
+    printers::setPdfFolderForTest({});
+}
+
 TStatFilter month() { return {QDate(2025, 3, 1), QDate(2025, 3, 31), {}}; }
 
 void unpaidMonth(benchmark::State& state, db::Engine engine)
@@ -290,6 +385,8 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
 
 BOTH_ENGINES(ClothesFirstScreen, firstScreen)
 BOTH_ENGINES(ClothesWholeList, wholeList)
+BOTH_ENGINES(ClothesExport, exportWholeList)
+BOTH_ENGINES(ClothesPrint, printWholeList)
 BOTH_ENGINES(UnpaidMonth, unpaidMonth)
 BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
 BOTH_ENGINES(StatDayAfterYear, dayAfterYear)
@@ -300,6 +397,10 @@ TIMED(BM_ClothesFirstScreen_SQLite);
 TIMED(BM_ClothesFirstScreen_PostgreSQL);
 BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExport_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesPrint_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesPrint_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 TIMED(BM_UnpaidMonth_SQLite);
 TIMED(BM_UnpaidMonthBare_SQLite);
 TIMED(BM_UnpaidMonth_PostgreSQL);
@@ -316,7 +417,10 @@ AFTER_YEAR(BM_StatDayAfterYearBare_PostgreSQL);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The export runs in the garment window's grid: widgets, no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -330,7 +434,7 @@ int main(int argc, char** argv)
                         "BM_StatDayAfterYearBare_SQLite");
     reporter.printRatio("one day after a year, PostgreSQL, ours / bare libpq", "BM_StatDayAfterYear_PostgreSQL",
                         "BM_StatDayAfterYearBare_PostgreSQL");
-    std::printf("goals: first screen under 200 ms, whole list under 300 MB at 1 000 000 orders, "
-                "ratios within 2x\n");
+    std::printf("goals: first screen under 200 ms, whole list (and the list plus its export or print) under 300 MB at "
+                "1 000 000 orders, ratios within 2x\n");
     return 0;
 }

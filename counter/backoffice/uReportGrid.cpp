@@ -20,6 +20,7 @@
 #include <QSqlRecord>
 #include <QAbstractTableModel>
 #include <QEventLoop>
+#include <QHash>
 #include <QProgressBar>
 #include <QSemaphore>
 #include <QThread>
@@ -492,7 +493,7 @@ void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& e
         if (!grid->isOpen() || !grid->readWhole())
             return;
         const QString error =
-            PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns, grid->rows());
+            PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns, grid->table());
         if (!error.isEmpty())
             ui::showMessage(error, this);
     });
@@ -556,7 +557,7 @@ QString printFormat(TReportColumn::Fmt f)
 
 } // namespace
 
-QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportRows& rows)
+QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table)
 {
     reports::Template t;
     if (a4) {
@@ -619,7 +620,14 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
     reports::Pipeline& p = data[detail.pipeline];
     for (const TReportColumn& c : columns)
         p.fields << c.field;
-    p.rows = rows;
+    // The job reads a copy of the compact rows (the job may outlive the
+    // window's list), each printed field found once by name.
+    const auto rows = std::make_shared<const TReportTable>(table);
+    QHash<QString, int> fieldOf;
+    for (const TReportColumn& c : columns)
+        fieldOf.insert(c.field, rows->indexOf(c.field));
+    p.sourceRows = rows->rowCount();
+    p.cell = [rows, fieldOf](size_t row, const QString& field) { return rows->value(row, fieldOf.value(field, -1)); };
     const QString queue = printers::queueOf(ReportPrinterName, ReportPrinterIndex);
     return reports::Print(t, data, queue, title);
 }

@@ -158,5 +158,7 @@ std::vector<std::pair<QString, QString>> LoadOperators(db::Connection& c);
 
 // Prints the list as a page report: the title, the column headings on every
 // page, one line per row and a "合计:" line with the sums. A4 or Letter paper.
-// The printer's refusal, else empty.
-QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportRows& rows);
+// The job prints from its own copy of the compact rows, so a list changed or
+// closed while a slow printer still takes the job does not change what it
+// prints. The printer's refusal, else empty.
+QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table);

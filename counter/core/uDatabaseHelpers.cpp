@@ -146,21 +146,25 @@ void ExportGridToExcel(const QString& title, QTableView& grid)
         return;
     fetchAll(*model);
     const std::vector<int> cols = visibleColumns(grid);
-
-    TStringTable table;
-    table.AddRow({QString(), QString(), title});
-    QStringList& titles = table.NewRow();
-    for (int c : cols)
-        titles << headerText(*model, c);
     const int rows = model->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        QStringList& row = table.NewRow();
-        for (int c : cols)
-            row << cellText(*model, r, c);
-    }
     if (rows > 0)
         grid.setCurrentIndex(model->index(rows - 1, cols.empty() ? 0 : cols.front()));
-    table.ExportToExcel();
+
+    // Each row's texts are taken from the model as the row is written: a
+    // long list is never held a second time as text.
+    ExportRowsToExcel([&](TExportRowWriter& out) {
+        out.write({QString(), QString(), title});
+        QStringList texts;
+        for (int c : cols)
+            texts << headerText(*model, c);
+        out.write(texts);
+        for (int r = 0; r < rows; ++r) {
+            texts.clear();
+            for (int c : cols)
+                texts << cellText(*model, r, c);
+            out.write(texts);
+        }
+    });
 }
 
 void TdmDatabase::SaveGridAsXls(const QString& defaultFileName, QTableView& grid)
@@ -172,7 +176,7 @@ void TdmDatabase::SaveGridAsXls(const QString& defaultFileName, QTableView& grid
     if (!fileName.endsWith(QLatin1String("xlsx"), Qt::CaseInsensitive))
         fileName += QLatin1String(".xlsx");
 
-    const std::unique_ptr<spreadsheet::Workbook> book = spreadsheet::newWorkbook();
+    const std::unique_ptr<spreadsheet::Workbook> book = spreadsheet::newWorkbook(spreadsheet::RowStorage::Streamed);
     const int sheet = book->addSheet();
     if (QAbstractItemModel* model = grid.model()) {
         fetchAll(*model);

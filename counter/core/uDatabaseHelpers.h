@@ -26,10 +26,11 @@ QString UrlEncode(const QString& text);
 // The same encoding of bytes already in the outside world's encoding.
 QString UrlEncodeBytes(const QByteArray& bytes);
 
-// Exports the grid through a string table: a row of two empty cells and the
-// title, a row of the visible columns' titles, then every row of the grid's
-// model with the visible columns' texts. The current row moves to the last
-// row. Nothing happens when the grid has no model.
+// Exports the grid in the string table's layout: a row of two empty cells and
+// the title, a row of the visible columns' titles, then every row of the
+// grid's model with the visible columns' texts, each row read from the model
+// as it is written. The current row moves to the last row. Nothing happens
+// when the grid has no model.
 void ExportGridToExcel(const QString& title, QTableView& grid);
 
 // Sends the drawer pulse to DrawerPort; a failure is shown in an error box

@@ -22,28 +22,50 @@ int TStringTable::Count() const { return int(m_rows.size()); }
 
 void TStringTable::WriteTo(spreadsheet::Workbook& book, int rowsPerSheet) const
 {
-    // Every exported row is in a 9-point font and wraps its text.
-    const spreadsheet::CellFormat rowFormat{{}, 9, false, true};
-
-    while (book.sheetCount() < SheetsOfNewWorkbook)
-        book.addSheet();
-    int sheet = 0;
-    int row = 0;
-    for (const QStringList& texts : m_rows) {
-        for (int k = 0; k < texts.size(); ++k)
-            book.writeText(sheet, row, k, texts[k], rowFormat);
-        book.setRowFormat(sheet, row, rowFormat);
-        if (++row >= rowsPerSheet) {
-            row = 0;
-            ++sheet;
-            if (sheet >= book.sheetCount())
-                book.addSheet();
-        }
-    }
-    book.setPrintGridLines(sheet, true);
+    TExportRowWriter out(book, rowsPerSheet);
+    for (const QStringList& texts : m_rows)
+        out.write(texts);
+    out.finish();
 }
 
 void TStringTable::ExportToExcel() const
+{
+    ExportRowsToExcel([this](TExportRowWriter& out) {
+        for (const QStringList& texts : m_rows)
+            out.write(texts);
+    });
+}
+
+namespace {
+
+// Every exported row is in a 9-point font and wraps its text.
+const spreadsheet::CellFormat kRowFormat{{}, 9, false, true};
+
+} // namespace
+
+TExportRowWriter::TExportRowWriter(spreadsheet::Workbook& book, int rowsPerSheet)
+    : book_(book), rowsPerSheet_(rowsPerSheet)
+{
+    while (book_.sheetCount() < SheetsOfNewWorkbook)
+        book_.addSheet();
+}
+
+void TExportRowWriter::write(const QStringList& texts)
+{
+    for (int k = 0; k < texts.size(); ++k)
+        book_.writeText(sheet_, row_, k, texts[k], kRowFormat);
+    book_.setRowFormat(sheet_, row_, kRowFormat);
+    if (++row_ >= rowsPerSheet_) {
+        row_ = 0;
+        ++sheet_;
+        if (sheet_ >= book_.sheetCount())
+            book_.addSheet();
+    }
+}
+
+void TExportRowWriter::finish() { book_.setPrintGridLines(sheet_, true); }
+
+void ExportRowsToExcel(const std::function<void(TExportRowWriter&)>& fill)
 {
     QWidget* owner = QApplication::activeWindow();
     QString fileName = ui::dialogs().saveFileName(owner, QString(), QString(), QString());
@@ -52,8 +74,11 @@ void TStringTable::ExportToExcel() const
     if (!fileName.contains(QLatin1String(".xlsx")))
         fileName += QLatin1String(".xlsx");
 
-    const auto book = spreadsheet::newWorkbook();
-    WriteTo(*book);
+    // Streamed: a list of any length is written without a copy of it in memory.
+    const auto book = spreadsheet::newWorkbook(spreadsheet::RowStorage::Streamed);
+    TExportRowWriter out(*book);
+    fill(out);
+    out.finish();
     const spreadsheet::SaveResult saved = book->save(fileName);
     if (!saved.ok) {
         qWarning("spreadsheet export to %s failed: %s", qUtf8Printable(fileName), qUtf8Printable(saved.error));

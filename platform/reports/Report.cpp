@@ -54,11 +54,11 @@ const QStringList kElementTypes = {QStringLiteral("label"), QStringLiteral("fiel
 QVariant fieldValue(const DataSet& data, const QString& pipeline, const QString& field, int row)
 {
     const auto it = data.find(pipeline);
-    if (it == data.end() || row < 0 || size_t(row) >= it->second.rows.size())
+    if (it == data.end() || row < 0 || size_t(row) >= it->second.RowCount())
         return {};
     if (field == QLatin1String("RecId"))
         return row + 1;
-    return it->second.rows[size_t(row)].value(field);
+    return it->second.Value(size_t(row), field);
 }
 
 QString formatValue(const QVariant& v, const QString& format)
@@ -272,8 +272,8 @@ QString ElementText(const Element& e, const DataSet& data, const QString& bandPi
         double sum = 0;
         const auto it = data.find(pipeline);
         if (it != data.end())
-            for (const QVariantMap& r : it->second.rows)
-                sum += r.value(e.field).toDouble();
+            for (size_t r = 0; r < it->second.RowCount(); ++r)
+                sum += it->second.Value(r, e.field).toDouble();
         return formatValue(sum, e.format);
     }
     if (e.field.isEmpty())
@@ -313,7 +313,7 @@ int Render(const Template& t, const DataSet& data, QPainter& painter, double dpi
     for (const Band& b : t.bands) {
         if (b.kind == QLatin1String("detail")) {
             const auto it = data.find(b.pipeline);
-            const int rows = it == data.end() ? 0 : int(it->second.rows.size());
+            const int rows = it == data.end() ? 0 : int(it->second.RowCount());
             for (int r = 0; r < rows; ++r)
                 place(b, b.pipeline, r);
         } else {

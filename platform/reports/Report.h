@@ -75,8 +75,22 @@ struct Template {
 struct Pipeline {
     QStringList fields;
     std::vector<QVariantMap> rows;
-    void Clear() { rows.clear(); }
+    // Rows kept elsewhere, read a cell at a time in place of `rows` when
+    // set: how many there are and the value of a field in a row. A print job
+    // may outlive the window that started it, so `cell` owns what it reads.
+    size_t sourceRows = 0;
+    std::function<QVariant(size_t row, const QString& field)> cell;
+
+    void Clear()
+    {
+        rows.clear();
+        sourceRows = 0;
+        cell = nullptr;
+    }
     void Append(QVariantMap row) { rows.push_back(std::move(row)); }
+    size_t RowCount() const { return cell ? sourceRows : rows.size(); }
+    // The field of a row; invalid for a field the row does not have.
+    QVariant Value(size_t row, const QString& field) const { return cell ? cell(row, field) : rows[row].value(field); }
 };
 
 using DataSet = std::map<QString, Pipeline>;

@@ -24,7 +24,10 @@ namespace {
 // pass code that the real workbook would fail.
 class MemoryWorkbook final : public Workbook {
 public:
-    explicit MemoryWorkbook(MemoryWorkbookFactory& factory) : m_factory(factory) {}
+    MemoryWorkbook(MemoryWorkbookFactory& factory, RowStorage storage) : m_factory(factory), m_order(storage)
+    {
+        m_book.storage = storage;
+    }
 
     int addSheet() override
     {
@@ -50,7 +53,7 @@ public:
 
     void setPrintGridLines(int sheet, bool print) override
     {
-        if (MemorySheet* s = cellSheet(sheet, 0, 0))
+        if (MemorySheet* s = sheetAt(sheet))
             s->printGridLines = print;
     }
 
@@ -75,20 +78,34 @@ private:
             m_error = why;
     }
 
-    MemorySheet* cellSheet(int sheet, int row, int column)
+    MemorySheet* sheetAt(int sheet)
     {
         if (sheet < 0 || sheet >= int(m_book.sheets.size())) {
             fail(QStringLiteral("there is no sheet %1").arg(sheet + 1));
             return nullptr;
         }
+        return &m_book.sheets[std::size_t(sheet)];
+    }
+
+    // The sheet of a cell (or row) that may be written there.
+    MemorySheet* cellSheet(int sheet, int row, int column)
+    {
+        MemorySheet* s = sheetAt(sheet);
+        if (!s)
+            return nullptr;
         if (row < 0 || row >= MaxRows || column < 0 || column >= MaxColumns) {
             fail(QStringLiteral("cell outside the sheet"));
             return nullptr;
         }
-        return &m_book.sheets[std::size_t(sheet)];
+        if (const QString refused = m_order.admit(sheet, row); !refused.isEmpty()) {
+            fail(refused);
+            return nullptr;
+        }
+        return s;
     }
 
     MemoryWorkbookFactory& m_factory;
+    RowOrder m_order;
     MemoryBook m_book;
     QString m_error;
     bool m_saved = false;
@@ -96,10 +113,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<Workbook> MemoryWorkbookFactory::create()
+std::unique_ptr<Workbook> MemoryWorkbookFactory::create(RowStorage storage)
 {
     ++created;
-    return std::make_unique<MemoryWorkbook>(*this);
+    return std::make_unique<MemoryWorkbook>(*this, storage);
 }
 
 } // namespace spreadsheet

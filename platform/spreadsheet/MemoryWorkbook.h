@@ -28,6 +28,7 @@ struct MemorySheet {
 
 struct MemoryBook {
     QString path;
+    RowStorage storage = RowStorage::Held;
     std::vector<MemorySheet> sheets;
 };
 
@@ -37,7 +38,7 @@ public:
     int created = 0;
     QString failSaveWith; // when set, every save fails with this error
 
-    std::unique_ptr<Workbook> create() override;
+    std::unique_ptr<Workbook> create(RowStorage storage) override;
 };
 
 } // namespace spreadsheet

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace spreadsheet {
 
@@ -25,6 +26,17 @@ struct CellFormat {
 struct SaveResult {
     bool ok = false;
     QString error;
+};
+
+// How a workbook keeps its rows until the save.
+enum class RowStorage {
+    // Every cell stays in memory until the save; cells go in any order.
+    Held,
+    // A row goes to disk once a later row of its sheet is written, so the
+    // memory stays small whatever the number of rows. The rows of each sheet
+    // are written in order (the cells of one row in any order): a cell or row
+    // format for a row before the last one written is refused.
+    Streamed,
 };
 
 // Sheets, rows and columns count from 0. A call that cannot be carried out (a
@@ -59,11 +71,25 @@ public:
 class WorkbookFactory {
 public:
     virtual ~WorkbookFactory() = default;
-    virtual std::unique_ptr<Workbook> create() = 0;
+    virtual std::unique_ptr<Workbook> create(RowStorage storage) = 0;
+};
+
+// Keeps a streamed workbook's rows in order: the last row written on each
+// sheet. Every workbook of either storage checks its rows with it.
+class RowOrder {
+public:
+    explicit RowOrder(RowStorage storage) : streamed_(storage == RowStorage::Streamed) {}
+    // Empty when `row` may be written on `sheet` (and then it is the last
+    // row written there); otherwise why it may not.
+    QString admit(int sheet, int row);
+
+private:
+    bool streamed_;
+    std::vector<int> last_; // by sheet; -1 before the first row
 };
 
 // A new empty workbook (no sheets) from the factory in force.
-std::unique_ptr<Workbook> newWorkbook();
+std::unique_ptr<Workbook> newWorkbook(RowStorage storage = RowStorage::Held);
 // Installing nullptr restores the .xlsx writer.
 void installWorkbookFactory(WorkbookFactory* factory);
 

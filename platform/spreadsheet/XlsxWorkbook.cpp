@@ -19,17 +19,22 @@ namespace {
 // the caller knows where it goes. So it writes into a scratch file of its own,
 // and save() copies the finished file through QSaveFile, which writes a
 // temporary file beside the target and renames it only when every byte is
-// there: a failed save never leaves a partial file behind.
+// there: a failed save never leaves a partial file behind. Streamed, the
+// writer keeps each sheet's finished rows in a temporary file of its own
+// (constant-memory mode) until the save puts them into the workbook.
 class XlsxWorkbook final : public Workbook {
 public:
-    XlsxWorkbook() : m_scratch(QDir::temp().filePath(QStringLiteral("workbook-XXXXXX.xlsx")))
+    explicit XlsxWorkbook(RowStorage storage)
+        : m_scratch(QDir::temp().filePath(QStringLiteral("workbook-XXXXXX.xlsx"))), m_order(storage)
     {
         if (!m_scratch.open()) {
             fail(QStringLiteral("cannot create a scratch file: %1").arg(m_scratch.errorString()));
             return;
         }
         m_scratch.close();
-        m_book = workbook_new(QFile::encodeName(m_scratch.fileName()).constData());
+        lxw_workbook_options options{};
+        options.constant_memory = storage == RowStorage::Streamed ? LXW_TRUE : LXW_FALSE;
+        m_book = workbook_new_opt(QFile::encodeName(m_scratch.fileName()).constData(), &options);
         if (!m_book)
             fail(QStringLiteral("cannot start a workbook"));
     }
@@ -60,7 +65,7 @@ public:
     void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format) override
     {
         lxw_worksheet* ws = worksheet(sheet);
-        if (!ws)
+        if (!ws || !inOrder(sheet, row))
             return;
         const QByteArray utf8 = text.toUtf8();
         const lxw_error err =
@@ -76,7 +81,7 @@ public:
     void setRowFormat(int sheet, int row, const CellFormat& format) override
     {
         lxw_worksheet* ws = worksheet(sheet);
-        if (!ws)
+        if (!ws || !inOrder(sheet, row))
             return;
         const lxw_error err = worksheet_set_row(ws, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, lxwFormat(format));
         if (err != LXW_NO_ERROR)
@@ -131,6 +136,17 @@ private:
             m_error = why;
     }
 
+    // The writer itself refuses an earlier row of a streamed sheet only as
+    // "out of range"; checked here, the error says why, as the test double's
+    // does.
+    bool inOrder(int sheet, int row)
+    {
+        const QString refused = m_order.admit(sheet, row);
+        if (!refused.isEmpty())
+            fail(refused);
+        return refused.isEmpty();
+    }
+
     lxw_worksheet* worksheet(int sheet)
     {
         if (sheet < 0 || sheet >= int(m_sheets.size())) {
@@ -161,6 +177,7 @@ private:
     }
 
     QTemporaryFile m_scratch;
+    RowOrder m_order;
     lxw_workbook* m_book = nullptr;
     std::vector<lxw_worksheet*> m_sheets;
     std::vector<std::pair<CellFormat, lxw_format*>> m_formats;
@@ -170,6 +187,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Workbook> newXlsxWorkbook() { return std::make_unique<XlsxWorkbook>(); }
+std::unique_ptr<Workbook> newXlsxWorkbook(RowStorage storage) { return std::make_unique<XlsxWorkbook>(storage); }
 
 } // namespace spreadsheet

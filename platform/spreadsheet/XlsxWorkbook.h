@@ -5,6 +5,6 @@
 
 namespace spreadsheet {
 
-std::unique_ptr<Workbook> newXlsxWorkbook();
+std::unique_ptr<Workbook> newXlsxWorkbook(RowStorage storage = RowStorage::Held);
 
 } // namespace spreadsheet

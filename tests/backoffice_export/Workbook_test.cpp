@@ -1,5 +1,6 @@
 #include "XlsxReadBack.h"
 
+#include "platform/spreadsheet/MemoryWorkbook.h"
 #include "platform/spreadsheet/XlsxWorkbook.h"
 
 #include <QDir>
@@ -9,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 using spreadsheet::CellFormat;
+using spreadsheet::RowStorage;
 using spreadsheet::Workbook;
 
 namespace {
@@ -42,7 +47,7 @@ protected:
     QTemporaryDir dir;
 };
 
-class XlsxRoundTrip : public XlsxFolder {
+class XlsxRoundTrip : public XlsxFolder, public ::testing::WithParamInterface<RowStorage> {
 protected:
     void SetUp() override
     {
@@ -62,12 +67,13 @@ protected:
     }
 };
 
-TEST_F(XlsxRoundTrip, CellsFontsRowFormatsAndGridLinesComeBack)
+// Held or streamed, the same calls give the same file.
+TEST_P(XlsxRoundTrip, CellsFontsRowFormatsAndGridLinesComeBack)
 {
     const QString path = at("out.xlsx");
     writeFile(path, "an older file that the save replaces");
 
-    auto book = spreadsheet::newXlsxWorkbook();
+    auto book = spreadsheet::newXlsxWorkbook(GetParam());
     ASSERT_EQ(book->addSheet(), 0);
     ASSERT_EQ(book->addSheet(), 1);
     EXPECT_EQ(book->sheetCount(), 2);
@@ -118,11 +124,72 @@ TEST_F(XlsxRoundTrip, CellsFontsRowFormatsAndGridLinesComeBack)
     EXPECT_TRUE(s2.printGridLines);
 }
 
+INSTANTIATE_TEST_SUITE_P(Storage, XlsxRoundTrip, ::testing::Values(RowStorage::Held, RowStorage::Streamed),
+                         [](const auto& info) { return info.param == RowStorage::Held ? "Held" : "Streamed"; });
+
+// A streamed workbook takes each sheet's rows in order and refuses a row
+// before the last one written (the file writer would drop it), in the file
+// writer and in the test double alike; a held one takes any order.
+TEST(StreamedRows, AnEarlierRowIsRefusedNotLost)
+{
+    using Step = std::function<void(Workbook&)>;
+    const auto cell = [](int sheet, int row, int column) {
+        return Step([=](Workbook& b) { b.writeText(sheet, row, column, QStringLiteral("x")); });
+    };
+    const auto rowFormat = [](int sheet, int row) {
+        return Step([=](Workbook& b) { b.setRowFormat(sheet, row, CellFormat{{}, 9, false, true}); });
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool streamedTakesIt;
+    } cases[] = {
+        {"rows in order, a row's cells in any order",
+         {cell(0, 0, 2), cell(0, 0, 0), rowFormat(0, 0), rowFormat(0, 1), cell(0, 1, 0), cell(0, 4, 1)},
+         true},
+        {"each sheet keeps its own order", {cell(0, 5, 0), cell(1, 0, 0), cell(0, 6, 0), cell(1, 1, 0)}, true},
+        {"a cell of an earlier row", {cell(0, 2, 0), cell(0, 1, 0)}, false},
+        {"a row format of an earlier row", {cell(0, 2, 0), rowFormat(0, 1)}, false},
+        {"a cell of an earlier row of the second sheet", {cell(1, 3, 0), cell(0, 9, 0), cell(1, 2, 0)}, false},
+    };
+    spreadsheet::MemoryWorkbookFactory memory;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<Workbook>(RowStorage)> create;
+    } writers[] = {
+        {"file", [](RowStorage s) { return spreadsheet::newXlsxWorkbook(s); }},
+        {"memory", [&](RowStorage s) { return memory.create(s); }},
+    };
+    for (const auto& w : writers)
+        for (const auto& c : cases)
+            for (RowStorage storage : {RowStorage::Held, RowStorage::Streamed}) {
+                SCOPED_TRACE(std::string(w.name) + ", " + c.name +
+                             (storage == RowStorage::Held ? ", held" : ", streamed"));
+                auto book = w.create(storage);
+                book->addSheet();
+                book->addSheet();
+                for (const Step& step : c.steps)
+                    step(*book);
+                const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+                QFile::remove(path);
+                const auto saved = book->save(path);
+                const bool taken = storage == RowStorage::Held || c.streamedTakesIt;
+                EXPECT_EQ(saved.ok, taken) << saved.error.toStdString();
+                if (!taken) {
+                    EXPECT_TRUE(saved.error.contains(QStringLiteral("in order"))) << saved.error.toStdString();
+                    EXPECT_FALSE(QFile::exists(path));
+                }
+            }
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(const QString& folder)> prepare; // files that are there before the save
     QString target;                                     // relative to the folder
     std::function<void(Workbook&)> fill;
+    RowStorage storage = RowStorage::Held;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -137,7 +204,7 @@ TEST_P(XlsxSaveFailure, ReportsAnErrorAndChangesNothingOnDisk)
     const QString oldFile = at("out.xlsx");
     const QByteArray oldBytes = contents(oldFile);
 
-    auto book = spreadsheet::newXlsxWorkbook();
+    auto book = spreadsheet::newXlsxWorkbook(c.storage);
     book->addSheet();
     book->writeText(0, 0, 0, QStringLiteral("a"));
     c.fill(*book);
@@ -163,7 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Workbook& b) { b.writeText(0, 1, 0, QString(Workbook::MaxTextLength + 1, 'x')); }},
         FailureCase{"RowOutsideTheSheet", oldFile, "out.xlsx",
                     [](Workbook& b) { b.writeText(0, Workbook::MaxRows, 0, "x"); }},
-        FailureCase{"SheetThatDoesNotExist", oldFile, "out.xlsx", [](Workbook& b) { b.setRowFormat(3, 0, {}); }}),
+        FailureCase{"SheetThatDoesNotExist", oldFile, "out.xlsx", [](Workbook& b) { b.setRowFormat(3, 0, {}); }},
+        FailureCase{"EarlierRowOfAStreamedSheet", oldFile, "out.xlsx",
+                    [](Workbook& b) {
+                        b.writeText(0, 5, 0, "x");
+                        b.writeText(0, 4, 0, "y");
+                    },
+                    RowStorage::Streamed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XlsxFolder, ReadOnlyFolderOrFileRefusesTheSave)

@@ -244,7 +244,7 @@ TEST_P(SheetSplit, RowsFillSheetsInOrder)
 {
     const SplitCase& c = GetParam();
     spreadsheet::MemoryWorkbookFactory memory;
-    auto book = memory.create();
+    auto book = memory.create(spreadsheet::RowStorage::Streamed);
     numberedRows(c.rows).WriteTo(*book, c.rowsPerSheet);
     ASSERT_TRUE(book->save("t").ok);
     const auto& sheets = memory.saved.at(0).sheets;

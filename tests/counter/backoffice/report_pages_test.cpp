@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // Orders D0001.. of 1 to 3 garments each, received a day apart from the 1st
@@ -39,6 +42,34 @@ protected:
         addOrders(1, 12);
     }
     db::Connection& db() { return dm->adoCnn; }
+
+    // The garment window shown over every day, reading pages of these sizes,
+    // its query clicked.
+    std::unique_ptr<TfrmSal_ClothesQuery> queriedGarmentWindow(int firstPage, int page)
+    {
+        auto form = std::make_unique<TfrmSal_ClothesQuery>();
+        form->show();
+        form->chkStart->setChecked(false);
+        form->chkEnd->setChecked(false);
+        form->grid->FirstPage = firstPage;
+        form->grid->Page = page;
+        form->btnQuery->click();
+        return form;
+    }
+
+    // Clicks the window's "导出", the rest of the list read in pages of
+    // `page` rows; the workbooks saved (in memory).
+    static std::vector<spreadsheet::MemoryBook> exportedBooks(TfrmSal_ClothesQuery& form,
+                                                              testsupport::ScriptedDialogs& dialogs, int page)
+    {
+        spreadsheet::MemoryWorkbookFactory books;
+        spreadsheet::installWorkbookFactory(&books);
+        form.grid->Page = page;
+        dialogs.fileNames = {QStringLiteral("/tmp/garments")};
+        form.btnExport->click();
+        spreadsheet::installWorkbookFactory(nullptr);
+        return std::move(books.saved);
+    }
 
     void addOrders(int first, int n)
     {
@@ -177,16 +208,11 @@ TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
 
     // Export after "停止" still writes every garment, read on from the last
     // row shown, each once.
-    spreadsheet::MemoryWorkbookFactory books;
-    spreadsheet::installWorkbookFactory(&books);
-    form.grid->Page = 500;
-    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
-    form.btnExport->click();
-    spreadsheet::installWorkbookFactory(nullptr);
+    const std::vector<spreadsheet::MemoryBook> saved = exportedBooks(form, dialogs, 500);
     const int garments = CountReportRows(db(), ClothesQueryPages(TClothesSearch{}, db().dialect()));
     EXPECT_EQ(form.grid->rowCount(), static_cast<size_t>(garments));
-    ASSERT_EQ(books.saved.size(), 1u);
-    const auto& sheet = books.saved[0].sheets.at(0);
+    ASSERT_EQ(saved.size(), 1u);
+    const auto& sheet = saved[0].sheets.at(0);
     QStringList exported;
     for (int r = 2; r < sheet.usedRows(); ++r)
         exported << sheet.text(r, 0) + u'/' + sheet.text(r, 1);
@@ -201,20 +227,11 @@ TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
 TEST_P(ReportPages, ExportWhileFillingWritesEveryPage)
 {
     testsupport::ScriptedDialogs dialogs;
-    spreadsheet::MemoryWorkbookFactory books;
-    spreadsheet::installWorkbookFactory(&books);
-    TfrmSal_ClothesQuery form;
-    form.show();
-    form.chkStart->setChecked(false);
-    form.chkEnd->setChecked(false);
-    form.grid->FirstPage = 1;
-    form.grid->Page = 1;
-    form.btnQuery->click();
-    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
-    form.btnExport->click();
-    spreadsheet::installWorkbookFactory(nullptr);
-    ASSERT_EQ(books.saved.size(), 1u);
-    const auto& sheet = books.saved[0].sheets.at(0);
+    const auto window = queriedGarmentWindow(1, 1);
+    TfrmSal_ClothesQuery& form = *window;
+    const std::vector<spreadsheet::MemoryBook> saved = exportedBooks(form, dialogs, 1);
+    ASSERT_EQ(saved.size(), 1u);
+    const auto& sheet = saved[0].sheets.at(0);
     // The title, the headings and one line per garment.
     EXPECT_EQ(sheet.text(2, 0), QStringLiteral("D0001"));
     EXPECT_EQ(sheet.text(25, 1), QStringLiteral("D0012-1"));
@@ -317,6 +334,75 @@ TEST_P(ReportPages, CardJournalPagesKeepRowsWhoseKeysRepeat)
             EXPECT_EQ(content(rows), content(whole));
         }
     }
+}
+
+// The export writes the list as the grid shows it, in the layout every grid
+// export has: the title row, the headings, one row per garment of every page
+// (also those read on after "停止"), each row in a 9-point wrapping font,
+// into a workbook that streams its rows.
+TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
+{
+    addOrders(13, 60);
+    testsupport::ScriptedDialogs dialogs;
+    const auto window = queriedGarmentWindow(2, 1);
+    TfrmSal_ClothesQuery& form = *window;
+    QElapsedTimer t;
+    t.start();
+    while (form.grid->rowCount() < 5 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    form.grid->stop();
+    ASSERT_TRUE(form.grid->finishFill());
+    const int garments = CountReportRows(db(), ClothesQueryPages(TClothesSearch{}, db().dialect()));
+    EXPECT_LT(form.grid->rowCount(), static_cast<size_t>(garments)) << "the list was not stopped part way";
+
+    const std::vector<spreadsheet::MemoryBook> saved = exportedBooks(form, dialogs, 7);
+    ASSERT_EQ(form.grid->rowCount(), static_cast<size_t>(garments));
+    ASSERT_EQ(saved.size(), 1u) << dialogs.joined();
+    const spreadsheet::MemoryBook& book = saved[0];
+    EXPECT_EQ(book.storage, spreadsheet::RowStorage::Streamed);
+    EXPECT_EQ(book.path, QStringLiteral("/tmp/garments.xlsx"));
+    ASSERT_EQ(book.sheets.size(), 3u);
+    EXPECT_TRUE(book.sheets[1].cells.empty());
+    EXPECT_TRUE(book.sheets[2].cells.empty());
+    const spreadsheet::MemorySheet& sheet = book.sheets[0];
+    EXPECT_TRUE(sheet.printGridLines);
+
+    // Every line as the grid shows it, after the title and the headings.
+    const QAbstractItemModel& shown = *form.grid->grid->model();
+    const int columns = shown.columnCount();
+    std::vector<QStringList> expected{{QString(), QString(), form.windowTitle()}, {}};
+    for (int c = 0; c < columns; ++c)
+        expected[1] << shown.headerData(c, Qt::Horizontal).toString();
+    for (int r = 0; r < shown.rowCount(); ++r) {
+        QStringList& line = expected.emplace_back();
+        for (int c = 0; c < columns; ++c)
+            line << shown.index(r, c).data().toString();
+    }
+    const spreadsheet::CellFormat small{{}, 9, false, true};
+    ASSERT_EQ(sheet.usedRows(), static_cast<int>(expected.size()));
+    for (int r = 0; r < sheet.usedRows(); ++r) {
+        SCOPED_TRACE(r);
+        const QStringList& line = expected[static_cast<size_t>(r)];
+        QStringList written;
+        for (int c = 0; sheet.cells.count({r, c}); ++c) {
+            written << sheet.text(r, c);
+            EXPECT_EQ(sheet.cells.at({r, c}).format, small);
+        }
+        EXPECT_EQ(written, line);
+        EXPECT_EQ(sheet.rowFormats.count(r) ? sheet.rowFormats.at(r) : spreadsheet::CellFormat{}, small);
+    }
+    // Each kind of cell as the operator reads it: D0001's garments, the
+    // second one never sent.
+    const auto cell = [&](int row, const char* heading) {
+        return sheet.text(row, static_cast<int>(expected[1].indexOf(QString::fromUtf8(heading))));
+    };
+    EXPECT_EQ(cell(2, "衣物编号"), QStringLiteral("D0001-1"));
+    EXPECT_EQ(cell(2, "衣物名称"), QStringLiteral("衬衣"));
+    EXPECT_EQ(cell(2, "瑕疵"), QString());
+    EXPECT_EQ(cell(2, "送洗时间"), QStringLiteral("2026-05-03 08:00"));
+    EXPECT_EQ(cell(3, "送洗时间"), QString());
+    EXPECT_EQ(cell(2, "挂衣号"), QStringLiteral("3"));
+    EXPECT_EQ(cell(2, "价格"), QStringLiteral("12.50"));
 }
 
 // Dates are shown as stored, in every form the server writes them back

@@ -85,4 +85,31 @@ TEST(ReportRender, DetailRowsRepeatAndBreakPages)
     EXPECT_GT(dark, 20);
 }
 
+// Rows kept elsewhere and read a cell at a time print as the same rows
+// handed over as maps: pages, fields and sums.
+TEST(ReportRender, RowsReadByCellPrintAsRowsGivenWhole)
+{
+    const reports::Template t = sample();
+    for (int rows : {0, 3, 4}) {
+        SCOPED_TRACE(rows);
+        reports::DataSet byCell = data(0);
+        reports::Pipeline& detail = byCell[QStringLiteral("Detail")];
+        detail.sourceRows = size_t(rows);
+        detail.cell = [](size_t row, const QString& field) {
+            return field == QLatin1String("cPrice") ? QVariant(1.5 * double(row)) : QVariant();
+        };
+        const reports::DataSet whole = data(rows);
+        EXPECT_EQ(reports::RenderImages(t, byCell, 96), reports::RenderImages(t, whole, 96));
+        reports::Element e = t.bands[1].elements[0];
+        e.type = QStringLiteral("sum");
+        e.pipeline = QStringLiteral("Detail");
+        EXPECT_EQ(reports::ElementText(e, byCell, QString(), 0), reports::ElementText(e, whole, QString(), 0));
+        e.type = QStringLiteral("field");
+        e.field = QStringLiteral("RecId");
+        e.format.clear();
+        EXPECT_EQ(reports::ElementText(e, byCell, QStringLiteral("Detail"), rows - 1),
+                  rows ? QString::number(rows) : QString());
+    }
+}
+
 } // namespace
