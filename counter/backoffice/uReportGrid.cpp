@@ -592,6 +592,9 @@ reports::Element text(double x, double w, double h, const QString& s, double siz
     return e;
 }
 
+// The room kept clear inside each side of a printed column.
+constexpr double kCellPaddingMm = 1;
+
 QString printFormat(TReportColumn::Fmt f)
 {
     switch (f) {
@@ -634,10 +637,16 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
     reports::Band summary;
     summary.kind = QStringLiteral("summary");
     summary.height = 8;
-    double x = 0;
+    double left = 0;
     bool labelled = false;
     for (const TReportColumn& c : columns) {
-        const double w = c.widthMm * scale;
+        // Each cell sits inside its column with a margin on either side, so
+        // a right-aligned cell and a left-aligned one beside it (a time and
+        // an operator) stay apart; the columns keep their widths.
+        const double column = c.widthMm * scale;
+        const double pad = std::min(kCellPaddingMm, column / 4);
+        const double x = left + pad, w = column - 2 * pad;
+        left += column;
         const char* align = c.fmt == TReportColumn::Fmt::Text ? "left" : "right";
         header.elements.push_back(text(x, w, 6, c.heading, 9, true, align));
         reports::Element f = text(x, w, 5, {}, 9, false, align);
@@ -659,7 +668,6 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
             summary.elements.back().y = 2;
             labelled = true;
         }
-        x += w;
     }
     reports::Element rule = text(0, width, 0.3, {}, 9, false, "left");
     rule.type = QStringLiteral("line");

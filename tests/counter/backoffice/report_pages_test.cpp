@@ -9,12 +9,15 @@
 #include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/backoffice/uSal_RecMastQuery.h"
 #include "counter/backoffice/uSal_StoreQuery.h"
+#include "counter/core/uDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/printers/Printers.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
 #include "platform/spreadsheet/XlsxWorkbook.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/EventLoopWatch.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -568,6 +572,49 @@ TEST(ReportTable, KeepsEveryKindOfCellAcrossPages)
     EXPECT_DOUBLE_EQ(all.sum(all.indexOf(QStringLiteral("nQty"))), 36);
     EXPECT_DOUBLE_EQ(all.sum(all.indexOf(QStringLiteral("cAmt"))), 45);
     EXPECT_EQ(all.indexOf(QStringLiteral("sMissing")), -1);
+}
+
+// Each printed cell keeps a gap from its neighbours: a right-aligned time
+// does not run into the operator beside it, nor a heading into the next one,
+// in the heading, the rows and the sums.
+TEST(PrintedReport, NeighbouringColumnsKeepAGap)
+{
+    QTemporaryDir out;
+    printers::setPdfFolderForTest(out.path());
+    const QString oldPrinter = ReportPrinterName;
+    ReportPrinterName = QStringLiteral("pdf:") + out.path();
+    TReportTable rows(UnpaidColumns(), {});
+    const int fields = rows.fieldCount();
+    QVariantList cells;
+    for (int f = 0; f < fields; ++f) {
+        const QString name = rows.fieldName(f);
+        cells << (name == QLatin1String("dtYmd")           ? QVariant(QDateTime(QDate(2026, 12, 17), QTime(13, 8)))
+                  : name == QLatin1String("sRecvEmployee") ? QVariant(QStringLiteral("001"))
+                  : name == QLatin1String("nPos")          ? QVariant(7)
+                  : name == QLatin1String("rHookNo")       ? QVariant(QStringLiteral("A/3"))
+                  : name == QLatin1String("cTotalAmt")     ? QVariant(1234.5)
+                  : name == QLatin1String("nClothesQty")   ? QVariant(12)
+                                                           : QVariant(QStringLiteral("D0001")));
+    }
+    rows.append(cells);
+    ASSERT_EQ(PrintReportList(QStringLiteral("未付款查询"), false, UnpaidColumns(), rows), QString());
+    const QString text = testsupport::pdfText(printers::lastPdfFile());
+    ReportPrinterName = oldPrinter;
+    printers::setPdfFolderForTest({});
+    const struct {
+        const char* joined;
+        const char* apart;
+    } pairs[] = {
+        {"收衣时间收银员", "收衣时间 +收银员"},
+        {"收银点挂衣号", "收银点 +挂衣号"},
+        {"13:08001", "13:08 +001"},
+        {"7A/3", "7 +A/3"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.joined);
+        EXPECT_FALSE(text.contains(QString::fromUtf8(p.joined))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(p.apart)))) << text.toStdString();
+    }
 }
 
 } // namespace
