@@ -1,5 +1,6 @@
 #include "counter/backoffice/uReportGrid.h"
 
+#include "counter/backoffice/uBackUp.h"
 #include "counter/core/uBase.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
@@ -425,10 +426,61 @@ QString TReportGrid::footerText() const
     return t;
 }
 
+namespace {
+
+// Exports the grid's whole list in the layout (title for the string table's,
+// defaultName offered for the grid writer's). The file dialog and the last
+// word stay on the window's thread; the rows are written and saved away from
+// it while a progress window counts them and "停止" gives the export up
+// before its save. The worker formats each cell from the compact rows as the
+// grid shows it and touches no widget; the progress window takes all input,
+// so the list stays as it is until the worker has ended.
+void exportWholeList(TReportGrid& grid, TExportLayout layout, const QString& title, const QString& defaultName)
+{
+    if (!grid.isOpen() || !grid.readWhole())
+        return;
+    QWidget* owner = grid.window();
+    const QString file = AskExportFile(layout, owner, defaultName);
+    if (file.isEmpty())
+        return;
+    const TReportTable& table = grid.table();
+    const std::vector<int> shown = VisibleGridColumns(*grid.grid);
+    QStringList headings;
+    std::vector<std::pair<int, TReportColumn::Fmt>> cells; // field and format of each column written
+    for (int c : shown) {
+        const TReportColumn& column = grid.columns()[static_cast<size_t>(c)];
+        headings << column.heading;
+        cells.emplace_back(table.indexOf(column.field), column.fmt);
+    }
+    const TExportRows rows =
+        GridExportRows(layout, title, headings, table.rowCount(), [&table, cells](size_t r, QStringList& texts) {
+            for (const auto& [field, fmt] : cells)
+                texts << FormatCell(table.value(r, field), fmt);
+        });
+    if (layout == TExportLayout::StringTable && table.rowCount() > 0)
+        grid.grid->setCurrentIndex(grid.grid->model()->index(static_cast<int>(table.rowCount()) - 1,
+                                                              shown.empty() ? 0 : shown.front()));
+
+    TWorkProgress progress;
+    progress.total = static_cast<int>(rows.count);
+    TExportResult result;
+    RunWithProgress(
+        owner, QStringLiteral("正在导出..."),
+        [&] {
+            result = WriteExport(layout, file, rows, [&progress](size_t written) {
+                progress.done = static_cast<int>(written);
+                return !progress.stopped;
+            });
+        },
+        &progress, true);
+    TellExportResult(layout, owner, file, result);
+}
+
+} // namespace
+
 void ExportReportGrid(TReportGrid& grid, const QString& title)
 {
-    if (grid.isOpen() && grid.readWhole())
-        ExportGridToExcel(title, *grid.grid);
+    exportWholeList(grid, TExportLayout::StringTable, title, {});
 }
 
 TReportPage::TReportPage(TReportColumns columns, const QString& footerLabel, QWidget* parent) : QWidget(parent)
@@ -498,10 +550,8 @@ void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& e
             ui::showMessage(error, this);
     });
     connect(exportXls, &QPushButton::clicked, this, [this, exportName] {
-        if (!grid->isOpen() || !grid->readWhole())
-            return;
         try {
-            dmDatabase->SaveGridAsXls(exportName, *grid->grid);
+            exportWholeList(*grid, TExportLayout::GridSheet, {}, exportName);
         } catch (const std::runtime_error& e) {
             ui::showMessage(QString::fromStdString(e.what()), this);
         }
@@ -541,6 +591,9 @@ reports::Element text(double x, double w, double h, const QString& s, double siz
     e.align = QString::fromLatin1(align);
     return e;
 }
+
+// The room kept clear inside each side of a printed column.
+constexpr double kCellPaddingMm = 1;
 
 QString printFormat(TReportColumn::Fmt f)
 {
@@ -584,10 +637,16 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
     reports::Band summary;
     summary.kind = QStringLiteral("summary");
     summary.height = 8;
-    double x = 0;
+    double left = 0;
     bool labelled = false;
     for (const TReportColumn& c : columns) {
-        const double w = c.widthMm * scale;
+        // Each cell sits inside its column with a margin on either side, so
+        // a right-aligned cell and a left-aligned one beside it (a time and
+        // an operator) stay apart; the columns keep their widths.
+        const double column = c.widthMm * scale;
+        const double pad = std::min(kCellPaddingMm, column / 4);
+        const double x = left + pad, w = column - 2 * pad;
+        left += column;
         const char* align = c.fmt == TReportColumn::Fmt::Text ? "left" : "right";
         header.elements.push_back(text(x, w, 6, c.heading, 9, true, align));
         reports::Element f = text(x, w, 5, {}, 9, false, align);
@@ -609,7 +668,6 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
             summary.elements.back().y = 2;
             labelled = true;
         }
-        x += w;
     }
     reports::Element rule = text(0, width, 0.3, {}, 9, false, "left");
     rule.type = QStringLiteral("line");

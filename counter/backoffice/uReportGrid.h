@@ -111,12 +111,15 @@ private:
 };
 
 // Reads every page of the grid's list (those after a "停止" too), then exports
-// it as the forms' export does.
+// it in the string table's layout as the forms' export does, its rows written
+// away from the window's thread with a progress window whose "停止" gives the
+// export up and leaves no file (a file already there stays as it was).
 void ExportReportGrid(TReportGrid& grid, const QString& title);
 
 // One list page of a report form: the period, the tab's own boxes, "查询",
 // "打印" and "导出", and the grid. Printing and export act only once a
-// query has filled the grid.
+// query has filled the grid; "导出" writes the grid writer's layout as
+// ExportReportGrid writes its own.
 class TReportPage : public QWidget {
     Q_OBJECT
 public:

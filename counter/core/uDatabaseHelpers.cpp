@@ -10,7 +10,6 @@
 #include "platform/drawer/Drawer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/secret/Secret.h"
-#include "platform/spreadsheet/Workbook.h"
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
 #include "platform/types/Currency.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QTableView>
@@ -29,35 +29,23 @@ namespace {
 
 bool isLeadByte(unsigned char b) { return b > 0x80 && b < 0xFF; }
 
-// The grid's columns as the operator sees them: visible ones, left to right.
-std::vector<int> visibleColumns(const QTableView& grid)
-{
-    std::vector<int> cols;
-    const QAbstractItemModel* model = grid.model();
-    const QHeaderView* header = grid.horizontalHeader();
-    for (int visual = 0; visual < model->columnCount(); ++visual) {
-        const int logical = header ? header->logicalIndex(visual) : visual;
-        if (logical >= 0 && !grid.isColumnHidden(logical))
-            cols.push_back(logical);
-    }
-    return cols;
-}
-
-QString headerText(const QAbstractItemModel& model, int column)
-{
-    return model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-}
-
-QString cellText(const QAbstractItemModel& model, int row, int column)
-{
-    return model.data(model.index(row, column), Qt::DisplayRole).toString();
-}
-
-// Fetches every row of a model that loads lazily, so "all rows" means all.
-void fetchAll(QAbstractItemModel& model)
+// Fetches every row of a model that loads lazily, so "all rows" means all;
+// then the grid's list in the layout, each row's texts read from the model as
+// the row is written (a long list is never held a second time as text).
+TExportRows modelExportRows(TExportLayout layout, const QString& title, const QTableView& grid,
+                            QAbstractItemModel& model)
 {
     while (model.canFetchMore(QModelIndex()))
         model.fetchMore(QModelIndex());
+    const std::vector<int> cols = VisibleGridColumns(grid);
+    QStringList headings;
+    for (int c : cols)
+        headings << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return GridExportRows(layout, title, headings, size_t(model.rowCount()),
+                          [&model, cols](size_t r, QStringList& texts) {
+                              for (int c : cols)
+                                  texts << model.data(model.index(int(r), c), Qt::DisplayRole).toString();
+                          });
 }
 
 const QString kClockRefused = QStringLiteral("电脑时间被修改,请与管理员联系");
@@ -139,60 +127,58 @@ QString UrlEncodeBytes(const QByteArray& bytes)
 // ---------------------------------------------------------------------------
 // Spreadsheet export
 
+std::vector<int> VisibleGridColumns(const QTableView& grid)
+{
+    std::vector<int> cols;
+    const QAbstractItemModel* model = grid.model();
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; model && visual < model->columnCount(); ++visual) {
+        const int logical = header ? header->logicalIndex(visual) : visual;
+        if (logical >= 0 && !grid.isColumnHidden(logical))
+            cols.push_back(logical);
+    }
+    return cols;
+}
+
+TExportRows GridExportRows(TExportLayout layout, const QString& title, const QStringList& headings, size_t rows,
+                           std::function<void(size_t, QStringList&)> cells)
+{
+    std::vector<QStringList> head;
+    if (layout == TExportLayout::StringTable)
+        head.push_back({QString(), QString(), title});
+    head.push_back(headings);
+    const size_t above = head.size();
+    return {above + rows, [head = std::move(head), above, cells = std::move(cells)](size_t r, QStringList& texts) {
+                if (r < above)
+                    texts = head[r];
+                else
+                    cells(r - above, texts);
+            }};
+}
+
 void ExportGridToExcel(const QString& title, QTableView& grid)
 {
     QAbstractItemModel* model = grid.model();
     if (!model)
         return;
-    fetchAll(*model);
-    const std::vector<int> cols = visibleColumns(grid);
-    const int rows = model->rowCount();
-    if (rows > 0)
-        grid.setCurrentIndex(model->index(rows - 1, cols.empty() ? 0 : cols.front()));
-
-    // Each row's texts are taken from the model as the row is written: a
-    // long list is never held a second time as text.
-    ExportRowsToExcel([&](TExportRowWriter& out) {
-        out.write({QString(), QString(), title});
-        QStringList texts;
-        for (int c : cols)
-            texts << headerText(*model, c);
-        out.write(texts);
-        for (int r = 0; r < rows; ++r) {
-            texts.clear();
-            for (int c : cols)
-                texts << cellText(*model, r, c);
-            out.write(texts);
-        }
-    });
+    const TExportRows rows = modelExportRows(TExportLayout::StringTable, title, grid, *model);
+    // The list is left on its last row.
+    if (const int last = model->rowCount(); last > 0) {
+        const std::vector<int> cols = VisibleGridColumns(grid);
+        grid.setCurrentIndex(model->index(last - 1, cols.empty() ? 0 : cols.front()));
+    }
+    ExportRows(TExportLayout::StringTable, QApplication::activeWindow(), {}, rows);
 }
 
 void TdmDatabase::SaveGridAsXls(const QString& defaultFileName, QTableView& grid)
 {
-    QString fileName =
-        ui::dialogs().saveFileName(grid.window(), QString(), defaultFileName, QStringLiteral("Excel (*.xlsx)"));
-    if (fileName.isEmpty())
+    const QString file = AskExportFile(TExportLayout::GridSheet, grid.window(), defaultFileName);
+    if (file.isEmpty())
         return;
-    if (!fileName.endsWith(QLatin1String("xlsx"), Qt::CaseInsensitive))
-        fileName += QLatin1String(".xlsx");
-
-    const std::unique_ptr<spreadsheet::Workbook> book = spreadsheet::newWorkbook(spreadsheet::RowStorage::Streamed);
-    const int sheet = book->addSheet();
-    if (QAbstractItemModel* model = grid.model()) {
-        fetchAll(*model);
-        const std::vector<int> cols = visibleColumns(grid);
-        for (int k = 0; k < int(cols.size()); ++k)
-            book->writeText(sheet, 0, k, headerText(*model, cols[size_t(k)]));
-        const int rows = model->rowCount();
-        for (int r = 0; r < rows; ++r)
-            for (int k = 0; k < int(cols.size()); ++k)
-                book->writeText(sheet, r + 1, k, cellText(*model, r, cols[size_t(k)]));
-    }
-    const spreadsheet::SaveResult saved = book->save(fileName);
-    if (!saved.ok)
-        throw std::runtime_error(
-            (QStringLiteral("文件无法保存: ") + fileName + QStringLiteral(" (") + saved.error + u')').toStdString());
-    ui::showMessage(QStringLiteral("导出成功"), grid.window());
+    TExportRows rows;
+    if (QAbstractItemModel* model = grid.model())
+        rows = modelExportRows(TExportLayout::GridSheet, {}, grid, *model);
+    TellExportResult(TExportLayout::GridSheet, grid.window(), file, WriteExport(TExportLayout::GridSheet, file, rows));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,11 @@
 // templates, form-URL encoding, the grid export and the cash drawer kick.
 // The helpers that need the shop connection are TdmDatabase methods.
 
+#include "counter/core/uStringTable.h"
+
 #include <QString>
+
+#include <vector>
 
 class QTableView;
 
@@ -32,6 +36,16 @@ QString UrlEncodeBytes(const QByteArray& bytes);
 // as it is written. The current row moves to the last row. Nothing happens
 // when the grid has no model.
 void ExportGridToExcel(const QString& title, QTableView& grid);
+
+// The grid's columns as the operator sees them: the model's columns that are
+// visible, left to right.
+std::vector<int> VisibleGridColumns(const QTableView& grid);
+
+// A grid's list as the layout exports it: in the string table's layout a row
+// of two empty cells and the title, then the headings; in the grid writer's
+// the headings; then the rows, whose texts cells gives.
+TExportRows GridExportRows(TExportLayout layout, const QString& title, const QStringList& headings, size_t rows,
+                           std::function<void(size_t row, QStringList& texts)> cells);
 
 // Sends the drawer pulse to DrawerPort; a failure is shown in an error box
 // and goes no further.

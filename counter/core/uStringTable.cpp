@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QtGlobal>
 
+#include <optional>
+#include <stdexcept>
+
 QStringList& TStringTable::NewRow() { return m_rows.emplace_back(); }
 
 int TStringTable::AddRow(const QStringList& row)
@@ -30,10 +33,8 @@ void TStringTable::WriteTo(spreadsheet::Workbook& book, int rowsPerSheet) const
 
 void TStringTable::ExportToExcel() const
 {
-    ExportRowsToExcel([this](TExportRowWriter& out) {
-        for (const QStringList& texts : m_rows)
-            out.write(texts);
-    });
+    ExportRows(TExportLayout::StringTable, QApplication::activeWindow(), {},
+               {m_rows.size(), [this](size_t r, QStringList& texts) { texts = m_rows[r]; }});
 }
 
 namespace {
@@ -65,27 +66,78 @@ void TExportRowWriter::write(const QStringList& texts)
 
 void TExportRowWriter::finish() { book_.setPrintGridLines(sheet_, true); }
 
-void ExportRowsToExcel(const std::function<void(TExportRowWriter&)>& fill)
+QString AskExportFile(TExportLayout layout, QWidget* owner, const QString& defaultName)
 {
-    QWidget* owner = QApplication::activeWindow();
-    QString fileName = ui::dialogs().saveFileName(owner, QString(), QString(), QString());
-    if (fileName.isEmpty())
-        return;
-    if (!fileName.contains(QLatin1String(".xlsx")))
-        fileName += QLatin1String(".xlsx");
+    if (layout == TExportLayout::StringTable) {
+        QString file = ui::dialogs().saveFileName(owner, QString(), QString(), QString());
+        if (!file.isEmpty() && !file.contains(QLatin1String(".xlsx")))
+            file += QLatin1String(".xlsx");
+        return file;
+    }
+    QString file = ui::dialogs().saveFileName(owner, QString(), defaultName, QStringLiteral("Excel (*.xlsx)"));
+    if (!file.isEmpty() && !file.endsWith(QLatin1String("xlsx"), Qt::CaseInsensitive))
+        file += QLatin1String(".xlsx");
+    return file;
+}
 
+TExportResult WriteExport(TExportLayout layout, const QString& file, const TExportRows& rows,
+                          const std::function<bool(size_t)>& goOn)
+{
     // Streamed: a list of any length is written without a copy of it in memory.
     const auto book = spreadsheet::newWorkbook(spreadsheet::RowStorage::Streamed);
-    TExportRowWriter out(*book);
-    fill(out);
-    out.finish();
-    const spreadsheet::SaveResult saved = book->save(fileName);
-    if (!saved.ok) {
-        qWarning("spreadsheet export to %s failed: %s", qUtf8Printable(fileName), qUtf8Printable(saved.error));
-        ui::messageBox(QStringLiteral("提示"), QStringLiteral("文件被其他程序打开，无法保存!"), ui::Buttons::Ok,
-                       ui::Icon::Information, owner);
+    std::optional<TExportRowWriter> table;
+    int sheet = 0;
+    if (layout == TExportLayout::StringTable)
+        table.emplace(*book);
+    else
+        sheet = book->addSheet();
+    QStringList texts;
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (goOn && !goOn(r))
+            return {false, true, {}};
+        texts.clear();
+        rows.read(r, texts);
+        if (table)
+            table->write(texts);
+        else
+            for (int k = 0; k < texts.size(); ++k)
+                book->writeText(sheet, int(r), k, texts[k]);
+    }
+    if (table)
+        table->finish();
+    if (goOn && !goOn(rows.count))
+        return {false, true, {}};
+    const spreadsheet::SaveResult saved = book->save(file);
+    return {saved.ok, false, saved.error};
+}
+
+void TellExportResult(TExportLayout layout, QWidget* owner, const QString& file, const TExportResult& result)
+{
+    if (result.stopped)
+        return;
+    if (layout == TExportLayout::GridSheet) {
+        if (!result.saved)
+            throw std::runtime_error(
+                (QStringLiteral("文件无法保存: ") + file + QStringLiteral(" (") + result.error + u')').toStdString());
+        ui::showMessage(QStringLiteral("导出成功"), owner);
         return;
     }
-    ui::messageBox(QStringLiteral("提示"), QStringLiteral("已经导出到 ") + fileName, ui::Buttons::Ok,
-                   ui::Icon::Information, owner);
+    if (!result.saved) {
+        qWarning("spreadsheet export to %s failed: %s", qUtf8Printable(file), qUtf8Printable(result.error));
+        // The cause is said too: a file held by another program is only one
+        // of the reasons a save fails (a missing folder, a full disk).
+        ui::messageBox(QStringLiteral("提示"),
+                       QStringLiteral("文件被其他程序打开，无法保存!\n") + file + QStringLiteral(": ") + result.error,
+                       ui::Buttons::Ok, ui::Icon::Information, owner);
+        return;
+    }
+    ui::messageBox(QStringLiteral("提示"), QStringLiteral("已经导出到 ") + file, ui::Buttons::Ok, ui::Icon::Information,
+                   owner);
+}
+
+void ExportRows(TExportLayout layout, QWidget* owner, const QString& defaultName, const TExportRows& rows)
+{
+    const QString file = AskExportFile(layout, owner, defaultName);
+    if (!file.isEmpty())
+        TellExportResult(layout, owner, file, WriteExport(layout, file, rows));
 }

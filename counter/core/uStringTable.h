@@ -1,13 +1,15 @@
 #pragma once
 // A table of text rows that exports itself to a spreadsheet file: row r of
-// the table becomes sheet row r, its k-th text column k. The export's layout
-// and its save are shared with the grid exports, which write their rows
-// straight from the grid (TExportRowWriter, ExportRowsToExcel).
+// the table becomes sheet row r, its k-th text column k. The export's layouts,
+// its file dialog, its save and its last word are shared with the grid
+// exports, which write their rows straight from the grid (TExportRows).
 
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+
+class QWidget;
 
 namespace spreadsheet {
 class Workbook;
@@ -36,11 +38,55 @@ private:
     int row_ = 0;
 };
 
-// Asks for the file name, writes the rows that fill gives into a streamed
-// workbook, saves and tells the operator where the file went, or that it
-// could not be saved (no file is left then). A cancelled file dialog does
-// nothing, fill included.
-void ExportRowsToExcel(const std::function<void(TExportRowWriter&)>& fill);
+// The two layouts of a list export, each with its own file dialog and last
+// word.
+enum class TExportLayout {
+    // The string table's: the rows as TExportRowWriter writes them. The file
+    // dialog offers no name; ".xlsx" is added to a name that lacks it. The end
+    // is told as "已经导出到 " and the file, or "文件被其他程序打开，无法保存!"
+    // and why.
+    StringTable,
+    // The grid writer's: one sheet of plain cells, row r of the list on sheet
+    // row r. The file dialog offers a name; ".xlsx" is added to a name that
+    // does not end in "xlsx". The end is told as "导出成功"; a failed save
+    // raises std::runtime_error saying why, to the caller.
+    GridSheet,
+};
+
+// Rows of text read one at a time. read fills texts (given empty) with the
+// cells of a row; it may run on any thread as long as what it reads stays
+// unchanged meanwhile.
+struct TExportRows {
+    size_t count = 0;
+    std::function<void(size_t row, QStringList& texts)> read;
+};
+
+// How an export's writing ended.
+struct TExportResult {
+    bool saved = false;
+    bool stopped = false; // stopped before the save: nothing was written
+    QString error;        // why the save failed
+};
+
+// Asks for the export's file (defaultName offered for GridSheet) and returns
+// it as the layout completes it; empty when the dialog was cancelled.
+QString AskExportFile(TExportLayout layout, QWidget* owner, const QString& defaultName = {});
+
+// Writes the rows in the layout into a workbook that streams its rows to disk
+// and saves it as file. goOn, when given, is asked before each row and before
+// the save with the rows written so far; when it says no, nothing is saved and
+// a file already there stays as it was. Touches no widget, so it may run away
+// from the window's thread.
+TExportResult WriteExport(TExportLayout layout, const QString& file, const TExportRows& rows,
+                          const std::function<bool(size_t written)>& goOn = {});
+
+// Tells the operator how the export ended, as the layout does; nothing when
+// it was stopped.
+void TellExportResult(TExportLayout layout, QWidget* owner, const QString& file, const TExportResult& result);
+
+// Asks for the file, writes the rows and tells how it ended, on the calling
+// thread. A cancelled file dialog does nothing, rows included.
+void ExportRows(TExportLayout layout, QWidget* owner, const QString& defaultName, const TExportRows& rows);
 
 class TStringTable {
 public:

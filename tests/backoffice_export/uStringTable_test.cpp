@@ -216,6 +216,7 @@ TEST_F(StringTableExport, CancelledDialogDoesNothing)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The message says which file failed and why, after the usual words.
 TEST_F(StringTableExport, FailedSaveShowsTheMessageAndLeavesNoFile)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.xlsx"));
@@ -223,7 +224,11 @@ TEST_F(StringTableExport, FailedSaveShowsTheMessageAndLeavesNoFile)
         dialogs.shown.clear();
         dialogs.fileToChoose = chosen;
         numberedRows(3).ExportToExcel();
-        expectOnlyMessage("文件被其他程序打开，无法保存!");
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        const QString said = dialogs.shown[0].text;
+        const QString lead = "文件被其他程序打开，无法保存!\n" + chosen + ".xlsx: ";
+        EXPECT_TRUE(said.startsWith(lead) && said.size() > lead.size()) << said.toStdString();
+        EXPECT_EQ(dialogs.shown[0].icon, ui::Icon::Information);
         EXPECT_EQ(entries(dir.path()), QStringList{"taken.xlsx"}) << chosen.toStdString();
         EXPECT_TRUE(QFileInfo(dir.filePath("taken.xlsx")).isDir());
     }

@@ -1,7 +1,8 @@
 // List reports read in pages: the pages joined are the whole list at every
 // page size, the compact rows give back what was read, and the garment
 // window fills page by page without holding its event loop, stops on "停止"
-// and exports every page (also those after a "停止").
+// and exports every page (also those after a "停止"), writing the file away
+// from the window's thread, with its own "停止".
 
 #include "counter/backoffice/uClothesStat.h"
 #include "counter/backoffice/uCustomerRpt.h"
@@ -9,24 +10,103 @@
 #include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/backoffice/uSal_RecMastQuery.h"
 #include "counter/backoffice/uSal_StoreQuery.h"
+#include "counter/core/uDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/printers/Printers.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
+#include "platform/spreadsheet/XlsxWorkbook.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/EventLoopWatch.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Workbooks of another factory (the .xlsx writer when none is given) that
+// take a while over each row and note the thread that writes them, so an
+// export lasts long enough to be watched and stopped.
+class SlowWorkbooks final : public spreadsheet::WorkbookFactory {
+public:
+    explicit SlowWorkbooks(spreadsheet::WorkbookFactory* inner = nullptr) : inner_(inner) {}
+
+    std::atomic<int> rows{0};                 // rows begun, over every workbook
+    std::atomic<bool> windowThreadWrote{false}; // a cell was written on the window's thread
+
+    std::unique_ptr<spreadsheet::Workbook> create(spreadsheet::RowStorage storage) override
+    {
+        return std::make_unique<Book>(*this, inner_ ? inner_->create(storage) : spreadsheet::newXlsxWorkbook(storage));
+    }
+
+private:
+    class Book final : public spreadsheet::Workbook {
+    public:
+        Book(SlowWorkbooks& owner, std::unique_ptr<spreadsheet::Workbook> inner)
+            : owner_(owner), inner_(std::move(inner))
+        {
+        }
+        int addSheet() override { return inner_->addSheet(); }
+        int sheetCount() const override { return inner_->sheetCount(); }
+        void writeText(int sheet, int row, int column, const QString& text,
+                       const spreadsheet::CellFormat& format) override
+        {
+            if (QThread::currentThread() == qApp->thread())
+                owner_.windowThreadWrote = true;
+            if (column == 0) {
+                ++owner_.rows;
+                std::this_thread::sleep_for(std::chrono::microseconds(150));
+            }
+            inner_->writeText(sheet, row, column, text, format);
+        }
+        void setRowFormat(int sheet, int row, const spreadsheet::CellFormat& format) override
+        {
+            inner_->setRowFormat(sheet, row, format);
+        }
+        void setPrintGridLines(int sheet, bool print) override { inner_->setPrintGridLines(sheet, print); }
+        spreadsheet::SaveResult save(const QString& path) override { return inner_->save(path); }
+
+    private:
+        SlowWorkbooks& owner_;
+        std::unique_ptr<spreadsheet::Workbook> inner_;
+    };
+    spreadsheet::WorkbookFactory* inner_;
+};
+
+// Clicks the "停止" of the progress window once `when` holds.
+void clickStopOfProgressWhen(QTimer& poll, const std::function<bool()>& when)
+{
+    QObject::connect(&poll, &QTimer::timeout, [&poll, when] {
+        if (!when())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* stop = w->findChild<QPushButton*>(QStringLiteral("btnStop")); stop && stop->isVisible()) {
+                stop->click();
+                poll.stop();
+                return;
+            }
+    });
+    poll.start(5);
+}
 
 // Orders D0001.. of 1 to 3 garments each, received a day apart from the 1st
 // of May; every third order unpaid, garments of open orders hung on A/1..3.
@@ -405,6 +485,114 @@ TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
     EXPECT_EQ(cell(2, "价格"), QStringLiteral("12.50"));
 }
 
+// The export of a few thousand garments writes its rows away from the
+// window's thread, the window answering all the while, and the file holds
+// the list as the grid shows it.
+TEST_P(ReportPages, ExportWritesAwayFromTheWindowThread)
+{
+    addOrders(13, 1500);
+    testsupport::ScriptedDialogs dialogs;
+    const auto window = queriedGarmentWindow(100, 2000);
+    TfrmSal_ClothesQuery& form = *window;
+    ASSERT_TRUE(form.grid->finishFill());
+    const int garments = static_cast<int>(form.grid->rowCount());
+    ASSERT_GT(garments, 3000);
+
+    spreadsheet::MemoryWorkbookFactory memory;
+    SlowWorkbooks books(&memory);
+    spreadsheet::installWorkbookFactory(&books);
+    dialogs.fileNames = {QStringLiteral("/tmp/garments")};
+    qint64 longest = 0;
+    {
+        testsupport::EventLoopWatch watch;
+        form.btnExport->click();
+        longest = watch.longestMs();
+    }
+    spreadsheet::installWorkbookFactory(nullptr);
+    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_FALSE(books.windowThreadWrote.load()) << "rows written on the window's thread";
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("已经导出到 /tmp/garments.xlsx")});
+
+    ASSERT_EQ(memory.saved.size(), 1u);
+    const spreadsheet::MemorySheet& sheet = memory.saved[0].sheets.at(0);
+    ASSERT_EQ(sheet.usedRows(), garments + 2);
+    const QAbstractItemModel& shown = *form.grid->grid->model();
+    for (int r : {0, garments / 2, garments - 1})
+        for (int c = 0; c < shown.columnCount(); ++c)
+            EXPECT_EQ(sheet.text(r + 2, c), shown.index(r, c).data().toString()) << r << "," << c;
+    EXPECT_EQ(form.grid->grid->currentIndex().row(), garments - 1) << "the list is left on its last row";
+}
+
+// "停止" in the export's progress window gives the export up before its
+// save: no file is written, and a file already there keeps its bytes.
+TEST_P(ReportPages, StoppedExportLeavesNoFileAndKeepsTheOldOne)
+{
+    addOrders(13, 1500);
+    testsupport::ScriptedDialogs dialogs;
+    const auto window = queriedGarmentWindow(100, 2000);
+    TfrmSal_ClothesQuery& form = *window;
+    ASSERT_TRUE(form.grid->finishFill());
+    QTemporaryDir folder;
+    SlowWorkbooks books; // the .xlsx writer
+    spreadsheet::installWorkbookFactory(&books);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        const QString path = folder.filePath(QStringLiteral("garments%1.xlsx").arg(existing));
+        if (existing) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the export of last week");
+        }
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        books.rows = 0;
+        dialogs.fileNames = {path};
+        QTimer poll;
+        clickStopOfProgressWhen(poll, [&] { return books.rows.load() >= 100; });
+        form.btnExport->click();
+        EXPECT_LT(books.rows.load(), static_cast<int>(form.grid->rowCount())) << "the export went on after 停止";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (existing) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), QByteArray("the export of last week"));
+        }
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+    }
+    spreadsheet::installWorkbookFactory(nullptr);
+}
+
+// A save that fails says which file and why, in both export layouts: the
+// garment window's and a report page's.
+TEST_P(ReportPages, FailingExportSaysWhy)
+{
+    testsupport::ScriptedDialogs dialogs;
+    const auto window = queriedGarmentWindow(100, 2000);
+    ASSERT_TRUE(window->grid->finishFill());
+    TReportPage page(ClothesQueryColumns(), QString());
+    page.setOutput(QStringLiteral("衣物"), true, QStringLiteral("衣物"));
+    page.grid->setRows(window->grid->rows());
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("missing/list"));
+    const struct {
+        const char* name;
+        QPushButton* button;
+        QString lead;
+    } cases[] = {
+        {"garment window", window->btnExport, QStringLiteral("文件被其他程序打开，无法保存!\n") + missing + ".xlsx: "},
+        {"report page", page.exportXls, QStringLiteral("文件无法保存: ") + missing + ".xlsx ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        dialogs.fileNames = {missing};
+        c.button->click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const QString said = dialogs.messages[0].text;
+        EXPECT_TRUE(said.startsWith(c.lead) && said.size() > c.lead.size() + 2) << said.toStdString();
+    }
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("missing"))).exists());
+}
+
 // Dates are shown as stored, in every form the server writes them back
 // (fewer digits of the second, digits below the millisecond), and a list
 // whose key is a date reads on exactly past moments within one millisecond.
@@ -482,6 +670,49 @@ TEST(ReportTable, KeepsEveryKindOfCellAcrossPages)
     EXPECT_DOUBLE_EQ(all.sum(all.indexOf(QStringLiteral("nQty"))), 36);
     EXPECT_DOUBLE_EQ(all.sum(all.indexOf(QStringLiteral("cAmt"))), 45);
     EXPECT_EQ(all.indexOf(QStringLiteral("sMissing")), -1);
+}
+
+// Each printed cell keeps a gap from its neighbours: a right-aligned time
+// does not run into the operator beside it, nor a heading into the next one,
+// in the heading, the rows and the sums.
+TEST(PrintedReport, NeighbouringColumnsKeepAGap)
+{
+    QTemporaryDir out;
+    printers::setPdfFolderForTest(out.path());
+    const QString oldPrinter = ReportPrinterName;
+    ReportPrinterName = QStringLiteral("pdf:") + out.path();
+    TReportTable rows(UnpaidColumns(), {});
+    const int fields = rows.fieldCount();
+    QVariantList cells;
+    for (int f = 0; f < fields; ++f) {
+        const QString name = rows.fieldName(f);
+        cells << (name == QLatin1String("dtYmd")           ? QVariant(QDateTime(QDate(2026, 12, 17), QTime(13, 8)))
+                  : name == QLatin1String("sRecvEmployee") ? QVariant(QStringLiteral("001"))
+                  : name == QLatin1String("nPos")          ? QVariant(7)
+                  : name == QLatin1String("rHookNo")       ? QVariant(QStringLiteral("A/3"))
+                  : name == QLatin1String("cTotalAmt")     ? QVariant(1234.5)
+                  : name == QLatin1String("nClothesQty")   ? QVariant(12)
+                                                           : QVariant(QStringLiteral("D0001")));
+    }
+    rows.append(cells);
+    ASSERT_EQ(PrintReportList(QStringLiteral("未付款查询"), false, UnpaidColumns(), rows), QString());
+    const QString text = testsupport::pdfText(printers::lastPdfFile());
+    ReportPrinterName = oldPrinter;
+    printers::setPdfFolderForTest({});
+    const struct {
+        const char* joined;
+        const char* apart;
+    } pairs[] = {
+        {"收衣时间收银员", "收衣时间 +收银员"},
+        {"收银点挂衣号", "收银点 +挂衣号"},
+        {"13:08001", "13:08 +001"},
+        {"7A/3", "7 +A/3"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.joined);
+        EXPECT_FALSE(text.contains(QString::fromUtf8(p.joined))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(p.apart)))) << text.toStdString();
+    }
 }
 
 } // namespace
