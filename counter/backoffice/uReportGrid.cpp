@@ -205,6 +205,9 @@ TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* p
     auto* bottom = new QHBoxLayout;
     footer = new QLabel(this);
     footer->setObjectName(QStringLiteral("footer"));
+    // The sums wrap rather than widen the window past the screen, which would
+    // leave "停止" beyond its edge while the list fills.
+    footer->setWordWrap(true);
     bottom->addWidget(footer, 1);
     progress = new QProgressBar(this);
     progress->setMinimumWidth(200);

@@ -99,10 +99,14 @@ void TReportTable::append(TReportTable&& page)
         to.reals.insert(to.reals.end(), from.reals.begin(), from.reals.end());
         to.stamps.insert(to.stamps.end(), from.stamps.begin(), from.stamps.end());
         // The page's texts are found in its own buffer, which goes after ours.
+        // No reserve of the exact size: that would copy every row already
+        // held at each page, and a year's list would spend most of its
+        // reading time copying.
         const uint64_t shift = static_cast<uint64_t>(to.buffer.size()) << kLengthBits;
-        to.texts.reserve(to.texts.size() + from.texts.size());
-        for (uint64_t t : from.texts)
-            to.texts.push_back(t + shift);
+        const size_t at = to.texts.size();
+        to.texts.insert(to.texts.end(), from.texts.begin(), from.texts.end());
+        for (size_t t = at; t < to.texts.size(); ++t)
+            to.texts[t] += shift;
         to.buffer += from.buffer;
     }
     rows_ += page.rows_;
@@ -177,4 +181,13 @@ TReportRows TReportTable::toMaps() const
     for (size_t r = 0; r < rows_; ++r)
         rows.push_back(rowMap(r));
     return rows;
+}
+
+QString ReportMinuteText(const QVariant& stored)
+{
+    QDate day;
+    QTime time;
+    if (!db::readDayAndTime(stored, day, time) || !day.isValid())
+        return QStringLiteral("0000-00-00");
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("hh:mm"));
 }

@@ -41,12 +41,6 @@ void andContains(db::Where& w, const db::Dialect& d, const char* column, const c
                  db::Dialect::containsPattern(value));
 }
 
-QString dateText(const QVariant& v)
-{
-    const QDateTime dt = v.toDateTime();
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("0000-00-00");
-}
-
 } // namespace
 
 db::Where ClothesSearchWhere(const TClothesSearch& s, const db::Dialect& d)
@@ -136,9 +130,9 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
     // Beyond a month most garments of the period match.
     q.inKeyOrder = !s.start.isValid() || !s.end.isValid() || s.start.daysTo(s.end) > 31;
     q.finish = [](TReportCells& r) {
-        r.set("sSendDate", dateText(db::Connection::readDateTime(r.get("dtSendDate"))));
-        r.set("sHandDate", dateText(db::Connection::readDateTime(r.get("dtHangDate"))));
-        r.set("sTakeDate", dateText(db::Connection::readDateTime(r.get("dtTakeDate"))));
+        r.set("sSendDate", ReportMinuteText(r.get("dtSendDate")));
+        r.set("sHandDate", ReportMinuteText(r.get("dtHangDate")));
+        r.set("sTakeDate", ReportMinuteText(r.get("dtTakeDate")));
     };
     return q;
 }

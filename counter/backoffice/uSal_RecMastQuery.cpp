@@ -41,12 +41,6 @@ void bind(db::Where& w, const QString& condition, const QString& name, const QVa
     db::SetParam(w.params, name, value);
 }
 
-QString dateText(const QVariant& v)
-{
-    const QDateTime dt = v.toDateTime();
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("0000-00-00");
-}
-
 } // namespace
 
 db::Where DocSearchWhere(const TDocSearch& s, const db::Dialect& d)
@@ -139,9 +133,9 @@ TReportQuery OrderPages(const TDocSearch& s, const db::Dialect& d)
                QStringLiteral("nIsClose"),  QStringLiteral("nPayFlag"),   QStringLiteral("nLoseFlag"),
                QStringLiteral("nPayTime")};
     q.finish = [](TReportCells& r) {
-        r.set("sPayDate", dateText(db::Connection::readDateTime(r.get("dtPayDate"))));
-        r.set("sPlanDate", dateText(db::Connection::readDateTime(r.get("dtPlanDate"))));
-        r.set("sCloseDate", dateText(db::Connection::readDateTime(r.get("dtCloseDate"))));
+        r.set("sPayDate", ReportMinuteText(r.get("dtPayDate")));
+        r.set("sPlanDate", ReportMinuteText(r.get("dtPlanDate")));
+        r.set("sCloseDate", ReportMinuteText(r.get("dtCloseDate")));
         const int close = db::Connection::readInt(r.get("nIsClose"));
         r.set("sIsClose", close == -1  ? QStringLiteral("作废")
                           : close == 1 ? QStringLiteral("已结")

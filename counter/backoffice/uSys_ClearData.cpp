@@ -112,47 +112,60 @@ db::Where clearableOrders(const TClearRange& range)
 
 const char* const kOrderChildren[] = {"tSal_Clothes", "tSal_Payment", "tSal_RecDetl", "tSal_ServicePlus"};
 
-// One batch of whole orders after lastDoc (from the first when empty), in its own transaction: the
-// orders are read again under the write lock, so an order a counter opened
-// again meanwhile is kept. Returns the last order number looked at (empty
-// when there was none left) and adds the orders cleared to cleared.
+// "sDocNo in (:d0,:d1,...)" with the order numbers bound in params.
+QString docNoIn(const QStringList& docs, db::Params& params)
+{
+    QStringList marks;
+    for (int i = 0; i < docs.size(); ++i) {
+        marks << QStringLiteral(":d") + QString::number(i);
+        db::SetParam(params, marks.back(), docs[i]);
+    }
+    return QStringLiteral("sDocNo in (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+// One batch of whole orders after lastDoc (from the first when empty), in its
+// own transaction. The orders are looked for before the write lock is taken:
+// at a shop's size that search reads far more orders than it finds, and other
+// counters would wait for it. Under the lock the orders found are read again,
+// so an order a counter opened again meanwhile is kept. Returns the last order
+// number looked at (empty when there was none left) and adds the orders
+// cleared to cleared.
 QString clearOrderBatch(db::Connection& c, const TClearRange& range, const QString& lastDoc, int batch,
                         const QSet<QString>& tables, int& cleared)
 {
-    db::Transaction tx(c);
-    db::Where w = clearableOrders(range);
+    db::Where search = clearableOrders(range);
     if (!lastDoc.isEmpty()) {
-        w.text += QStringLiteral(" and m.sDocNo > :lastDoc");
-        db::SetParam(w.params, QStringLiteral(":lastDoc"), lastDoc);
+        search.text += QStringLiteral(" and m.sDocNo > :lastDoc");
+        db::SetParam(search.params, QStringLiteral(":lastDoc"), lastDoc);
     }
-    w.text += QStringLiteral(" order by m.sDocNo ") + c.dialect().limit(batch);
-    if (c.engine() != db::Engine::SQLite)
-        w.text += QStringLiteral(" for update");
-    QStringList docs;
-    c.select(QStringLiteral("select m.sDocNo from tSal_RecMast m") + w.text, w.params,
-             [&](const QSqlQuery& q) { docs << db::Connection::readText(q.value(0)); });
-    if (docs.isEmpty()) {
-        // Ended, not rolled back: a caller's transaction goes on.
-        if (!tx.commit())
-            throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
+    search.text += QStringLiteral(" order by m.sDocNo ") + c.dialect().limit(batch);
+    QStringList found;
+    c.select(QStringLiteral("select m.sDocNo from tSal_RecMast m") + search.text, search.params,
+             [&](const QSqlQuery& q) { found << db::Connection::readText(q.value(0)); });
+    if (found.isEmpty())
         return {};
+
+    db::Transaction tx(c);
+    db::Where again = clearableOrders(range);
+    again.text += QStringLiteral(" and m.") + docNoIn(found, again.params) + QStringLiteral(" order by m.sDocNo");
+    if (c.engine() != db::Engine::SQLite)
+        again.text += QStringLiteral(" for update");
+    QStringList docs;
+    c.select(QStringLiteral("select m.sDocNo from tSal_RecMast m") + again.text, again.params,
+             [&](const QSqlQuery& q) { docs << db::Connection::readText(q.value(0)); });
+    if (!docs.isEmpty()) {
+        db::Params params;
+        const QString in = QStringLiteral(" where ") + docNoIn(docs, params);
+        for (const char* child : kOrderChildren)
+            if (tables.contains(QString::fromLatin1(child).toLower()))
+                c.exec(QStringLiteral("delete from ") + QString::fromLatin1(child) + in, params);
+        c.exec(QStringLiteral("delete from tSal_RecMast") + in, params);
     }
-    db::Params params;
-    QStringList marks;
-    for (int i = 0; i < docs.size(); ++i) {
-        const QString name = QStringLiteral(":d") + QString::number(i);
-        marks << name;
-        db::SetParam(params, name, docs[i]);
-    }
-    const QString in = QStringLiteral(" where sDocNo in (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
-    for (const char* child : kOrderChildren)
-        if (tables.contains(QString::fromLatin1(child).toLower()))
-            c.exec(QStringLiteral("delete from ") + QString::fromLatin1(child) + in, params);
-    c.exec(QStringLiteral("delete from tSal_RecMast") + in, params);
+    // Ended, not rolled back, also when nothing was left: a caller's transaction goes on.
     if (!tx.commit())
         throw db::Error(db::failureMessage(QStringLiteral("事务提交失败"), tx.failure()));
     cleared += static_cast<int>(docs.size());
-    return docs.last();
+    return found.last();
 }
 
 } // namespace

@@ -167,6 +167,43 @@ TEST_P(ClearData, KeepsWhatTheShopStillHoldsAndEveryKeptDaysTakings)
     EXPECT_EQ(told.back(), std::make_pair(4, 4));
 }
 
+// At a shop's size the search for a batch's orders reads far more orders
+// than it finds (those the shop still holds stay): it runs before the batch
+// takes the write lock, so another counter's sale is never kept waiting by it.
+TEST_P(ClearData, AnotherCounterWritesWhileABatchIsSearchedFor)
+{
+    for (int i = 0; i < 6; ++i)
+        db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, 0)"),
+                  {{":d", QStringLiteral("H%1").arg(i)}, {":t", at(2, 10, i)}});
+    auto other = shop().openAnother();
+    if (other->engine() == db::Engine::SQLite)
+        other->scalar(QStringLiteral("PRAGMA busy_timeout = 0"));
+    QStringList refused; // why the other counter's write failed, per search
+    int searches = 0;
+    db().setStatementHook([&](const QString& sql) {
+        // The search over the range; the orders found are then read again by name.
+        if (sql.contains(QStringLiteral("from tSal_RecMast m")) && !sql.contains(QStringLiteral(" in ("))) {
+            ++searches;
+            try {
+                other->exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, 0)"),
+                            {{":d", QStringLiteral("S%1").arg(searches)}, {":t", at(10, 9, 0)}});
+            } catch (const db::Error& e) {
+                refused << e.text();
+            }
+        }
+        return QString();
+    });
+    const QString failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, false, false);
+    db().setStatementHook({});
+    EXPECT_EQ(failed, QString());
+    EXPECT_GE(searches, 1);
+    EXPECT_EQ(refused, QStringList());
+    QStringList kept{"A1", "A4", "H0", "H1", "H2", "H3", "H4", "H5"};
+    for (int i = 1; i <= searches; ++i)
+        kept << QStringLiteral("S%1").arg(i);
+    EXPECT_EQ(left("tSal_RecMast", "sDocNo"), kept);
+}
+
 // Each batch is its own transaction: a failure at any statement reports the
 // group and leaves every order whole, either all there or all gone.
 TEST_P(ClearData, AFailureAnywhereKeepsEveryOrderWhole)
