@@ -6,9 +6,9 @@
 #include "counter/backoffice/uReportGrid.h"
 #include "counter/backoffice/uSal_ClothesQuery.h"
 #include "platform/db/Connection.h"
+#include "tests/support/EventsUntil.h"
 #include "tests/support/ShopDb.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -94,15 +94,6 @@ protected:
                       {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
         }
     }
-    // Events until done() or a generous limit; false when the limit came.
-    static bool until(const std::function<bool()>& done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
 };
 
 TEST_P(ReportGridCount, StopAndCloseNeverWaitForTheCount)
@@ -115,16 +106,16 @@ TEST_P(ReportGridCount, StopAndCloseNeverWaitForTheCount)
     bool ended = false;
     QObject::connect(grid.get(), &TReportGrid::filled, [&](const QString&) { ended = true; });
     grid->start(ClothesQueryPages(TClothesSearch{}, db().dialect()), shop().settings());
-    ASSERT_TRUE(until([&] { return *count.started && grid->rowCount() >= 1; }));
+    ASSERT_TRUE(testsupport::eventsUntil([&] { return *count.started && grid->rowCount() >= 1; }));
     grid->btnStop->click();
-    EXPECT_TRUE(until([&] { return ended; })) << "停止 waited for the count";
+    EXPECT_TRUE(testsupport::eventsUntil([&] { return ended; })) << "停止 waited for the count";
     EXPECT_FALSE(grid->filling());
 
     // A new query, and the window closes while its count runs.
     HeldCount again;
     grid->CountRows = again.counter();
     grid->start(ClothesQueryPages(TClothesSearch{}, db().dialect()), shop().settings());
-    ASSERT_TRUE(until([&] { return bool(*again.started); }));
+    ASSERT_TRUE(testsupport::eventsUntil([&] { return bool(*again.started); }));
     std::atomic<bool> closed{false};
     std::thread closing([&] {
         // Closing must not wait for the count: it is let go only afterwards.
