@@ -6,6 +6,7 @@
 #include "counter/core/uDatabaseHelpers.h"
 #include "platform/printers/Printers.h"
 #include "platform/db/Connection.h"
+#include "platform/offthread/OffThread.h"
 #include "platform/reports/Report.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -316,14 +317,8 @@ void TReportGrid::read(bool fromStart)
                     g.lastKeys_ = keys;
                     room->release();
                 });
-                if (first && fromStart && !pages.done() && !stopped->load()) {
-                    // Without the count the bar only shows that reading goes on.
-                    try {
-                        const int total = CountReportRows(c, *query);
-                        post([total](TReportGrid& g) { g.progress->setRange(0, total); });
-                    } catch (const db::Error&) {
-                    }
-                }
+                if (first && fromStart && !pages.done() && !stopped->load())
+                    post([](TReportGrid& g) { g.countRows(); });
                 first = false;
             }
             whole = pages.done();
@@ -338,6 +333,26 @@ void TReportGrid::read(bool fromStart)
         });
     });
     fill_->reader->start();
+}
+
+void TReportGrid::countRows()
+{
+    const unsigned generation = generation_;
+    const auto total = std::make_shared<int>(-1);
+    offthread::start(
+        [query = query_, settings = settings_, count = CountRows, total] {
+            db::Connection c;
+            if (OpenReportConnection(c, *settings))
+                *total = count(c, *query);
+        },
+        this,
+        [this, generation, total] {
+            // Without the count the bar only shows that reading goes on.
+            if (generation != generation_ || *total < 0 || !progress->isVisible())
+                return;
+            progress->setRange(0, *total);
+            progress->setValue(std::min(*total, static_cast<int>(model_->table.rowCount())));
+        });
 }
 
 void TReportGrid::addPage(TReportTable page)

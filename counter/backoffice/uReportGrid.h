@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,10 @@ public:
     // Rows read at once for the first screen and per further page.
     int FirstPage = 100;
     int Page = 2000;
+    // How the rows of a list longer than its first page are counted for the
+    // progress bar (on a connection of the count's own, away from the reader).
+    using RowCounter = std::function<int(db::Connection&, const TReportQuery&)>;
+    RowCounter CountRows = CountReportRows;
 
     QTableView* grid = nullptr;
     QLabel* footer = nullptr;
@@ -90,6 +95,10 @@ signals:
 
 private:
     void addPage(TReportTable page);
+    // Counts the list on a thread of its own for the progress bar: "停止"
+    // and closing the window wait only for the page being read, not for a
+    // count that may take seconds; a count that ends too late is dropped.
+    void countRows();
     void endFill(const QString& error);
     // Reads the query's pages on a reader thread, from the start or after
     // the last row read.

@@ -5,6 +5,7 @@
 // reminder lists on 28 December.
 
 #include "tests/counter/sms/HttpServerDouble.h"
+#include "tests/support/EventsUntil.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/EventLoopWatch.h"
 #include "tests/support/FixedClock.h"
@@ -264,15 +265,6 @@ protected:
         db().exec("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid) values(:c,1,:n,:m,:t,:v)",
                   {{"c", card}, {"n", QStringLiteral("N") + card}, {"m", name}, {"t", tel}, {"v", valid}});
     }
-    // Runs the event loop until done holds (at most a few seconds).
-    static bool waitUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     static QStringList column(QStandardItemModel* m, int col)
     {
         QStringList out;
@@ -298,12 +290,12 @@ TEST_P(SmsShop, NoticeSwitchesAndTheChannelOfMsgIndex)
     TdmDatabase::SetSmsNotifier(NotifyBySmsNow);
     dm->NotifyBySms(kText, QStringLiteral("13800000000"), 1);
     TdmDatabase::SetSmsNotifier({});
-    ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1u; }));
+    ASSERT_TRUE(testsupport::eventsUntil([&] { return server.requests.size() == 1u; }));
     EXPECT_EQ(server.requests[0].body, kSecondBody);
 
     channel(0); // a top-up notice through the library, the text unchanged
     NotifyBySmsNow(kText, QStringLiteral("13800000000"), 0);
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(testsupport::eventsUntil(
         [&] { return library.calls().contains(QStringLiteral("send 13800000000 ") + gbkHex(kText)); }));
     EXPECT_EQ(server.requests.size(), 1u);
 
@@ -314,7 +306,7 @@ TEST_P(SmsShop, NoticeSwitchesAndTheChannelOfMsgIndex)
     channel(1);
     server.script.push_back({200, secondAnswer("-2")});
     NotifyBySmsNow(kText, QStringLiteral("13800000000"), 1);
-    EXPECT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_TRUE(testsupport::eventsUntil([&] { return !dialogs.messages.empty(); }));
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("短信发送失败：发送失败:帐号/密码不正确")});
 }
 
@@ -330,7 +322,7 @@ TEST_P(SmsShop, SilentServiceNeverHoldsTheSale)
     NotifyBySmsNow(kText, QStringLiteral("13800000000"), 1);
     EXPECT_LT(call.elapsed(), 200);
     testsupport::EventLoopWatch watch;
-    EXPECT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_TRUE(testsupport::eventsUntil([&] { return !dialogs.messages.empty(); }));
     EXPECT_LT(watch.longestMs(), 200);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("短信发送失败："))) << dialogs.texts()[0].toStdString();
