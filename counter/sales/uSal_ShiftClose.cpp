@@ -10,6 +10,7 @@
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -138,6 +139,34 @@ QString stamp(const QDateTime& t)
         return QStringLiteral("(无)");
     return t.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
 }
+// The amount ending a "label:amount" line: ten places and "元".
+constexpr qsizetype kAmountWidth = 11;
+
+bool endsWithAmount(const QString& line)
+{
+    if (line.size() <= kAmountWidth || !line.endsWith(u'元') || line[line.size() - kAmountWidth - 1] != u':')
+        return false;
+    bool number = false;
+    line.mid(line.size() - kAmountWidth, kAmountWidth - 1).trimmed().toDouble(&number);
+    return number;
+}
+
+// Labels differ in width, so their amounts would start in different columns:
+// each label is set flush right against the widest one, in the columns the
+// receipt counts (a Chinese character takes two).
+void alignAmounts(QStringList& lines)
+{
+    qsizetype widest = 0;
+    for (const QString& line : lines)
+        if (endsWithAmount(line))
+            widest = std::max(widest, gbk::byteLength(line.left(line.size() - kAmountWidth).trimmed()));
+    for (QString& line : lines) {
+        if (!endsWithAmount(line))
+            continue;
+        const QString label = line.left(line.size() - kAmountWidth).trimmed();
+        line = QString(widest - gbk::byteLength(label), u' ') + label + line.right(kAmountWidth);
+    }
+}
 } // namespace
 
 QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int printStyle, const QDateTime& printTime,
@@ -195,6 +224,7 @@ QStringList ShiftCloseLines(const TtSal_RecordRec& r, const QString& shopNo, int
       << QStringLiteral("    收银点：") + QString::number(r.nPos) + QStringLiteral("  收银员：") + r.sEmployeeID
       << QStringLiteral("    开始时间：") + stamp(r.dtStart) << QStringLiteral("    结束时间：") + stamp(r.dtEnd)
       << QStringLiteral("    打印时间：") + stamp(printTime);
+    alignAmounts(l);
     return l;
 }
 

@@ -67,6 +67,9 @@ TtSal_RecordRec sampleRecord()
     return r;
 }
 
+// Every amount starts in one column, whatever its label's width (a Chinese
+// character takes two columns of the receipt), and no amount runs past the
+// paper.
 TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
 {
     struct Case {
@@ -75,6 +78,7 @@ TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
         int printStyle;
         qsizetype lines, rule;
         const char* takings; // 12345.678 + 2 + 3 + 4 + 6 + 8, plus the handheld 5 + 7 but in a record
+        const char* receiving;
         const char* pickup;
         const char* handheld;
         std::vector<const char*> cardBlock; // the lines after "新发卡"
@@ -85,18 +89,20 @@ TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
          0,
          48,
          32,
-         "  营业收入  合计:  12380.68元",
-         "  [取衣付款]:  现金:      6.00元",
+         "    营业收入  合计:  12380.68元",
+         "    [收  衣]  现金:  12345.68元",
+         " [取衣付款]:  现金:      6.00元",
          "[手持机导入]  现金:      8.00元",
-         {"          现金充值:     60.00元", "          银行卡充值:     40.00元", "          退  卡:    -10.00元",
-          " [手持机] 卡充值:      0.00元", " [不计收入] 补卡:      0.00元"}},
+         {"          现金充值:     60.00元", "        银行卡充值:     40.00元", "            退  卡:    -10.00元",
+          "   [手持机] 卡充值:      0.00元", "   [不计收入] 补卡:      0.00元"}},
         {"summary, 88 mm",
          TShiftText::Summary,
          1,
          48,
          42,
-         "  营业收入  合计:  12380.68元",
-         "  [取衣付款]:  现金:      6.00元",
+         "    营业收入  合计:  12380.68元",
+         "    [收  衣]  现金:  12345.68元",
+         " [取衣付款]:  现金:      6.00元",
          "[手持机导入]  现金:      8.00元",
          {}},
         {"summary, A4 style",
@@ -104,8 +110,9 @@ TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
          2,
          48,
          32,
-         "  营业收入  合计:  12380.68元",
-         "  [取衣付款]:  现金:      6.00元",
+         "    营业收入  合计:  12380.68元",
+         "    [收  衣]  现金:  12345.68元",
+         " [取衣付款]:  现金:      6.00元",
          "[手持机导入]  现金:      8.00元",
          {}},
         {"closing record",
@@ -113,17 +120,19 @@ TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
          1,
          46,
          42,
-         "  营业收入  合计:  12368.68元",
-         "  [取衣付款]:  现金:      6.00元",
-         "  [手持机]  现金:      8.00元",
-         {"          卡充值:    100.00元", "          退  卡:    -10.00元", " [手持机] 卡充值:      0.00元"}},
+         "   营业收入  合计:  12368.68元",
+         "   [收  衣]  现金:  12345.68元",
+         "[取衣付款]:  现金:      6.00元",
+         "   [手持机]  现金:      8.00元",
+         {"           卡充值:    100.00元", "           退  卡:    -10.00元", "  [手持机] 卡充值:      0.00元"}},
         {"shift close",
          TShiftText::ShiftClose,
          0,
          48,
          32,
-         "  营业收入  合计:  12380.68元",
-         "  [取  衣]:  现金:      6.00元",
+         "    营业收入  合计:  12380.68元",
+         "    [收  衣]  现金:  12345.68元",
+         "   [取  衣]:  现金:      6.00元",
          "[手持机导入]  现金:      8.00元",
          {}},
     };
@@ -132,7 +141,7 @@ TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
         const QStringList l = ShiftCloseLines(sampleRecord(), QStringLiteral("0001"), c.printStyle, at(10, 21), c.kind);
         ASSERT_EQ(l.size(), c.lines);
         EXPECT_EQ(l[0], QString::fromUtf8(c.takings));
-        EXPECT_EQ(l[2], QStringLiteral("  [收  衣]  现金:  12345.68元"));
+        EXPECT_EQ(l[2], QString::fromUtf8(c.receiving));
         EXPECT_EQ(l[7], QString(c.rule, u'-'));
         EXPECT_EQ(l[8], QString::fromUtf8(c.pickup));
         EXPECT_EQ(l[17], QString::fromUtf8(c.handheld));
@@ -148,6 +157,8 @@ TEST(ShiftTexts, EachKindWithItsRuleLinesAndAmounts)
         EXPECT_EQ(l[tail + 5], QStringLiteral("    开始时间：2026-05-10 08:00"));
         EXPECT_EQ(l[tail + 6], QStringLiteral("    结束时间：2026-05-10 20:05"));
         EXPECT_EQ(l[tail + 7], QStringLiteral("    打印时间：2026-05-10 21:00"));
+        for (qsizetype i = 0; i < tail; ++i) // the void line is longer on any paper
+            EXPECT_LE(gbk::byteLength(l[i]), c.rule) << l[i].toStdString();
     }
 }
 
@@ -272,11 +283,11 @@ TEST_P(BusinessSummary, SumsEveryPosAndOperatorOfTheHalfOpenPeriodAndSavesNothin
         EXPECT_EQ(form.dtpEndTime->time(), QTime(12, 0));
         const QStringList l = linesOf(form.Memo1);
         ASSERT_EQ(l.size(), 48);
-        EXPECT_EQ(l[0], QStringLiteral("  营业收入  合计:     80.00元"));
-        EXPECT_EQ(l[2], QStringLiteral("  [收  衣]  现金:     40.00元")) << "the sale before ten and at noon stay out";
-        EXPECT_EQ(l[4], QStringLiteral("          洗衣券:     20.00元"));
-        EXPECT_EQ(l[6], QStringLiteral("          手持机:     20.00元"));
-        EXPECT_EQ(l[14], QStringLiteral("        应收挂帐:     20.00元"));
+        EXPECT_EQ(l[0], QStringLiteral("    营业收入  合计:     80.00元"));
+        EXPECT_EQ(l[2], QStringLiteral("    [收  衣]  现金:     40.00元")) << "the sale before ten and at noon stay out";
+        EXPECT_EQ(l[4], QStringLiteral("            洗衣券:     20.00元"));
+        EXPECT_EQ(l[6], QStringLiteral("            手持机:     20.00元"));
+        EXPECT_EQ(l[14], QStringLiteral("          应收挂帐:     20.00元"));
         EXPECT_EQ(l[41], QStringLiteral("      收衣总数:  5件  客单数:3"));
         EXPECT_EQ(l[44], QStringLiteral("    收银点：-1  收银员："));
         EXPECT_EQ(l[45], QStringLiteral("    开始时间：2026-05-10 10:00"));
@@ -285,18 +296,18 @@ TEST_P(BusinessSummary, SumsEveryPosAndOperatorOfTheHalfOpenPeriodAndSavesNothin
         // On screen the amounts line up: lines of one GBK width are drawn
         // equally wide, whatever mix of Chinese and digits they hold.
         const QFontMetrics metrics(form.Memo1->font());
-        for (int i : {2, 4, 6, 14})
+        for (int i : {2, 4, 6, 8, 14, 17, 23, 24})
             EXPECT_EQ(metrics.horizontalAdvance(l[i]), metrics.horizontalAdvance(l[0])) << l[i].toStdString();
 
         // A closing record of the same sums leaves the handheld payment out.
         ASSERT_EQ(form.Records->Count(), 1);
         EXPECT_EQ(ShiftCloseLines(form.Records->Record(0), dm->ShopNo, 0, Clock::now(), TShiftText::ClosingRecord)[0],
-                  QStringLiteral("  营业收入  合计:     60.00元"));
+                  QStringLiteral("   营业收入  合计:     60.00元"));
 
         form.dtpStartTime->setTime(QTime(12, 0));
         form.dtpEndTime->setTime(QTime(13, 0));
         form.bbNext->click();
-        EXPECT_EQ(linesOf(form.Memo1)[2], QStringLiteral("  [收  衣]  现金:     20.00元")) << "noon sharp starts here";
+        EXPECT_EQ(linesOf(form.Memo1)[2], QStringLiteral("    [收  衣]  现金:     20.00元")) << "noon sharp starts here";
         EXPECT_EQ(form.Records->Count(), 1) << "each query starts a new list";
         form.close();
     }
@@ -314,7 +325,7 @@ TEST_P(BusinessSummary, EmptyFirstPeriodAReversedPeriodAndADatabaseError)
     TfrmSal_ExchangStat form(nullptr, FunctionNo::BusinessSummary, QStringLiteral("营业汇总"));
     form.show();
     const QString empty = form.Memo1->toPlainText();
-    EXPECT_TRUE(empty.startsWith(QStringLiteral("  营业收入  合计:      0.00元"))) << "06:00 to 06:00 is empty";
+    EXPECT_TRUE(empty.startsWith(QStringLiteral("    营业收入  合计:      0.00元"))) << "06:00 to 06:00 is empty";
     EXPECT_TRUE(empty.contains(QStringLiteral("    开始时间：2026-05-10 06:00\n    结束时间：2026-05-10 06:00")));
 
     form.dtpEndDate->setDate(QDate(2026, 5, 9));
@@ -374,7 +385,7 @@ TEST_P(BusinessSummary, ClosingRecordsOfTheDaysByOperatorAndPos)
         }
         const QStringList l = linesOf(form.Memo1);
         ASSERT_EQ(l.size(), 46);
-        EXPECT_EQ(l[2], QStringLiteral("  [收  衣]  现金:%1元").arg(form.Records->Record(0).cSaleCash.toString(2), 10));
+        EXPECT_EQ(l[2], QStringLiteral("   [收  衣]  现金:%1元").arg(form.Records->Record(0).cSaleCash.toString(2), 10));
         EXPECT_EQ(l[42], QStringLiteral("    收银点：%1  收银员：%2")
                              .arg(form.Records->Record(0).nPos)
                              .arg(form.Records->Record(0).sEmployeeID));
@@ -389,7 +400,7 @@ TEST_P(BusinessSummary, ClosingRecordsOfTheDaysByOperatorAndPos)
     EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("    收银点：%1  收银员：%2")
                                                        .arg(form.Records->Record(1).nPos)
                                                        .arg(form.Records->Record(1).sEmployeeID)));
-    EXPECT_TRUE(form.Memo1->toPlainText().startsWith(QStringLiteral("  营业收入  合计:")));
+    EXPECT_TRUE(form.Memo1->toPlainText().startsWith(QStringLiteral("   营业收入  合计:")));
 
     form.dtpEnd->setDate(QDate(2026, 5, 9));
     form.bbNext->click();
@@ -502,7 +513,7 @@ TEST_P(BusinessSummary, BothWindowsOpenFromTheMainWindow)
         forms::Unregister(QString::fromLatin1(name));
     EXPECT_EQ(robot.seen, QStringList({"TfrmSal_ExchangStat", "TfrmSal_SaleQuery"}));
     EXPECT_EQ(titles, "营业汇总|结账查询");
-    EXPECT_EQ(summaryFirstLine, QStringLiteral("  营业收入  合计:     80.00元"));
+    EXPECT_EQ(summaryFirstLine, QStringLiteral("    营业收入  合计:     80.00元"));
     EXPECT_EQ(recordCaption, "2026-05-10002-2");
 }
 

@@ -545,7 +545,7 @@ TEST_P(ShiftClose, ClosingTextPrintsOnTheReceiptPrinter)
     ASSERT_EQ(lines.size(), 48);
     // Never closed: since the day before (20), then 40 + 50 + 5 + 10 + 15 at
     // receiving, 26 at pickup and 12 + 8 on the handhelds.
-    EXPECT_EQ(lines[0], QStringLiteral("  营业收入  合计:    186.00元"));
+    EXPECT_EQ(lines[0], QStringLiteral("    营业收入  合计:    186.00元"));
     EXPECT_EQ(lines[7], QString(32, u'-'));
     EXPECT_EQ(lines[44], QStringLiteral("    收银点：1  收银员：001"));
 
@@ -580,7 +580,7 @@ TEST_P(ShiftClose, WindowAsksBeforeClosingAndSaysThatThePrintFailed)
         form.show();
         EXPECT_TRUE(form.rbPosAndEmp->isChecked());
         EXPECT_TRUE(form.chkPrint->isChecked());
-        EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("  [收  衣]  现金:     20.00元")));
+        EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("    [收  衣]  现金:     20.00元")));
         form.chkPrint->click(); // cleared and written at once
         EXPECT_EQ(inikeys::readInt(dm->ProgramFolder(), inikeys::ClosePrint), 0);
         form.chkPrint->click();
