@@ -7,8 +7,9 @@
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
 // - the same list filled into the garment window's grid and exported to a
 //   spreadsheet file: the peak memory of the list plus its export (goal under
-//   300 MB at 1 000 000 orders); and printed as a page report into a PDF
-//   file: the peak memory of the list plus its print;
+//   300 MB at 1 000 000 orders) and the longest wait of the window meanwhile;
+//   and printed as a page report into a PDF file: the peak memory of the list
+//   plus its print;
 // - the unpaid orders of a month, and the garments received on one day by
 //   service right after the same statistics over a year: goal within 2x the
 //   same statement through a bare client (sqlite3, libpq) in this process.
@@ -27,6 +28,7 @@
 #include "counter/backoffice/uReportGrid.h"
 #include "platform/printers/Printers.h"
 #include "schema/ShopSchema.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
@@ -295,7 +297,9 @@ void listThenOutput(benchmark::State& state, db::Engine engine, const std::funct
 
 double fileMb(const QString& path) { return double(QFileInfo(path).size()) / (1 << 20); }
 
-// Exported to a spreadsheet file as the window's "导出" does.
+// Exported to a spreadsheet file as the window's "导出" does, its rows
+// written away from the window's thread: heldMs is the longest the window's
+// event loop waited meanwhile.
 void exportWholeList(benchmark::State& state, db::Engine engine)
 {
     QTemporaryDir folder;
@@ -303,7 +307,9 @@ void exportWholeList(benchmark::State& state, db::Engine engine)
     const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
     listThenOutput(state, engine, [&](TReportGrid& grid) {
         dialogs.fileNames = {path};
+        testsupport::EventLoopWatch watch;
         ExportReportGrid(grid, QStringLiteral("衣物查询"));
+        state.counters["heldMs"] = double(watch.longestMs());
         state.counters["fileMB"] = fileMb(path);
         return QFileInfo::exists(path);
     });
