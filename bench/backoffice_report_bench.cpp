@@ -7,7 +7,8 @@
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
 // - the same list filled into the garment window's grid and exported to a
 //   spreadsheet file: the peak memory of the list plus its export (goal under
-//   300 MB at 1 000 000 orders) and the longest wait of the window meanwhile;
+//   300 MB at 1 000 000 orders) and the longest wait of the window meanwhile,
+//   and how soon the window is free after "停止" half way;
 //   and printed as a page report into a PDF file: the peak memory of the list
 //   plus its print;
 // - the unpaid orders of a month, and the garments received on one day by
@@ -36,7 +37,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -315,6 +319,36 @@ void exportWholeList(benchmark::State& state, db::Engine engine)
     });
 }
 
+// The same export given up with "停止" half way through its rows: stopS is
+// the time from the click until the window is free again, with no file.
+void exportStoppedHalfWay(benchmark::State& state, db::Engine engine)
+{
+    QTemporaryDir folder;
+    testsupport::ScriptedDialogs dialogs;
+    const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
+    listThenOutput(state, engine, [&](TReportGrid& grid) {
+        dialogs.fileNames = {path};
+        QElapsedTimer sinceStop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* bar = w->findChild<QProgressBar*>(QStringLiteral("pb1"));
+                auto* stop = w->findChild<QPushButton*>(QStringLiteral("btnStop"));
+                if (bar && stop && stop->isVisible() && bar->maximum() > 0 && bar->value() * 2 >= bar->maximum()) {
+                    sinceStop.start();
+                    stop->click();
+                    poll.stop();
+                    return;
+                }
+            }
+        });
+        poll.start(10);
+        ExportReportGrid(grid, QStringLiteral("衣物查询"));
+        state.counters["stopS"] = sinceStop.isValid() ? double(sinceStop.elapsed()) / 1000 : -1;
+        return sinceStop.isValid() && !QFileInfo::exists(path);
+    });
+}
+
 // Printed as a page report (its first columns, one line a garment) into a
 // PDF file. The job runs on a thread of its own here, which prints without
 // the window's time limit, to its end.
@@ -392,6 +426,7 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
 BOTH_ENGINES(ClothesFirstScreen, firstScreen)
 BOTH_ENGINES(ClothesWholeList, wholeList)
 BOTH_ENGINES(ClothesExport, exportWholeList)
+BOTH_ENGINES(ClothesExportStopped, exportStoppedHalfWay)
 BOTH_ENGINES(ClothesPrint, printWholeList)
 BOTH_ENGINES(UnpaidMonth, unpaidMonth)
 BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
@@ -405,6 +440,8 @@ BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExportStopped_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExportStopped_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesPrint_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesPrint_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 TIMED(BM_UnpaidMonth_SQLite);
