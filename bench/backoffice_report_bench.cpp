@@ -303,25 +303,10 @@ double fileMb(const QString& path) { return double(QFileInfo(path).size()) / (1 
 
 // Exported to a spreadsheet file as the window's "导出" does, its rows
 // written away from the window's thread: heldMs is the longest the window's
-// event loop waited meanwhile.
-void exportWholeList(benchmark::State& state, db::Engine engine)
-{
-    QTemporaryDir folder;
-    testsupport::ScriptedDialogs dialogs;
-    const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
-    listThenOutput(state, engine, [&](TReportGrid& grid) {
-        dialogs.fileNames = {path};
-        testsupport::EventLoopWatch watch;
-        ExportReportGrid(grid, QStringLiteral("衣物查询"));
-        state.counters["heldMs"] = double(watch.longestMs());
-        state.counters["fileMB"] = fileMb(path);
-        return QFileInfo::exists(path);
-    });
-}
-
-// The same export given up with "停止" half way through its rows: stopS is
-// the time from the click until the window is free again, with no file.
-void exportStoppedHalfWay(benchmark::State& state, db::Engine engine)
+// event loop waited meanwhile. Given up with "停止" once the bar is half way
+// (stopHalfWay): stopS is the time from the click until the window is free
+// again, and no file is left.
+void exportYear(benchmark::State& state, db::Engine engine, bool stopHalfWay)
 {
     QTemporaryDir folder;
     testsupport::ScriptedDialogs dialogs;
@@ -342,12 +327,22 @@ void exportStoppedHalfWay(benchmark::State& state, db::Engine engine)
                 }
             }
         });
-        poll.start(10);
+        if (stopHalfWay)
+            poll.start(10);
+        testsupport::EventLoopWatch watch;
         ExportReportGrid(grid, QStringLiteral("衣物查询"));
+        state.counters["heldMs"] = double(watch.longestMs());
+        if (!stopHalfWay) {
+            state.counters["fileMB"] = fileMb(path);
+            return QFileInfo::exists(path);
+        }
         state.counters["stopS"] = sinceStop.isValid() ? double(sinceStop.elapsed()) / 1000 : -1;
         return sinceStop.isValid() && !QFileInfo::exists(path);
     });
 }
+
+void exportWholeList(benchmark::State& state, db::Engine engine) { exportYear(state, engine, false); }
+void exportStoppedHalfWay(benchmark::State& state, db::Engine engine) { exportYear(state, engine, true); }
 
 // Printed as a page report (its first columns, one line a garment) into a
 // PDF file. The job runs on a thread of its own here, which prints without
