@@ -7,8 +7,10 @@
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
 // - the same list filled into the garment window's grid and exported to a
 //   spreadsheet file: the peak memory of the list plus its export (goal under
-//   300 MB at 1 000 000 orders); and printed as a page report into a PDF
-//   file: the peak memory of the list plus its print;
+//   300 MB at 1 000 000 orders) and the longest wait of the window meanwhile,
+//   and how soon the window is free after "停止" half way;
+//   and printed as a page report into a PDF file: the peak memory of the list
+//   plus its print;
 // - the unpaid orders of a month, and the garments received on one day by
 //   service right after the same statistics over a year: goal within 2x the
 //   same statement through a bare client (sqlite3, libpq) in this process.
@@ -27,6 +29,7 @@
 #include "counter/backoffice/uReportGrid.h"
 #include "platform/printers/Printers.h"
 #include "schema/ShopSchema.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 
@@ -34,7 +37,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -295,19 +301,48 @@ void listThenOutput(benchmark::State& state, db::Engine engine, const std::funct
 
 double fileMb(const QString& path) { return double(QFileInfo(path).size()) / (1 << 20); }
 
-// Exported to a spreadsheet file as the window's "导出" does.
-void exportWholeList(benchmark::State& state, db::Engine engine)
+// Exported to a spreadsheet file as the window's "导出" does, its rows
+// written away from the window's thread: heldMs is the longest the window's
+// event loop waited meanwhile. Given up with "停止" once the bar is half way
+// (stopHalfWay): stopS is the time from the click until the window is free
+// again, and no file is left.
+void exportYear(benchmark::State& state, db::Engine engine, bool stopHalfWay)
 {
     QTemporaryDir folder;
     testsupport::ScriptedDialogs dialogs;
     const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
     listThenOutput(state, engine, [&](TReportGrid& grid) {
         dialogs.fileNames = {path};
+        QElapsedTimer sinceStop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* bar = w->findChild<QProgressBar*>(QStringLiteral("pb1"));
+                auto* stop = w->findChild<QPushButton*>(QStringLiteral("btnStop"));
+                if (bar && stop && stop->isVisible() && bar->maximum() > 0 && bar->value() * 2 >= bar->maximum()) {
+                    sinceStop.start();
+                    stop->click();
+                    poll.stop();
+                    return;
+                }
+            }
+        });
+        if (stopHalfWay)
+            poll.start(10);
+        testsupport::EventLoopWatch watch;
         ExportReportGrid(grid, QStringLiteral("衣物查询"));
-        state.counters["fileMB"] = fileMb(path);
-        return QFileInfo::exists(path);
+        state.counters["heldMs"] = double(watch.longestMs());
+        if (!stopHalfWay) {
+            state.counters["fileMB"] = fileMb(path);
+            return QFileInfo::exists(path);
+        }
+        state.counters["stopS"] = sinceStop.isValid() ? double(sinceStop.elapsed()) / 1000 : -1;
+        return sinceStop.isValid() && !QFileInfo::exists(path);
     });
 }
+
+void exportWholeList(benchmark::State& state, db::Engine engine) { exportYear(state, engine, false); }
+void exportStoppedHalfWay(benchmark::State& state, db::Engine engine) { exportYear(state, engine, true); }
 
 // Printed as a page report (its first columns, one line a garment) into a
 // PDF file. The job runs on a thread of its own here, which prints without
@@ -386,6 +421,7 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
 BOTH_ENGINES(ClothesFirstScreen, firstScreen)
 BOTH_ENGINES(ClothesWholeList, wholeList)
 BOTH_ENGINES(ClothesExport, exportWholeList)
+BOTH_ENGINES(ClothesExportStopped, exportStoppedHalfWay)
 BOTH_ENGINES(ClothesPrint, printWholeList)
 BOTH_ENGINES(UnpaidMonth, unpaidMonth)
 BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
@@ -399,6 +435,8 @@ BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExportStopped_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClothesExportStopped_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesPrint_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesPrint_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 TIMED(BM_UnpaidMonth_SQLite);

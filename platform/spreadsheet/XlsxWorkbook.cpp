@@ -8,6 +8,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -41,10 +42,19 @@ public:
 
     ~XlsxWorkbook() override
     {
-        // The writer frees a workbook only by closing it; what it writes then
-        // goes to the scratch file, which is removed with this object.
-        if (m_book)
-            workbook_close(m_book);
+        // A workbook given up unsaved (an export stopped part way) is freed
+        // without being written: closing it would first put every row written
+        // so far into the scratch file, seconds for a long list. The writer
+        // frees a sheet without closing the file its streamed rows went to,
+        // so those are closed here (the system removes them once closed).
+        if (!m_book)
+            return;
+        for (lxw_worksheet* sheet : m_sheets)
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        lxw_workbook_free(m_book);
     }
 
     int addSheet() override

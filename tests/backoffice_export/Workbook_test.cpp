@@ -184,6 +184,27 @@ TEST(StreamedRows, AnEarlierRowIsRefusedNotLost)
             }
 }
 
+int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System).size()); }
+
+// A workbook given up unsaved holds no file open afterwards, however many
+// rows it had taken (streamed rows wait in files of their own).
+TEST(UnsavedWorkbook, LeavesNoFileOpen)
+{
+    for (RowStorage storage : {RowStorage::Held, RowStorage::Streamed}) {
+        SCOPED_TRACE(storage == RowStorage::Held ? "held" : "streamed");
+        const int before = openFiles();
+        {
+            auto book = spreadsheet::newXlsxWorkbook(storage);
+            for (int s = 0; s < 3; ++s) {
+                book->addSheet();
+                for (int r = 0; r < 2000; ++r)
+                    book->writeText(s, r, 0, QStringLiteral("row %1").arg(r));
+            }
+        }
+        EXPECT_EQ(openFiles(), before);
+    }
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(const QString& folder)> prepare; // files that are there before the save

@@ -137,6 +137,15 @@ protected:
         return form;
     }
 
+    // A few thousand garments more, the garment window filled with every one.
+    std::unique_ptr<TfrmSal_ClothesQuery> windowOfThousands()
+    {
+        addOrders(13, 1500);
+        auto form = queriedGarmentWindow(100, 2000);
+        EXPECT_TRUE(form->grid->finishFill());
+        return form;
+    }
+
     // Clicks the window's "导出", the rest of the list read in pages of
     // `page` rows; the workbooks saved (in memory).
     static std::vector<spreadsheet::MemoryBook> exportedBooks(TfrmSal_ClothesQuery& form,
@@ -490,11 +499,9 @@ TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
 // the list as the grid shows it.
 TEST_P(ReportPages, ExportWritesAwayFromTheWindowThread)
 {
-    addOrders(13, 1500);
     testsupport::ScriptedDialogs dialogs;
-    const auto window = queriedGarmentWindow(100, 2000);
+    const auto window = windowOfThousands();
     TfrmSal_ClothesQuery& form = *window;
-    ASSERT_TRUE(form.grid->finishFill());
     const int garments = static_cast<int>(form.grid->rowCount());
     ASSERT_GT(garments, 3000);
 
@@ -527,11 +534,9 @@ TEST_P(ReportPages, ExportWritesAwayFromTheWindowThread)
 // save: no file is written, and a file already there keeps its bytes.
 TEST_P(ReportPages, StoppedExportLeavesNoFileAndKeepsTheOldOne)
 {
-    addOrders(13, 1500);
     testsupport::ScriptedDialogs dialogs;
-    const auto window = queriedGarmentWindow(100, 2000);
+    const auto window = windowOfThousands();
     TfrmSal_ClothesQuery& form = *window;
-    ASSERT_TRUE(form.grid->finishFill());
     QTemporaryDir folder;
     SlowWorkbooks books; // the .xlsx writer
     spreadsheet::installWorkbookFactory(&books);
