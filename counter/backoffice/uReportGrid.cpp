@@ -704,6 +704,10 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
         fieldOf.insert(c.field, rows->indexOf(c.field));
     p.sourceRows = rows->rowCount();
     p.cell = [rows, fieldOf](size_t row, const QString& field) { return rows->value(row, fieldOf.value(field, -1)); };
-    const QString queue = printers::queueOf(ReportPrinterName, ReportPrinterIndex);
+    // A PDF folder given relative to the program folder, as the other
+    // printouts take it, not to wherever the program was started from.
+    const QString printer =
+        printers::anchorPdfQueue(ReportPrinterName, dmDatabase ? dmDatabase->ProgramFolder() : QString());
+    const QString queue = printers::queueOf(printer, ReportPrinterIndex);
     return reports::Print(t, data, queue, title);
 }

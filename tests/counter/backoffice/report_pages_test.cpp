@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -680,6 +681,31 @@ TEST(ReportTable, KeepsEveryKindOfCellAcrossPages)
 // Each printed cell keeps a gap from its neighbours: a right-aligned time
 // does not run into the operator beside it, nor a heading into the next one,
 // in the heading, the rows and the sums.
+// A PDF printer named by a relative folder prints into the program folder,
+// wherever the program was started from; an absolute one where it says.
+TEST_P(ReportPages, APrintedListGoesToThePdfFolderOfTheProgram)
+{
+    QTemporaryDir elsewhere;
+    const QString oldPrinter = ReportPrinterName;
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    const struct {
+        QString printer, folder;
+    } cases[] = {
+        {QStringLiteral("pdf:printouts"), QDir(dm->ProgramFolder()).filePath(QStringLiteral("printouts"))},
+        {QStringLiteral("pdf:") + elsewhere.path() + QStringLiteral("/abs"), elsewhere.path() + QStringLiteral("/abs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer.toStdString());
+        ReportPrinterName = c.printer;
+        TReportTable rows(UnpaidColumns(), {});
+        EXPECT_EQ(PrintReportList(QStringLiteral("未付款查询"), false, UnpaidColumns(), rows), QString());
+        EXPECT_EQ(QFileInfo(printers::lastPdfFile()).absolutePath(), QDir::cleanPath(c.folder));
+    }
+    ReportPrinterName = oldPrinter;
+    QDir::setCurrent(started);
+}
+
 TEST(PrintedReport, NeighbouringColumnsKeepAGap)
 {
     QTemporaryDir out;
