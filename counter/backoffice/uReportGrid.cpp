@@ -11,6 +11,7 @@
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QProgressBar>
@@ -397,12 +399,53 @@ void TReportGrid::stop()
 
 bool TReportGrid::filling() const { return fill_ && fill_->reader; }
 
+namespace {
+
+// While a list is read to its end (for export or print) its window waits,
+// painting; of the clerk's input in that window only the list's "停止" is
+// taken, so the wait can be ended and nothing else acts on a list half read.
+// Other windows (a message box of the reading) take their input as ever.
+class OnlyStopTakesInput final : public QObject {
+public:
+    explicit OnlyStopTakesInput(QWidget* stop) : stop_(stop) { qApp->installEventFilter(this); }
+    ~OnlyStopTakesInput() override { qApp->removeEventFilter(this); }
+    OnlyStopTakesInput(const OnlyStopTakesInput&) = delete;
+    OnlyStopTakesInput& operator=(const OnlyStopTakesInput&) = delete;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        if (!o->isWidgetType())
+            return false; // the widget it goes to is asked next
+        auto* w = static_cast<QWidget*>(o);
+        return w->window() == stop_->window() && w != stop_ && !stop_->isAncestorOf(w);
+    }
+
+private:
+    QWidget* stop_;
+};
+
+} // namespace
+
 bool TReportGrid::finishFill()
 {
     if (filling()) {
         QEventLoop loop;
         connect(this, &TReportGrid::filled, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const OnlyStopTakesInput onlyStop(btnStop);
+        loop.exec();
     }
     return !fill_ || fill_->error.isEmpty();
 }

@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -681,6 +682,40 @@ TEST(ReportTable, KeepsEveryKindOfCellAcrossPages)
 // Each printed cell keeps a gap from its neighbours: a right-aligned time
 // does not run into the operator beside it, nor a heading into the next one,
 // in the heading, the rows and the sums.
+// Reading a stopped list on to its end (for export or print) takes, of the
+// window's input, only "停止": a click on 查询 meanwhile does nothing, and
+// 停止 ends the wait with the rows read so far.
+TEST_P(ReportPages, ReadingOnToTheEndTakesOnlyStop)
+{
+    addOrders(13, 1500);
+    const auto form = queriedGarmentWindow(3, 1);
+    QElapsedTimer t;
+    t.start();
+    while (form->grid->rowCount() < 5 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    form->grid->btnStop->click();
+    ASSERT_TRUE(form->grid->finishFill());
+    const size_t shown = form->grid->rowCount();
+    const auto click = [](QWidget* w) {
+        const QPointF at = QRectF(w->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    };
+    size_t beforeStop = 0;
+    QTimer::singleShot(100, form.get(), [&] {
+        click(form->btnQuery);
+        beforeStop = form->grid->rowCount();
+        click(form->grid->btnStop);
+    });
+    EXPECT_FALSE(form->grid->readWhole()) << "停止 ends the reading on";
+    EXPECT_GE(beforeStop, shown) << "查询 emptied the list while it was read on";
+    EXPECT_LT(form->grid->rowCount(), 1500u * 13u);
+    EXPECT_FALSE(form->grid->filling());
+}
+
 // A PDF printer named by a relative folder prints into the program folder,
 // wherever the program was started from; an absolute one where it says.
 TEST_P(ReportPages, APrintedListGoesToThePdfFolderOfTheProgram)
