@@ -78,7 +78,7 @@ QString after(const TReportQuery& q, size_t from = 0)
 // its order and limit), or sql itself where nothing needs it.
 class DatesAsText {
 public:
-    DatesAsText(db::Connection& c, const TReportQuery& q)
+    DatesAsText(db::Connection& c, const TReportQuery& q, const db::Params& params)
     {
         if (c.engine() != db::Engine::PostgreSQL)
             return;
@@ -89,7 +89,7 @@ public:
         // One row of empty cells whatever the period: the columns and their types.
         c.select(QStringLiteral("select r.* from (select 1) as one left join (") + q.select +
                      QStringLiteral(" limit 0) as r on true"),
-                 q.params, [&](const QSqlQuery& query) {
+                 params, [&](const QSqlQuery& query) {
                      const QSqlRecord rec = query.record();
                      for (int i = 0; i < rec.count(); ++i) {
                          const QString column = QStringLiteral("c%1").arg(i);
@@ -212,19 +212,33 @@ private:
     QStringList names_;
 };
 
+// q's params with the values of its bounds added.
+db::Params withBounds(db::Connection& c, const TReportQuery& q)
+{
+    db::Params params = q.params;
+    if (!q.bounds.isEmpty())
+        c.select(q.bounds, q.params, [&](const QSqlQuery& query) {
+            const QSqlRecord rec = query.record();
+            for (int i = 0; i < rec.count(); ++i)
+                db::SetParam(params, QLatin1Char(':') + rec.fieldName(i), query.value(i));
+        });
+    return params;
+}
+
 } // namespace
 
 TReportTable SelectReportTable(db::Connection& c, const TReportQuery& q)
 {
     TReportTable table = q.emptyTable();
-    readInto(c, DatesAsText(c, q).read(q.select + orderBy(q)), q.params, q, table, nullptr);
+    const db::Params params = withBounds(c, q);
+    readInto(c, DatesAsText(c, q, params).read(q.select + orderBy(q)), params, q, table, nullptr);
     return table;
 }
 
 int CountReportRows(db::Connection& c, const TReportQuery& q)
 {
     return db::Connection::readInt(
-        c.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") counted"), q.params));
+        c.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") counted"), withBounds(c, q)));
 }
 
 TReportPager::TReportPager(db::Connection& c, TReportQuery q, QVariantList afterKeys)
@@ -246,7 +260,8 @@ TReportTable TReportPager::next(int n)
     if (done_ || n <= 0)
         return page;
     if (!datesRead_) {
-        const DatesAsText dates(c_, q_);
+        q_.params = withBounds(c_, q_);
+        const DatesAsText dates(c_, q_, q_.params);
         first_ = dates.read(first_);
         further_ = dates.read(further_);
         if (!tie_.isEmpty())

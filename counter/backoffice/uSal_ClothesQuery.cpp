@@ -129,6 +129,18 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
     q.columns = ClothesQueryColumns();
     // Beyond a month most garments of the period match.
     q.inKeyOrder = !s.start.isValid() || !s.end.isValid() || s.start.daysTo(s.end) > 31;
+    if (q.inKeyOrder && s.dateKind == 0 && (s.start.isValid() || s.end.isValid())) {
+        // The garments of orders received in the period lie between the
+        // smallest and the largest number of those orders, whatever the
+        // numbering. Numbers rise with time at a shop, so the read in number
+        // order starts at the period's first order rather than at the shop's,
+        // and a period without orders reads nothing.
+        db::Where period(QStringLiteral("select min(sDocNo) as \"sDocFrom\", max(sDocNo) as \"sDocTo\" "
+                                        "from tSal_RecMast where 1=1"));
+        AppendDayRange(period, QStringLiteral("dtYmd"), s.start, s.end);
+        q.bounds = period.text;
+        q.select += QStringLiteral(" and c.sDocNo >= :sDocFrom and c.sDocNo <= :sDocTo");
+    }
     q.finish = [](TReportCells& r) {
         r.set("sSendDate", ReportMinuteText(r.get("dtSendDate")));
         r.set("sHandDate", ReportMinuteText(r.get("dtHangDate")));
