@@ -178,7 +178,9 @@ int readInto(db::Connection& c, const QString& sql, const db::Params& params, co
 // (about 300 ms on a busy server for a first page of 25 ms). In key order the
 // server also reads the key's index in order: a garment joins its order line
 // on two columns, which the planner takes for far fewer rows than match, and
-// it would then sort, hash or loop over everything that matches for each page.
+// it would then sort, hash or loop over everything that matches for each page,
+// or merge with the orders read from their first number for every page deep
+// in the list (280 ms for a page of 2000 rows that reads 30 ms off the index).
 class PageSettings {
 public:
     PageSettings(db::Connection& c, bool keyOrder) : c_(c), on_(c.engine() == db::Engine::PostgreSQL)
@@ -206,7 +208,8 @@ public:
     PageSettings& operator=(const PageSettings&) = delete;
 
 private:
-    static constexpr const char* kKeyOrder[] = {"enable_sort", "enable_hashjoin", "enable_material"};
+    static constexpr const char* kKeyOrder[] = {"enable_sort", "enable_hashjoin", "enable_material",
+                                                "enable_mergejoin"};
     db::Connection& c_;
     bool on_;
     QStringList names_;
@@ -259,6 +262,7 @@ TReportTable TReportPager::next(int n)
     TReportTable page = q_.emptyTable();
     if (done_ || n <= 0)
         return page;
+    const PageSettings settings(c_, q_.inKeyOrder);
     if (!datesRead_) {
         q_.params = withBounds(c_, q_);
         const DatesAsText dates(c_, q_, q_.params);
@@ -275,7 +279,6 @@ TReportTable TReportPager::next(int n)
     };
     db::Params params = withLastKeys(q_.params);
     params.push_back({QStringLiteral(":nPageRows"), n});
-    const PageSettings settings(c_, q_.inKeyOrder);
     std::vector<QVariantList> lastRun;
     const bool first = last_.isEmpty();
     const int got =

@@ -134,12 +134,20 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
         // smallest and the largest number of those orders, whatever the
         // numbering. Numbers rise with time at a shop, so the read in number
         // order starts at the period's first order rather than at the shop's,
-        // and a period without orders reads nothing.
-        db::Where period(QStringLiteral("select min(sDocNo) as \"sDocFrom\", max(sDocNo) as \"sDocTo\" "
-                                        "from tSal_RecMast where 1=1"));
+        // and a period without orders reads nothing. The count keeps the
+        // server from taking each of min and max alone as a walk of the
+        // number index from its end, testing the date of every order on the
+        // way (a second for the latest year): it reads the period off the
+        // date index instead.
+        db::Where period(QStringLiteral("select min(sDocNo) as \"sDocFrom\", max(sDocNo) as \"sDocTo\", "
+                                        "count(*) as \"nPeriodOrders\" from tSal_RecMast where 1=1"));
         AppendDayRange(period, QStringLiteral("dtYmd"), s.start, s.end);
         q.bounds = period.text;
-        q.select += QStringLiteral(" and c.sDocNo >= :sDocFrom and c.sDocNo <= :sDocTo");
+        // The order's number is bounded too: the server carries an equality
+        // over a join but not a range, and would otherwise read the orders
+        // from the first number on.
+        q.select += QStringLiteral(" and c.sDocNo >= :sDocFrom and c.sDocNo <= :sDocTo"
+                                   " and m.sDocNo >= :sDocFrom and m.sDocNo <= :sDocTo");
     }
     q.finish = [](TReportCells& r) {
         r.set("sSendDate", ReportMinuteText(r.get("dtSendDate")));
