@@ -251,8 +251,10 @@ TReportPager::TReportPager(db::Connection& c, TReportQuery q, QVariantList after
     first_ = q_.select + limit;
     // The first key's own bound lets the engine start reading the index at
     // the last row rather than test every row before it.
-    further_ = q_.select + QStringLiteral(" and ") + q_.keys.front().column + QStringLiteral(" >= :kLast0 and (") +
-               after(q_) + QStringLiteral(")") + limit;
+    QString fromLast;
+    for (const QString& column : QStringList{q_.keys.front().column} + q_.keys.front().sameAs)
+        fromLast += QStringLiteral(" and ") + column + QStringLiteral(" >= :kLast0");
+    further_ = q_.select + fromLast + QStringLiteral(" and (") + after(q_) + QStringLiteral(")") + limit;
     if (q_.keysMayRepeat)
         tie_ = q_.select + QStringLiteral(" and ") + sameKeys(q_);
 }

@@ -37,6 +37,11 @@ struct TReportQuery {
     struct Key {
         QString column;
         QString field;
+        // Columns equal to this one in every row select gives (the other
+        // side of a join): a page after the first bounds them with it, so
+        // the server may start reading at the last row whichever it reads
+        // first. Only the first key's are read.
+        QStringList sameAs = {};
     };
     std::vector<Key> keys;
     // A statement of one row run once (with params) before the list is read:

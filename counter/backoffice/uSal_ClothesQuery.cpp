@@ -143,11 +143,13 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
                                         "count(*) as \"nPeriodOrders\" from tSal_RecMast where 1=1"));
         AppendDayRange(period, QStringLiteral("dtYmd"), s.start, s.end);
         q.bounds = period.text;
-        // The order's number is bounded too: the server carries an equality
-        // over a join but not a range, and would otherwise read the orders
-        // from the first number on.
+        // The order's number is bounded too, here and from a page's last
+        // row on: the server carries an equality over a join but not a
+        // range, and would otherwise read the orders from the first number
+        // on. Every garment listed has its order (the date is the order's).
         q.select += QStringLiteral(" and c.sDocNo >= :sDocFrom and c.sDocNo <= :sDocTo"
                                    " and m.sDocNo >= :sDocFrom and m.sDocNo <= :sDocTo");
+        q.keys.front().sameAs = {QStringLiteral("m.sDocNo")};
     }
     q.finish = [](TReportCells& r) {
         r.set("sSendDate", ReportMinuteText(r.get("dtSendDate")));
