@@ -1,8 +1,14 @@
 // The list reports on a shop of many orders (REPORT_BENCH_ORDERS, default
 // 20 000; the size is 1 000 000): orders spread evenly over the four
-// years 2022-2025, two garments each, every seventh one unpaid.
+// years 2022-2025, two garments each, every seventh one unpaid. Two layouts
+// (REPORT_BENCH_LAYOUT): "cycling" (the default) gives order i the day i % 1461,
+// so every year spans the whole range of order numbers; "rising" gives the
+// days in the order of the numbers, as a real shop's are, so a year's orders
+// are one stretch of them and the latest year's the last.
 //
-// - the first screen of the garment query over 2025: goal under 200 ms;
+// - the first screen of the garment query over 2025: goal under 200 ms; the
+//   same over 2025 (the last year), 2023 (a middle one) and 2027 (a year
+//   without orders, an empty list);
 // - the whole garment list of 2025 read page by page into the grid's rows:
 //   the memory it takes (goal under 300 MB at 1 000 000 orders);
 // - the same list filled into the garment window's grid and exported to a
@@ -60,6 +66,16 @@ int orderCount()
     return ok && n > 0 ? n : 20000;
 }
 
+bool risingLayout() { return qEnvironmentVariable("REPORT_BENCH_LAYOUT") == QLatin1String("rising"); }
+
+// The kept shop's name: the cycling layout keeps the names it always had.
+QString keptName(const char* separator, int orders)
+{
+    return QStringLiteral("report%1bench%1%2%3")
+        .arg(QLatin1String(separator), risingLayout() ? QStringLiteral("rising") + QLatin1String(separator) : QString())
+        .arg(orders);
+}
+
 void fillShop(db::Connection& c, int orders)
 {
     const bool pg = c.engine() == db::Engine::PostgreSQL;
@@ -70,7 +86,9 @@ void fillShop(db::Connection& c, int orders)
     for (int s = 1; s <= 8; ++s)
         c.exec(QStringLiteral("insert into tBas_Service(sServiceNo, sServiceName) values(:n, :m)"),
                {{":n", QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'))}, {":m", QStringLiteral("服务%1").arg(s)}});
-    const QString day = c.dialect().addDays(base, QStringLiteral("i % 1461"));
+    const QString day = c.dialect().addDays(
+        base, risingLayout() ? QStringLiteral("cast(i - 1 as bigint) * 1461 / %1").arg(orders)
+                             : QStringLiteral("i % 1461"));
     c.exec(with +
                QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nClothesQty, nPayFlag, nIsClose, cTotalAmt, "
                               "sCstName, sTel, sRecvEmployee) select ") +
@@ -111,7 +129,7 @@ db::ConnectionSettings keptServerShop(int orders)
     // Generating takes minutes at full size: no statement limit.
     admin.watchdogMs = 0;
     admin.statementTimeoutMs = 0;
-    const QString kept = QStringLiteral("report_bench_%1").arg(orders);
+    const QString kept = keptName("_", orders);
     const QString making = kept + QStringLiteral("_part");
     db::Connection server;
     if (!server.open(admin))
@@ -143,7 +161,7 @@ db::ConnectionSettings keptServerShop(int orders)
 // The SQLite shop of this size, generated once into a file and kept.
 QString keptShopFile(int orders)
 {
-    const QString file = QStringLiteral("/tmp/report-bench-%1.db").arg(orders);
+    const QString file = QStringLiteral("/tmp/%1.db").arg(keptName("-", orders));
     if (QFileInfo::exists(file))
         return file;
     const QString making = file + QStringLiteral(".part");
@@ -201,13 +219,15 @@ struct Shop {
 
 bench::EngineShops<Shop> shops;
 
-TClothesSearch year2025()
+TClothesSearch yearOf(int year)
 {
     TClothesSearch s;
-    s.start = QDate(2025, 1, 1);
-    s.end = QDate(2025, 12, 31);
+    s.start = QDate(year, 1, 1);
+    s.end = QDate(year, 12, 31);
     return s;
 }
+
+TClothesSearch year2025() { return yearOf(2025); }
 
 // The process's own memory (the shop file mapped for reading is not counted).
 double anonymousMb()
@@ -221,19 +241,25 @@ double anonymousMb()
     return 0;
 }
 
-void firstScreen(benchmark::State& state, db::Engine engine)
+// The first screen of a year's garments: 100 rows, or none for 2027.
+void firstScreenOf(benchmark::State& state, db::Engine engine, int year)
 {
     Shop* shop = shops.of(state, engine);
     if (!shop)
         return;
-    const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
+    const TReportQuery q = ClothesQueryPages(yearOf(year), shop->c.dialect());
+    const size_t expected = year <= 2025 ? 100 : 0;
     for (auto _ : state) {
         TReportPager pages(shop->c, q);
         const TReportTable screen = pages.next(100);
-        if (screen.rowCount() != 100)
+        if (screen.rowCount() != expected)
             state.SkipWithError("unexpected result");
     }
 }
+
+void firstScreen(benchmark::State& state, db::Engine engine) { firstScreenOf(state, engine, 2025); }
+void firstScreenMiddleYear(benchmark::State& state, db::Engine engine) { firstScreenOf(state, engine, 2023); }
+void firstScreenEmptyYear(benchmark::State& state, db::Engine engine) { firstScreenOf(state, engine, 2027); }
 
 void wholeList(benchmark::State& state, db::Engine engine)
 {
@@ -419,6 +445,8 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
     void BM_##name##_PostgreSQL(benchmark::State& s) { fn(s, db::Engine::PostgreSQL); }
 
 BOTH_ENGINES(ClothesFirstScreen, firstScreen)
+BOTH_ENGINES(ClothesFirstScreenMiddleYear, firstScreenMiddleYear)
+BOTH_ENGINES(ClothesFirstScreenEmptyYear, firstScreenEmptyYear)
 BOTH_ENGINES(ClothesWholeList, wholeList)
 BOTH_ENGINES(ClothesExport, exportWholeList)
 BOTH_ENGINES(ClothesExportStopped, exportStoppedHalfWay)
@@ -431,6 +459,10 @@ BOTH_ENGINES(StatDayAfterYearBare, dayAfterYearBare)
 #define TIMED(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 TIMED(BM_ClothesFirstScreen_SQLite);
 TIMED(BM_ClothesFirstScreen_PostgreSQL);
+TIMED(BM_ClothesFirstScreenMiddleYear_SQLite);
+TIMED(BM_ClothesFirstScreenMiddleYear_PostgreSQL);
+TIMED(BM_ClothesFirstScreenEmptyYear_SQLite);
+TIMED(BM_ClothesFirstScreenEmptyYear_PostgreSQL);
 BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);

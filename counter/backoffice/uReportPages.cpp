@@ -78,7 +78,7 @@ QString after(const TReportQuery& q, size_t from = 0)
 // its order and limit), or sql itself where nothing needs it.
 class DatesAsText {
 public:
-    DatesAsText(db::Connection& c, const TReportQuery& q)
+    DatesAsText(db::Connection& c, const TReportQuery& q, const db::Params& params)
     {
         if (c.engine() != db::Engine::PostgreSQL)
             return;
@@ -89,7 +89,7 @@ public:
         // One row of empty cells whatever the period: the columns and their types.
         c.select(QStringLiteral("select r.* from (select 1) as one left join (") + q.select +
                      QStringLiteral(" limit 0) as r on true"),
-                 q.params, [&](const QSqlQuery& query) {
+                 params, [&](const QSqlQuery& query) {
                      const QSqlRecord rec = query.record();
                      for (int i = 0; i < rec.count(); ++i) {
                          const QString column = QStringLiteral("c%1").arg(i);
@@ -178,7 +178,9 @@ int readInto(db::Connection& c, const QString& sql, const db::Params& params, co
 // (about 300 ms on a busy server for a first page of 25 ms). In key order the
 // server also reads the key's index in order: a garment joins its order line
 // on two columns, which the planner takes for far fewer rows than match, and
-// it would then sort, hash or loop over everything that matches for each page.
+// it would then sort, hash or loop over everything that matches for each page,
+// or merge with the orders read from their first number for every page deep
+// in the list (280 ms for a page of 2000 rows that reads 30 ms off the index).
 class PageSettings {
 public:
     PageSettings(db::Connection& c, bool keyOrder) : c_(c), on_(c.engine() == db::Engine::PostgreSQL)
@@ -206,25 +208,40 @@ public:
     PageSettings& operator=(const PageSettings&) = delete;
 
 private:
-    static constexpr const char* kKeyOrder[] = {"enable_sort", "enable_hashjoin", "enable_material"};
+    static constexpr const char* kKeyOrder[] = {"enable_sort", "enable_hashjoin", "enable_material",
+                                                "enable_mergejoin"};
     db::Connection& c_;
     bool on_;
     QStringList names_;
 };
+
+// q's params with the values of its bounds added.
+db::Params withBounds(db::Connection& c, const TReportQuery& q)
+{
+    db::Params params = q.params;
+    if (!q.bounds.isEmpty())
+        c.select(q.bounds, q.params, [&](const QSqlQuery& query) {
+            const QSqlRecord rec = query.record();
+            for (int i = 0; i < rec.count(); ++i)
+                db::SetParam(params, QLatin1Char(':') + rec.fieldName(i), query.value(i));
+        });
+    return params;
+}
 
 } // namespace
 
 TReportTable SelectReportTable(db::Connection& c, const TReportQuery& q)
 {
     TReportTable table = q.emptyTable();
-    readInto(c, DatesAsText(c, q).read(q.select + orderBy(q)), q.params, q, table, nullptr);
+    const db::Params params = withBounds(c, q);
+    readInto(c, DatesAsText(c, q, params).read(q.select + orderBy(q)), params, q, table, nullptr);
     return table;
 }
 
 int CountReportRows(db::Connection& c, const TReportQuery& q)
 {
     return db::Connection::readInt(
-        c.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") counted"), q.params));
+        c.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") counted"), withBounds(c, q)));
 }
 
 TReportPager::TReportPager(db::Connection& c, TReportQuery q, QVariantList afterKeys)
@@ -234,8 +251,10 @@ TReportPager::TReportPager(db::Connection& c, TReportQuery q, QVariantList after
     first_ = q_.select + limit;
     // The first key's own bound lets the engine start reading the index at
     // the last row rather than test every row before it.
-    further_ = q_.select + QStringLiteral(" and ") + q_.keys.front().column + QStringLiteral(" >= :kLast0 and (") +
-               after(q_) + QStringLiteral(")") + limit;
+    QString fromLast;
+    for (const QString& column : QStringList{q_.keys.front().column} + q_.keys.front().sameAs)
+        fromLast += QStringLiteral(" and ") + column + QStringLiteral(" >= :kLast0");
+    further_ = q_.select + fromLast + QStringLiteral(" and (") + after(q_) + QStringLiteral(")") + limit;
     if (q_.keysMayRepeat)
         tie_ = q_.select + QStringLiteral(" and ") + sameKeys(q_);
 }
@@ -245,8 +264,10 @@ TReportTable TReportPager::next(int n)
     TReportTable page = q_.emptyTable();
     if (done_ || n <= 0)
         return page;
+    const PageSettings settings(c_, q_.inKeyOrder);
     if (!datesRead_) {
-        const DatesAsText dates(c_, q_);
+        q_.params = withBounds(c_, q_);
+        const DatesAsText dates(c_, q_, q_.params);
         first_ = dates.read(first_);
         further_ = dates.read(further_);
         if (!tie_.isEmpty())
@@ -260,7 +281,6 @@ TReportTable TReportPager::next(int n)
     };
     db::Params params = withLastKeys(q_.params);
     params.push_back({QStringLiteral(":nPageRows"), n});
-    const PageSettings settings(c_, q_.inKeyOrder);
     std::vector<QVariantList> lastRun;
     const bool first = last_.isEmpty();
     const int got =

@@ -37,8 +37,18 @@ struct TReportQuery {
     struct Key {
         QString column;
         QString field;
+        // Columns equal to this one in every row select gives (the other
+        // side of a join): a page after the first bounds them with it, so
+        // the server may start reading at the last row whichever it reads
+        // first. Only the first key's are read.
+        QStringList sameAs = {};
     };
     std::vector<Key> keys;
+    // A statement of one row run once (with params) before the list is read:
+    // each of its columns is added to params under its name, for bounds that
+    // select reads (the order numbers of a period, worked out once rather
+    // than for every page). Empty when select needs none.
+    QString bounds;
     TReportColumns columns;
     QStringList extra; // further fields kept as text
     std::function<void(TReportCells&)> finish;
@@ -78,5 +88,5 @@ private:
     QString tie_;       // the rows that share the last row's keys (keysMayRepeat)
     QVariantList last_; // the keys of the last row read; empty before the first page
     bool done_ = false;
-    bool datesRead_ = false; // first_ and further_ read their dates as text
+    bool datesRead_ = false; // first_ and further_ read their dates as text, q_.params hold the bounds
 };

@@ -129,6 +129,28 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
     q.columns = ClothesQueryColumns();
     // Beyond a month most garments of the period match.
     q.inKeyOrder = !s.start.isValid() || !s.end.isValid() || s.start.daysTo(s.end) > 31;
+    if (q.inKeyOrder && s.dateKind == 0 && (s.start.isValid() || s.end.isValid())) {
+        // The garments of orders received in the period lie between the
+        // smallest and the largest number of those orders, whatever the
+        // numbering. Numbers rise with time at a shop, so the read in number
+        // order starts at the period's first order rather than at the shop's,
+        // and a period without orders reads nothing. The count keeps the
+        // server from taking each of min and max alone as a walk of the
+        // number index from its end, testing the date of every order on the
+        // way (a second for the latest year): it reads the period off the
+        // date index instead.
+        db::Where period(QStringLiteral("select min(sDocNo) as \"sDocFrom\", max(sDocNo) as \"sDocTo\", "
+                                        "count(*) as \"nPeriodOrders\" from tSal_RecMast where 1=1"));
+        AppendDayRange(period, QStringLiteral("dtYmd"), s.start, s.end);
+        q.bounds = period.text;
+        // The order's number is bounded too, here and from a page's last
+        // row on: the server carries an equality over a join but not a
+        // range, and would otherwise read the orders from the first number
+        // on. Every garment listed has its order (the date is the order's).
+        q.select += QStringLiteral(" and c.sDocNo >= :sDocFrom and c.sDocNo <= :sDocTo"
+                                   " and m.sDocNo >= :sDocFrom and m.sDocNo <= :sDocTo");
+        q.keys.front().sameAs = {QStringLiteral("m.sDocNo")};
+    }
     q.finish = [](TReportCells& r) {
         r.set("sSendDate", ReportMinuteText(r.get("dtSendDate")));
         r.set("sHandDate", ReportMinuteText(r.get("dtHangDate")));

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -226,6 +227,14 @@ TEST_P(ReportPages, PagesJoinedAreTheWholeList)
     db().exec(QStringLiteral("update tSal_RecDetl set nFreeFlag = 1 where sDocNo in ('D0002', 'D0005')"));
 
     TClothesSearch everyGarment;
+    // Periods longer than a month, read in order numbers bounded by those of
+    // the period's orders (D0001 is received on 2 May, D0012 on 13 May).
+    const auto garmentsReceived = [](QDate start, QDate end) {
+        TClothesSearch s;
+        s.start = start;
+        s.end = end;
+        return s;
+    };
     TStoreFilter everyHook;
     TStatFilter may{QDate(2026, 5, 1), QDate(2026, 5, 31), {}};
     struct Case {
@@ -234,6 +243,14 @@ TEST_P(ReportPages, PagesJoinedAreTheWholeList)
         size_t rows;
     } cases[] = {
         {"garments (two keys)", ClothesQueryPages(everyGarment, db().dialect()), 24},
+        {"garments of orders from 5 May",
+         ClothesQueryPages(garmentsReceived(QDate(2026, 5, 5), QDate(2026, 7, 1)), db().dialect()), 18},
+        {"garments of orders up to 7 May",
+         ClothesQueryPages(garmentsReceived(QDate(2026, 4, 1), QDate(2026, 5, 7)), db().dialect()), 12},
+        {"garments of orders from 12 May, no end",
+         ClothesQueryPages(garmentsReceived(QDate(2026, 5, 12), QDate()), db().dialect()), 4},
+        {"garments of a year without orders",
+         ClothesQueryPages(garmentsReceived(QDate(2025, 1, 1), QDate(2025, 12, 31)), db().dialect()), 0},
         {"orders (one key)", OrderPages(TDocSearch{}, db().dialect()), 12},
         {"garments on hooks (four keys)", HangingGarmentPages(everyHook), 24},
         {"unpaid orders", UnpaidOrderPages(may), 4},
@@ -254,6 +271,37 @@ TEST_P(ReportPages, PagesJoinedAreTheWholeList)
                 joined.append(pager.next(size));
             EXPECT_EQ(joined.toMaps(), whole);
         }
+    }
+}
+
+TEST_P(ReportPages, GarmentsOfAPeriodWhateverTheOrderNumbers)
+{
+    // Orders numbered out of turn: the lowest received last, a high one first.
+    addOrders(13, 2);
+    db().exec(QStringLiteral("update tSal_RecMast set dtYmd = :t where sDocNo = 'D0001'"),
+              {{":t", QDateTime(QDate(2026, 6, 30), QTime(18, 0))}});
+    db().exec(QStringLiteral("update tSal_RecMast set dtYmd = :t where sDocNo = 'D0014'"),
+              {{":t", QDateTime(QDate(2026, 4, 1), QTime(8, 0))}});
+    TClothesSearch s;
+    s.start = QDate(2026, 4, 1);
+    s.end = QDate(2026, 5, 6);
+    const TReportQuery q = ClothesQueryPages(s, db().dialect());
+    QStringList expected;
+    db().select(QStringLiteral("select c.sSeqNo from tSal_Clothes c join tSal_RecMast m on m.sDocNo = c.sDocNo "
+                               "where m.dtYmd >= :a and m.dtYmd < :b order by c.sDocNo, c.sSeqNo"),
+                {{":a", QDateTime(s.start, QTime(0, 0))}, {":b", QDateTime(s.end.addDays(1), QTime(0, 0))}},
+                [&](const QSqlQuery& r) { expected << r.value(0).toString(); });
+    ASSERT_EQ(expected.size(), 12); // of D0002..D0005 and D0014
+    for (int size : {1, 2, 100}) {
+        SCOPED_TRACE(size);
+        TReportPager pager(db(), q);
+        QStringList read;
+        while (!pager.done()) {
+            const TReportRows page = pager.next(size).toMaps();
+            for (const auto& row : page)
+                read << row.value(QStringLiteral("sSeqNo")).toString();
+        }
+        EXPECT_EQ(read, expected);
     }
 }
 
