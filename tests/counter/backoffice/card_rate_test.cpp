@@ -72,8 +72,9 @@ TEST_P(CardRateFormTest, EscAsksOnlyAboutARateNotYetUpdated)
         frm.edtRate->setFocus();
         frm.edtRate->selectAll();
         testsupport::typeInto(frm.edtRate, QStringLiteral("90"));
-        if (updated)
+        if (updated) {
             ASSERT_TRUE(frm.UpdateRates());
+        }
         dialogs.answers = {ui::Answer::No};
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(frm.edtRate, &esc);
