@@ -518,9 +518,8 @@ void exportWholeList(TReportGrid& grid, TExportLayout layout, const QString& tit
             for (const auto& [field, fmt] : cells)
                 texts << FormatCell(table.value(r, field), fmt);
         });
-    if (layout == TExportLayout::StringTable && table.rowCount() > 0)
-        grid.grid->setCurrentIndex(grid.grid->model()->index(static_cast<int>(table.rowCount()) - 1,
-                                                              shown.empty() ? 0 : shown.front()));
+    if (layout == TExportLayout::StringTable)
+        SelectLastGridRow(*grid.grid);
 
     TWorkProgress progress;
     progress.total = static_cast<int>(rows.count);

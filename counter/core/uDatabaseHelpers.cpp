@@ -140,6 +140,15 @@ std::vector<int> VisibleGridColumns(const QTableView& grid)
     return cols;
 }
 
+void SelectLastGridRow(QTableView& grid)
+{
+    QAbstractItemModel* model = grid.model();
+    if (!model || model->rowCount() == 0)
+        return;
+    const std::vector<int> cols = VisibleGridColumns(grid);
+    grid.setCurrentIndex(model->index(model->rowCount() - 1, cols.empty() ? 0 : cols.front()));
+}
+
 TExportRows GridExportRows(TExportLayout layout, const QString& title, const QStringList& headings, size_t rows,
                            std::function<void(size_t, QStringList&)> cells)
 {
@@ -162,11 +171,7 @@ void ExportGridToExcel(const QString& title, QTableView& grid)
     if (!model)
         return;
     const TExportRows rows = modelExportRows(TExportLayout::StringTable, title, grid, *model);
-    // The list is left on its last row.
-    if (const int last = model->rowCount(); last > 0) {
-        const std::vector<int> cols = VisibleGridColumns(grid);
-        grid.setCurrentIndex(model->index(last - 1, cols.empty() ? 0 : cols.front()));
-    }
+    SelectLastGridRow(grid);
     ExportRows(TExportLayout::StringTable, QApplication::activeWindow(), {}, rows);
 }
 

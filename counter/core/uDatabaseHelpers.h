@@ -41,6 +41,10 @@ void ExportGridToExcel(const QString& title, QTableView& grid);
 // visible, left to right.
 std::vector<int> VisibleGridColumns(const QTableView& grid);
 
+// Moves the grid's current row to its last row, in its first visible column,
+// as the string table's export leaves the list; nothing when it has no rows.
+void SelectLastGridRow(QTableView& grid);
+
 // A grid's list as the layout exports it: in the string table's layout a row
 // of two empty cells and the title, then the headings; in the grid writer's
 // the headings; then the rows, whose texts cells gives.
