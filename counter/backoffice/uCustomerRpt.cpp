@@ -210,21 +210,6 @@ TReportQuery SpendingPages(const TCardFilter& f)
                  SpendingColumns(), {QStringLiteral("sEmployee")});
 }
 
-TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f)
-{
-    return SelectReportTable(c, CardIssuePages(f)).toMaps();
-}
-
-TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f)
-{
-    return SelectReportTable(c, TopUpPages(f)).toMaps();
-}
-
-TReportRows QuerySpending(db::Connection& c, const TCardFilter& f)
-{
-    return SelectReportTable(c, SpendingPages(f)).toMaps();
-}
-
 TReportRows QuerySpendingByType(db::Connection& c, const TCardFilter& f)
 {
     const db::Where w = filtered(QStringLiteral("select t.sTypeName, sum(c.cCashPay + c.cFreeCost) as Amt "
@@ -265,17 +250,7 @@ TReportQuery HandheldPages(const TCardFilter& f, const QString& operatorText)
     return q;
 }
 
-TReportRows QueryHandheld(db::Connection& c, const TCardFilter& f, const QString& operatorText)
-{
-    return SelectReportTable(c, HandheldPages(f, operatorText)).toMaps();
-}
-
 TReportQuery CardReturnPages(const TCardFilter& f) { return journal("c.nFlag = 9", f, CardReturnColumns()); }
-
-TReportRows QueryCardReturns(db::Connection& c, const TCardFilter& f)
-{
-    return SelectReportTable(c, CardReturnPages(f)).toMaps();
-}
 
 TReportQuery ClearedCardPages(const TCardFilter& f)
 {
@@ -287,11 +262,6 @@ TReportQuery ClearedCardPages(const TCardFilter& f)
                           noType, "sEmployeeNo", false),
                  {kDateKey, {QStringLiteral("coalesce(c.sCardNo, '')"), QStringLiteral("sCardKey")}},
                  ClearedCardColumns(), {});
-}
-
-TReportRows QueryClearedCards(db::Connection& c, const TCardFilter& f)
-{
-    return SelectReportTable(c, ClearedCardPages(f)).toMaps();
 }
 
 TReportRows QueryDailyCards(db::Connection& c, const QDate& start, const QDate& end)
@@ -369,11 +339,6 @@ TReportQuery OtherShopRowPages(const QDate& start, const QDate& end, const QStri
     return pages(std::move(w),
                  {{QStringLiteral("coalesce(c.sCardNo, '')"), QStringLiteral("sCardKey")}, kDateKey, kExchKey},
                  SpendingColumns(), {QStringLiteral("sEmployee")});
-}
-
-TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDate& end, const QString& homeShop)
-{
-    return SelectReportTable(c, OtherShopRowPages(start, end, homeShop)).toMaps();
 }
 
 // --- tickets -----------------------------------------------------------------

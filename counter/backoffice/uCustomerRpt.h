@@ -34,33 +34,27 @@ const TReportColumns& ClearedCardColumns();
 const TReportColumns& DailyCardColumns();
 const TReportColumns& OtherShopColumns();
 
-// The journals read in pages (by moment, then journal number); the Query
-// functions read the same lists whole.
+// The journals read in pages (by moment, then journal number).
 TReportQuery CardIssuePages(const TCardFilter& f);
 TReportQuery TopUpPages(const TCardFilter& f);
 TReportQuery SpendingPages(const TCardFilter& f);
+// The operator matches the row's operator number or the text shown for the
+// operator (operatorText), as handhelds may record either.
 TReportQuery HandheldPages(const TCardFilter& f, const QString& operatorText);
 TReportQuery CardReturnPages(const TCardFilter& f);
 TReportQuery ClearedCardPages(const TCardFilter& f);
 // By card, then moment and journal number.
 TReportQuery OtherShopRowPages(const QDate& start, const QDate& end, const QString& homeShop);
 
-TReportRows QueryCardIssue(db::Connection& c, const TCardFilter& f);
-TReportRows QueryTopUps(db::Connection& c, const TCardFilter& f);
-TReportRows QuerySpending(db::Connection& c, const TCardFilter& f);
 TReportRows QuerySpendingByType(db::Connection& c, const TCardFilter& f);
 // The operator matches the row's operator number or the text shown for the
 // operator (operatorText), as handhelds may record either.
 TReportRows QueryHandheldByOperator(db::Connection& c, const TCardFilter& f, const QString& operatorText);
-TReportRows QueryHandheld(db::Connection& c, const TCardFilter& f, const QString& operatorText);
-TReportRows QueryCardReturns(db::Connection& c, const TCardFilter& f);
-TReportRows QueryClearedCards(db::Connection& c, const TCardFilter& f);
 // One row per day with card business; the balance of all cards on every row.
 TReportRows QueryDailyCards(db::Connection& c, const QDate& start, const QDate& end);
-// Spending here with cards of other home shops, per home shop, and the rows
-// of one of them.
+// Spending here with cards of other home shops, per home shop (the rows of
+// one of them: OtherShopRowPages).
 TReportRows QueryOtherShops(db::Connection& c, const QDate& start, const QDate& end, const QString& thisShop);
-TReportRows QueryOtherShopRows(db::Connection& c, const QDate& start, const QDate& end, const QString& homeShop);
 
 // The tickets of the first four tabs on the receipt printer. The period of
 // the last query on any of those tabs is printed at the end when set.

@@ -159,11 +159,6 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
     return q;
 }
 
-TReportRows QueryClothes(db::Connection& c, const TClothesSearch& s)
-{
-    return SelectReportTable(c, ClothesQueryPages(s, c.dialect())).toMaps();
-}
-
 TfrmSal_ClothesQuery::TfrmSal_ClothesQuery(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {

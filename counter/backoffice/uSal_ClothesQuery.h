@@ -38,7 +38,6 @@ db::Where ClothesSearchWhere(const TClothesSearch& s, const db::Dialect& d);
 const TReportColumns& ClothesQueryColumns();
 // The garments found, a page at a time, in order and garment number order.
 TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d);
-TReportRows QueryClothes(db::Connection& c, const TClothesSearch& s);
 
 class TfrmSal_ClothesQuery : public TfrmBase {
     Q_OBJECT

@@ -25,6 +25,9 @@
 
 namespace {
 
+// A journal's whole list, as its pages joined give it.
+TReportRows whole(db::Connection& c, const TReportQuery& q) { return SelectReportTable(c, q).toMaps(); }
+
 QDateTime at(int day, int h, int m) { return QDateTime(QDate(2024, 5, day), QTime(h, m)); }
 
 class CardReports : public testsupport::LoggedInShopTest {
@@ -100,22 +103,22 @@ TEST_P(CardReports, JournalListsTakeWholeDaysAndTheirFilters)
     TCardFilter clerk = period;
     clerk.operatorId = QStringLiteral("002");
     const Case cases[] = {
-        {"issue", QueryCardIssue(c, period), 1, "cCardAmt", 10},
-        {"issue, other type", QueryCardIssue(c, silver), 0, "cCardAmt", 0},
-        {"top-ups up to the last minute", QueryTopUps(c, period), 1, "cCashPay", 50},
-        {"top-ups of another operator", QueryTopUps(c, {period.start, period.end, "001", -1}), 0, "cCashPay", 0},
-        {"spending", QuerySpending(c, period), 2, "CardCost", 50},
+        {"issue", whole(c, CardIssuePages(period)), 1, "cCardAmt", 10},
+        {"issue, other type", whole(c, CardIssuePages(silver)), 0, "cCardAmt", 0},
+        {"top-ups up to the last minute", whole(c, TopUpPages(period)), 1, "cCashPay", 50},
+        {"top-ups of another operator", whole(c, TopUpPages({period.start, period.end, "001", -1})), 0, "cCashPay", 0},
+        {"spending", whole(c, SpendingPages(period)), 2, "CardCost", 50},
         {"spending by type", QuerySpendingByType(c, period), 2, "Amt", 50},
-        {"returns", QueryCardReturns(c, period), 1, "cCashPay", 60},
-        {"returns of the clerk", QueryCardReturns(c, clerk), 1, "cCashPay", 60},
-        {"cleared cards", QueryClearedCards(c, period), 1, "cInputCash", 7},
+        {"returns", whole(c, CardReturnPages(period)), 1, "cCashPay", 60},
+        {"returns of the clerk", whole(c, CardReturnPages(clerk)), 1, "cCashPay", 60},
+        {"cleared cards", whole(c, ClearedCardPages(period)), 1, "cInputCash", 7},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(k.rows.size(), k.count);
         EXPECT_DOUBLE_EQ(SumOf(k.rows, QString::fromLatin1(k.field)), k.sum);
     }
-    const TReportRows issue = QueryCardIssue(c, period);
+    const TReportRows issue = whole(c, CardIssuePages(period));
     ASSERT_EQ(issue.size(), 1u);
     EXPECT_EQ(issue[0].value(QStringLiteral("sTypeName")).toString(), QStringLiteral("金卡"));
     EXPECT_EQ(issue[0].value(QStringLiteral("sEmployeeName")).toString(), QStringLiteral("店长"));
@@ -131,10 +134,10 @@ TEST_P(CardReports, HandheldRowsMatchTheOperatorsNumberOrName)
     EXPECT_DOUBLE_EQ(SumOf(perOperator, QStringLiteral("Cash")), 8);
     EXPECT_DOUBLE_EQ(SumOf(perOperator, QStringLiteral("Card")), 12);
     EXPECT_DOUBLE_EQ(SumOf(perOperator, QStringLiteral("Input")), 40);
-    const TReportRows rows = QueryHandheld(c, f, QStringLiteral("店长"));
+    const TReportRows rows = whole(c, HandheldPages(f, QStringLiteral("店长")));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].value(QStringLiteral("sKind")).toString(), QStringLiteral("充值"));
-    EXPECT_EQ(QueryHandheld(c, f, QStringLiteral("别人")).size(), 2u);
+    EXPECT_EQ(whole(c, HandheldPages(f, QStringLiteral("别人"))).size(), 2u);
 }
 
 TEST_P(CardReports, DailySummaryAndOtherShops)
@@ -159,7 +162,7 @@ TEST_P(CardReports, DailySummaryAndOtherShops)
     ASSERT_EQ(shops.size(), 1u);
     EXPECT_EQ(shops[0].value(QStringLiteral("sNewShopNo")).toString(), QStringLiteral("0002"));
     EXPECT_DOUBLE_EQ(shops[0].value(QStringLiteral("Amt")).toDouble(), 20);
-    EXPECT_EQ(QueryOtherShopRows(c, period.start, QDate(2024, 5, 4), QStringLiteral("0002")).size(), 2u);
+    EXPECT_EQ(whole(c, OtherShopRowPages(period.start, QDate(2024, 5, 4), QStringLiteral("0002"))).size(), 2u);
 }
 
 TEST_P(CardReports, WindowQueriesAndShowsTheChosenShopsRows)

@@ -199,7 +199,7 @@ TEST_P(GarmentQueries, GarmentListFindsByEachDateStateAndAttribute)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tags(QueryClothes(db(), c.search)), c.found);
+        EXPECT_EQ(tags(SelectReportTable(db(), ClothesQueryPages(c.search, db().dialect())).toMaps()), c.found);
     }
 }
 
