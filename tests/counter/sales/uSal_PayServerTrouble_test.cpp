@@ -42,10 +42,15 @@ protected:
         if (HasFatalFailure())
             return;
         testsupport::openDrawer(db(), 100, 7, 3);
-        db::ConnectionSettings s = dm->adoCnn.settings();
-        s.watchdogMs = kWatchdogMs;
-        ASSERT_TRUE(dm->adoCnn.open(s)) << dm->adoCnn.lastError().toStdString();
+        watchStatementsFor(kWatchdogMs);
         observer = shop().openAnother();
+    }
+
+    void watchStatementsFor(int ms)
+    {
+        db::ConnectionSettings s = dm->adoCnn.settings();
+        s.watchdogMs = ms;
+        ASSERT_TRUE(dm->adoCnn.open(s)) << dm->adoCnn.lastError().toStdString();
     }
 
     // The backend of the counter's own link.
@@ -162,6 +167,11 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
              admin.scalar(QStringLiteral("select pg_terminate_backend(:p)"), {{"p", salePid}});
          }},
     };
+    // The server looks for a deadlock one second into a wait, the moment the
+    // short watchdog above would cancel the same wait: the program's own
+    // limit leaves the server time to find it.
+    watchStatementsFor(db::ConnectionSettings{}.watchdogMs);
+    ASSERT_GT(dm->adoCnn.settings().watchdogMs, 3000);
     testsupport::FakeCardDevice device;
     {
         counter::TtCst_Card cards(dm->adoCnn);
