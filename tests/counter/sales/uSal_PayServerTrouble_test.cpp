@@ -43,6 +43,8 @@ protected:
             return;
         testsupport::openDrawer(db(), 100, 7, 3);
         watchStatementsFor(kWatchdogMs);
+        if (HasFatalFailure())
+            return;
         observer = shop().openAnother();
     }
 
@@ -171,6 +173,8 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
     // short watchdog above would cancel the same wait: the program's own
     // limit leaves the server time to find it.
     watchStatementsFor(db::ConnectionSettings{}.watchdogMs);
+    if (HasFatalFailure())
+        return;
     ASSERT_GT(dm->adoCnn.settings().watchdogMs, 3000);
     testsupport::FakeCardDevice device;
     {
