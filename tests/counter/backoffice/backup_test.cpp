@@ -447,6 +447,53 @@ TEST_P(BackupForms, EnterInThePathBoxRunsTheBackup)
     EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
 
+// The path box takes what is typed: a file, or a folder that gets the day's
+// name (asked about when it is missing). Before the first backup the path is
+// in a folder beside the program folder, made without a question.
+TEST_P(BackupForms, TypedPathIsTakenAndTheDefaultLiesBesideTheProgramFolder)
+{
+    makeShop(dm->adoCnn);
+    testsupport::FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(18, 0)));
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    const QString shopFolder = QDir(dm->ProgramFolder()).absolutePath();
+    const QString byDefault = DefaultBackupFolder(dm->ProgramFolder());
+    EXPECT_EQ(QFileInfo(byDefault).absolutePath(), QFileInfo(shopFolder).absolutePath());
+    EXPECT_FALSE((byDefault + QLatin1Char('/')).startsWith(shopFolder + QLatin1Char('/')));
+    struct RemoveAfter {
+        QString folder;
+        ~RemoveAfter() { QDir(folder).removeRecursively(); }
+    } cleanup{byDefault};
+
+    const auto backUpTyped = [&](const QString& typed, std::deque<ui::Answer> answers) {
+        TfrmBackUp form;
+        if (!typed.isNull())
+            form.edtBackup->setText(typed);
+        testsupport::ScriptedDialogs scripted;
+        scripted.answers = std::move(answers);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        form.show();
+        QApplication::sendEvent(form.edtBackup, &press);
+        return scripted.texts();
+    };
+    // The default: made and written without a question.
+    EXPECT_EQ(backUpTyped({}, {}), std::vector<QString>{QStringLiteral("备份成功")});
+    EXPECT_TRUE(QFile::exists(QDir(byDefault).filePath(name)));
+
+    const QString missing = QDir(out.path()).filePath(QStringLiteral("sub"));
+    const QString typedFile = QDir(missing).filePath(QStringLiteral("mine.db"));
+    // A missing folder asked about: No writes nothing, Yes makes it.
+    EXPECT_EQ(backUpTyped(typedFile, {ui::Answer::No}).size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(backUpTyped(typedFile, {ui::Answer::Yes}).back(), QStringLiteral("备份成功"));
+    EXPECT_TRUE(QFile::exists(typedFile));
+    EXPECT_EQ(inikeys::readText(dm->ProgramFolder(), inikeys::BackPath), typedFile);
+    // A folder alone takes the day's name; the next form starts there.
+    EXPECT_EQ(backUpTyped(out.path() + QLatin1Char('/'), {}), std::vector<QString>{QStringLiteral("备份成功")});
+    EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath(name)));
+    TfrmBackUp next;
+    EXPECT_EQ(next.edtBackup->text(), QDir(out.path()).filePath(name));
+}
+
 RUN_ON_BOTH_ENGINES(BackupForms);
 
 // The archive's extensions are left to the server.
