@@ -248,12 +248,27 @@ void TfrmRestore::bbBackupClick()
     const QString keep = QDir(dmDatabase->ProgramFolder()).filePath(backup::RestoreLogName(Clock::today()));
     // A server restore waits a limited time for the other programs and can be
     // stopped from the progress window.
-    TWorkProgress progress;
     backup::RestoreOptions options;
-    options.stop = &progress.stopped;
-    RunWithProgress(
-        this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep, options); }, &progress,
-        true);
+    const auto restore = [&] {
+        TWorkProgress progress;
+        options.stop = &progress.stopped;
+        RunWithProgress(
+            this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep, options); },
+            &progress, true);
+        options.stop = nullptr;
+    };
+    restore();
+    // A backup without its proof (an older program's, or copied without it)
+    // is the operator's to trust.
+    if (r.unverified &&
+        ui::messageBox(QStringLiteral("询问"),
+                       QStringLiteral("该备份没有校验文件，无法确认它完整无损。\n仍要用它恢复吗？"),
+                       ui::Buttons::YesNoDefaultNo, ui::Icon::Warning, this) == ui::Answer::Yes) {
+        options.allowUnverified = true;
+        restore();
+    }
+    if (r.unverified)
+        return;
     if (!r.ok) {
         ui::showMessage(QStringLiteral("数据恢复失败") + QStringLiteral("\n") + r.error, this);
         return;
