@@ -60,29 +60,23 @@ void writeCell(spreadsheet::Workbook& book, int sheet, int row, int column, cons
                const spreadsheet::CellFormat& format)
 {
     spreadsheet::CellFormat shown = format;
+    const auto number = [&](const char* shownAs) {
+        shown.numberFormat = QString::fromLatin1(shownAs);
+        book.writeNumber(sheet, row, column, cell.toDouble(), shown);
+    };
+    const auto date = [&](const QDateTime& when, const char* shownAs) {
+        if (!when.isValid())
+            return;
+        shown.numberFormat = QString::fromLatin1(shownAs);
+        book.writeDateTime(sheet, row, column, when, shown);
+    };
     switch (cell.typeId()) {
     case QMetaType::UnknownType: return;
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        shown.numberFormat = QStringLiteral("0");
-        book.writeNumber(sheet, row, column, cell.toDouble(), shown);
-        return;
-    case QMetaType::Double:
-        shown.numberFormat = QStringLiteral("0.00");
-        book.writeNumber(sheet, row, column, cell.toDouble(), shown);
-        return;
-    case QMetaType::QDateTime:
-        if (!cell.toDateTime().isValid())
-            return;
-        shown.numberFormat = QStringLiteral("yyyy-mm-dd hh:mm");
-        book.writeDateTime(sheet, row, column, cell.toDateTime(), shown);
-        return;
-    case QMetaType::QDate:
-        if (!cell.toDate().isValid())
-            return;
-        shown.numberFormat = QStringLiteral("yyyy-mm-dd");
-        book.writeDateTime(sheet, row, column, cell.toDate().startOfDay(), shown);
-        return;
+    case QMetaType::LongLong: return number("0");
+    case QMetaType::Double: return number("0.00");
+    case QMetaType::QDateTime: return date(cell.toDateTime(), "yyyy-mm-dd hh:mm");
+    case QMetaType::QDate: return date(cell.toDate().startOfDay(), "yyyy-mm-dd");
     default: book.writeText(sheet, row, column, cell.toString(), format);
     }
 }
