@@ -111,6 +111,32 @@ void RunWithProgress(QWidget* parent, const QString& text, const std::function<v
 
 // --- backup --------------------------------------------------------------
 
+QString DefaultBackupFolder(const QString& programFolder)
+{
+    const QFileInfo shop(QDir(programFolder).absolutePath());
+    return QDir::cleanPath(shop.absolutePath() + QLatin1Char('/') + shop.fileName() + QStringLiteral("-backup"));
+}
+
+namespace {
+
+// The folder and file name of the path box: a path typed relative to the
+// program folder is taken from there; a folder (an existing one, or a path
+// ending in a separator) takes the day's backup name.
+void splitBackupPath(const QString& typed, QString& folder, QString& name)
+{
+    const QString path = QDir(dmDatabase->ProgramFolder()).absoluteFilePath(QDir::fromNativeSeparators(typed));
+    if (path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir()) {
+        folder = QDir::cleanPath(path);
+        name = backup::BackupFileName(shopSettings().engine, Clock::today());
+        return;
+    }
+    const QFileInfo f(path);
+    folder = f.absolutePath();
+    name = f.fileName();
+}
+
+} // namespace
+
 TfrmBackUp::TfrmBackUp(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBase(owner, functionId, titleText)
 {
@@ -121,51 +147,62 @@ TfrmBackUp::TfrmBackUp(QWidget* owner, int functionId, const QString& titleText)
     bbBrowse = p.browse;
     bbBackup = p.action;
     bbClose = p.close;
-    edtBackup->setReadOnly(true);
     connect(bbBrowse, &QPushButton::clicked, this, &TfrmBackUp::bbBrowseClick);
     connect(bbBackup, &QPushButton::clicked, this, &TfrmBackUp::bbBackupClick);
 
-    // The folder of the last good backup, else the program folder.
+    // The folder of the last good backup, else the default one beside the
+    // program folder.
     const QString last = inikeys::readText(dmDatabase->ProgramFolder(), inikeys::BackPath).trimmed();
-    folder_ = last.isEmpty() ? dmDatabase->ProgramFolder() : QFileInfo(last).absolutePath();
-    name_ = backup::BackupFileName(shopSettings().engine, Clock::today());
-    showPath();
+    const QString folder =
+        last.isEmpty() ? DefaultBackupFolder(dmDatabase->ProgramFolder()) : QFileInfo(last).absolutePath();
+    edtBackup->setText(QDir(folder).absoluteFilePath(backup::BackupFileName(shopSettings().engine, Clock::today())));
 }
-
-void TfrmBackUp::showPath() { edtBackup->setText(QDir(folder_).absoluteFilePath(name_)); }
 
 void TfrmBackUp::bbBrowseClick()
 {
-    // A cancelled dialog keeps the folder shown; the backup never goes to a
+    // A cancelled dialog keeps the path shown; the backup never goes to a
     // place nobody chose.
-    const QString chosen = ui::dialogs().folderName(this, QStringLiteral("请选取备份路径"), folder_).trimmed();
+    QString folder, name;
+    splitBackupPath(edtBackup->text().trimmed(), folder, name);
+    const QString chosen = ui::dialogs().folderName(this, QStringLiteral("请选取备份路径"), folder).trimmed();
     if (chosen.isEmpty())
         return;
-    folder_ = chosen;
-    name_ = backup::BackupFileName(shopSettings().engine, Clock::today());
-    showPath();
+    edtBackup->setText(QDir(chosen).absoluteFilePath(backup::BackupFileName(shopSettings().engine, Clock::today())));
 }
 
 void TfrmBackUp::bbBackupClick()
 {
-    if (!QDir(folder_).exists()) {
-        if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("指定的文件路径不存在，要创建该路径吗？"),
-                           ui::Buttons::YesNo, ui::Icon::Warning, this) != ui::Answer::Yes)
+    const QString typed = edtBackup->text().trimmed();
+    if (typed.isEmpty()) {
+        ui::showMessage(QStringLiteral("请输入备份路径"), this);
+        edtBackup->setFocus();
+        return;
+    }
+    QString folder, name;
+    splitBackupPath(typed, folder, name);
+    // The default folder is made without a question; another one the
+    // operator is asked about.
+    if (!QDir(folder).exists()) {
+        const bool asked = folder != DefaultBackupFolder(dmDatabase->ProgramFolder());
+        if (asked && ui::messageBox(QStringLiteral("询问"), QStringLiteral("指定的文件路径不存在，要创建该路径吗？"),
+                                    ui::Buttons::YesNo, ui::Icon::Warning, this) != ui::Answer::Yes)
             return;
-        if (!QDir().mkpath(folder_)) {
-            ui::showMessage(QStringLiteral("无法创建路径[") + folder_ + QStringLiteral("],无法复制！"), this);
+        if (!QDir().mkpath(folder)) {
+            ui::showMessage(QStringLiteral("无法创建路径[") + folder + QStringLiteral("],无法复制！"), this);
             return;
         }
     }
+    const QString file = QDir(folder).absoluteFilePath(name);
+    edtBackup->setText(file);
     const db::ConnectionSettings s = shopSettings();
     backup::Result r;
-    RunWithProgress(this, QStringLiteral("正在备份..."), [&] { r = backup::BackupDatabase(s, folder_, name_); });
+    RunWithProgress(this, QStringLiteral("正在备份..."), [&] { r = backup::BackupDatabase(s, folder, name); });
     if (!r.ok) {
         ui::showMessage(QStringLiteral("数据库备份失败") + QStringLiteral("\n") + r.error, this);
         return;
     }
     ui::showMessage(QStringLiteral("备份成功"), this);
-    inikeys::writeText(dmDatabase->ProgramFolder(), inikeys::BackPath, edtBackup->text());
+    inikeys::writeText(dmDatabase->ProgramFolder(), inikeys::BackPath, file);
     accept();
 }
 
@@ -211,12 +248,27 @@ void TfrmRestore::bbBackupClick()
     const QString keep = QDir(dmDatabase->ProgramFolder()).filePath(backup::RestoreLogName(Clock::today()));
     // A server restore waits a limited time for the other programs and can be
     // stopped from the progress window.
-    TWorkProgress progress;
     backup::RestoreOptions options;
-    options.stop = &progress.stopped;
-    RunWithProgress(
-        this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep, options); }, &progress,
-        true);
+    const auto restore = [&] {
+        TWorkProgress progress;
+        options.stop = &progress.stopped;
+        RunWithProgress(
+            this, QStringLiteral("正在恢复..."), [&] { r = backup::RestoreDatabase(s, file, keep, options); },
+            &progress, true);
+        options.stop = nullptr;
+    };
+    restore();
+    // A backup without its proof (an older program's, or copied without it)
+    // is the operator's to trust.
+    if (r.unverified &&
+        ui::messageBox(QStringLiteral("询问"),
+                       QStringLiteral("该备份没有校验文件，无法确认它完整无损。\n仍要用它恢复吗？"),
+                       ui::Buttons::YesNoDefaultNo, ui::Icon::Warning, this) == ui::Answer::Yes) {
+        options.allowUnverified = true;
+        restore();
+    }
+    if (r.unverified)
+        return;
     if (!r.ok) {
         ui::showMessage(QStringLiteral("数据恢复失败") + QStringLiteral("\n") + r.error, this);
         return;

@@ -32,7 +32,10 @@ class TfrmBackUp : public TfrmBase {
 public:
     explicit TfrmBackUp(QWidget* owner = nullptr, int functionId = 0, const QString& titleText = QString());
 
-    QLineEdit* edtBackup = nullptr; // the folder and the name the program makes; not typed
+    // The backup file: the program's name in the chosen folder, or a path
+    // typed (a folder alone takes the program's name; a relative path is
+    // taken from the program folder).
+    QLineEdit* edtBackup = nullptr;
     QPushButton* bbBrowse = nullptr;
     QPushButton* bbBackup = nullptr;
     QPushButton* bbClose = nullptr;
@@ -40,12 +43,12 @@ public:
 public slots:
     void bbBrowseClick();
     void bbBackupClick();
-
-private:
-    void showPath();
-    QString folder_;
-    QString name_;
 };
+
+// Where backups go before the first one: a folder beside the program
+// folder, named after it ("<folder>-backup"), so that a backup does not share
+// the fate of the disk folder it is to replace.
+QString DefaultBackupFolder(const QString& programFolder);
 
 class TfrmRestore : public TfrmBase {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "counter/backoffice/uBackupStore.h"
 
+#include "platform/db/DumpReplay.h"
 #include "schema/ShopSchema.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <sqlite3.h>
 
 namespace backup {
@@ -32,13 +37,13 @@ Result fail(const QString& text) { return Result{false, text}; }
 // --- what a backup proves about itself ----------------------------------
 
 // What identifies a shop database and its contents: the shop number, the
-// version of its layout (every known table with its columns) and the rows
-// of every known table. Read from a backup when it is written and again
-// before it is restored.
+// columns of every known table (its layout) and the rows of every known
+// table. Read from a backup when it is written and again before it is
+// restored.
 struct Identity {
     QString shopNo;
-    QString schemaVersion;
-    QMap<QString, qint64> rows; // lower-case table name: rows
+    QMap<QString, QStringList> columns; // lower-case table name: its lower-case columns
+    QMap<QString, qint64> rows;         // lower-case table name: rows
 };
 
 // The known tables of a shop database, in lower case.
@@ -88,7 +93,7 @@ bool writeProof(const QString& backupFile, const Identity& id, QString& error)
     }
     QByteArray text = "sha256 " + sum + "\n";
     text += "shop " + id.shopNo.toUtf8() + "\n";
-    text += "schema " + id.schemaVersion.toUtf8() + "\n";
+    text += "schema " + layoutVersion(id.columns).toUtf8() + "\n";
     for (auto it = id.rows.cbegin(); it != id.rows.cend(); ++it)
         text += "rows " + it.key().toUtf8() + ' ' + QByteArray::number(it.value()) + "\n";
     QFile f(proofFile(backupFile));
@@ -101,7 +106,9 @@ bool writeProof(const QString& backupFile, const Identity& id, QString& error)
 
 struct Proof {
     QByteArray sha256;
-    Identity id;
+    QString shopNo;
+    QString schemaVersion;
+    QMap<QString, qint64> rows;
 };
 
 bool readProof(const QString& backupFile, Proof& p)
@@ -119,10 +126,10 @@ bool readProof(const QString& backupFile, Proof& p)
             p.sha256 = value;
             haveSum = true;
         } else if (key == "shop") {
-            p.id.shopNo = QString::fromUtf8(value);
+            p.shopNo = QString::fromUtf8(value);
             haveShop = true;
         } else if (key == "schema") {
-            p.id.schemaVersion = QString::fromUtf8(value);
+            p.schemaVersion = QString::fromUtf8(value);
             haveSchema = true;
         } else if (key == "rows") {
             const QList<QByteArray> w = value.split(' ');
@@ -130,7 +137,7 @@ bool readProof(const QString& backupFile, Proof& p)
             const qint64 n = w.size() == 2 ? w[1].toLongLong(&ok) : 0;
             if (!ok)
                 return false;
-            p.id.rows.insert(QString::fromUtf8(w[0]), n);
+            p.rows.insert(QString::fromUtf8(w[0]), n);
         } else if (!line.isEmpty()) {
             return false;
         }
@@ -138,34 +145,70 @@ bool readProof(const QString& backupFile, Proof& p)
     return haveSum && haveShop && haveSchema;
 }
 
-// The file against its proof, then against the shop it is to replace.
-Result compareIdentity(const Proof& proof, const Identity& file, const Identity& live)
+// The proof beside a backup, when it has one, matching the file's bytes.
+// A backup without one is judged on its contents alone (proof empty).
+Result checkProof(const QString& file, std::optional<Proof>& proof)
 {
-    if (file.shopNo != proof.id.shopNo || file.schemaVersion != proof.id.schemaVersion || file.rows != proof.id.rows)
+    proof.reset();
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("备份文件不存在"));
+    if (!QFileInfo::exists(proofFile(file)))
+        return {true, {}};
+    Proof p;
+    if (!readProof(file, p))
+        return fail(QStringLiteral("无法读取备份的校验文件 ") + proofFile(file) + QStringLiteral("，无法确认备份完整"));
+    QByteArray sum;
+    if (!sha256Of(file, sum))
+        return fail(QStringLiteral("无法读取备份文件 ") + file);
+    if (sum != p.sha256)
+        return fail(QStringLiteral("备份文件的校验和不符，备份已损坏或被改动"));
+    proof = std::move(p);
+    return {true, {}};
+}
+
+// The columns of the backup that neither this program nor the shop's
+// database has: a backup of a newer version of the program. A column an
+// earlier version made stays in the shop's database (nothing is dropped),
+// so it is no sign of a newer one.
+QStringList unknownColumns(const Identity& file, const Identity& live)
+{
+    QMap<QString, QSet<QString>> known;
+    for (const tables::TableSchema& t : schema::shopTables())
+        for (const tables::Column& c : t.columns)
+            if (c.isTableColumn())
+                known[t.table.toLower()].insert(c.name.toLower());
+    for (auto it = live.columns.cbegin(); it != live.columns.cend(); ++it)
+        for (const QString& c : it.value())
+            known[it.key()].insert(c);
+    QStringList out;
+    for (auto it = file.columns.cbegin(); it != file.columns.cend(); ++it)
+        for (const QString& c : it.value())
+            if (!known.value(it.key()).contains(c))
+                out << it.key() + QLatin1Char('.') + c;
+    return out;
+}
+
+// Whether the file may replace the shop's database: it matches its proof
+// (when it has one), is a database of this system and of this shop, and of a
+// layout this program or the shop's database knows: this version's or an
+// earlier one's, which the restore brings up to this version's. A file
+// without a proof passes as unverified.
+Result judge(const std::optional<Proof>& proof, const Identity& file, const Identity& live)
+{
+    if (proof && (file.shopNo != proof->shopNo || layoutVersion(file.columns) != proof->schemaVersion ||
+                  file.rows != proof->rows))
         return fail(QStringLiteral("备份文件的内容与其校验文件不符，备份已损坏"));
     if (file.rows.value(QStringLiteral("tsys_generalset")) == 0 || file.rows.value(QStringLiteral("tsys_operator")) == 0)
         return fail(QStringLiteral("不是本系统的店铺数据库：备份中没有系统设置或操作员"));
     // A shop set up afresh has no number yet and takes its backup whatever it is.
     if (!live.shopNo.isEmpty() && file.shopNo != live.shopNo)
         return fail(QStringLiteral("备份文件属于其他店铺（店号 %1），当前店号 %2").arg(file.shopNo, live.shopNo));
-    if (file.schemaVersion != live.schemaVersion)
-        return fail(QStringLiteral("备份文件的数据结构版本与当前数据库不同"));
-    return {true, {}};
-}
-
-Result checkProof(const QString& file, Proof& proof)
-{
-    if (!QFileInfo(file).isFile())
-        return fail(QStringLiteral("备份文件不存在"));
-    if (!readProof(file, proof))
-        return fail(QStringLiteral("缺少或无法读取备份的校验文件 ") + proofFile(file) +
-                    QStringLiteral("，无法确认备份完整"));
-    QByteArray sum;
-    if (!sha256Of(file, sum))
-        return fail(QStringLiteral("无法读取备份文件 ") + file);
-    if (sum != proof.sha256)
-        return fail(QStringLiteral("备份文件的校验和不符，备份已损坏或被改动"));
-    return {true, {}};
+    if (const QStringList newer = unknownColumns(file, live); !newer.isEmpty())
+        return fail(QStringLiteral("备份文件的数据结构版本比本程序新（本程序没有 %1），请用新版本的程序恢复")
+                        .arg(newer.mid(0, 5).join(QStringLiteral("、"))));
+    Result r{true, {}};
+    r.unverified = !proof;
+    return r;
 }
 
 // --- the shop file --------------------------------------------------------
@@ -235,11 +278,10 @@ bool sqliteIdentity(SqliteFile& f, Identity& id, bool countRows)
     if (!f.run("select name from sqlite_master where type = 'table'", nullptr,
                [&](const QString& v) { present.insert(v.toLower()); }))
         return false;
-    QMap<QString, QStringList> columns;
     for (const QString& t : knownTables()) {
         if (!present.contains(t))
             continue;
-        QStringList& cols = columns[t];
+        QStringList& cols = id.columns[t];
         if (!f.run("select name from pragma_table_info(?1)", &t, [&](const QString& v) { cols << v.toLower(); }))
             return false;
         if (countRows) {
@@ -249,7 +291,6 @@ bool sqliteIdentity(SqliteFile& f, Identity& id, bool countRows)
                 return false;
         }
     }
-    id.schemaVersion = layoutVersion(columns);
     if (present.contains(QStringLiteral("tbas_corporation"))) {
         bool first = true;
         if (!f.run("select coalesce(sShopNo, '') from tBas_Corporation order by rowid", nullptr,
@@ -287,7 +328,7 @@ Result sqliteFileIdentity(const QString& file, Identity& id, bool countRows)
 
 Result checkSqliteFile(const db::ConnectionSettings& s, const QString& file)
 {
-    Proof proof;
+    std::optional<Proof> proof;
     Result r = checkProof(file, proof);
     if (!r.ok)
         return r;
@@ -298,7 +339,7 @@ Result checkSqliteFile(const db::ConnectionSettings& s, const QString& file)
     SqliteFile current;
     if (!current.open(s.file, true) || !sqliteIdentity(current, live, false))
         return fail(current.error());
-    return compareIdentity(proof, inFile, live);
+    return judge(proof, inFile, live);
 }
 
 // A copy of the shop file at out, with its proof beside it.
@@ -318,18 +359,38 @@ Result dumpSqlite(const db::ConnectionSettings& s, const QString& out)
     return r;
 }
 
-Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
+// Brings the database of s to this version's layout as the start does.
+Result upgradeLayout(db::Connection& c)
+{
+    try {
+        schema::ensureShopIndexes(c);
+    } catch (const db::Error& e) {
+        return fail(QStringLiteral("备份无法升级到本程序的数据结构：") + e.text());
+    }
+    return {true, {}};
+}
+
+// A SQLite file and the files the engine keeps beside it.
+void removeSqliteFiles(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Copies the file from into the live shop file through SQLite's backup
+// interface. The copy takes the write lock of the live file; a counter that
+// holds it is waited for, and the copy is one transaction: done whole or not
+// at all.
+Result copyIntoLive(const QString& from, const QString& live)
 {
     SqliteFile src, dest;
-    if (!src.open(file, true))
+    if (!src.open(from, true))
         return fail(src.error());
-    if (!dest.open(s.file, false))
+    if (!dest.open(live, false))
         return fail(dest.error());
     sqlite3_backup* b = sqlite3_backup_init(dest.handle(), "main", src.handle(), "main");
     if (!b)
         return fail(dest.error());
-    // The copy takes the write lock of the live file; a counter that holds it
-    // is waited for, and the copy is one transaction: done whole or not at all.
     int rc;
     int waits = 0;
     while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -341,6 +402,33 @@ Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
     if (rc != SQLITE_DONE || end != SQLITE_OK)
         return fail(dest.error());
     return {true, {}};
+}
+
+Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
+{
+    // The backup is brought to this version's layout in a copy beside the
+    // live file, before anything of the live file is replaced.
+    const QString staging = s.file + QStringLiteral(".restore");
+    struct Staged {
+        QString file;
+        ~Staged() { removeSqliteFiles(file); }
+    } staged{staging};
+    removeSqliteFiles(staging);
+    if (!QFile::copy(file, staging))
+        return fail(QStringLiteral("无法复制备份文件到 ") + staging);
+    QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        db::ConnectionSettings copy = s;
+        copy.file = staging;
+        copy.readOnly = false;
+        db::Connection c;
+        if (!c.open(copy))
+            return fail(c.lastError());
+        const Result up = upgradeLayout(c);
+        if (!up.ok)
+            return up;
+    }
+    return copyIntoLive(staging, s.file);
 }
 
 // --- the server database --------------------------------------------------
@@ -467,7 +555,6 @@ Result postgresFileIdentity(const db::ConnectionSettings& s, const QString& file
     const QString schema = schemaOf(s);
     const QStringList names = knownTables();
     const QSet<QString> known(names.cbegin(), names.cend());
-    QMap<QString, QStringList> columns;
     QString table;       // the table whose rows follow; empty outside a COPY
     bool counted = false; // table is one of the shop's
     int shopColumn = -1;
@@ -507,7 +594,7 @@ Result postgresFileIdentity(const db::ConnectionSettings& s, const QString& file
         if (open >= 0 && close > open)
             for (const QString& c : QString::fromUtf8(line.mid(open + 2, close - open - 2)).split(u','))
                 cols << c.trimmed().remove(u'"').toLower();
-        columns[table] = cols;
+        id.columns[table] = cols;
         if (table == QLatin1String("tbas_corporation"))
             shopColumn = static_cast<int>(cols.indexOf(QStringLiteral("sshopno")));
     };
@@ -516,7 +603,6 @@ Result postgresFileIdentity(const db::ConnectionSettings& s, const QString& file
                              s, how);
     if (!r.ok)
         return fail(QStringLiteral("不是有效的备份文件：") + r.error);
-    id.schemaVersion = layoutVersion(columns);
     return {true, {}};
 }
 
@@ -528,16 +614,14 @@ Result postgresLiveIdentity(const db::ConnectionSettings& s, Identity& id)
         return fail(c.lastError());
     try {
         const QStringList known = knownTables();
-        QMap<QString, QStringList> columns;
         c.select(QStringLiteral("select lower(table_name), lower(column_name) from information_schema.columns "
                                 "where table_schema = current_schema()"),
                  {}, [&](const QSqlQuery& q) {
                      const QString t = db::Connection::readText(q.value(0));
                      if (known.contains(t))
-                         columns[t] << db::Connection::readText(q.value(1));
+                         id.columns[t] << db::Connection::readText(q.value(1));
                  });
-        id.schemaVersion = layoutVersion(columns);
-        if (columns.contains(QStringLiteral("tbas_corporation")))
+        if (id.columns.contains(QStringLiteral("tbas_corporation")))
             c.select(QStringLiteral("select coalesce(sShopNo, '') from tBas_Corporation"), {},
                      [&](const QSqlQuery& q) {
                          if (id.shopNo.isEmpty())
@@ -564,28 +648,41 @@ Result dumpPostgres(const db::ConnectionSettings& s, const QString& out)
     return r;
 }
 
-Result checkPostgresFile(const db::ConnectionSettings& s, const QString& file, const std::atomic<bool>* stop)
+// The archive's table of contents (pg_restore --list), which pg_restore
+// reads whole: a file that is no archive or is cut short is refused.
+Result archiveList(const db::ConnectionSettings& s, const QString& file, QByteArray& list)
 {
-    Proof proof;
-    Result r = checkProof(file, proof);
-    if (!r.ok)
-        return r;
-    QByteArray list;
-    // pg_restore reads the whole table of contents and refuses a file that is
-    // no archive or is cut short.
     ToolRun collect;
     collect.onLine = [&](const QByteArray& line) { list += line + '\n'; };
-    r = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--"), file}, s, collect);
-    if (!r.ok)
-        return fail(QStringLiteral("不是有效的备份文件：") + r.error);
+    const Result r =
+        runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--"), file}, s, collect);
+    return r.ok ? r : fail(QStringLiteral("不是有效的备份文件：") + r.error);
+}
+
+// The tables of the shop's schema an archive holds, in lower case.
+QSet<QString> archiveTables(const QByteArray& list, const QString& schema)
+{
     QSet<QString> tables;
-    const QString schema = schemaOf(s);
     for (const QByteArray& line : list.split('\n')) {
         // "215; 1259 16390 TABLE public tsal_recmast owner"
         const QStringList w = QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (w.size() >= 6 && !w[0].startsWith(QLatin1Char(';')) && w[3] == QLatin1String("TABLE") && w[4] == schema)
             tables.insert(w[5].toLower());
     }
+    return tables;
+}
+
+Result checkPostgresFile(const db::ConnectionSettings& s, const QString& file, const std::atomic<bool>* stop)
+{
+    std::optional<Proof> proof;
+    Result r = checkProof(file, proof);
+    if (!r.ok)
+        return r;
+    QByteArray list;
+    r = archiveList(s, file, list);
+    if (!r.ok)
+        return r;
+    const QSet<QString> tables = archiveTables(list, schemaOf(s));
     for (const char* t : kCoreTables)
         if (!tables.contains(QString::fromLatin1(t).toLower()))
             return fail(QStringLiteral("不是本系统的店铺数据库"));
@@ -593,7 +690,7 @@ Result checkPostgresFile(const db::ConnectionSettings& s, const QString& file, c
     r = postgresFileIdentity(s, file, inFile, stop);
     if (r.ok)
         r = postgresLiveIdentity(s, live);
-    return r.ok ? compareIdentity(proof, inFile, live) : r;
+    return r.ok ? judge(proof, inFile, live) : r;
 }
 
 // The other sessions on the shop database, as "program (address, since)".
@@ -617,93 +714,168 @@ QStringList otherSessions(db::Connection& c, const QString& ours)
     return out;
 }
 
+// Cancels the statement a session is running on the server once stop is
+// set, from a thread and a link of its own: the session waits inside the
+// server (for a lock, or a long statement), not in this program's loop.
+class Canceller {
+public:
+    Canceller(const db::ConnectionSettings& s, qint64 pid, const std::atomic<bool>* stop)
+    {
+        if (!stop)
+            return;
+        thread_ = std::thread([this, s, pid, stop] {
+            while (!done_.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!stop->load() || done_.load())
+                    continue;
+                db::Connection c;
+                if (c.open(s)) {
+                    try {
+                        c.scalar(QStringLiteral("select pg_cancel_backend(:pid)"), {{":pid", pid}});
+                    } catch (const db::Error&) {
+                        // asked again at the next turn
+                    }
+                }
+            }
+        });
+    }
+    ~Canceller() { end(); }
+    Canceller(const Canceller&) = delete;
+    Canceller& operator=(const Canceller&) = delete;
+    void end()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// The shop's tables the database has, in lower case.
+QSet<QString> liveTables(db::Connection& c)
+{
+    QSet<QString> have;
+    c.select(QStringLiteral("select lower(tablename) from pg_tables where schemaname = current_schema()"), {},
+             [&](const QSqlQuery& q) { have.insert(db::Connection::readText(q.value(0))); });
+    return have;
+}
+
+// The archive replaces the shop's schema and is brought to this version's
+// layout as the start does, all in one transaction on a link of this
+// program's: pg_restore only writes out the archive's script, which this
+// link runs. Done whole, or the database stays as it was.
 Result restorePostgres(const db::ConnectionSettings& s, const QString& file, const RestoreOptions& o)
 {
     // The table of contents without the extensions: they belong to whoever
     // made them on the server, and a shop role that does not own them could
     // neither drop nor comment them.
     QByteArray list;
-    ToolRun collect;
-    collect.onLine = [&](const QByteArray& line) { list += line + '\n'; };
-    Result r = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--"), file}, s, collect);
+    Result r = archiveList(s, file, list);
     if (!r.ok)
-        return fail(QStringLiteral("不是有效的备份文件：") + r.error);
+        return r;
     QTemporaryFile useList;
     if (!useList.open() || useList.write(WithoutExtensions(list)) < 0 || !useList.flush())
         return fail(QStringLiteral("无法写入临时文件"));
+    const QSet<QString> inArchive = archiveTables(list, schemaOf(s));
 
-    db::Connection watch;
-    if (!watch.open(s))
-        return fail(watch.lastError());
+    // A restore of a large shop runs long: no limit but the wait for locks.
+    db::ConnectionSettings own = s;
+    own.watchdogMs = 0;
+    own.statementTimeoutMs = 0;
+    db::Connection c;
+    if (!c.open(own))
+        return fail(c.lastError());
     const QString ours = QStringLiteral("restore-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
                                                              QLatin1Char('0'));
-    ToolRun how;
-    // The archive's own script sets lock_timeout to 0 first, so the limit
-    // is kept from here: the restore is cancelled once it has waited that
-    // long for another session's lock.
-    how.env = {{QStringLiteral("PGAPPNAME"), ours}};
-    how.stop = o.stop;
-    QElapsedTimer sinceAsked, waiting;
-    sinceAsked.start();
-    how.overdue = [&]() -> QString {
-        if (sinceAsked.elapsed() < 250)
-            return {};
-        sinceAsked.restart();
-        bool blocked = false;
-        try {
-            blocked = watch.scalar(QStringLiteral("select count(*) from pg_stat_activity where application_name = "
-                                                  ":ours and wait_event_type = 'Lock'"),
-                                   {{":ours", ours}})
-                          .toInt() > 0;
-        } catch (const db::Error&) {
-            return {};
-        }
-        if (!blocked) {
-            waiting.invalidate();
-            return {};
-        }
-        if (!waiting.isValid())
-            waiting.start();
-        if (waiting.elapsed() < std::max(1, o.lockWaitSeconds) * 1000)
-            return {};
-        return QStringLiteral("等待其他程序释放数据库超过%1秒，数据恢复已取消，数据库未改变").arg(o.lockWaitSeconds);
-    };
-    how.onStop = [&] {
-        try {
-            watch.exec(QStringLiteral("select pg_cancel_backend(pid) from pg_stat_activity "
-                                      "where application_name = :ours"),
-                       {{":ours", ours}});
-        } catch (const db::Error&) {
-            // the program is ended below when the server does not stop it
-        }
-    };
-    const QStringList args{QStringLiteral("--clean"),
-                           QStringLiteral("--if-exists"),
-                           QStringLiteral("--single-transaction"),
-                           QStringLiteral("--exit-on-error"),
-                           QStringLiteral("--no-owner"),
-                           QStringLiteral("--no-privileges"),
-                           QStringLiteral("--no-password"),
-                           QStringLiteral("--use-list=") + useList.fileName(),
-                           dbnameArg(s),
-                           QStringLiteral("--"),
-                           file};
-    r = runTool(QStringLiteral("pg_restore"), args, s, how);
-    if (r.ok)
-        return r;
-    if (o.stop && o.stop->load())
+    const int waitSeconds = std::max(1, o.lockWaitSeconds);
+    qint64 pid = 0;
+    QString searchPath;
+    try {
+        pid = c.scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        searchPath = db::Connection::readText(c.scalar(QStringLiteral("select current_setting('search_path')")));
+        c.exec(QStringLiteral("select set_config('application_name', :a, false)"), {{":a", ours}});
+        c.exec(QStringLiteral("select set_config('lock_timeout', :t, false)"),
+               {{":t", QStringLiteral("%1s").arg(waitSeconds)}});
+    } catch (const db::Error& e) {
+        return fail(e.text());
+    }
+    Canceller canceller(own, pid, o.stop);
+    const auto stopped = [&] { return o.stop && o.stop->load(); };
+    QString failure, code;
+    try {
+        db::Transaction tx(c);
+        // Tables of this version an older backup lacks are made anew by the
+        // upgrade below, empty, as the start makes them.
+        const QStringList known = knownTables();
+        for (const QString& t : liveTables(c))
+            if (known.contains(t) && !inArchive.contains(t))
+                c.exec(QStringLiteral("drop table ") + t); // one of the program's own names
+        db::DumpReplay replay(c);
+        QString lineFailure;
+        ToolRun how;
+        how.stop = o.stop;
+        how.onLine = [&](const QByteArray& line) {
+            if (!lineFailure.isEmpty())
+                return;
+            if (stopped()) {
+                lineFailure = QStringLiteral("已取消");
+                return;
+            }
+            // The script lifts the wait for locks; this restore keeps its limit.
+            if (line == "SET lock_timeout = 0;")
+                return;
+            try {
+                replay.line(line);
+            } catch (const db::Error& e) {
+                lineFailure = e.text();
+                code = e.nativeCode();
+            }
+        };
+        how.overdue = [&] { return lineFailure; };
+        r = runTool(QStringLiteral("pg_restore"),
+                    {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+                     QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + useList.fileName(),
+                     QStringLiteral("--file=-"), QStringLiteral("--"), file},
+                    s, how);
+        if (!lineFailure.isEmpty())
+            throw db::Error(lineFailure, code);
+        if (!r.ok)
+            throw db::Error(r.error);
+        replay.finish();
+        // The script empties the search path for itself; the upgrade names
+        // the shop's tables as the program always does.
+        c.exec(QStringLiteral("select set_config('search_path', :p, false)"), {{":p", searchPath}});
+        const Result up = upgradeLayout(c);
+        if (!up.ok)
+            throw db::Error(up.error);
+        if (!tx.commit())
+            throw db::Error(tx.failure());
+    } catch (const db::Error& e) {
+        failure = e.text();
+        if (code.isEmpty())
+            code = e.nativeCode();
+    }
+    canceller.end();
+    if (failure.isEmpty())
+        return {true, {}};
+    if (stopped())
         return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
+    if (code == QLatin1String("55P03"))
+        failure = QStringLiteral("等待其他程序释放数据库超过%1秒，数据恢复已取消，数据库未改变").arg(waitSeconds);
     // Whatever stopped it, the programs still on the shop are the likely
     // cause: name them.
     QStringList others;
     try {
-        others = otherSessions(watch, ours);
+        others = otherSessions(c, ours);
     } catch (const db::Error&) {
     }
     if (!others.isEmpty())
-        r.error = QStringLiteral("以下程序正在使用店铺数据库，请先关闭它们再恢复：") +
-                  others.join(QStringLiteral("、")) + QStringLiteral("\n") + r.error;
-    return r;
+        failure = QStringLiteral("以下程序正在使用店铺数据库，请先关闭它们再恢复：") + others.join(QStringLiteral("、")) +
+                  QStringLiteral("\n") + failure;
+    return fail(failure);
 }
 
 bool bareName(const QString& name)
@@ -792,6 +964,11 @@ Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, con
     const Result check = CheckBackupFile(s, file, options.stop);
     if (!check.ok)
         return check;
+    if (check.unverified && !options.allowUnverified) {
+        Result r = fail(QStringLiteral("备份没有校验文件 ") + proofFile(file) + QStringLiteral("，无法确认它完整无损"));
+        r.unverified = true;
+        return r;
+    }
     if (options.stop && options.stop->load())
         return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
     if (s.engine == db::Engine::SQLite && !keepCurrentAs.isEmpty()) {

@@ -11,9 +11,13 @@
 //
 // Every backup proves itself: beside it lies name + ".check" with the file's
 // SHA-256, the shop number, the version of the database layout and the rows
-// of every table. A restore refuses a file whose proof is missing or does not
-// match, a backup of another shop or of another layout, and a database
-// without settings or operators, before anything is replaced.
+// of every table. A restore refuses a file that does not match its proof, a
+// backup of another shop, of a newer layout than this program's, and a
+// database without settings or operators, before anything is replaced; a
+// file without its proof only when the caller did not allow it. A backup of
+// an earlier layout is brought to this version's as the start brings a shop
+// database, before the live file is replaced (the shop file) or in the
+// restore's own transaction (a server database).
 
 #include "platform/db/Connection.h"
 
@@ -28,6 +32,9 @@ namespace backup {
 struct Result {
     bool ok = false;
     QString error; // the engine's or the tool's text when not ok
+    // The backup has no proof beside it: all else about it was checked, but
+    // not that it is whole.
+    bool unverified = false;
 };
 
 // The name the program gives a backup of the day: "data20240506.db" for the
@@ -35,10 +42,12 @@ struct Result {
 QString BackupFileName(db::Engine engine, const QDate& day);
 
 // How a server restore waits: at most lockWaitSeconds for a lock another
-// session holds, and until stop (when given) is set.
+// session holds, and until stop (when given) is set. A backup without its
+// proof is restored only with allowUnverified (the operator agreed).
 struct RestoreOptions {
     int lockWaitSeconds = 30;
     const std::atomic<bool>* stop = nullptr;
+    bool allowUnverified = false;
 };
 
 // Writes a backup of the database into folder under name (a bare file name;
@@ -49,16 +58,20 @@ struct RestoreOptions {
 Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, const QString& name);
 
 // Checks that file is an intact backup of a shop database of this system, of
-// the kind s names, matching its proof, of this shop and of its layout.
+// the kind s names, matching its proof, of this shop and of a layout this
+// program knows. A file that passes without a proof beside it is ok and
+// unverified.
 Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file,
                        const std::atomic<bool>* stop = nullptr);
 
-// Checks the file, then replaces the whole database by its contents, all or
-// nothing: a failed check or copy leaves the database as it was. The shop
-// file is first copied to keepCurrentAs (when given; a file of that name is
-// replaced), so the database it had is not lost either.
-// A server restore waits for other sessions and can be stopped as options
-// say; when it fails the other programs on the shop are named.
+// Checks the file, then replaces the whole database by its contents brought
+// to this version's layout, all or nothing: a failed check, copy or upgrade
+// leaves the database as it was. An unverified file is refused (unverified
+// set) unless options allow it. The shop file is first copied to
+// keepCurrentAs (when given; a file of that name is replaced), so the
+// database it had is not lost either. A server restore waits for other
+// sessions and can be stopped as options say; when it fails the other
+// programs on the shop are named.
 Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs = {},
                        const RestoreOptions& options = {});
 

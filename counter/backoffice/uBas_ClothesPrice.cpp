@@ -5,7 +5,6 @@
 #include "counter/backoffice/uIconFile.h"
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,7 +13,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -109,13 +107,8 @@ TfrmBas_ClothesPrice::TfrmBas_ClothesPrice(QWidget* owner, int functionId, const
         openForm("acService");
         ReloadLookup(QStringLiteral("sServiceNo"));
     });
-    connect(btnExport, &QPushButton::clicked, this, [this] {
-        try {
-            dmDatabase->SaveGridAsXls(QStringLiteral("衣物价格"), *Grid());
-        } catch (const std::runtime_error& e) {
-            ui::showMessage(QString::fromUtf8(e.what()), this);
-        }
-    });
+    connect(btnExport, &QPushButton::clicked, this,
+            [this] { dmDatabase->SaveGridAsXls(QStringLiteral("衣物价格"), *Grid()); });
     FitGridColumns(); // with the buttons added to the boxes
     resize(std::max(860, minimumSizeHint().width()), 460);
 }

@@ -112,6 +112,9 @@ bool MoveHooks(db::Connection& c, const QString& from, const QString& to, QList<
             return false;
         }
         c.exec(QStringLiteral("update tBas_HangPoint set sStkNo=:to where sStkNo=:from"), {{"to", to}, {"from", from}});
+        // The garment kinds hung on the place by default follow it too.
+        c.exec(QStringLiteral("update tBas_ClothesType set sStkNo=:to where sStkNo=:from"),
+               {{"to", to}, {"from", from}});
     } catch (const db::Error& e) {
         tables::tellWriteFailure(c, e.text());
         return false;

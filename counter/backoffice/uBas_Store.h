@@ -25,7 +25,8 @@ int CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo, QStri
 // caller's transaction.
 bool GenerateHooks(db::Connection& c, const QString& stkNo, int start, int end, QList<int>* occupied = nullptr);
 
-// Gives the hooks of place from to place to (its new number). Refused (false,
+// Gives the hooks of place from, and the garment kinds that name it, to
+// place to (its new number). Refused (false,
 // nothing written) while a hook holds garments: occupied lists them. False
 // also after a failed write (its box has been shown); runs on the caller's
 // transaction.

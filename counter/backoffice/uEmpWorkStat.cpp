@@ -3,7 +3,6 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystCenter_WorkFlowSet.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,7 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 std::vector<TWasherStatRow> CountWasherWork(db::Connection& c, const std::vector<int>& stepColumns, const QDate& start,
                                             const QDate& end, const QString& washer,
@@ -205,9 +203,5 @@ void TfrmEmpWorkStat::BitBtn15Click()
 {
     if (!ResultOpen)
         return;
-    try {
-        dmDatabase->SaveGridAsXls(QStringLiteral("员工业绩"), *grdStat);
-    } catch (const std::runtime_error& e) {
-        ui::showMessage(QString::fromUtf8(e.what()), this);
-    }
+    dmDatabase->SaveGridAsXls(QStringLiteral("员工业绩"), *grdStat);
 }

@@ -23,4 +23,7 @@ using TReportRows = std::vector<QVariantMap>;
 // A cell's text as grids and pages show it (money "0.00", date-times
 // "yyyy-MM-dd hh:mm"; an unset date shows empty).
 QString FormatCell(const QVariant& v, TReportColumn::Fmt f);
+// A cell as an export writes it: money and counts as numbers, dates as dates
+// (an unset one as nothing), text as text.
+QVariant ExportCell(const QVariant& v, TReportColumn::Fmt f);
 double SumOf(const TReportRows& rows, const QString& field);

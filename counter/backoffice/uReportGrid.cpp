@@ -56,6 +56,22 @@ QString FormatCell(const QVariant& v, TReportColumn::Fmt f)
     return v.toString();
 }
 
+QVariant ExportCell(const QVariant& v, TReportColumn::Fmt f)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (f) {
+    case TReportColumn::Fmt::Money:
+    case TReportColumn::Fmt::Percent: return v.toDouble();
+    case TReportColumn::Fmt::Int: return v.toLongLong();
+    case TReportColumn::Fmt::DateTime:
+        return v.toDateTime().isValid() ? QVariant(v.toDateTime()) : QVariant();
+    case TReportColumn::Fmt::Date: return v.toDateTime().isValid() ? QVariant(v.toDateTime().date()) : QVariant();
+    case TReportColumn::Fmt::Text: break;
+    }
+    return v.toString();
+}
+
 void AppendDayRange(db::Where& w, const QString& column, const QDate& start, const QDate& end)
 {
     if (start.isValid()) {
@@ -250,7 +266,7 @@ void TReportGrid::setRows(const TReportRows& rows)
         table.append(cells);
     }
     model_->reset(TReportTable(columns_, extra));
-    std::fill(sums_.begin(), sums_.end(), 0.0);
+    clearSums();
     open_ = true;
     query_.reset();
     whole_ = true;
@@ -263,14 +279,14 @@ void TReportGrid::start(TReportQuery query, const db::ConnectionSettings& settin
     fill_.reset(); // a list still filling gives way to the new one
     ++generation_;
     model_->reset(query.emptyTable());
-    std::fill(sums_.begin(), sums_.end(), 0.0);
+    clearSums();
     open_ = true;
-    footer->setText(footerText());
     progress->setRange(0, 0);
     query_ = std::make_shared<const TReportQuery>(std::move(query));
     settings_ = std::make_shared<const db::ConnectionSettings>(settings);
     lastKeys_.clear();
     read(true);
+    footer->setText(footerText());
 }
 
 void TReportGrid::read(bool fromStart)
@@ -357,12 +373,42 @@ void TReportGrid::countRows()
         });
 }
 
+void TReportGrid::clearSums()
+{
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+    if (apart_) {
+        apart_->sums.assign(columns_.size(), 0.0);
+        apart_->rows = 0;
+    }
+}
+
+void TReportGrid::setApart(const QString& field, const QString& value, const QString& caption)
+{
+    apart_ = std::make_unique<Apart>(Apart{field, value, caption, {}, 0});
+    clearSums();
+    footer->setText(footerText());
+}
+
 void TReportGrid::addPage(TReportTable page)
 {
     const bool firstScreen = model_->table.empty();
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].sum)
-            sums_[i] += page.sum(page.indexOf(columns_[i].field));
+    const int apartField = apart_ ? page.indexOf(apart_->field) : -1;
+    std::vector<bool> apartRow(apartField >= 0 ? page.rowCount() : 0);
+    for (size_t r = 0; r < apartRow.size(); ++r)
+        apartRow[r] = page.value(r, apartField).toString() == apart_->value;
+    if (apart_)
+        apart_->rows += static_cast<size_t>(std::count(apartRow.begin(), apartRow.end(), true));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (!columns_[i].sum)
+            continue;
+        const int field = page.indexOf(columns_[i].field);
+        if (apartRow.empty()) {
+            sums_[i] += page.sum(field);
+            continue;
+        }
+        for (size_t r = 0; r < apartRow.size(); ++r)
+            (apartRow[r] ? apart_->sums[i] : sums_[i]) += page.value(r, field).toDouble();
+    }
     model_->append(std::move(page));
     if (progress->isVisible() && progress->maximum() > 0)
         progress->setValue(std::min(progress->maximum(), static_cast<int>(model_->table.rowCount())));
@@ -375,6 +421,7 @@ void TReportGrid::endFill(const QString& error)
 {
     progress->hide();
     btnStop->hide();
+    footer->setText(footerText()); // every page in, or the rows read so far
     if (fill_)
         fill_->error = error;
     if (!error.isEmpty()) {
@@ -477,12 +524,28 @@ const TReportTable& TReportGrid::table() const { return model_->table; }
 
 QString TReportGrid::footerText() const
 {
-    QString t = footerLabel_;
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        const TReportColumn& c = columns_[i];
-        if (c.sum)
-            t += QStringLiteral("  ") + c.heading + QLatin1Char(' ') +
-                 FormatCell(sums_[i], c.fmt == TReportColumn::Fmt::Int ? c.fmt : TReportColumn::Fmt::Money);
+    const auto sumsOf = [this](const std::vector<double>& sums, bool all) {
+        QStringList parts;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const TReportColumn& c = columns_[i];
+            if (c.sum && (all || sums[i] != 0))
+                parts << c.heading + QLatin1Char(' ') +
+                             FormatCell(sums[i], c.fmt == TReportColumn::Fmt::Int ? c.fmt : TReportColumn::Fmt::Money);
+        }
+        return parts.join(QStringLiteral("  "));
+    };
+    // Sums of a list not read whole are no totals.
+    const bool partial = query_ && !whole_;
+    QString t = partial ? QStringLiteral("已读 %1 行合计：").arg(model_->table.rowCount()) : footerLabel_;
+    const QString sums = sumsOf(sums_, true);
+    if (!sums.isEmpty())
+        t += QStringLiteral("  ") + sums;
+    if (apart_ && apart_->rows > 0) {
+        t += QStringLiteral("  （%1 %2 行未计入").arg(apart_->caption).arg(apart_->rows);
+        const QString apartSums = sumsOf(apart_->sums, false);
+        if (!apartSums.isEmpty())
+            t += QStringLiteral("：") + apartSums;
+        t += QStringLiteral("）");
     }
     return t;
 }
@@ -514,9 +577,9 @@ void exportWholeList(TReportGrid& grid, TExportLayout layout, const QString& tit
         cells.emplace_back(table.indexOf(column.field), column.fmt);
     }
     const TExportRows rows =
-        GridExportRows(layout, title, headings, table.rowCount(), [&table, cells](size_t r, QStringList& texts) {
+        GridExportRows(layout, title, headings, table.rowCount(), [&table, cells](size_t r, QVariantList& out) {
             for (const auto& [field, fmt] : cells)
-                texts << FormatCell(table.value(r, field), fmt);
+                out << ExportCell(table.value(r, field), fmt);
         });
     if (layout == TExportLayout::StringTable)
         SelectLastGridRow(*grid.grid);
@@ -533,7 +596,7 @@ void exportWholeList(TReportGrid& grid, TExportLayout layout, const QString& tit
             });
         },
         &progress, true);
-    TellExportResult(layout, owner, file, result);
+    TellExportResult(owner, file, result);
 }
 
 } // namespace
@@ -566,6 +629,15 @@ TReportPage::TReportPage(TReportColumns columns, const QString& footerLabel, QWi
     for (QPushButton* b : {query, print, exportXls})
         row->addWidget(b);
     v->addLayout(row);
+    // The period is taken as the query starts (before the form's own
+    // handler), so a print tells the period of the list it prints.
+    connect(query, &QPushButton::clicked, this, [this] {
+        queriedPeriod_ = period_->isHidden() ? QString()
+                                             : QStringLiteral("起止时间：") +
+                                                   dtpStart->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                                                   QStringLiteral(" 至 ") +
+                                                   dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd"));
+    });
     grid = new TReportGrid(std::move(columns), footerLabel);
     grids_ = new QHBoxLayout;
     grids_->addWidget(grid, 3);
@@ -604,18 +676,16 @@ void TReportPage::setOutput(const QString& printTitle, bool a4, const QString& e
     connect(print, &QPushButton::clicked, this, [this, printTitle, a4, printColumns = std::move(printColumns)] {
         if (!grid->isOpen() || !grid->readWhole())
             return;
-        const QString error =
-            PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns, grid->table());
+        QStringList subtitle{queriedPeriod_,
+                             QStringLiteral("打印时间：") + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm"))};
+        subtitle.removeAll(QString());
+        const QString error = PrintReportList(printTitle, a4, printColumns.empty() ? grid->columns() : printColumns,
+                                              grid->table(), subtitle.join(QStringLiteral("    ")));
         if (!error.isEmpty())
             ui::showMessage(error, this);
     });
-    connect(exportXls, &QPushButton::clicked, this, [this, exportName] {
-        try {
-            exportWholeList(*grid, TExportLayout::GridSheet, {}, exportName);
-        } catch (const std::runtime_error& e) {
-            ui::showMessage(QString::fromStdString(e.what()), this);
-        }
-    });
+    connect(exportXls, &QPushButton::clicked, this,
+            [this, exportName] { exportWholeList(*grid, TExportLayout::GridSheet, {}, exportName); });
 }
 
 QDateEdit* NewDatePicker(const QDate& day, QWidget* parent)
@@ -670,7 +740,8 @@ QString printFormat(TReportColumn::Fmt f)
 
 } // namespace
 
-QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table)
+QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table,
+                        const QString& subtitle)
 {
     reports::Template t;
     if (a4) {
@@ -687,6 +758,11 @@ QString PrintReportList(const QString& title, bool a4, const TReportColumns& col
     titleBand.kind = QStringLiteral("title");
     titleBand.height = 12;
     titleBand.elements.push_back(text(0, width, 9, title, 14, true, "center"));
+    if (!subtitle.isEmpty()) {
+        titleBand.elements.push_back(text(0, width, 5, subtitle, 9, false, "left"));
+        titleBand.elements.back().y = 10;
+        titleBand.height = 17;
+    }
     reports::Band header;
     header.kind = QStringLiteral("header");
     header.height = 7;

@@ -72,7 +72,12 @@ public:
     const TReportColumns& columns() const { return columns_; }
     // True once a query has filled the grid (even with no rows).
     bool isOpen() const { return open_; }
-    // "总计：  衣物数量 3  交易金额 45.50"
+    // Rows whose field holds value (as text) are summed apart from the
+    // footer's totals and told after them under caption ("作废").
+    void setApart(const QString& field, const QString& value, const QString& caption);
+    // "总计：  衣物数量 3  交易金额 45.50"; a list not read to its end (still
+    // filling, or stopped) says how many rows its sums hold instead:
+    // "已读 100 行合计：  ..."; rows set apart follow in brackets.
     QString footerText() const;
 
     // Rows read at once for the first screen and per further page.
@@ -108,6 +113,13 @@ private:
     QString footerLabel_;
     TReportModel* model_ = nullptr;
     std::vector<double> sums_;
+    struct Apart {
+        QString field, value, caption;
+        std::vector<double> sums;
+        size_t rows = 0;
+    };
+    std::unique_ptr<Apart> apart_;
+    void clearSums();
     bool open_ = false;
     unsigned generation_ = 0;
     std::unique_ptr<TReportFill> fill_;
@@ -157,6 +169,9 @@ private:
     QHBoxLayout* boxes_ = nullptr;
     QHBoxLayout* grids_ = nullptr;
     QWidget* period_ = nullptr;
+    // The period the list was queried for, as its print tells it ("起止时间：
+    // 2024-05-01 至 2024-05-06"); empty where the page has no period.
+    QString queriedPeriod_;
 
 public:
     QWidget* period() const { return period_; }
@@ -168,9 +183,11 @@ QDateEdit* NewDatePicker(const QDate& day, QWidget* parent = nullptr);
 // The operators (number, name) in number order.
 std::vector<std::pair<QString, QString>> LoadOperators(db::Connection& c);
 
-// Prints the list as a page report: the title, the column headings on every
-// page, one line per row and a "合计:" line with the sums. A4 or Letter paper.
-// The job prints from its own copy of the compact rows, so a list changed or
-// closed while a slow printer still takes the job does not change what it
-// prints. The printer's refusal, else empty.
-QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table);
+// Prints the list as a page report: the title, under it the subtitle (the
+// period and the time of printing), the column headings on every page, one
+// line per row and a "合计:" line with the sums. A4 or Letter paper. The job
+// prints from its own copy of the compact rows, so a list changed or closed
+// while a slow printer still takes the job does not change what it prints.
+// The printer's refusal, else empty.
+QString PrintReportList(const QString& title, bool a4, const TReportColumns& columns, const TReportTable& table,
+                        const QString& subtitle = {});

@@ -182,12 +182,3 @@ TReportRows TReportTable::toMaps() const
         rows.push_back(rowMap(r));
     return rows;
 }
-
-QString ReportMinuteText(const QVariant& stored)
-{
-    QDate day;
-    QTime time;
-    if (!db::readDayAndTime(stored, day, time) || !day.isValid())
-        return QStringLiteral("0000-00-00");
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("hh:mm"));
-}

@@ -66,8 +66,3 @@ private:
     std::vector<Field> fields_;
     size_t rows_ = 0;
 };
-
-// A stored day and time as a list shows it in a text field ("yyyy-MM-dd
-// hh:mm"; "0000-00-00" when not set). Read as stored, without placing it in
-// the local time zone, which would look at the zone's file for every row.
-QString ReportMinuteText(const QVariant& stored);

@@ -112,9 +112,9 @@ const TReportColumns& ClothesQueryColumns()
                                      col("卡号", "sCardNo"),
                                      col("地址", "sAddress"),
                                      col("电话", "sTel"),
-                                     col("送洗日期", "sSendDate", Fmt::Text, 28),
-                                     col("上挂日期", "sHandDate", Fmt::Text, 28),
-                                     col("取衣日期", "sTakeDate", Fmt::Text, 28),
+                                     col("送洗日期", "sSendDate", Fmt::DateTime, 28),
+                                     col("上挂日期", "sHandDate", Fmt::DateTime, 28),
+                                     col("取衣日期", "sTakeDate", Fmt::DateTime, 28),
                                      col("存放处", "sStkName")};
     return c;
 }
@@ -152,9 +152,9 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
         q.keys.front().sameAs = {QStringLiteral("m.sDocNo")};
     }
     q.finish = [](TReportCells& r) {
-        r.set("sSendDate", ReportMinuteText(r.get("dtSendDate")));
-        r.set("sHandDate", ReportMinuteText(r.get("dtHangDate")));
-        r.set("sTakeDate", ReportMinuteText(r.get("dtTakeDate")));
+        r.set("sSendDate", r.get("dtSendDate"));
+        r.set("sHandDate", r.get("dtHangDate"));
+        r.set("sTakeDate", r.get("dtTakeDate"));
     };
     return q;
 }

@@ -84,9 +84,9 @@ const TReportColumns& OrderListColumns()
                                      col("卡号", "sCardNo"),
                                      col("地址", "sAddress"),
                                      col("衣物数量", "nClothesQty", Fmt::Int, true),
-                                     col("付款日期", "sPayDate"),
-                                     col("计划取衣日期", "sPlanDate"),
-                                     col("结单时间", "sCloseDate"),
+                                     col("付款日期", "dtPayDate", Fmt::DateTime),
+                                     col("计划取衣日期", "dtPlanDate", Fmt::DateTime),
+                                     col("结单时间", "dtCloseDate", Fmt::DateTime),
                                      col("类型", "sIsClose"),
                                      col("付款否", "sPayFlag"),
                                      col("挂失否", "sLoseFlag"),
@@ -129,13 +129,9 @@ TReportQuery OrderPages(const TDocSearch& s, const db::Dialect& d)
     q.params = w.params;
     q.keys = {{QStringLiteral("sDocNo"), QStringLiteral("sDocNo")}};
     q.columns = OrderListColumns();
-    q.extra = {QStringLiteral("dtPayDate"), QStringLiteral("dtPlanDate"), QStringLiteral("dtCloseDate"),
-               QStringLiteral("nIsClose"),  QStringLiteral("nPayFlag"),   QStringLiteral("nLoseFlag"),
+    q.extra = {QStringLiteral("nIsClose"), QStringLiteral("nPayFlag"), QStringLiteral("nLoseFlag"),
                QStringLiteral("nPayTime")};
     q.finish = [](TReportCells& r) {
-        r.set("sPayDate", ReportMinuteText(r.get("dtPayDate")));
-        r.set("sPlanDate", ReportMinuteText(r.get("dtPlanDate")));
-        r.set("sCloseDate", ReportMinuteText(r.get("dtCloseDate")));
         const int close = db::Connection::readInt(r.get("nIsClose"));
         r.set("sIsClose", close == -1  ? QStringLiteral("作废")
                           : close == 1 ? QStringLiteral("已结")
@@ -269,6 +265,8 @@ TfrmSal_RecMastQuery::TfrmSal_RecMastQuery(QWidget* owner, int functionId, const
     v->addLayout(g);
     v->addLayout(buttons);
     orders = new TReportGrid(OrderListColumns(), QStringLiteral("总计："));
+    // A void's money is no takings: told apart from the totals.
+    orders->setApart(QStringLiteral("nIsClose"), QStringLiteral("-1"), QStringLiteral("作废"));
     v->addWidget(orders, 3);
     auto* tabs = new QTabWidget;
     lines = new TReportGrid(GarmentLineColumns(), QStringLiteral("合计"));

@@ -4,6 +4,7 @@
 #include "counter/backoffice/uReportGrid.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
@@ -42,14 +43,18 @@ class Clearing {
 public:
     Clearing(db::Connection& c, const TClearRange& r) : c_(c), r_(r), tables_(existingTables(c)) {}
 
-    // Rows of table whose own date column is in the range.
-    void dated(const char* table, const char* column)
+    // Rows of table whose own date column is in the range, but for those
+    // the condition kept (when given) holds for.
+    void dated(const char* table, const char* column, const QString& kept = {})
     {
         if (!has(table, table))
             return;
-        const db::Where w = dateCondition(QString::fromLatin1(column), r_);
+        db::Where w = dateCondition(QString::fromLatin1(column), r_);
+        if (!kept.isEmpty())
+            w.text += QStringLiteral(" and not (") + kept + QStringLiteral(")");
         c_.exec(QStringLiteral("delete from ") + QString::fromLatin1(table) + w.text, w.params);
     }
+    bool has(const char* table) const { return has(table, table); }
     // Rows of child whose document (sDocNo) is one of master's in the range;
     // run before master's own rows go.
     void children(const char* child, const char* master, const char* column)
@@ -214,11 +219,57 @@ void ClearBusinessData(db::Connection& c, const TClearRange& range, const TClear
         progress(cleared, total);
 }
 
-void ClearMemberData(db::Connection& c, const TClearRange& range)
+namespace {
+
+// A card that holds customers' money, its columns under the name card.
+QString holdsMoney(const QString& card)
+{
+    return QStringLiteral("coalesce(%1.cInputCash, 0) + coalesce(%1.cFreeCost, 0) > 0").arg(card);
+}
+
+} // namespace
+
+TCardsWithMoney CountCardsWithMoney(db::Connection& c, const TClearRange& range)
+{
+    const QSet<QString> tables = existingTables(c);
+    if (!tables.contains(QStringLiteral("tcst_card")))
+        return {};
+    // The cards of the range, and those of its members (the same bounds).
+    const db::Where w = dateCondition(QStringLiteral("k.dtRegDate"), range);
+    QString reached = w.text.mid(QStringLiteral(" where ").size());
+    if (tables.contains(QStringLiteral("tcst_customer")))
+        reached = QStringLiteral("(") + reached + QStringLiteral(") or exists (select 1 from tCst_Customer m") +
+                  dateCondition(QStringLiteral("m.dtRegDate"), range).text + QStringLiteral(" and m.sNo = k.sCstNo)");
+    TCardsWithMoney m;
+    c.select(QStringLiteral("select count(*), sum(coalesce(k.cInputCash, 0) + coalesce(k.cFreeCost, 0)) "
+                            "from tCst_Card k where ") +
+                 holdsMoney(QStringLiteral("k")) + QStringLiteral(" and (") + reached + QStringLiteral(")"),
+             w.params,
+             [&](const QSqlQuery& q) {
+                 m.cards = db::Connection::readInt(q.value(0));
+                 m.amount = db::Connection::readCurrency(q.value(1));
+             },
+             db::Numerics::Exact);
+    return m;
+}
+
+QString CardsWithMoneyText(const TCardsWithMoney& m)
+{
+    return QStringLiteral("%1张卡仍有余额 %2元").arg(m.cards).arg(m.amount.toString(2));
+}
+
+void ClearMemberData(db::Connection& c, const TClearRange& range, bool withMoney)
 {
     Clearing x(c, range);
-    x.dated("tCst_Card", "dtRegDate");
-    x.dated("tCst_Customer", "dtRegDate");
+    // Kept or not by each row as the delete finds it: a card another counter
+    // topped up a moment ago stays.
+    const QString cardKept = withMoney ? QString() : holdsMoney(QStringLiteral("tCst_Card"));
+    QString memberKept;
+    if (!withMoney && x.has("tCst_Card"))
+        memberKept = QStringLiteral("exists (select 1 from tCst_Card k where k.sCstNo = tCst_Customer.sNo and ") +
+                     holdsMoney(QStringLiteral("k")) + QStringLiteral(")");
+    x.dated("tCst_Card", "dtRegDate", cardKept);
+    x.dated("tCst_Customer", "dtRegDate", memberKept);
     x.dated("tCst_CardHanged", "dtYmd");
 }
 
@@ -231,7 +282,7 @@ void ClearCardTransactions(db::Connection& c, const TClearRange& range)
 }
 
 QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange,
-                        const TClearProgress& progress)
+                        const TClearProgress& progress, bool cardsWithMoney)
 {
     const QString saleFailed = QStringLiteral("清空营业数据失败");
     const QString memberFailed = QStringLiteral("清空会员资料失败");
@@ -248,7 +299,7 @@ QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, 
             failed = member ? memberFailed : exchangeFailed;
             db::Transaction tx(c);
             if (member)
-                ClearMemberData(c, range);
+                ClearMemberData(c, range, cardsWithMoney);
             if (exchange) {
                 failed = exchangeFailed;
                 ClearCardTransactions(c, range);
@@ -293,15 +344,43 @@ TfrmSys_ClearData::TfrmSys_ClearData(QWidget* owner, int functionId, const QStri
         b->setChecked(true);
         grid->addWidget(b, 1, col++);
     }
+    lblCardMoney = new QLabel(this);
+    lblCardMoney->setObjectName(QStringLiteral("lblCardMoney"));
+    chkCardMoney = new QCheckBox(QStringLiteral("仍有余额的会员卡及其会员也清空"), this);
+    chkCardMoney->setObjectName(QStringLiteral("chkCardMoney"));
+    grid->addWidget(lblCardMoney, 2, 0, 1, 3);
+    grid->addWidget(chkCardMoney, 3, 0, 1, 3);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnClose = new QPushButton(QStringLiteral("取消"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnClose);
-    grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
     connect(btnOK, &QPushButton::clicked, this, &TfrmSys_ClearData::btnOKClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Whatever changes the member data of the range counts its cards again.
+    for (QCheckBox* b : {chkStart, chkEnd, chkCard})
+        connect(b, &QCheckBox::toggled, this, &TfrmSys_ClearData::showCardsWithMoney);
+    for (QDateEdit* d : {dtpStart, dtpEnd})
+        connect(d, &QDateEdit::dateChanged, this, &TfrmSys_ClearData::showCardsWithMoney);
+    showCardsWithMoney();
+}
+
+TClearRange TfrmSys_ClearData::Range() const
+{
+    return {chkStart->isChecked() ? dtpStart->date() : QDate(), chkEnd->isChecked() ? dtpEnd->date() : QDate()};
+}
+
+void TfrmSys_ClearData::showCardsWithMoney()
+{
+    TCardsWithMoney m;
+    if (chkCard->isChecked())
+        RunShowingDbError([&] { m = CountCardsWithMoney(dmDatabase->adoCnn, Range()); });
+    lblCardMoney->setText(CardsWithMoneyText(m) + QStringLiteral("，不清空"));
+    lblCardMoney->setVisible(m.cards > 0);
+    chkCardMoney->setChecked(false);
+    chkCardMoney->setVisible(m.cards > 0);
 }
 
 void TfrmSys_ClearData::btnOKClick()
@@ -310,14 +389,25 @@ void TfrmSys_ClearData::btnOKClick()
         ui::showMessage(QStringLiteral("请选择要清空的数据"), this);
         return;
     }
-    const TClearRange range{chkStart->isChecked() ? dtpStart->date() : QDate(),
-                            chkEnd->isChecked() ? dtpEnd->date() : QDate()};
-    if (!ui::askDefaultNo(QStringLiteral("清空的数据将无法恢复，确实要清空吗？"), this))
+    const TClearRange range = Range();
+    const bool sale = chkSale->isChecked(), member = chkCard->isChecked(), exchange = chkExchange->isChecked();
+    // The customers' money the member data would take is counted again and
+    // told; it goes only when the operator ticked it.
+    const bool cardsWithMoney = member && !chkCardMoney->isHidden() && chkCardMoney->isChecked();
+    TCardsWithMoney m;
+    if (member && !RunShowingDbError([&] { m = CountCardsWithMoney(dmDatabase->adoCnn, range); }))
+        return;
+    QString question = QStringLiteral("清空的数据将无法恢复，确实要清空吗？");
+    if (m.cards > 0)
+        question = CardsWithMoneyText(m) +
+                   (cardsWithMoney ? QStringLiteral("，这些卡及其会员将一并清空。\n")
+                                   : QStringLiteral("，这些卡及其会员将保留。\n")) +
+                   question;
+    if (!ui::askDefaultNo(question, this))
         return;
     // The clearing runs on its own connection away from the window's thread;
     // the bar counts the orders cleared.
     const db::ConnectionSettings settings = dmDatabase->adoCnn.settings();
-    const bool sale = chkSale->isChecked(), member = chkCard->isChecked(), exchange = chkExchange->isChecked();
     TWorkProgress progress;
     QString failed;
     RunWithProgress(
@@ -328,14 +418,21 @@ void TfrmSys_ClearData::btnOKClick()
                 failed = QStringLiteral("清空数据失败\n") + c.lastError();
                 return;
             }
-            failed = RunDataClearing(c, range, sale, member, exchange, [&](int done, int total) {
-                progress.total = total;
-                progress.done = done;
-            });
+            failed = RunDataClearing(
+                c, range, sale, member, exchange,
+                [&](int done, int total) {
+                    progress.total = total;
+                    progress.done = done;
+                },
+                cardsWithMoney);
         },
         &progress);
+    // The main window beneath shows members and garments that may be gone.
+    if (auto* main = qobject_cast<TfrmMain*>(parentWidget()))
+        main->ShowAgain();
     if (!failed.isEmpty()) {
         ui::showMessage(failed, this);
+        showCardsWithMoney();
         return;
     }
     ui::showMessage(QStringLiteral("清空数据成功"), this);

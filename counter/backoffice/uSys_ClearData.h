@@ -4,6 +4,7 @@
 // form asks first and runs the chosen groups away from the window's thread.
 
 #include "counter/core/uBase.h"
+#include "platform/types/Currency.h"
 
 #include <QDateTime>
 
@@ -11,6 +12,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 
 namespace db {
@@ -37,16 +39,29 @@ int CountClearableOrders(db::Connection& c, const TClearRange& range);
 void ClearBusinessData(db::Connection& c, const TClearRange& range, const TClearProgress& progress = {},
                        int batch = 200);
 
+// The cards the member data of the range reaches that still hold customers'
+// money (principal and bonus): the cards of the range and the cards of its
+// members, and the money on them.
+struct TCardsWithMoney {
+    int cards = 0;
+    Currency amount;
+};
+TCardsWithMoney CountCardsWithMoney(db::Connection& c, const TClearRange& range);
+// "N张卡仍有余额 X元"
+QString CardsWithMoneyText(const TCardsWithMoney& m);
+
 // Each runs its statements in order on c, throwing db::Error at the first
-// failure. Tables the database does not have yet are passed over.
-void ClearMemberData(db::Connection& c, const TClearRange& range);
+// failure. Tables the database does not have yet are passed over. A card
+// that holds money, and a member who holds such a card, stay unless
+// withMoney.
+void ClearMemberData(db::Connection& c, const TClearRange& range, bool withMoney = false);
 void ClearCardTransactions(db::Connection& c, const TClearRange& range);
 
 // The chosen groups: business data in batches of whole orders, member data
 // and card transactions together in one transaction. Empty when done, else
 // the failed group's message followed by the database's text.
 QString RunDataClearing(db::Connection& c, const TClearRange& range, bool sale, bool member, bool exchange,
-                        const TClearProgress& progress = {});
+                        const TClearProgress& progress = {}, bool cardsWithMoney = false);
 
 class TfrmSys_ClearData : public TfrmBase {
     Q_OBJECT
@@ -60,9 +75,20 @@ public:
     QCheckBox* chkSale = nullptr;
     QCheckBox* chkCard = nullptr;
     QCheckBox* chkExchange = nullptr;
+    // What the member data of the range would take of customers' money, and
+    // the tick that lets it go too (never ticked by itself).
+    QLabel* lblCardMoney = nullptr;
+    QCheckBox* chkCardMoney = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnClose = nullptr;
 
+    TClearRange Range() const;
+
 public slots:
     void btnOKClick();
+
+private:
+    // Counts the cards with money of the range again and shows them; the
+    // tick is taken back, since it was given for another count.
+    void showCardsWithMoney();
 };

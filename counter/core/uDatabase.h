@@ -162,8 +162,8 @@ public:
 
     // Writes every row of the grid (the visible columns, under their titles)
     // to a spreadsheet file the operator picks, ".xlsx" added when the name
-    // lacks it, then says "导出成功". Throws std::runtime_error when the file
-    // cannot be written; nothing happens when the dialog is cancelled.
+    // lacks it, then says how it went as every export does; nothing happens
+    // when the dialog is cancelled.
     void SaveGridAsXls(const QString& defaultFileName, class QTableView& grid);
 
     // True when the operator's stored password hash matches, or when the id is

@@ -42,9 +42,9 @@ TExportRows modelExportRows(TExportLayout layout, const QString& title, const QT
     for (int c : cols)
         headings << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     return GridExportRows(layout, title, headings, size_t(model.rowCount()),
-                          [&model, cols](size_t r, QStringList& texts) {
+                          [&model, cols](size_t r, QVariantList& cells) {
                               for (int c : cols)
-                                  texts << model.data(model.index(int(r), c), Qt::DisplayRole).toString();
+                                  cells << model.data(model.index(int(r), c), Qt::DisplayRole).toString();
                           });
 }
 
@@ -150,18 +150,20 @@ void SelectLastGridRow(QTableView& grid)
 }
 
 TExportRows GridExportRows(TExportLayout layout, const QString& title, const QStringList& headings, size_t rows,
-                           std::function<void(size_t, QStringList&)> cells)
+                           std::function<void(size_t, QVariantList&)> cells)
 {
-    std::vector<QStringList> head;
+    std::vector<QVariantList> head;
     if (layout == TExportLayout::StringTable)
         head.push_back({QString(), QString(), title});
-    head.push_back(headings);
+    head.emplace_back();
+    for (const QString& h : headings)
+        head.back() << h;
     const size_t above = head.size();
-    return {above + rows, [head = std::move(head), above, cells = std::move(cells)](size_t r, QStringList& texts) {
+    return {above + rows, [head = std::move(head), above, cells = std::move(cells)](size_t r, QVariantList& out) {
                 if (r < above)
-                    texts = head[r];
+                    out = head[r];
                 else
-                    cells(r - above, texts);
+                    cells(r - above, out);
             }};
 }
 
@@ -183,7 +185,7 @@ void TdmDatabase::SaveGridAsXls(const QString& defaultFileName, QTableView& grid
     TExportRows rows;
     if (QAbstractItemModel* model = grid.model())
         rows = modelExportRows(TExportLayout::GridSheet, {}, grid, *model);
-    TellExportResult(TExportLayout::GridSheet, grid.window(), file, WriteExport(TExportLayout::GridSheet, file, rows));
+    TellExportResult(grid.window(), file, WriteExport(TExportLayout::GridSheet, file, rows));
 }
 
 // ---------------------------------------------------------------------------

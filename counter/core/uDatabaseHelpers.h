@@ -47,9 +47,10 @@ void SelectLastGridRow(QTableView& grid);
 
 // A grid's list as the layout exports it: in the string table's layout a row
 // of two empty cells and the title, then the headings; in the grid writer's
-// the headings; then the rows, whose texts cells gives.
+// the headings; then the rows, whose cells cells gives (as WriteExportCell
+// takes them).
 TExportRows GridExportRows(TExportLayout layout, const QString& title, const QStringList& headings, size_t rows,
-                           std::function<void(size_t row, QStringList& texts)> cells);
+                           std::function<void(size_t row, QVariantList& cells)> cells);
 
 // Sends the drawer pulse to DrawerPort; a failure is shown in an error box
 // and goes no further.

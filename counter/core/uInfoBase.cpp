@@ -528,7 +528,12 @@ void TfrmInfoBase::showRow()
         }
         case BindKind::Combo: {
             auto* c = static_cast<QComboBox*>(b.widget);
-            c->setCurrentIndex(c->findData(QBaseInfo.FieldValue(b.field)));
+            // A list value never set reads as 0 where the list offers 0: it is
+            // shown as such, and a save writes what is shown.
+            QVariant v = QBaseInfo.FieldValue(b.field);
+            if ((!v.isValid() || v.isNull()) && c->findData(0) >= 0)
+                v = 0;
+            c->setCurrentIndex(c->findData(v));
             c->setEnabled(editing);
             break;
         }

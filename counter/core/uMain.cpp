@@ -467,6 +467,19 @@ void TfrmMain::ShowMember(const QString& cardNo)
     }
 }
 
+void TfrmMain::ShowAgain()
+{
+    const QString cardNo = memberLabels.value(QStringLiteral("卡号："))->text();
+    for (QLabel* l : std::as_const(memberLabels))
+        l->clear();
+    if (!cardNo.isEmpty())
+        ShowMember(cardNo);
+    if (birthdaysListed_)
+        btnBirthdayQueryClick();
+    if (dueList->rowCount() > 0)
+        btnDueQueryClick();
+}
+
 void TfrmMain::btnBirthdayQueryClick()
 {
     int days = 0;

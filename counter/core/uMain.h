@@ -51,6 +51,9 @@ public:
 
     void FormShow();
     void ShowMember(const QString& cardNo);
+    // Reads again what the member panel and the lists show, after rows were
+    // deleted beneath them: a member gone leaves the panel empty.
+    void ShowAgain();
 
 public slots:
     void btnMemberQueryClick();

@@ -7,7 +7,6 @@
 #include <QtGlobal>
 
 #include <optional>
-#include <stdexcept>
 
 QStringList& TStringTable::NewRow() { return m_rows.emplace_back(); }
 
@@ -23,24 +22,64 @@ const QStringList& TStringTable::GetRow(int i) const { return m_rows.at(std::siz
 
 int TStringTable::Count() const { return int(m_rows.size()); }
 
+namespace {
+
+void textCells(const QStringList& texts, QVariantList& cells)
+{
+    for (const QString& t : texts)
+        cells << t;
+}
+
+} // namespace
+
 void TStringTable::WriteTo(spreadsheet::Workbook& book, int rowsPerSheet) const
 {
     TExportRowWriter out(book, rowsPerSheet);
-    for (const QStringList& texts : m_rows)
-        out.write(texts);
+    QVariantList cells;
+    for (const QStringList& texts : m_rows) {
+        cells.clear();
+        textCells(texts, cells);
+        out.write(cells);
+    }
     out.finish();
 }
 
 void TStringTable::ExportToExcel() const
 {
     ExportRows(TExportLayout::StringTable, QApplication::activeWindow(), {},
-               {m_rows.size(), [this](size_t r, QStringList& texts) { texts = m_rows[r]; }});
+               {m_rows.size(), [this](size_t r, QVariantList& cells) { textCells(m_rows[r], cells); }});
 }
 
 namespace {
 
 // Every exported row is in a 9-point font and wraps its text.
-const spreadsheet::CellFormat kRowFormat{{}, 9, false, true};
+const spreadsheet::CellFormat kRowFormat{{}, 9, false, true, {}};
+
+// One cell as TExportRows tells.
+void writeCell(spreadsheet::Workbook& book, int sheet, int row, int column, const QVariant& cell,
+               const spreadsheet::CellFormat& format)
+{
+    spreadsheet::CellFormat shown = format;
+    const auto number = [&](const char* shownAs) {
+        shown.numberFormat = QString::fromLatin1(shownAs);
+        book.writeNumber(sheet, row, column, cell.toDouble(), shown);
+    };
+    const auto date = [&](const QDateTime& when, const char* shownAs) {
+        if (!when.isValid())
+            return;
+        shown.numberFormat = QString::fromLatin1(shownAs);
+        book.writeDateTime(sheet, row, column, when, shown);
+    };
+    switch (cell.typeId()) {
+    case QMetaType::UnknownType: return;
+    case QMetaType::Int:
+    case QMetaType::LongLong: return number("0");
+    case QMetaType::Double: return number("0.00");
+    case QMetaType::QDateTime: return date(cell.toDateTime(), "yyyy-mm-dd hh:mm");
+    case QMetaType::QDate: return date(cell.toDate().startOfDay(), "yyyy-mm-dd");
+    default: book.writeText(sheet, row, column, cell.toString(), format);
+    }
+}
 
 } // namespace
 
@@ -51,10 +90,10 @@ TExportRowWriter::TExportRowWriter(spreadsheet::Workbook& book, int rowsPerSheet
         book_.addSheet();
 }
 
-void TExportRowWriter::write(const QStringList& texts)
+void TExportRowWriter::write(const QVariantList& cells)
 {
-    for (int k = 0; k < texts.size(); ++k)
-        book_.writeText(sheet_, row_, k, texts[k], kRowFormat);
+    for (int k = 0; k < cells.size(); ++k)
+        writeCell(book_, sheet_, row_, k, cells[k], kRowFormat);
     book_.setRowFormat(sheet_, row_, kRowFormat);
     if (++row_ >= rowsPerSheet_) {
         row_ = 0;
@@ -91,17 +130,17 @@ TExportResult WriteExport(TExportLayout layout, const QString& file, const TExpo
         table.emplace(*book);
     else
         sheet = book->addSheet();
-    QStringList texts;
+    QVariantList cells;
     for (size_t r = 0; r < rows.count; ++r) {
         if (goOn && !goOn(r))
             return {false, true, {}};
-        texts.clear();
-        rows.read(r, texts);
+        cells.clear();
+        rows.read(r, cells);
         if (table)
-            table->write(texts);
+            table->write(cells);
         else
-            for (int k = 0; k < texts.size(); ++k)
-                book->writeText(sheet, int(r), k, texts[k]);
+            for (int k = 0; k < cells.size(); ++k)
+                writeCell(*book, sheet, int(r), k, cells[k], {});
     }
     if (table)
         table->finish();
@@ -111,17 +150,10 @@ TExportResult WriteExport(TExportLayout layout, const QString& file, const TExpo
     return {saved.ok, false, saved.error};
 }
 
-void TellExportResult(TExportLayout layout, QWidget* owner, const QString& file, const TExportResult& result)
+void TellExportResult(QWidget* owner, const QString& file, const TExportResult& result)
 {
     if (result.stopped)
         return;
-    if (layout == TExportLayout::GridSheet) {
-        if (!result.saved)
-            throw std::runtime_error(
-                (QStringLiteral("文件无法保存: ") + file + QStringLiteral(" (") + result.error + u')').toStdString());
-        ui::showMessage(QStringLiteral("导出成功"), owner);
-        return;
-    }
     if (!result.saved) {
         qWarning("spreadsheet export to %s failed: %s", qUtf8Printable(file), qUtf8Printable(result.error));
         // The cause is said too: a file held by another program is only one
@@ -139,5 +171,5 @@ void ExportRows(TExportLayout layout, QWidget* owner, const QString& defaultName
 {
     const QString file = AskExportFile(layout, owner, defaultName);
     if (!file.isEmpty())
-        TellExportResult(layout, owner, file, WriteExport(layout, file, rows));
+        TellExportResult(owner, file, WriteExport(layout, file, rows));
 }

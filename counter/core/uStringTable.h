@@ -5,6 +5,7 @@
 // exports, which write their rows straight from the grid (TExportRows).
 
 #include <QStringList>
+#include <QVariantList>
 
 #include <deque>
 #include <functional>
@@ -27,7 +28,8 @@ public:
     static constexpr int SheetsOfNewWorkbook = 3;
 
     explicit TExportRowWriter(spreadsheet::Workbook& book, int rowsPerSheet = RowsPerSheet);
-    void write(const QStringList& texts);
+    // Each cell as TExportRows tells.
+    void write(const QVariantList& cells);
     // The last sheet written prints its grid lines.
     void finish();
 
@@ -42,23 +44,23 @@ private:
 // word.
 enum class TExportLayout {
     // The string table's: the rows as TExportRowWriter writes them. The file
-    // dialog offers no name; ".xlsx" is added to a name that lacks it. The end
-    // is told as "已经导出到 " and the file, or "文件被其他程序打开，无法保存!"
-    // and why.
+    // dialog offers no name; ".xlsx" is added to a name that lacks it.
     StringTable,
     // The grid writer's: one sheet of plain cells, row r of the list on sheet
     // row r. The file dialog offers a name; ".xlsx" is added to a name that
-    // does not end in "xlsx". The end is told as "导出成功"; a failed save
-    // raises std::runtime_error saying why, to the caller.
+    // does not end in "xlsx".
     GridSheet,
 };
 
-// Rows of text read one at a time. read fills texts (given empty) with the
-// cells of a row; it may run on any thread as long as what it reads stays
-// unchanged meanwhile.
+// Rows read one at a time. read fills cells (given empty) with the cells of a
+// row; it may run on any thread as long as what it reads stays unchanged
+// meanwhile. Each cell is written as what it holds: a text as text; an
+// integer as a whole number and any other number with two decimals, both
+// numbers the spreadsheet sums; a QDateTime as a date "yyyy-mm-dd hh:mm" and a
+// QDate as "yyyy-mm-dd". An empty QVariant (a date not set) writes nothing.
 struct TExportRows {
     size_t count = 0;
-    std::function<void(size_t row, QStringList& texts)> read;
+    std::function<void(size_t row, QVariantList& cells)> read;
 };
 
 // How an export's writing ended.
@@ -80,9 +82,10 @@ QString AskExportFile(TExportLayout layout, QWidget* owner, const QString& defau
 TExportResult WriteExport(TExportLayout layout, const QString& file, const TExportRows& rows,
                           const std::function<bool(size_t written)>& goOn = {});
 
-// Tells the operator how the export ended, as the layout does; nothing when
-// it was stopped.
-void TellExportResult(TExportLayout layout, QWidget* owner, const QString& file, const TExportResult& result);
+// Tells the operator how the export ended, the same for every export:
+// "已经导出到 " and the file, or "文件被其他程序打开，无法保存!" and why;
+// nothing when it was stopped.
+void TellExportResult(QWidget* owner, const QString& file, const TExportResult& result);
 
 // Asks for the file, writes the rows and tells how it ended, on the calling
 // thread. A cancelled file dialog does nothing, rows included.

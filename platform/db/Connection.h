@@ -175,6 +175,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class DumpReplay;
     class Cache;
     class Lease;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);

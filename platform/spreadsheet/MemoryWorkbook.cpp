@@ -10,6 +10,12 @@ QString MemorySheet::text(int row, int column) const
     return it == cells.end() ? QString() : it->second.text;
 }
 
+QVariant MemorySheet::value(int row, int column) const
+{
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? QVariant() : it->second.value;
+}
+
 int MemorySheet::usedRows() const
 {
     int rows = cells.empty() ? 0 : cells.rbegin()->first.first + 1;
@@ -42,7 +48,26 @@ public:
         if (text.size() > MaxTextLength)
             return fail(QStringLiteral("text too long"));
         if (MemorySheet* s = cellSheet(sheet, row, column))
-            s->cells[{row, column}] = MemoryCell{text, format};
+            s->cells[{row, column}] = MemoryCell{text, format, text};
+    }
+
+    void writeNumber(int sheet, int row, int column, double value, const CellFormat& format) override
+    {
+        const int point = int(format.numberFormat.indexOf(QLatin1Char('.')));
+        const int decimals = point < 0 ? 0 : int(format.numberFormat.size()) - point - 1;
+        const QString shown = format.numberFormat.isEmpty() ? QString::number(value) : QString::number(value, 'f', decimals);
+        if (MemorySheet* s = cellSheet(sheet, row, column))
+            s->cells[{row, column}] = MemoryCell{shown, format, value};
+    }
+
+    void writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellFormat& format) override
+    {
+        if (!value.isValid())
+            return fail(QStringLiteral("no date"));
+        const bool time = format.numberFormat.isEmpty() || format.numberFormat.contains(QLatin1String("hh"));
+        const QString shown = value.toString(time ? QStringLiteral("yyyy-MM-dd hh:mm") : QStringLiteral("yyyy-MM-dd"));
+        if (MemorySheet* s = cellSheet(sheet, row, column))
+            s->cells[{row, column}] = MemoryCell{shown, format, value};
     }
 
     void setRowFormat(int sheet, int row, const CellFormat& format) override

@@ -4,6 +4,8 @@
 
 #include "platform/spreadsheet/Workbook.h"
 
+#include <QVariant>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -11,8 +13,9 @@
 namespace spreadsheet {
 
 struct MemoryCell {
-    QString text;
+    QString text; // a number or date as its format shows it
     CellFormat format;
+    QVariant value; // what a number (double) or date (QDateTime) cell holds; a text cell's text
 };
 
 struct MemorySheet {
@@ -22,6 +25,8 @@ struct MemorySheet {
 
     // The text of a cell; empty for a cell never written.
     QString text(int row, int column) const;
+    // What a cell holds (QString, double or QDateTime); invalid for a cell never written.
+    QVariant value(int row, int column) const;
     // One past the last row that has a cell or a row format; 0 when empty.
     int usedRows() const;
 };

@@ -3,6 +3,7 @@
 // once. Production writes .xlsx files; tests install a factory that keeps the
 // cells in memory (MemoryWorkbook.h).
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -11,12 +12,14 @@
 namespace spreadsheet {
 
 // How a cell's text looks. An empty font name and a size of 0 keep the
-// workbook's default font.
+// workbook's default font. numberFormat shows a number or date cell
+// ("0", "0.00", "yyyy-mm-dd hh:mm"); empty: the spreadsheet's general form.
 struct CellFormat {
     QString fontName;
     double fontSize = 0;
     bool bold = false;
     bool wrapText = false;
+    QString numberFormat;
 
     bool operator==(const CellFormat&) const = default;
 };
@@ -58,6 +61,12 @@ public:
     // A text cell; a default format means the cell has no format of its own
     // and shows its row's format.
     virtual void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format = {}) = 0;
+    // A number cell, which the spreadsheet sums.
+    virtual void writeNumber(int sheet, int row, int column, double value, const CellFormat& format = {}) = 0;
+    // A date cell (a day and its time, read as they are: no time zone); a
+    // date that is not valid is refused.
+    virtual void writeDateTime(int sheet, int row, int column, const QDateTime& value,
+                               const CellFormat& format = {}) = 0;
     // The format of a whole row, shown by its empty cells and by the cells
     // written without a format of their own.
     virtual void setRowFormat(int sheet, int row, const CellFormat& format) = 0;

@@ -78,14 +78,30 @@ public:
         if (!ws || !inOrder(sheet, row))
             return;
         const QByteArray utf8 = text.toUtf8();
-        const lxw_error err =
-            worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(), lxwFormat(format));
-        if (err != LXW_NO_ERROR)
-            fail(QStringLiteral("sheet %1, row %2, column %3: %4")
-                     .arg(sheet + 1)
-                     .arg(row + 1)
-                     .arg(column + 1)
-                     .arg(QString::fromUtf8(lxw_strerror(err))));
+        wrote(sheet, row, column,
+              worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(), lxwFormat(format)));
+    }
+
+    void writeNumber(int sheet, int row, int column, double value, const CellFormat& format) override
+    {
+        lxw_worksheet* ws = worksheet(sheet);
+        if (!ws || !inOrder(sheet, row))
+            return;
+        wrote(sheet, row, column, worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, lxwFormat(format)));
+    }
+
+    void writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellFormat& format) override
+    {
+        lxw_worksheet* ws = worksheet(sheet);
+        if (!ws || !inOrder(sheet, row))
+            return;
+        if (!value.isValid())
+            return fail(QStringLiteral("sheet %1, row %2, column %3: no date").arg(sheet + 1).arg(row + 1).arg(column + 1));
+        const QDate d = value.date();
+        const QTime t = value.time();
+        lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+        wrote(sheet, row, column,
+              worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(column), &when, lxwFormat(format)));
     }
 
     void setRowFormat(int sheet, int row, const CellFormat& format) override
@@ -146,6 +162,16 @@ private:
             m_error = why;
     }
 
+    void wrote(int sheet, int row, int column, lxw_error err)
+    {
+        if (err != LXW_NO_ERROR)
+            fail(QStringLiteral("sheet %1, row %2, column %3: %4")
+                     .arg(sheet + 1)
+                     .arg(row + 1)
+                     .arg(column + 1)
+                     .arg(QString::fromUtf8(lxw_strerror(err))));
+    }
+
     // The writer itself refuses an earlier row of a streamed sheet only as
     // "out of range"; checked here, the error says why, as the test double's
     // does.
@@ -182,6 +208,8 @@ private:
             format_set_bold(f);
         if (format.wrapText)
             format_set_text_wrap(f);
+        if (!format.numberFormat.isEmpty())
+            format_set_num_format(f, format.numberFormat.toUtf8().constData());
         m_formats.emplace_back(format, f);
         return f;
     }

@@ -77,8 +77,8 @@ TEST_P(XlsxRoundTrip, CellsFontsRowFormatsAndGridLinesComeBack)
     ASSERT_EQ(book->addSheet(), 0);
     ASSERT_EQ(book->addSheet(), 1);
     EXPECT_EQ(book->sheetCount(), 2);
-    const CellFormat heading{QStringLiteral("宋体"), 10, true, false};
-    const CellFormat small{{}, 9, false, true};
+    const CellFormat heading{QStringLiteral("宋体"), 10, true, false, {}};
+    const CellFormat small{{}, 9, false, true, {}};
     book->writeText(0, 0, 0, QStringLiteral("单号"), heading);
     book->writeText(0, 0, 1, QStringLiteral("000123"));
     book->setRowFormat(0, 1, small);
@@ -137,7 +137,7 @@ TEST(StreamedRows, AnEarlierRowIsRefusedNotLost)
         return Step([=](Workbook& b) { b.writeText(sheet, row, column, QStringLiteral("x")); });
     };
     const auto rowFormat = [](int sheet, int row) {
-        return Step([=](Workbook& b) { b.setRowFormat(sheet, row, CellFormat{{}, 9, false, true}); });
+        return Step([=](Workbook& b) { b.setRowFormat(sheet, row, CellFormat{{}, 9, false, true, {}}); });
     };
     const struct {
         const char* name;

@@ -23,6 +23,7 @@ namespace {
 struct Xf {
     int font = 0;
     bool wrap = false;
+    int numFmt = 0;
 };
 
 std::optional<QByteArray> part(const QString& zip, const QString& entry, QString* error)
@@ -72,6 +73,9 @@ std::vector<QString> sharedStrings(const QByteArray& data)
 struct Styles {
     std::vector<Style> fonts;
     std::vector<Xf> xfs;
+    // The workbook's own number formats by id, over the built-in ones a
+    // writer uses for whole numbers and two decimals.
+    std::map<int, QString> numFmts{{1, QStringLiteral("0")}, {2, QStringLiteral("0.00")}};
 
     Style style(int s) const
     {
@@ -80,6 +84,8 @@ struct Styles {
         const Xf& xf = xfs[std::size_t(s)];
         Style st = xf.font < int(fonts.size()) ? fonts[std::size_t(xf.font)] : Style{};
         st.wrapText = xf.wrap;
+        const auto f = numFmts.find(xf.numFmt);
+        st.numberFormat = f == numFmts.end() ? QString() : f->second;
         return st;
     }
 };
@@ -104,7 +110,9 @@ Styles styles(const QByteArray& data)
             else if (sectionName == u"fonts" && n == u"name")
                 out.fonts.back().fontName = attr(xml, u"val");
             else if (sectionName == u"cellXfs" && n == u"xf")
-                out.xfs.push_back({attr(xml, u"fontId").toInt(), false});
+                out.xfs.push_back({attr(xml, u"fontId").toInt(), false, attr(xml, u"numFmtId").toInt()});
+            else if (n == u"numFmt")
+                out.numFmts[attr(xml, u"numFmtId").toInt()] = attr(xml, u"formatCode");
             else if (sectionName == u"cellXfs" && n == u"alignment")
                 out.xfs.back().wrap = attr(xml, u"wrapText") == u"1";
         } else if (xml.isEndElement() && xml.name() == sectionName) {
@@ -132,7 +140,7 @@ Sheet sheet(const QString& name, const QByteArray& data, const std::vector<QStri
         } else if (n == u"c") {
             at = cellRef(attr(xml, u"r"));
             type = attr(xml, u"t");
-            out.cells[at] = Cell{{}, st.style(attr(xml, u"s").toInt())};
+            out.cells[at] = Cell{{}, st.style(attr(xml, u"s").toInt()), type.isEmpty() || type == u"n"};
         } else if (n == u"v") {
             const QString v = xml.readElementText();
             out.cells[at].text = type == u"s" ? strings.at(std::size_t(v.toInt())) : v;

@@ -17,11 +17,13 @@ struct Style {
     double fontSize = 0;
     bool bold = false;
     bool wrapText = false;
+    QString numberFormat; // "0", "0.00", "yyyy-mm-dd hh:mm"; empty: general
 };
 
 struct Cell {
-    QString text;
+    QString text; // a number cell's stored value ("45.5"; a date as its day number)
     Style style;
+    bool number = false; // a number (or date) cell, which a spreadsheet sums
 };
 
 struct Sheet {

@@ -263,7 +263,7 @@ TEST_P(SheetSplit, RowsFillSheetsInOrder)
         const auto& sheet = sheets[std::size_t(i / c.rowsPerSheet)];
         const int row = i % c.rowsPerSheet;
         ASSERT_EQ(sheet.text(row, 0), QStringLiteral("r%1").arg(i));
-        const spreadsheet::CellFormat small{{}, 9, false, true};
+        const spreadsheet::CellFormat small{{}, 9, false, true, {}};
         ASSERT_EQ(sheet.cells.at({row, 0}).format, small);
         ASSERT_EQ(sheet.rowFormats.at(row), small);
     }

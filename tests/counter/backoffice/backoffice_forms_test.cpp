@@ -268,6 +268,33 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
     }
 }
 
+// A card type whose list columns were never set (as the demo's are) shows
+// each list at its 0 choice and saves the 0 it shows.
+TEST_P(BackOfficeTest, CardTypeListsNeverSetReadAndSaveAsZero)
+{
+    IsSuperUser = true;
+    db().exec(QStringLiteral("insert into tCst_CardType(nTypeNo, sTypeName, nUnit, nDateType, nType, nNewCard, "
+                             "nModifyAmt, nHanged) values(1, '普通卡', null, null, null, null, null, 1)"));
+    std::unique_ptr<TfrmBase> base(formOf("acCardType").create(nullptr));
+    auto* frm = static_cast<TfrmTableForm*>(base.get());
+    const struct {
+        const char* field;
+        const char* shown;
+    } lists[] = {{"nUnit", "无限期"},          {"nDateType", "超期无法消费"},     {"nType", "磁卡"},
+                 {"nNewCard", "店员可以发行"}, {"nModifyAmt", "充值时可修改金额"}, {"nHanged", "不可挂失"}};
+    for (const auto& l : lists) {
+        auto* box = qobject_cast<QComboBox*>(frm->Box(QString::fromLatin1(l.field)));
+        ASSERT_NE(box, nullptr) << l.field;
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(l.shown)) << l.field;
+    }
+    frm->acModify->trigger();
+    type(frm->Box(QStringLiteral("sTypeName")), QStringLiteral("银卡"));
+    frm->acSave->trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tCst_CardType where sTypeName='银卡' and nUnit=0 and "
+                                   "nDateType=0 and nType=0 and nNewCard=0 and nModifyAmt=0 and nHanged=1")),
+              1);
+}
+
 TEST_P(BackOfficeTest, CodeListNumbersAreUniqueWithinTheirListOnly)
 {
     IsSuperUser = true;

@@ -209,7 +209,8 @@ TEST_P(BackupRestore, CutOrChangedBackupsAreRefused)
 }
 
 // A good backup is still refused when it is not this shop's: another shop's
-// number, another layout, no settings or operators, or no proof beside it.
+// number, a newer layout than the program's, no settings or operators, or no
+// proof beside it unless that is allowed.
 TEST_P(BackupRestore, ABackupOfAnotherShopOrLayoutIsRefused)
 {
     const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
@@ -225,9 +226,15 @@ TEST_P(BackupRestore, ABackupOfAnotherShopOrLayoutIsRefused)
         {"another shop", [](db::Connection& c) { makeShop(c, QStringLiteral("0202")); },
          [](db::Connection& c) { c.exec(QStringLiteral("update tBas_Corporation set sShopNo = '0101'")); },
          "属于其他店铺"},
-        {"another layout", [](db::Connection& c) { makeShop(c); },
-         [](db::Connection& c) { c.exec(QStringLiteral("alter table tSal_RecMast add column sNewThing text")); },
-         "数据结构版本"},
+        // A column a newer program added, which neither this program nor the
+        // shop's database has.
+        {"a newer layout",
+         [](db::Connection& c) {
+             makeShop(c);
+             c.exec(QStringLiteral("alter table tSal_RecMast add column sNewThing text"));
+         },
+         [](db::Connection& c) { c.exec(QStringLiteral("alter table tSal_RecMast drop column sNewThing")); },
+         "数据结构版本比本程序新"},
         {"no proof", [](db::Connection& c) { makeShop(c); },
          [&](db::Connection&) { QFile::remove(file + QStringLiteral(".check")); }, "校验文件"},
     };
@@ -250,6 +257,66 @@ TEST_P(BackupRestore, ABackupOfAnotherShopOrLayoutIsRefused)
     ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
     db().exec(QStringLiteral("delete from tBas_Corporation"));
     EXPECT_TRUE(backup::RestoreDatabase(shop().settings(), file).ok);
+}
+
+// A backup without its proof (an older program's, or copied alone) is
+// checked for all else and restored only when that is allowed.
+TEST_P(BackupRestore, ABackupWithoutItsProofIsRestoredOnlyWhenAllowed)
+{
+    fillSome(db());
+    const auto before = snapshot(db());
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    const QString file = QDir(out.path()).filePath(name);
+    ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
+    ASSERT_TRUE(QFile::remove(file + QStringLiteral(".check")));
+    changeSome(db());
+    const auto changed = snapshot(db());
+
+    const backup::Result check = backup::CheckBackupFile(shop().settings(), file);
+    EXPECT_TRUE(check.ok && check.unverified) << check.error.toStdString();
+    backup::Result r = backup::RestoreDatabase(shop().settings(), file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.unverified);
+    EXPECT_EQ(snapshot(db()), changed);
+    backup::RestoreOptions allowed;
+    allowed.allowUnverified = true;
+    r = backup::RestoreDatabase(shop().settings(), file, {}, allowed);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(snapshot(*shop().openAnother()), before);
+}
+
+// A backup made before an upgrade that added a column and a table: restored,
+// brought to the current layout as the start brings a shop database (the
+// column there, the table there and empty), every row as it was.
+TEST_P(BackupRestore, ABackupOfAnEarlierLayoutIsRestoredAndUpgraded)
+{
+    fillSome(db());
+    db().exec(QStringLiteral("alter table tSal_RecMast drop column cPDAPay"));
+    db().exec(QStringLiteral("drop table tSal_TicketSale"));
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
+    // The upgrade: the next start adds what the database lacks.
+    schema::ensureShopIndexes(db());
+    const auto before = snapshot(db());
+    changeSome(db());
+    db().exec(QStringLiteral("insert into tSal_TicketSale(sDocNo, cCost) values('T1', 50)"));
+    db().exec(QStringLiteral("update tSal_RecMast set cPDAPay = 9"));
+
+    const backup::Result r = backup::RestoreDatabase(shop().settings(), QDir(out.path()).filePath(name));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    auto fresh = shop().openAnother();
+    EXPECT_EQ(snapshot(*fresh), before);
+    EXPECT_EQ(fresh->scalar(QStringLiteral("select count(*) from tSal_RecMast where cPDAPay is null")).toInt(), 2);
+    EXPECT_EQ(fresh->scalar(QStringLiteral("select count(*) from tSal_TicketSale")).toInt(), 0);
+    // Nothing left for the next start to add.
+    int statements = 0;
+    fresh->setStatementHook([&](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("alter")) || sql.startsWith(QStringLiteral("create")))
+            ++statements;
+        return QString();
+    });
+    schema::ensureShopIndexes(*fresh);
+    EXPECT_EQ(statements, 0);
 }
 
 RUN_ON_BOTH_ENGINES(BackupRestore);
@@ -425,6 +492,38 @@ TEST_P(BackupForms, EnterOnTheRestoreQuestionAnswersNo)
     EXPECT_EQ(snapshot(dm->adoCnn), current);
 }
 
+// A backup without its proof: the form asks whether to trust it, No by
+// default; No restores nothing, Yes restores it.
+TEST_P(BackupForms, ABackupWithoutItsProofIsRestoredAfterTheQuestion)
+{
+    fillSome(dm->adoCnn);
+    const auto before = snapshot(dm->adoCnn);
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    const QString file = QDir(out.path()).filePath(name);
+    ASSERT_TRUE(backup::BackupDatabase(dm->adoCnn.settings(), out.path(), name).ok);
+    ASSERT_TRUE(QFile::remove(file + QStringLiteral(".check")));
+    changeSome(dm->adoCnn);
+    const auto changed = snapshot(dm->adoCnn);
+    for (const ui::Answer trust : {ui::Answer::No, ui::Answer::Yes}) {
+        SCOPED_TRACE(trust == ui::Answer::Yes ? "trusted" : "not trusted");
+        TfrmRestore form;
+        form.edtDataFrom->setText(file);
+        testsupport::ScriptedDialogs scripted;
+        scripted.answers = {ui::Answer::Yes, trust};
+        form.bbBackup->click();
+        ASSERT_GE(scripted.messages.size(), 2u) << scripted.joined();
+        const testsupport::ShownMessage& asked = scripted.messages[1];
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("没有校验文件"))) << asked.text.toStdString();
+        EXPECT_EQ(asked.buttons, ui::Buttons::YesNoDefaultNo);
+        EXPECT_EQ(RestoreDone, trust == ui::Answer::Yes);
+        EXPECT_EQ(snapshot(*shop().openAnother()), trust == ui::Answer::Yes ? before : changed);
+        if (trust == ui::Answer::No)
+            EXPECT_EQ(scripted.messages.size(), 2u) << scripted.joined();
+        else
+            EXPECT_TRUE(scripted.messages.back().text.startsWith(QStringLiteral("数据恢复成功")));
+    }
+}
+
 // Enter in the path box backs up; it does not open the folder dialog.
 TEST_P(BackupForms, EnterInThePathBoxRunsTheBackup)
 {
@@ -445,6 +544,53 @@ TEST_P(BackupForms, EnterInThePathBoxRunsTheBackup)
     QApplication::sendEvent(form.edtBackup, &press);
     EXPECT_TRUE(scripted.shown(QStringLiteral("备份成功")));
     EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+// The path box takes what is typed: a file, or a folder that gets the day's
+// name (asked about when it is missing). Before the first backup the path is
+// in a folder beside the program folder, made without a question.
+TEST_P(BackupForms, TypedPathIsTakenAndTheDefaultLiesBesideTheProgramFolder)
+{
+    makeShop(dm->adoCnn);
+    testsupport::FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(18, 0)));
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    const QString shopFolder = QDir(dm->ProgramFolder()).absolutePath();
+    const QString byDefault = DefaultBackupFolder(dm->ProgramFolder());
+    EXPECT_EQ(QFileInfo(byDefault).absolutePath(), QFileInfo(shopFolder).absolutePath());
+    EXPECT_FALSE((byDefault + QLatin1Char('/')).startsWith(shopFolder + QLatin1Char('/')));
+    struct RemoveAfter {
+        QString folder;
+        ~RemoveAfter() { QDir(folder).removeRecursively(); }
+    } cleanup{byDefault};
+
+    const auto backUpTyped = [&](const QString& typed, std::deque<ui::Answer> answers) {
+        TfrmBackUp form;
+        if (!typed.isNull())
+            form.edtBackup->setText(typed);
+        testsupport::ScriptedDialogs scripted;
+        scripted.answers = std::move(answers);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        form.show();
+        QApplication::sendEvent(form.edtBackup, &press);
+        return scripted.texts();
+    };
+    // The default: made and written without a question.
+    EXPECT_EQ(backUpTyped({}, {}), std::vector<QString>{QStringLiteral("备份成功")});
+    EXPECT_TRUE(QFile::exists(QDir(byDefault).filePath(name)));
+
+    const QString missing = QDir(out.path()).filePath(QStringLiteral("sub"));
+    const QString typedFile = QDir(missing).filePath(QStringLiteral("mine.db"));
+    // A missing folder asked about: No writes nothing, Yes makes it.
+    EXPECT_EQ(backUpTyped(typedFile, {ui::Answer::No}).size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(backUpTyped(typedFile, {ui::Answer::Yes}).back(), QStringLiteral("备份成功"));
+    EXPECT_TRUE(QFile::exists(typedFile));
+    EXPECT_EQ(inikeys::readText(dm->ProgramFolder(), inikeys::BackPath), typedFile);
+    // A folder alone takes the day's name; the next form starts there.
+    EXPECT_EQ(backUpTyped(out.path() + QLatin1Char('/'), {}), std::vector<QString>{QStringLiteral("备份成功")});
+    EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath(name)));
+    TfrmBackUp next;
+    EXPECT_EQ(next.edtBackup->text(), QDir(out.path()).filePath(name));
 }
 
 RUN_ON_BOTH_ENGINES(BackupForms);

@@ -2,6 +2,9 @@
 // documents, and a failure anywhere leaves every table as it was.
 
 #include "counter/backoffice/uSys_ClearData.h"
+#include "counter/core/uMain.h"
+#include "platform/types/Clock.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FaultInjection.h"
@@ -11,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -336,6 +340,54 @@ TEST_P(ClearData, AnOrderAnotherCounterChangesMeanwhileStaysWhole)
     }
 }
 
+// Members and cards of the range holding customers' money stay unless that
+// is asked for: a card of the range with money, a member of the range whose
+// card (of any day) holds money; what holds none goes.
+TEST_P(ClearData, CardsWithMoneyAndTheirMembersStayUnlessAskedFor)
+{
+    struct Holder {
+        const char* member;
+        QDateTime registered;
+        const char* card;
+        QDateTime issued;
+        double principal, bonus;
+    };
+    const Holder holders[] = {
+        {"M1", at(2, 9, 0), "K1", at(2, 9, 0), 900, 88.5}, // both of the range, money on the card
+        {"M2", at(3, 9, 0), "K2", at(1, 9, 0), 0, 12},     // the card older than the range
+        {"M3", at(3, 9, 0), "K3", at(3, 9, 0), 0, 0},      // an empty card
+        {"M4", at(1, 9, 0), "K4", at(4, 9, 0), 50, 0},     // neither in the range
+    };
+    for (const Holder& h : holders) {
+        db().exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate) values(:n, '会员', :t)"),
+                  {{":n", QString::fromLatin1(h.member)}, {":t", h.registered}});
+        db().exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, cFreeCost) "
+                                 "values(:c, :n, :t, :p, :b)"),
+                  {{":c", QString::fromLatin1(h.card)},
+                   {":n", QString::fromLatin1(h.member)},
+                   {":t", h.issued},
+                   {":p", QVariant::fromValue(Currency::fromDouble(h.principal))},
+                   {":b", QVariant::fromValue(Currency::fromDouble(h.bonus))}});
+    }
+    const TClearRange range{QDate(2024, 5, 2), QDate(2024, 5, 3)};
+    const TCardsWithMoney m = CountCardsWithMoney(db(), range);
+    EXPECT_EQ(m.cards, 2);
+    EXPECT_EQ(m.amount, Currency::fromDouble(1000.5));
+    EXPECT_EQ(CardsWithMoneyText(m), QStringLiteral("2张卡仍有余额 1000.50元"));
+
+    {
+        db::Transaction tx(db());
+        ASSERT_EQ(RunDataClearing(db(), range, true, true, true), QString());
+        EXPECT_EQ(left("tCst_Customer", "sNo"), (QStringList{"M1", "M2", "M4"}));
+        EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A4", "K1", "K2", "K4"}));
+        tx.rollback();
+    }
+    ASSERT_EQ(RunDataClearing(db(), range, false, true, false, {}, true), QString());
+    EXPECT_EQ(left("tCst_Customer", "sNo"), QStringList{"M4"});
+    EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A4", "K2", "K4"}));
+    EXPECT_EQ(CountCardsWithMoney(db(), range).cards, 0);
+}
+
 RUN_ON_BOTH_ENGINES(ClearData);
 
 // The form with the program's own boxes: it asks first, and No clears nothing.
@@ -377,6 +429,45 @@ TEST_P(ClearDataForm, AsksFirstThenClearsAndSaysSo)
             EXPECT_EQ(left, 0);
             EXPECT_FALSE(form.isVisible());
         }
+    }
+}
+
+// With the window's own defaults (both days, every group) a member of today
+// holding money keeps the card and the member; the money is told in the
+// question. Ticked, the question says they go too, and they go; the main
+// window beneath no longer shows the member.
+TEST_P(ClearDataForm, CustomersMoneyGoesOnlyWhenTickedAfterItIsShown)
+{
+    const QDateTime now = QDateTime(Clock::today(), QTime(9, 0));
+    dm->adoCnn.exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate) values('M1', '张三', :t)"),
+                    {{":t", now}});
+    dm->adoCnn.exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, sCstName, nCardType, dtRegDate, "
+                                   "cInputCash, cFreeCost) values('K1', 'M1', '张三', 1, :t, 900, 88.5)"),
+                    {{":t", now}});
+    const auto cardsLeft = [&] {
+        return dm->adoCnn.scalar(QStringLiteral("select count(*) from tCst_Card where sCardNo='K1'")).toInt() +
+               dm->adoCnn.scalar(QStringLiteral("select count(*) from tCst_Customer where sNo='M1'")).toInt();
+    };
+    TfrmMain main(*dm);
+    main.ShowMember(QStringLiteral("K1"));
+    ASSERT_EQ(main.memberLabels.value(QStringLiteral("卡号："))->text(), QStringLiteral("K1"));
+    const QString told = QStringLiteral("1张卡仍有余额 988.50元");
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        TfrmSys_ClearData form(&main);
+        EXPECT_TRUE(form.lblCardMoney->text().startsWith(told)) << form.lblCardMoney->text().toStdString();
+        EXPECT_FALSE(form.chkCardMoney->isChecked());
+        form.chkCardMoney->setChecked(ticked);
+        testsupport::ScriptedDialogs scripted;
+        form.btnOK->click();
+        ASSERT_FALSE(scripted.messages.empty());
+        const testsupport::ShownMessage& question = scripted.messages.front();
+        EXPECT_EQ(question.buttons, ui::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(question.text.startsWith(told)) << question.text.toStdString();
+        EXPECT_EQ(question.text.contains(QStringLiteral("一并清空")), ticked);
+        EXPECT_TRUE(scripted.shown(QStringLiteral("清空数据成功"))) << scripted.joined();
+        EXPECT_EQ(cardsLeft(), ticked ? 0 : 2);
+        EXPECT_EQ(main.memberLabels.value(QStringLiteral("卡号："))->text(), ticked ? QString() : QStringLiteral("K1"));
     }
 }
 

@@ -175,6 +175,26 @@ TEST_P(ClothesStat, WindowListsPrintsAndExports)
     EXPECT_EQ(sheet.text(0, 0), QStringLiteral("单号"));
     EXPECT_EQ(sheet.usedRows(), 3);
 
+    // A printed list tells the period it was queried for (not what the boxes
+    // say afterwards) and when it was printed; a list without a period only
+    // when.
+    testsupport::FixedClock clock(QDateTime(QDate(2026, 5, 13), QTime(9, 30)));
+    form.received->dtpStart->setDate(QDate(2026, 5, 10));
+    form.received->dtpEnd->setDate(QDate(2026, 5, 12));
+    form.received->query->click();
+    form.received->dtpEnd->setDate(QDate(2026, 5, 20));
+    form.received->print->click();
+    QString printed = testsupport::pdfText(printers::lastPdfFile());
+    EXPECT_TRUE(printed.contains(QStringLiteral("收衣汇总"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("起止时间：2026-05-10 至 2026-05-12"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("打印时间：2026-05-13 09:30"))) << printed.toStdString();
+    form.inShop->query->click();
+    form.inShop->print->click();
+    printed = testsupport::pdfText(printers::lastPdfFile());
+    EXPECT_TRUE(printed.contains(QStringLiteral("在店衣物统计"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("起止时间")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("打印时间：2026-05-13 09:30"))) << printed.toStdString();
+
     spreadsheet::installWorkbookFactory(nullptr);
     ReportPrinterName = oldPrinter;
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -133,7 +134,11 @@ TEST_P(DocQuery, WindowShowsLinesPhotosAndExports)
     form.btnQuery->click();
     ASSERT_EQ(form.orders->rows().size(), 5u);
     EXPECT_EQ(form.orders->rows()[0].value(QStringLiteral("sIsClose")).toString(), QStringLiteral("已结"));
-    EXPECT_EQ(form.orders->rows()[3].value(QStringLiteral("sCloseDate")).toString(), QStringLiteral("0000-00-00"));
+    // An open order's close date is not set: shown empty.
+    const int closeColumn = 9;
+    ASSERT_EQ(OrderListColumns()[closeColumn].heading, QStringLiteral("结单时间"));
+    EXPECT_EQ(form.orders->grid->model()->index(3, closeColumn).data().toString(), QString());
+    EXPECT_EQ(form.orders->grid->model()->index(0, closeColumn).data().toString(), QStringLiteral("2024-05-01 18:00"));
     form.orders->grid->selectRow(0);
     EXPECT_EQ(form.lines->rows().size(), 1u);
     // The broken and the empty photo are passed over; the others still show.
@@ -145,9 +150,65 @@ TEST_P(DocQuery, WindowShowsLinesPhotosAndExports)
     dialogs.fileNames = {QStringLiteral("/tmp/orders")};
     form.btnExport->click();
     ASSERT_EQ(books.saved.size(), 1u);
-    EXPECT_EQ(books.saved[0].sheets.at(0).text(1, 0), QStringLiteral("单号"));
-    EXPECT_EQ(books.saved[0].sheets.at(0).text(2, 0), QStringLiteral("D1"));
+    const spreadsheet::MemorySheet& sheet = books.saved[0].sheets.at(0);
+    EXPECT_EQ(sheet.text(1, 0), QStringLiteral("单号"));
+    EXPECT_EQ(sheet.text(2, 0), QStringLiteral("D1"));
+    EXPECT_EQ(sheet.value(2, 1), QVariant(at(1)));             // 收衣时间
+    EXPECT_EQ(sheet.value(2, 16), QVariant(30.0));             // 总金额
+    EXPECT_EQ(sheet.value(5, closeColumn), QVariant());        // D4 open: no close date
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("已经导出到 /tmp/orders.xlsx"))) << dialogs.joined();
     spreadsheet::installWorkbookFactory(nullptr);
+}
+
+// The order list's footer: stopped part way it says how many rows its sums
+// hold and never "总计"; read whole it is the total. A void's money is told
+// apart and is in neither. Checked against sums the database gives.
+TEST_P(DocQuery, FootersSayWhatTheySumAndKeepVoidsApart)
+{
+    db().exec(QStringLiteral("delete from tSal_RecMast"));
+    for (int i = 1; i <= 30; ++i)
+        db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nClothesQty, cTotalAmt, cCash) "
+                                 "values(:d, :t, :c, :q, :a, :a)"),
+                  {{":d", QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0'))},
+                   {":t", at(2)},
+                   {":c", i == 2 ? -1 : 1},
+                   {":q", i},
+                   {":a", i == 2 ? 22.0 : 10.0 * i}});
+    const auto sumUpTo = [&](const QString& last) {
+        return QString::number(db().scalar(QStringLiteral("select sum(cTotalAmt) from tSal_RecMast "
+                                                          "where sDocNo <= :d and nIsClose <> -1"),
+                                           {{":d", last}})
+                                   .toDouble(),
+                               'f', 2);
+    };
+    const QString voidApart = QStringLiteral("（作废 1 行未计入：衣物数量 2  总金额 22.00  现金支付 22.00）");
+    TfrmSal_RecMastQuery form;
+    form.show();
+    form.chkStart1->setChecked(false);
+    form.chkEnd1->setChecked(false);
+    form.orders->FirstPage = 4;
+    form.orders->Page = 4;
+    // "停止" as the first page shows: the reader is at most two pages ahead.
+    const QMetaObject::Connection stopAtFirst = QObject::connect(
+        form.orders->grid->model(), &QAbstractItemModel::rowsInserted, [&] { form.orders->stop(); });
+    form.btnQuery->click();
+    ASSERT_TRUE(form.orders->finishFill());
+    QObject::disconnect(stopAtFirst);
+    const size_t read = form.orders->rowCount();
+    ASSERT_LT(read, 30u) << "the list was not stopped part way";
+    const QString lastRead = form.orders->value(read - 1, QStringLiteral("sDocNo")).toString();
+    QString footer = form.orders->footer->text();
+    EXPECT_TRUE(footer.startsWith(QStringLiteral("已读 %1 行合计：").arg(read))) << footer.toStdString();
+    EXPECT_FALSE(footer.contains(QStringLiteral("总计")));
+    EXPECT_TRUE(footer.contains(QStringLiteral("总金额 ") + sumUpTo(lastRead))) << footer.toStdString();
+    EXPECT_TRUE(footer.endsWith(voidApart)) << footer.toStdString();
+
+    ASSERT_TRUE(form.orders->readWhole());
+    footer = form.orders->footer->text();
+    EXPECT_TRUE(footer.startsWith(QStringLiteral("总计："))) << footer.toStdString();
+    EXPECT_TRUE(footer.contains(QStringLiteral("衣物数量 463  ")) && footer.contains(QStringLiteral("总金额 ") + sumUpTo(QStringLiteral("F30"))))
+        << footer.toStdString();
+    EXPECT_TRUE(footer.endsWith(voidApart)) << footer.toStdString();
 }
 
 RUN_ON_BOTH_ENGINES(DocQuery);

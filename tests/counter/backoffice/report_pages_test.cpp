@@ -73,13 +73,19 @@ private:
         void writeText(int sheet, int row, int column, const QString& text,
                        const spreadsheet::CellFormat& format) override
         {
-            if (QThread::currentThread() == qApp->thread())
-                owner_.windowThreadWrote = true;
-            if (column == 0) {
-                ++owner_.rows;
-                std::this_thread::sleep_for(std::chrono::microseconds(150));
-            }
+            writing(column);
             inner_->writeText(sheet, row, column, text, format);
+        }
+        void writeNumber(int sheet, int row, int column, double value, const spreadsheet::CellFormat& format) override
+        {
+            writing(column);
+            inner_->writeNumber(sheet, row, column, value, format);
+        }
+        void writeDateTime(int sheet, int row, int column, const QDateTime& value,
+                           const spreadsheet::CellFormat& format) override
+        {
+            writing(column);
+            inner_->writeDateTime(sheet, row, column, value, format);
         }
         void setRowFormat(int sheet, int row, const spreadsheet::CellFormat& format) override
         {
@@ -89,6 +95,15 @@ private:
         spreadsheet::SaveResult save(const QString& path) override { return inner_->save(path); }
 
     private:
+        void writing(int column)
+        {
+            if (QThread::currentThread() == qApp->thread())
+                owner_.windowThreadWrote = true;
+            if (column == 0) {
+                ++owner_.rows;
+                std::this_thread::sleep_for(std::chrono::microseconds(150));
+            }
+        }
         SlowWorkbooks& owner_;
         std::unique_ptr<spreadsheet::Workbook> inner_;
     };
@@ -517,16 +532,22 @@ TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
         for (int c = 0; c < columns; ++c)
             line << shown.index(r, c).data().toString();
     }
-    const spreadsheet::CellFormat small{{}, 9, false, true};
+    const spreadsheet::CellFormat small{{}, 9, false, true, {}};
     ASSERT_EQ(sheet.usedRows(), static_cast<int>(expected.size()));
     for (int r = 0; r < sheet.usedRows(); ++r) {
         SCOPED_TRACE(r);
         const QStringList& line = expected[static_cast<size_t>(r)];
         QStringList written;
-        for (int c = 0; sheet.cells.count({r, c}); ++c) {
+        // A date not set is a cell never written.
+        for (int c = 0; c < std::max<int>(line.size(), columns); ++c) {
             written << sheet.text(r, c);
-            EXPECT_EQ(sheet.cells.at({r, c}).format, small);
+            if (!sheet.cells.count({r, c}))
+                continue;
+            spreadsheet::CellFormat font = sheet.cells.at({r, c}).format;
+            font.numberFormat.clear(); // numbers and dates have theirs
+            EXPECT_EQ(font, small);
         }
+        written = written.mid(0, line.size());
         EXPECT_EQ(written, line);
         EXPECT_EQ(sheet.rowFormats.count(r) ? sheet.rowFormats.at(r) : spreadsheet::CellFormat{}, small);
     }
@@ -542,6 +563,14 @@ TEST_P(ReportPages, ExportWritesTheListAsTheGridShowsIt)
     EXPECT_EQ(cell(3, "送洗时间"), QString());
     EXPECT_EQ(cell(2, "挂衣号"), QStringLiteral("3"));
     EXPECT_EQ(cell(2, "价格"), QStringLiteral("12.50"));
+    // Amounts and counts are numbers, dates are dates.
+    const auto value = [&](int row, const char* heading) {
+        return sheet.value(row, static_cast<int>(expected[1].indexOf(QString::fromUtf8(heading))));
+    };
+    EXPECT_EQ(value(2, "价格"), QVariant(12.5));
+    EXPECT_EQ(value(2, "挂衣号"), QVariant(3.0));
+    EXPECT_EQ(value(2, "送洗时间"), QVariant(QDateTime(QDate(2026, 5, 3), QTime(8, 0))));
+    EXPECT_EQ(value(2, "衣物编号"), QVariant(QStringLiteral("D0001-1")));
 }
 
 // The export of a few thousand garments writes its rows away from the
@@ -616,8 +645,8 @@ TEST_P(ReportPages, StoppedExportLeavesNoFileAndKeepsTheOldOne)
     spreadsheet::installWorkbookFactory(nullptr);
 }
 
-// A save that fails says which file and why, in both export layouts: the
-// garment window's and a report page's.
+// A save that fails says which file and why, the same in both export
+// layouts: the garment window's and a report page's.
 TEST_P(ReportPages, FailingExportSaysWhy)
 {
     testsupport::ScriptedDialogs dialogs;
@@ -634,7 +663,7 @@ TEST_P(ReportPages, FailingExportSaysWhy)
         QString lead;
     } cases[] = {
         {"garment window", window->btnExport, QStringLiteral("文件被其他程序打开，无法保存!\n") + missing + ".xlsx: "},
-        {"report page", page.exportXls, QStringLiteral("文件无法保存: ") + missing + ".xlsx ("},
+        {"report page", page.exportXls, QStringLiteral("文件被其他程序打开，无法保存!\n") + missing + ".xlsx: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

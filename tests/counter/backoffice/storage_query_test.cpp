@@ -249,8 +249,8 @@ TEST_P(GarmentQueries, GarmentWindowQueriesAndExports)
     form.btnQuery->click();
     ASSERT_EQ(tags(form.grid->rows()), (QStringList{"T11", "T21"}));
     const QVariantMap t11 = form.grid->rows()[0];
-    EXPECT_EQ(t11.value(QStringLiteral("sSendDate")).toString(), QStringLiteral("2026-05-02 09:00"));
-    EXPECT_EQ(t11.value(QStringLiteral("sTakeDate")).toString(), QStringLiteral("0000-00-00"));
+    EXPECT_EQ(t11.value(QStringLiteral("sSendDate")).toDateTime(), QDateTime(QDate(2026, 5, 2), QTime(9, 0)));
+    EXPECT_FALSE(t11.value(QStringLiteral("sTakeDate")).toDateTime().isValid()); // not taken: shown empty
 
     dialogs.fileNames = {QStringLiteral("/tmp/garments")};
     form.btnExport->click();

@@ -147,7 +147,7 @@ TEST_P(StoreTest, AHookTheDatabaseRefusesIsToldOnceWithItsReason)
 
 // A place's new number takes its hooks along, and is refused while garments
 // hang on them (the garments name the place by its number).
-TEST_P(StoreTest, ANewNumberMovesTheHooksOrIsRefusedWhileTheyHoldGarments)
+TEST_P(StoreTest, ANewNumberMovesTheHooksAndKindsOrIsRefusedWhileTheyHoldGarments)
 {
     IsSuperUser = true;
     db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "
@@ -155,6 +155,13 @@ TEST_P(StoreTest, ANewNumberMovesTheHooksOrIsRefusedWhileTheyHoldGarments)
     ASSERT_TRUE(GenerateHooks(db(), QStringLiteral("A"), 1, 3));
     garment("D1", "D1-1", 2);
     db().exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where nHookNo=2"));
+    // Garment kinds hung on A by default, and one on another place.
+    db().exec(QStringLiteral("insert into tBas_ClothesType(sTypeNo,sTypeName,sStkNo) values('01','上衣','A'),"
+                             "('02','裤子','A'),('03','鞋','B')"));
+    const auto kindsOn = [&](const char* place) {
+        return count(QStringLiteral("select count(*) from tBas_ClothesType where sStkNo=:s"),
+                     {{"s", QString::fromLatin1(place)}});
+    };
     TfrmBas_Store frm(nullptr, 1008, QStringLiteral("存放设置"));
     ASSERT_TRUE(frm.QBaseInfo.Locate(QStringLiteral("sStkNo"), QStringLiteral("A")));
 
@@ -167,6 +174,7 @@ TEST_P(StoreTest, ANewNumberMovesTheHooksOrIsRefusedWhileTheyHoldGarments)
     frm.acCancel->trigger();
     EXPECT_EQ(count(QStringLiteral("select count(*) from tBas_Store where sStkNo='A'")), 1);
     EXPECT_EQ(hooks("A"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
+    EXPECT_EQ(kindsOn("A"), 2);
 
     db().exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1"));
     frm.acModify->trigger();
@@ -175,6 +183,9 @@ TEST_P(StoreTest, ANewNumberMovesTheHooksOrIsRefusedWhileTheyHoldGarments)
     EXPECT_EQ(frm.QBaseInfo.State(), TDataState::Browse);
     EXPECT_EQ(hooks("A"), QString());
     EXPECT_EQ(hooks("5"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
+    EXPECT_EQ(kindsOn("A"), 0);
+    EXPECT_EQ(kindsOn("5"), 2);
+    EXPECT_EQ(kindsOn("B"), 1);
 }
 
 // Another counter hangs a garment on a hook of the place while the place's

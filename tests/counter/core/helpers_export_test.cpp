@@ -98,7 +98,7 @@ TEST_F(GridExportTest, SaveGridAsXlsWritesEveryRowAndSaysSo)
         EXPECT_EQ(s.text(2, 0), QStringLiteral("20.00"));
         EXPECT_EQ(s.text(2, 1), QStringLiteral("A2"));
         EXPECT_EQ(s.text(2, 2), QString());
-        EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("导出成功")});
+        EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("已经导出到 ") + path(c.written)});
     }
 }
 
@@ -112,8 +112,10 @@ TEST_F(GridExportTest, SaveGridAsXlsCancelledOrFailing)
 
     books.failSaveWith = QStringLiteral("disk full");
     dialogs.fileNames.push_back(path("x"));
-    EXPECT_THROW(dm.SaveGridAsXls(QStringLiteral("x"), grid), std::runtime_error);
-    EXPECT_TRUE(dialogs.messages.empty());
+    dm.SaveGridAsXls(QStringLiteral("x"), grid);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("文件被其他程序打开，无法保存!")));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("disk full")));
 }
 
 } // namespace

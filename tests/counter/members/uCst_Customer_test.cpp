@@ -357,7 +357,7 @@ TEST_P(ArchiveTest, ExportsTheListAsASpreadsheet)
         cardNos << sheet.text(r, 7);
     cardNos.sort();
     EXPECT_EQ(cardNos, QStringList({"", "C1", "C2", "C3", "C4"})) << "the cards and the totals row";
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("导出成功")));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("已经导出到 ") + books.saved[0].path)) << dialogs.joined();
 }
 
 TEST_P(ArchiveTest, BillPrintsOnTheNarrowReceiptStylesOnly)
