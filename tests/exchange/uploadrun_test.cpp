@@ -59,11 +59,12 @@ void forEachClass(F&& f)
 }
 
 struct Recorder : UploadObserver {
-    QStringList captions, failures;
+    QStringList captions, failures, notSent;
     int done = 0;
     void StepStarted(int, const QString& caption) override { captions << caption; }
     void RowDone() override { ++done; }
     void RowFailed(const QString& text) override { failures << text; }
+    void RowNotSent(const QString& text) override { notSent << text; }
     void StepFailed(const QString& text) override { failures << text; }
 };
 
@@ -388,6 +389,59 @@ TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
     const UploadResult r = TUploadRun(shop.conn(), link, env.shops[0].shopNo).Run({}, rec);
     EXPECT_TRUE(rec.failures.isEmpty()) << rec.failures.join(u'\n').toStdString();
     EXPECT_EQ(r.sent, 16 * kRowsPerTable);
+}
+
+// Every card row the upload leaves unsent is told with its reason: the
+// centre at the same count or past it (marked sent, as before), a row without
+// a card number (left as it is), and an image the centre refuses, whose
+// reason goes to the "数据信息" box the uploader logs.
+TEST_F(UploadRunTest, EveryCardRowNotSentIsToldWhy)
+{
+    const auto& def = TtCst_Card::Definition();
+    testsupport::CentreDb centre(env);
+    const QString own = env.shops[0].shopNo, other = env.shops[1].shopNo;
+    // The centre's cards, as its owner wrote them.
+    for (const auto& [no, shop, count] : {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 4}, std::tuple{"K3", other, 5}})
+        centre.admin().exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost) "
+                            "values(:c,:s,:n,50,0)",
+                            {{"c", QString::fromLatin1(no)}, {"s", shop}, {"n", count}});
+    testsupport::ShopDb shop(db::Engine::SQLite, false);
+    ensureShopTable(shop.conn(), def);
+    for (const auto& [no, issuer, count] : {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 2},
+                                            std::tuple{"K3", other, 6}, std::tuple{"", own, 1}}) {
+        TtCst_CardRec r = filled(def, count);
+        r.sCardNo = QString::fromLatin1(no);
+        r.sShopNo = issuer;
+        r.nExchCount = count;
+        r.cInputCash = Currency::fromInt(40);
+        r.nUpLoad = 0;
+        insertShopRow(shop.conn(), def, r);
+    }
+    db::Connection link;
+    ASSERT_TRUE(link.open(centre.direct(0)));
+    // Another counter's movement of K3 reaches the centre between the count
+    // this upload read and its image: the image's balance is then not the
+    // centre's at that count.
+    link.setStatementHook([&](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("Insert into tCst_Card(")))
+            centre.admin().exec("update centre_data.tCst_Card set nExchCount = 6 where sCardNo = 'K3'");
+        return QString();
+    });
+    Recorder rec;
+    const UploadResult r = TUploadRun(shop.conn(), link, own).Run({}, rec);
+    EXPECT_EQ(rec.notSent, QStringList({"会员卡K1未上传：中心的交易次数与本店相同(3次)",
+                                        "会员卡K2未上传：中心的交易次数(4次)多于本店(2次)",
+                                        "卡号为空的会员卡未上传"}));
+    EXPECT_EQ(r.notSent, 2);
+    EXPECT_EQ(rec.failures, QStringList({"上传会员卡失败"}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("会员卡K3由0002店发行")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(shop.conn().scalar("select group_concat(sCardNo || '=' || nUpLoad) from "
+                                 "(select sCardNo, nUpLoad from tCst_Card order by sCardNo)")
+                  .toString(),
+              QStringLiteral("=0,K1=1,K2=1,K3=0"));
 }
 
 // Two shops move one card and upload at the same time: the card's issuer
