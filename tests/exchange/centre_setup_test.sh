@@ -81,7 +81,7 @@ for limit in query_timeout idle_transaction_timeout client_idle_timeout client_l
   check "$limit set" grep -q "^$limit = [1-9]" out/pgbouncer.ini
 done
 check "max_client_conn from two shops" grep -qx 'max_client_conn = 108' out/pgbouncer.ini
-check "open files for PgBouncer's unit" grep -q '^LimitNOFILE=[0-9]' "out/centre-$CENTRE_DB-pgbouncer.service"
+check "open files for PgBouncer's unit" grep -q '^LimitNOFILE=[0-9]' "out/$CENTRE_DB-pgbouncer.service"
 check "a connection limit per address" grep -q "tcp dport $port ct state new add @per_source4 { ip saddr ct count over 16 }" \
   out/centre-limits.nft
 check "the firewall rules load" nft -c -f out/centre-limits.nft
