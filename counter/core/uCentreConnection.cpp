@@ -87,7 +87,7 @@ struct Refusal {
 };
 // The first that matches names the cause.
 const Refusal kRefusals[] = {
-    {"password authentication failed", "中心用户名或密码错误"},
+    {"authentication failed", "中心用户名或密码错误"}, // the server's password or PgBouncer's SASL
     {"no such user", "中心用户名或密码错误"},
     {"pg_hba.conf", "中心服务器不接受这个连接：只接受加密连接，或该用户不能从本机登录此数据库"},
     {"permission denied for database", "该用户无权使用这个中心数据库"},
