@@ -147,6 +147,18 @@ void addPutTrigger(QStringList& s, const QString& name, const QString& when, con
              .arg(name, when);
 }
 
+// The body of a shared table's insert trigger: who is sending (me, shop),
+// the trigger's own declarations, and its statements; a shop role that is
+// not listed with a shop number sends nothing.
+QString sharedTrigger(const QString& declarations, const QString& statements)
+{
+    return QStringLiteral("declare me text := public.CentreShopNo(); shop boolean := public.CentreIsShop(); %1 "
+                          "begin "
+                          "if shop and me is null then raise exception '中心登录用户不是门店'; end if; "
+                          "%2 end")
+        .arg(declarations, statements);
+}
+
 const QString kCheckSender = QStringLiteral("if public.CentreIsShop() and NEW.sShopNo is distinct from "
                                             "public.CentreShopNo() then raise exception '店号与中心登录用户不符'; end if; ");
 
@@ -293,10 +305,7 @@ void addCards(QStringList& s, const exchange::ExchangeTable& t, const QString& s
     const QString key = keyMatch(t.key, QStringLiteral("d"));
     addPutTrigger(
         s, t.schema->table, QStringLiteral("instead of"),
-        QStringLiteral(
-            "declare me text := public.CentreShopNo(); shop boolean := public.CentreIsShop(); cur %1.tCst_Card; "
-            "begin "
-            "if shop and me is null then raise exception '中心登录用户不是门店'; end if; "
+        sharedTrigger(QStringLiteral("cur %1.tCst_Card;").arg(priv), QStringLiteral(
             "select * into cur from %1.tCst_Card d where %2; "
             "if not found then "
             "if shop and NEW.sShopNo is distinct from me then raise exception '会员卡的发卡店不是本店'; end if; "
@@ -319,13 +328,12 @@ void addCards(QStringList& s, const exchange::ExchangeTable& t, const QString& s
             "raise exception '会员卡%由%店发行，其余额只随各店的卡交易记录变动，本店所报余额与中心记录不符', "
             "NEW.sCardNo, cur.sShopNo; "
             "end if; "
-            "return NEW; "
-            "end")
+            "return NEW; ")
             .arg(priv, key, keyAndIssuer.join(QStringLiteral(", ")) + QStringLiteral(", ") + identity.join(u','),
                  kCardMoney.join(QStringLiteral(", ")),
                  prefixed(keyAndIssuer + identity, QStringLiteral("NEW.")), newMoney.join(QStringLiteral(", ")),
                  written.join(QStringLiteral(", ")), prefixed(written, QStringLiteral("NEW.")))
-            .arg(assignments(without(written, t.key)), assignments(identity)));
+            .arg(assignments(without(written, t.key)), assignments(identity))));
 }
 
 // The member archive is shared: every shop reads it. A member belongs to the
@@ -347,11 +355,7 @@ void addMembers(QStringList& s, const exchange::ExchangeTable& t, const QString&
     const QString key = keyMatch(t.key, QStringLiteral("d"));
     addPutTrigger(
         s, t.schema->table, QStringLiteral("instead of"),
-        QStringLiteral(
-            "declare me text := public.CentreShopNo(); shop boolean := public.CentreIsShop(); reg text; "
-            "cur %1.tCst_Customer; "
-            "begin "
-            "if shop and me is null then raise exception '中心登录用户不是门店'; end if; "
+        sharedTrigger(QStringLiteral("reg text; cur %1.tCst_Customer;").arg(priv), QStringLiteral(
             "select * into cur from %1.tCst_Customer d where %2; "
             "if not found then "
             "select r.sShopNo into reg from public.tCentre_ShopRole r "
@@ -362,10 +366,9 @@ void addMembers(QStringList& s, const exchange::ExchangeTable& t, const QString&
             "end if; "
             "if shop and cur.sRegShopNo is distinct from me then return NEW; end if; "
             "update %1.tCst_Customer d set %5 where %2; "
-            "return NEW; "
-            "end")
+            "return NEW; ")
             .arg(priv, key, written.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                 assignments(without(written, t.key))));
+                 assignments(without(written, t.key)))));
 }
 
 // The owner's guard, run every few seconds by the job centre-setup installs
