@@ -159,8 +159,9 @@ QString sharedTrigger(const QString& declarations, const QString& statements)
         .arg(declarations, statements);
 }
 
-const QString kCheckSender = QStringLiteral("if public.CentreIsShop() and NEW.sShopNo is distinct from "
-                                            "public.CentreShopNo() then raise exception '店号与中心登录用户不符'; end if; ");
+const QString kCheckSender =
+    QStringLiteral("if public.CentreIsShop() and NEW.sShopNo is distinct from "
+                   "public.CentreShopNo() then raise exception '店号与中心登录用户不符'; end if; ");
 
 void addShopOwnedTable(QStringList& s, const exchange::ExchangeTable& t, const QString& shops)
 {
@@ -257,27 +258,28 @@ void addCardMoves(QStringList& s, const exchange::ExchangeTable& journal, const 
                                  QStringLiteral("cFreeCost")};
     const QStringList rest = without(writtenColumns(*journal.schema), journal.key + counted);
     const QString move = QStringLiteral("public.CentreMoveCard(NEW.sCardNo, NEW.nFlag, NEW.cCashPay, NEW.cFreeCost)");
-    addPutTrigger(s, name, QStringLiteral("before"),
-                  QStringLiteral("declare cur public.%1; "
-                                 "begin %2"
-                                 "select * into cur from public.%1 d where %3 for update; "
-                                 "if found then "
-                                 "if (%4) is distinct from (%5) then "
-                                 "raise exception '卡交易记录%已记入中心的会员卡，卡号、类型和金额不能再改', NEW.sExchID; "
-                                 "end if; "
-                                 "update public.%1 d set %6 where %3; "
-                                 "return null; "
-                                 "end if; "
-                                 "NEW.nCardMoved := 1; "
-                                 "if not %7 then "
-                                 "perform public.CentreCardLock(NEW.sCardNo); "
-                                 "if not %7 then NEW.nCardMoved := 0; end if; "
-                                 "end if; "
-                                 "return NEW; "
-                                 "end")
-                      .arg(name, kCheckSender, keyMatch(journal.key, QStringLiteral("d")),
-                           prefixed(counted, QStringLiteral("cur.")), prefixed(counted, QStringLiteral("NEW.")),
-                           assignments(rest), move));
+    addPutTrigger(
+        s, name, QStringLiteral("before"),
+        QStringLiteral("declare cur public.%1; "
+                       "begin %2"
+                       "select * into cur from public.%1 d where %3 for update; "
+                       "if found then "
+                       "if (%4) is distinct from (%5) then "
+                       "raise exception '卡交易记录%已记入中心的会员卡，卡号、类型和金额不能再改', NEW.sExchID; "
+                       "end if; "
+                       "update public.%1 d set %6 where %3; "
+                       "return null; "
+                       "end if; "
+                       "NEW.nCardMoved := 1; "
+                       "if not %7 then "
+                       "perform public.CentreCardLock(NEW.sCardNo); "
+                       "if not %7 then NEW.nCardMoved := 0; end if; "
+                       "end if; "
+                       "return NEW; "
+                       "end")
+            .arg(name, kCheckSender, keyMatch(journal.key, QStringLiteral("d")),
+                 prefixed(counted, QStringLiteral("cur.")), prefixed(counted, QStringLiteral("NEW.")),
+                 assignments(rest), move));
 }
 
 // Member cards. Who a card is (holder, type, validity, password, issue data)
@@ -305,35 +307,37 @@ void addCards(QStringList& s, const exchange::ExchangeTable& t, const QString& s
     const QString key = keyMatch(t.key, QStringLiteral("d"));
     addPutTrigger(
         s, t.schema->table, QStringLiteral("instead of"),
-        sharedTrigger(QStringLiteral("cur %1.tCst_Card;").arg(priv), QStringLiteral(
-            "select * into cur from %1.tCst_Card d where %2; "
-            "if not found then "
-            "if shop and NEW.sShopNo is distinct from me then raise exception '会员卡的发卡店不是本店'; end if; "
-            "perform public.CentreCardLock(NEW.sCardNo); "
-            "select * into cur from %1.tCst_Card d where %2; "
-            "if not found then "
-            "if shop then "
-            "insert into %1.tCst_Card(%3, %4) values(%5, %6); "
-            "else "
-            "insert into %1.tCst_Card(%7) values(%8); "
-            "end if; "
-            "perform public.CentreMoveWaiting(NEW.sCardNo); "
-            "return NEW; "
-            "end if; "
-            "end if; "
-            "if not shop then update %1.tCst_Card d set %9 where %2; return NEW; end if; "
-            "if cur.sShopNo is not distinct from me then update %1.tCst_Card d set %10 where %2; return NEW; end if; "
-            "if NEW.nExchCount is null or NEW.nExchCount <= cur.nExchCount "
-            "and (NEW.cInputCash, NEW.cFreeCost) is distinct from (cur.cInputCash, cur.cFreeCost) then "
-            "raise exception '会员卡%由%店发行，其余额只随各店的卡交易记录变动，本店所报余额与中心记录不符', "
-            "NEW.sCardNo, cur.sShopNo; "
-            "end if; "
-            "return NEW; ")
-            .arg(priv, key, keyAndIssuer.join(QStringLiteral(", ")) + QStringLiteral(", ") + identity.join(u','),
-                 kCardMoney.join(QStringLiteral(", ")),
-                 prefixed(keyAndIssuer + identity, QStringLiteral("NEW.")), newMoney.join(QStringLiteral(", ")),
-                 written.join(QStringLiteral(", ")), prefixed(written, QStringLiteral("NEW.")))
-            .arg(assignments(without(written, t.key)), assignments(identity))));
+        sharedTrigger(
+            QStringLiteral("cur %1.tCst_Card;").arg(priv),
+            QStringLiteral(
+                "select * into cur from %1.tCst_Card d where %2; "
+                "if not found then "
+                "if shop and NEW.sShopNo is distinct from me then raise exception '会员卡的发卡店不是本店'; end if; "
+                "perform public.CentreCardLock(NEW.sCardNo); "
+                "select * into cur from %1.tCst_Card d where %2; "
+                "if not found then "
+                "if shop then "
+                "insert into %1.tCst_Card(%3, %4) values(%5, %6); "
+                "else "
+                "insert into %1.tCst_Card(%7) values(%8); "
+                "end if; "
+                "perform public.CentreMoveWaiting(NEW.sCardNo); "
+                "return NEW; "
+                "end if; "
+                "end if; "
+                "if not shop then update %1.tCst_Card d set %9 where %2; return NEW; end if; "
+                "if cur.sShopNo is not distinct from me then update %1.tCst_Card d set %10 where %2; return NEW; end if; "
+                "if NEW.nExchCount is null or NEW.nExchCount <= cur.nExchCount "
+                "and (NEW.cInputCash, NEW.cFreeCost) is distinct from (cur.cInputCash, cur.cFreeCost) then "
+                "raise exception '会员卡%由%店发行，其余额只随各店的卡交易记录变动，本店所报余额与中心记录不符', "
+                "NEW.sCardNo, cur.sShopNo; "
+                "end if; "
+                "return NEW; ")
+                .arg(priv, key, keyAndIssuer.join(QStringLiteral(", ")) + QStringLiteral(", ") + identity.join(u','),
+                     kCardMoney.join(QStringLiteral(", ")), prefixed(keyAndIssuer + identity, QStringLiteral("NEW.")),
+                     newMoney.join(QStringLiteral(", ")), written.join(QStringLiteral(", ")),
+                     prefixed(written, QStringLiteral("NEW.")))
+                .arg(assignments(without(written, t.key)), assignments(identity))));
 }
 
 // The member archive is shared: every shop reads it. A member belongs to the
@@ -355,20 +359,22 @@ void addMembers(QStringList& s, const exchange::ExchangeTable& t, const QString&
     const QString key = keyMatch(t.key, QStringLiteral("d"));
     addPutTrigger(
         s, t.schema->table, QStringLiteral("instead of"),
-        sharedTrigger(QStringLiteral("reg text; cur %1.tCst_Customer;").arg(priv), QStringLiteral(
-            "select * into cur from %1.tCst_Customer d where %2; "
-            "if not found then "
-            "select r.sShopNo into reg from public.tCentre_ShopRole r "
-            "where char_length(NEW.sNo) > 9 and r.sShopNo = left(NEW.sNo, char_length(NEW.sNo) - 9) limit 1; "
-            "if reg is null and shop then reg := me; end if; "
-            "insert into %1.tCst_Customer(%3, sRegShopNo) values(%4, reg); "
-            "return NEW; "
-            "end if; "
-            "if shop and cur.sRegShopNo is distinct from me then return NEW; end if; "
-            "update %1.tCst_Customer d set %5 where %2; "
-            "return NEW; ")
-            .arg(priv, key, written.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                 assignments(without(written, t.key)))));
+        sharedTrigger(
+            QStringLiteral("reg text; cur %1.tCst_Customer;").arg(priv),
+            QStringLiteral(
+                "select * into cur from %1.tCst_Customer d where %2; "
+                "if not found then "
+                "select r.sShopNo into reg from public.tCentre_ShopRole r "
+                "where char_length(NEW.sNo) > 9 and r.sShopNo = left(NEW.sNo, char_length(NEW.sNo) - 9) limit 1; "
+                "if reg is null and shop then reg := me; end if; "
+                "insert into %1.tCst_Customer(%3, sRegShopNo) values(%4, reg); "
+                "return NEW; "
+                "end if; "
+                "if shop and cur.sRegShopNo is distinct from me then return NEW; end if; "
+                "update %1.tCst_Customer d set %5 where %2; "
+                "return NEW; ")
+                .arg(priv, key, written.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                     assignments(without(written, t.key)))));
 }
 
 // The owner's guard, run every few seconds by the job centre-setup installs
@@ -421,9 +427,9 @@ QStringList centreStatements()
                         "end $$")
              .arg(shops, QLatin1String(kGuardRole));
     // No large objects: the exchange needs none, and they outlive the session.
-    for (const char* fn : {"lo_create(oid)", "lo_creat(integer)", "lo_from_bytea(oid, bytea)", "lo_import(text)",
-                           "lo_import(text, oid)", "lo_open(oid, integer)", "lowrite(integer, bytea)",
-                           "lo_put(oid, bigint, bytea)"})
+    for (const char* fn :
+         {"lo_create(oid)", "lo_creat(integer)", "lo_from_bytea(oid, bytea)", "lo_import(text)", "lo_import(text, oid)",
+          "lo_open(oid, integer)", "lowrite(integer, bytea)", "lo_put(oid, bigint, bytea)"})
         s << QStringLiteral("revoke execute on function pg_catalog.%1 from public").arg(QLatin1String(fn));
     s << QStringLiteral("create schema %1").arg(QLatin1String(kPrivateSchema));
     s << QStringLiteral("revoke all on schema %1 from public").arg(QLatin1String(kPrivateSchema));

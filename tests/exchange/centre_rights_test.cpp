@@ -242,7 +242,8 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
         testsupport::CentreDb c(env);
         db::Connection owner, hostile;
         ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
-        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0))) << hostile.lastError().toStdString();
+        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
+            << hostile.lastError().toStdString();
         owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) values(:m,'李娜','110101199001011234','139')",
                    {{"m", member}});
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nValid,dtValidity,"
@@ -277,9 +278,8 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
             {"forged balance ahead of it", image("nExchCount,cInputCash,cFreeCost", "2,999999999999999.9999,0")},
             {"card marked returned", image("nExchCount,cInputCash,cFreeCost,nValid", "3,500,0,-1")},
             {"validity moved", image("nExchCount,cInputCash,cFreeCost,dtValidity", "3,500,0,'2000-01-01'")},
-            {"card bound to another member",
-             image("nExchCount,cInputCash,cFreeCost,sCstNo,sCstName,sTel", "3,500,0,'" + attacker +
-                                                                              "250101001','张伟','138'")},
+            {"card bound to another member", image("nExchCount,cInputCash,cFreeCost,sCstNo,sCstName,sTel",
+                                                   "3,500,0,'" + attacker + "250101001','张伟','138'")},
             {"count jump", image("nExchCount,cInputCash,cFreeCost", "2147483647,0,0")},
             {"every card of the chain at once",
              QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost,cSumCost,nValid) "
@@ -309,9 +309,8 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
                                                     "select 'X'||sNo,'%1',1,sNo from tCst_Customer")
                                          .arg(attacker)));
         EXPECT_EQ(hostile.scalar("select count(*) from tCst_Customer where sIDCard is not null").toInt(), 0);
-        EXPECT_EQ(hostile.scalar("select count(*) from tCst_Card where sIDCard is not null or sPsw is not null")
-                      .toInt(),
-                  0);
+        EXPECT_EQ(
+            hostile.scalar("select count(*) from tCst_Card where sIDCard is not null or sPsw is not null").toInt(), 0);
         EXPECT_EQ(c.admin().scalar("select count(*) from pg_largeobject_metadata").toInt(), 0);
 
         // Its own movement on the card counts; once counted it cannot be changed.

@@ -401,14 +401,15 @@ TEST_F(UploadRunTest, EveryCardRowNotSentIsToldWhy)
     testsupport::CentreDb centre(env);
     const QString own = env.shops[0].shopNo, other = env.shops[1].shopNo;
     // The centre's cards, as its owner wrote them.
-    for (const auto& [no, shop, count] : {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 4}, std::tuple{"K3", other, 5}})
+    for (const auto& [no, shop, count] :
+         {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 4}, std::tuple{"K3", other, 5}})
         centre.admin().exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost) "
                             "values(:c,:s,:n,50,0)",
                             {{"c", QString::fromLatin1(no)}, {"s", shop}, {"n", count}});
     testsupport::ShopDb shop(db::Engine::SQLite, false);
     ensureShopTable(shop.conn(), def);
-    for (const auto& [no, issuer, count] : {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 2},
-                                            std::tuple{"K3", other, 6}, std::tuple{"", own, 1}}) {
+    for (const auto& [no, issuer, count] :
+         {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 2}, std::tuple{"K3", other, 6}, std::tuple{"", own, 1}}) {
         TtCst_CardRec r = filled(def, count);
         r.sCardNo = QString::fromLatin1(no);
         r.sShopNo = issuer;
@@ -430,16 +431,16 @@ TEST_F(UploadRunTest, EveryCardRowNotSentIsToldWhy)
     Recorder rec;
     const UploadResult r = TUploadRun(shop.conn(), link, own).Run({}, rec);
     EXPECT_EQ(rec.notSent, QStringList({"会员卡K1未上传：中心的交易次数与本店相同(3次)",
-                                        "会员卡K2未上传：中心的交易次数(4次)多于本店(2次)",
-                                        "卡号为空的会员卡未上传"}));
+                                        "会员卡K2未上传：中心的交易次数(4次)多于本店(2次)", "卡号为空的会员卡未上传"}));
     EXPECT_EQ(r.notSent, 2);
     EXPECT_EQ(rec.failures, QStringList({"上传会员卡失败"}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("会员卡K3由0002店发行")))
         << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(shop.conn().scalar("select group_concat(sCardNo || '=' || nUpLoad) from "
-                                 "(select sCardNo, nUpLoad from tCst_Card order by sCardNo)")
+    EXPECT_EQ(shop.conn()
+                  .scalar("select group_concat(sCardNo || '=' || nUpLoad) from "
+                          "(select sCardNo, nUpLoad from tCst_Card order by sCardNo)")
                   .toString(),
               QStringLiteral("=0,K1=1,K2=1,K3=0"));
 }
@@ -524,8 +525,9 @@ TEST_F(UploadRunTest, TwoShopsMovingOneCardBothCount)
             << results[1].stopText.toStdString();
         const UploadResult again = upload(shops[1].conn(), centre, 1);
         EXPECT_TRUE(again.stopText.isEmpty()) << again.stopText.toStdString();
-        EXPECT_EQ(centre.admin().scalar("select nExchCount || '/' || cInputCash::float8 || '/' || cSumCost::float8 "
-                                        "from tCst_Card")
+        EXPECT_EQ(centre.admin()
+                      .scalar("select nExchCount || '/' || cInputCash::float8 || '/' || cSumCost::float8 "
+                              "from tCst_Card")
                       .toString(),
                   QStringLiteral("3/540/60"));
         EXPECT_EQ(centre.admin()
