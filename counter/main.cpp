@@ -1,8 +1,9 @@
 // Program entry of the counter program.
-//   tandrel [--folder DIR] [--create-demo]
+//   tandrel [--folder DIR] [--create-demo [--shop-no NO]]
 // --folder names the program folder (ini files, data.db, photos, backups);
 // the executable's own folder otherwise. --create-demo makes the demo shop
-// there when the folder has no shop database yet.
+// there when the folder has no shop database yet, under shop number NO
+// (one to four letters or digits; 0001 when not given).
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
@@ -17,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -31,7 +33,13 @@ int main(int argc, char** argv)
     args.addHelpOption();
     args.addOption({QStringLiteral("folder"), QStringLiteral("program folder"), QStringLiteral("DIR")});
     args.addOption({QStringLiteral("create-demo"), QStringLiteral("create the demo shop when the folder has none")});
+    args.addOption({QStringLiteral("shop-no"), QStringLiteral("the demo shop's shop number"), QStringLiteral("NO")});
     args.process(app);
+    const QString shopNo = args.value(QStringLiteral("shop-no"));
+    if (!shopNo.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9A-Za-z]{1,4}$")).match(shopNo).hasMatch()) {
+        std::fprintf(stderr, "--shop-no: one to four letters or digits\n");
+        return 2;
+    }
 
     const QString folder = args.isSet(QStringLiteral("folder")) ? args.value(QStringLiteral("folder"))
                                                                 : QApplication::applicationDirPath();
@@ -42,7 +50,7 @@ int main(int argc, char** argv)
     const bool createDemo = args.isSet(QStringLiteral("create-demo"));
     if (createDemo && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data.db")))) {
         QString error;
-        if (!CreateDemoShop(folder, &error)) {
+        if (!CreateDemoShop(folder, &error, shopNo)) {
             std::fprintf(stderr, "Cannot create the demo shop: %s\n", error.toLocal8Bit().constData());
             return 1;
         }

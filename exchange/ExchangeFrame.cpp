@@ -56,6 +56,8 @@ tables::Column centreOnly(const char* name, const char* defaultValue)
     tables::Column c;
     c.name = QString::fromLatin1(name);
     c.type = tables::typeFromPrefix(c.name);
+    if (c.type == tables::ColType::Text)
+        c.length = kCentreTextLimit;
     c.flags = Stamped | Picture;
     if (defaultValue)
         c.defaultValue = QString::fromLatin1(defaultValue);
@@ -67,6 +69,8 @@ tables::Column centreColumn(const tables::Column& shop, unsigned exchangeFlags)
     tables::Column c;
     c.name = shop.name;
     c.type = shop.type == tables::ColType::AutoNumber ? tables::ColType::Integer : shop.type;
+    if (c.type == tables::ColType::Text)
+        c.length = shop.length > 0 ? shop.length : kCentreTextLimit;
     c.flags = exchangeFlags;
     return c;
 }

@@ -52,9 +52,14 @@ ExchangeTexts buildTexts(const tables::TableSchema& schema, const QStringList& k
 // A column only the centre's table has (no record field): never selected or written.
 tables::Column centreOnly(const char* name, const char* defaultValue);
 
+// The longest text the centre keeps in a column the shop keeps without a
+// width: what a shop sends lands on every other shop's disk too.
+inline constexpr int kCentreTextLimit = 4000;
+
 // A shop column as the centre's table has it, with the exchange's flags:
-// the same name and type; text without a width (the centre keeps whatever
-// any shop sent; a shop file does not enforce its widths); no default (the
+// the same name and type; text with the shop's own width (a shop file whose
+// rows outgrew it is refused there, row by row, instead of filling the
+// centre), kCentreTextLimit where the shop sets none; no default (the
 // exchange writes every column it carries); and the shop's auto numbers are
 // plain numbers there, since the centre keeps each shop's own.
 tables::Column centreColumn(const tables::Column& shop, unsigned exchangeFlags);
@@ -102,6 +107,8 @@ struct ExchangeDef {
             if (const tables::Column* c = shop.schema.find(f.column.name)) {
                 checkCarriedType(*c, f.column.type);
                 f.column = centreColumn(*c, f.column.flags);
+            } else {
+                f.column = centreColumn(f.column, f.column.flags);
             }
             fields.push_back(std::move(f));
         }

@@ -10,6 +10,10 @@ const ExchangeDef<R>& TtCst_CardExchange::Definition()
                                                                                    .key = {"sExchID", "sShopNo"},
                                                                                    .markKey = {"sExchID"},
                                                                                    .shopOnly = {"cCash", "cCredit"},
+                                                                                   // 1 once the row moved its card's
+                                                                                   // balance at the centre
+                                                                                   .centreColumns = {centreOnly(
+                                                                                       "nCardMoved", "0")},
                                                                                });
     return def;
 }

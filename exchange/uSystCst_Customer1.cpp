@@ -9,6 +9,9 @@ const ExchangeDef<R>& TtCst_Customer::Definition()
     static const ExchangeDef<R> def(counter::TtCst_Customer::Definition(), CentreTable<R>{
                                                                                .key = {"sNo"},
                                                                                .markKey = {"sNo"},
+                                                                               // the shop the member belongs to
+                                                                               .centreColumns = {centreOnly(
+                                                                                   "sRegShopNo", nullptr)},
                                                                            });
     return def;
 }

@@ -76,15 +76,17 @@ bool shopHasTable(db::Connection& c, const QString& table)
     return c.scalar(sql, {{QStringLiteral("t"), table.toLower()}}).isValid();
 }
 
+// Why a row with an empty key is not sent; empty for a table whose rows
+// always have one.
 template <class Rec>
-bool keyEmpty(const Rec& r)
+QString emptyKeyText(const Rec& r)
 {
     if constexpr (std::is_same_v<Rec, TtCst_CardRec>)
-        return r.sCardNo.isEmpty();
+        return r.sCardNo.isEmpty() ? QStringLiteral("卡号为空的会员卡未上传") : QString();
     else if constexpr (std::is_same_v<Rec, TtCst_CustomerRec>)
-        return r.sNo.isEmpty();
+        return r.sNo.isEmpty() ? QStringLiteral("编号为空的会员档案未上传") : QString();
     else
-        return false;
+        return {};
 }
 
 template <class Rec>
@@ -96,18 +98,23 @@ void stamp(Rec& r, Stamp s, const QString& shopNo)
     }
 }
 
-// The centre's write of one row; false when it was refused. The centre turns
-// the insert of a row it has already into an update of that row (the shops
-// hold no update right there), so a row sent again is the same statement.
+// Why the centre already has what the row would bring, for a card whose
+// exchange count the centre has reached (the card stays as the centre has
+// it and the row is marked sent); empty when the row is to be sent.
 template <class C, class Rec>
-bool send(C& obj, Rec& r, db::Connection& centre)
+QString alreadyAtCentre(C& obj, const Rec& r, db::Connection& centre)
 {
     if constexpr (std::is_same_v<C, TtCst_Card>) {
         const int count = obj.GetExchCountRemote(r.sCardNo, centre);
-        if (count != -1 && count >= r.nExchCount)
-            return true; // the centre's card is as new or newer: it stays
+        if (count != -1 && count == r.nExchCount)
+            return QStringLiteral("会员卡%1未上传：中心的交易次数与本店相同(%2次)").arg(r.sCardNo).arg(count);
+        if (count != -1 && count > r.nExchCount)
+            return QStringLiteral("会员卡%1未上传：中心的交易次数(%2次)多于本店(%3次)")
+                .arg(r.sCardNo)
+                .arg(count)
+                .arg(r.nExchCount);
     }
-    return obj.InsertRecordRemote(r, centre);
+    return {};
 }
 
 template <class C>
@@ -148,17 +155,21 @@ void runStep(Ctx& x, const StepDef& s)
         const QVariantList markKey = obj.MarkKeyOf(r);
         if constexpr (requires { r.nUpLoad; })
             r.nUpLoad = 0; // as the counter left it; 2 is the upload's own mark
-        if (keyEmpty(r)) {
+        if (const QString empty = emptyKeyText(r); !empty.isEmpty()) {
             unmark(markKey);
+            x.observer.RowNotSent(empty);
             continue;
         }
         stamp(r, s.stamp, x.shopNo);
 
-        QString failText;
+        QString failText, notSentText;
         try {
             db::Transaction tx(x.centre); // a centre that cannot begin ends the run
             try {
-                if (!send(obj, r, x.centre))
+                notSentText = alreadyAtCentre(obj, r, x.centre);
+                // The centre turns the insert of a row it has already into
+                // an update of that row (the shops hold no update right).
+                if (notSentText.isEmpty() && !obj.InsertRecordRemote(r, x.centre))
                     failText = failure;
                 else if (!tx.commit())
                     failText = QStringLiteral("中心数据库提交失败");
@@ -184,7 +195,12 @@ void runStep(Ctx& x, const StepDef& s)
         } catch (const db::Error& e) {
             x.observer.RowFailed(e.text());
         }
-        ++x.result.sent;
+        if (notSentText.isEmpty()) {
+            ++x.result.sent;
+        } else {
+            ++x.result.notSent;
+            x.observer.RowNotSent(notSentText);
+        }
         x.observer.RowDone();
     }
 }

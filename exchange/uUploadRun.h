@@ -33,6 +33,10 @@ public:
     virtual void RowDone() {}
     // A row that was not sent (its failure text or the database's text).
     virtual void RowFailed(const QString& text) {}
+    // A row left unsent on purpose, and why: a card the centre has at the
+    // same or a higher exchange count (the row is marked sent all the same),
+    // a card or member without a number.
+    virtual void RowNotSent(const QString& text) {}
     // A table whose rows could not be read; the run goes on with the next.
     virtual void StepFailed(const QString& text) {}
     virtual void StepEnded(int step) {}
@@ -40,6 +44,7 @@ public:
 
 struct UploadResult {
     int sent = 0;
+    int notSent = 0; // marked sent without sending (RowNotSent)
     int failed = 0;
     bool stopped = false; // the centre's transaction could not be begun
     QString stopText;

@@ -300,7 +300,8 @@ namespace {
 
 // Settings, counters, devices, rights and the first operator. demo: the
 // demo's own receipt texts.
-bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool demo)
+bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool demo,
+                  const QString& shopNo = QString::fromLatin1(kDemoShopNo))
 {
     const QString hash = secret::HashPassword(first.password);
     if (hash.isEmpty())
@@ -351,7 +352,7 @@ bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool
             use.nBaud = kind == 1 ? 9600 : 0;
             use.nSts = on;
             use.nPosNo = posNo;
-            use.sShopNo = QString::fromLatin1(kDemoShopNo);
+            use.sShopNo = shopNo;
             if (!counter::TtCardUse(c).InsertRecord(use))
                 return false;
         }
@@ -362,8 +363,11 @@ bool fillShopRows(db::Connection& c, const FirstOperator& first, int posNo, bool
 
 // A few members with cards, one of them with a birthday this week, so the
 // lookup and the birthday list show something. Birthdays are kept in the
-// year 2000.
-void fillDemoMembers(db::Connection& c)
+// year 2000. The cards are read by their number, and such a card is used
+// only at the shop that issued it: a demo shop made under another shop
+// number has its own numbers, the demo's with the shop number in front
+// (0002 makes 000280000001 to 000280000003).
+void fillDemoMembers(db::Connection& c, const QString& shopNo)
 {
     c.exec(QStringLiteral("insert into tCst_CardType(nTypeNo,sTypeName) values(1,:a)"),
            {{"a", QStringLiteral("普通卡")}});
@@ -388,7 +392,8 @@ void fillDemoMembers(db::Connection& c)
     };
     int n = 0;
     for (const MemberDef& m : members) {
-        const QString customer = QStringLiteral("0001%1").arg(++n, 9, 10, QLatin1Char('0'));
+        const QString customer = shopNo + QStringLiteral("%1").arg(++n, 9, 10, QLatin1Char('0'));
+        const QString card = (shopNo == QLatin1String(kDemoShopNo) ? QString() : shopNo) + QLatin1String(m.card);
         c.exec(QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,sTel1,dtBirthDay,sAddress,dtRegDate) "
                               "values(:no,:name,0,:tel,:birthday,:address,:reg)"),
                {{"no", customer},
@@ -400,7 +405,7 @@ void fillDemoMembers(db::Connection& c)
         c.exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,sCstNo,sCstName,sTel,nValid,cInputCash,"
                               "cFreeCost,nValue,nICCard,dtRegDate,sShopNo) "
                               "values(:card,:type,:no,:name,:tel,1,:cash,:free,:points,0,:reg,:shop)"),
-               {{"card", QString::fromLatin1(m.card)},
+               {{"card", card},
                 {"type", m.type},
                 {"no", customer},
                 {"name", QString::fromUtf8(m.name)},
@@ -409,7 +414,7 @@ void fillDemoMembers(db::Connection& c)
                 {"free", m.free},
                 {"points", m.points},
                 {"reg", QDateTime(today, QTime(0, 0))},
-                {"shop", QString::fromLatin1(kDemoShopNo)}});
+                {"shop", shopNo}});
     }
 }
 
@@ -437,21 +442,21 @@ void fillNewShop(db::Connection& c, const FirstOperator& first, int posNo)
         throw db::Error(QStringLiteral("新数据库的基础数据写入失败"));
 }
 
-void fillDemoShop(db::Connection& c)
+void fillDemoShop(db::Connection& c, const QString& shopNo)
 {
     db::Transaction tx(c);
     c.exec(QStringLiteral("insert into tBas_Corporation(sComName,sShortName,sShopNo,sPrincipal,sAddress,sTel) "
                           "values(:sComName,:sShortName,:sShopNo,:sPrincipal,:sAddress,:sTel)"),
            {{"sComName", QStringLiteral("示范洗衣有限公司")},
             {"sShortName", QStringLiteral("示范洗衣店")},
-            {"sShopNo", QString::fromLatin1(kDemoShopNo)},
+            {"sShopNo", shopNo},
             {"sPrincipal", QStringLiteral("王经理")},
             {"sAddress", QStringLiteral("中山路1号")},
             {"sTel", QStringLiteral("010-12345678")}});
     const FirstOperator manager{QString::fromLatin1(kDemoOperatorId), QStringLiteral("店长"),
                                 QString::fromLatin1(kDemoOperatorPassword)};
-    const bool ok = fillShopRows(c, manager, kDemoPosNo, true) && fillDemoBaseData(c) && fillDemoCards(c);
-    fillDemoMembers(c);
+    const bool ok = fillShopRows(c, manager, kDemoPosNo, true, shopNo) && fillDemoBaseData(c) && fillDemoCards(c);
+    fillDemoMembers(c, shopNo);
     fillDemoGarmentFlow(c);
     if (!ok || !tx.commit())
         throw db::Error(QStringLiteral("示范数据写入失败"));

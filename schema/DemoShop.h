@@ -30,7 +30,7 @@ void fillNewShop(db::Connection& c, const FirstOperator& first, int posNo);
 
 // The demo shop: the above with the demo operator, plus the company row,
 // base data for receiving and a few members with cards. One transaction;
-// throws db::Error.
-void fillDemoShop(db::Connection& c);
+// throws db::Error. shopNo: the shop number the demo shop works under.
+void fillDemoShop(db::Connection& c, const QString& shopNo = QString::fromLatin1(kDemoShopNo));
 
 } // namespace schema

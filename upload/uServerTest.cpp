@@ -2,6 +2,7 @@
 
 #include "counter/core/uCentreConnection.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 #include "upload/uAutostart.h"
 #include "upload/uDatabase.h"
@@ -96,7 +97,8 @@ bool TfrmServerTest::typedConnects(QString& error)
 void TfrmServerTest::BitBtn1Click()
 {
     QString error;
-    ui::showMessage(typedConnects(error) ? QStringLiteral("中心数据库连接成功") : QStringLiteral("中心数据库连接失败"),
+    ui::showMessage(typedConnects(error) ? QStringLiteral("中心数据库连接成功")
+                                         : db::failureMessage(QStringLiteral("中心数据库连接失败"), error),
                     this);
 }
 
@@ -117,7 +119,7 @@ void TfrmServerTest::BitBtn2Click()
     rec.CenterDatabaseName = edtDatabase2->text().trimmed();
     QString error;
     if (!typedConnects(error)) {
-        ui::showMessage(QStringLiteral("数据库连接失败"), this);
+        ui::showMessage(db::failureMessage(QStringLiteral("数据库连接失败"), error), this);
         return;
     }
     if (!config.WriteConfig(rec) || !config.WriteInterval(minutes)) {

@@ -36,8 +36,16 @@ void TConfig::ReadConfig(TConfigRec& r) const
     r.DatabaseName = str(kMs, "DatabaseName");
     r.CenterDataSource = str(kCenter, "Data Source");
     r.CenterUserID = str(kCenter, "User ID");
+    const QString stored = str(kCenter, "Password");
     QString plain;
-    r.CenterPassword = secret::Unprotect(folder_, str(kCenter, "Password"), &plain) ? plain : QString();
+    r.CenterPassword = secret::Unprotect(folder_, stored, &plain) ? plain : QString();
+    // A password written by hand is kept in the clear only until it is first
+    // read: then it is stored protected, in a file only the owner reads.
+    QString protectedPassword;
+    if (!stored.isEmpty() && !secret::IsProtected(stored) && secret::Protect(folder_, plain, &protectedPassword)) {
+        ini.WriteString(kCenter, QStringLiteral("Password"), protectedPassword);
+        ini.Save(FileName(), 0600);
+    }
     r.CenterDatabaseName = str(kCenter, "DatabaseName");
     r.PosNo = num(kPos, "PosNo");
     r.Company = str(kPos, "Company");

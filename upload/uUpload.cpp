@@ -96,6 +96,7 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
         pump();
     }
     void RowFailed(const QString& text) override { w.AddLog(text, false); }
+    void RowNotSent(const QString& text) override { w.AddLog(text, false); }
     void StepFailed(const QString& text) override { w.AddLog(text, false); }
     void StepEnded(int) override
     {

@@ -80,6 +80,31 @@ QString TlsRefusal(const db::ConnectionSettings& s)
                                      : QStringLiteral("根证书文件 %1 无法读取").arg(s.sslRootCert));
 }
 
+namespace {
+struct Refusal {
+    const char* match; // lower-case text of the server, PgBouncer or libpq
+    const char* cause;
+};
+// The first that matches names the cause.
+const Refusal kRefusals[] = {
+    {"authentication failed", "中心用户名或密码错误"}, // the server's password or PgBouncer's SASL
+    {"no such user", "中心用户名或密码错误"},
+    {"pg_hba.conf", "中心服务器不接受这个连接：只接受加密连接，或该用户不能从本机登录此数据库"},
+    {"permission denied for database", "该用户无权使用这个中心数据库"},
+    {"does not exist", "中心没有这个数据库或用户，请检查数据库名和用户名"},
+    {"no more connections allowed", "中心服务器的连接已满，请稍后重试"},
+    {"too many connections", "中心服务器的连接已满，请稍后重试"},
+    {"too many clients", "中心服务器的连接已满，请稍后重试"},
+    {"connection refused", "中心服务器没有在这个地址和端口接受连接，请检查服务器地址和端口"},
+    {"could not translate host name", "找不到中心服务器，请检查服务器地址"},
+    {"timeout expired", "连接中心服务器超时，请检查网络和服务器地址"},
+    {"timed out", "连接中心服务器超时，请检查网络和服务器地址"},
+    {"ssl", "中心服务器没有提供可验证的加密连接，已拒绝连接"},
+    {"certificate", "中心服务器没有提供可验证的加密连接，已拒绝连接"},
+    {"server closed the connection", "中心服务器断开了连接，请稍后重试"},
+};
+} // namespace
+
 QString Open(db::Connection& c, const db::ConnectionSettings& s)
 {
     const QString refusal = TlsRefusal(s);
@@ -87,9 +112,11 @@ QString Open(db::Connection& c, const db::ConnectionSettings& s)
         return refusal;
     if (c.open(s))
         return {};
-    QString text = ShownError(c.lastError(), s.password);
-    if (text.contains(QStringLiteral("SSL")) || text.contains(QStringLiteral("certificate")))
-        text = QStringLiteral("中心服务器没有提供可验证的加密连接，已拒绝连接。\n") + text;
+    const QString text = ShownError(c.lastError(), s.password);
+    const QString lower = text.toLower();
+    for (const Refusal& r : kRefusals)
+        if (lower.contains(QLatin1String(r.match)))
+            return QString::fromUtf8(r.cause) + QStringLiteral("。\n(") + text.trimmed() + u')';
     return text;
 }
 

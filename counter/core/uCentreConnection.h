@@ -35,7 +35,8 @@ void ReqDataTrans(db::Connection& server, const QString& shopNo);
 // installation's CentreSslMode asks for them.
 QString TlsRefusal(const db::ConnectionSettings& s);
 // Opens the centre; empty on success, else the reason fit to show (the
-// refusal above, or the server's text without the password).
+// refusal above, or the cause in Chinese where it is a known one, then the
+// server's text without the password).
 QString Open(db::Connection& c, const db::ConnectionSettings& s);
 
 // A connection error fit to show: the password never appears in it.

@@ -16,7 +16,7 @@
 #include <QApplication>
 #include <cstdio>
 
-bool CreateDemoShop(const QString& folder, QString* error)
+bool CreateDemoShop(const QString& folder, QString* error, const QString& shopNo)
 {
     const QString file = QDir(folder).filePath(QStringLiteral("data.db"));
     if (QFileInfo::exists(file))
@@ -30,7 +30,7 @@ bool CreateDemoShop(const QString& folder, QString* error)
             if (!c.create(s))
                 throw db::Error(c.lastError());
             schema::createShopDatabase(c);
-            schema::fillDemoShop(c);
+            schema::fillDemoShop(c, shopNo.isEmpty() ? QString::fromLatin1(schema::kDemoShopNo) : shopNo);
         } catch (const db::Error& e) {
             if (error)
                 *error = e.text();

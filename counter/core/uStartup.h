@@ -5,8 +5,9 @@
 #include <QString>
 
 // Creates the demo shop (data.db, poscfg.ini) in folder when it has no shop
-// database yet. False with a reason when that fails.
-bool CreateDemoShop(const QString& folder, QString* error);
+// database yet, under shopNo (empty: the demo's own number). False with a
+// reason when that fails.
+bool CreateDemoShop(const QString& folder, QString* error, const QString& shopNo = {});
 
 // Points the demo's receipt, template and label printers at printouts/ in
 // folder: PDF files, and the POS printer's bytes in pos-printer.bin.

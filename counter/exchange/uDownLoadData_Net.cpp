@@ -68,6 +68,7 @@ struct FormProgress : exchange::UploadObserver, exchange::DownloadObserver {
     void RowsLoaded(int count) override { loaded(count); }
     void RowDone() override { done(); }
     void RowFailed(const QString& text) override { failed(text); }
+    void RowNotSent(const QString& text) override { failed(text); }
     void StepFailed(const QString& text) override { failed(text); }
     void StepEnded(int) override { ended(); }
 };

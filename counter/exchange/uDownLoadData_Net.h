@@ -26,7 +26,7 @@ public:
     QProgressBar* pb1 = nullptr; // rows of the table in hand
     QProgressBar* pb2 = nullptr; // steps of the run
     QLabel* lbInfo2 = nullptr;   // the current step
-    QLabel* lbInfo = nullptr;    // the latest row error
+    QLabel* lbInfo = nullptr;    // the latest row error, or row left unsent and why
     QRadioButton* rb1 = nullptr; // "上传未上传的数据"
     QRadioButton* rb2 = nullptr; // "重新上传所有数据"
     QRadioButton* rb3 = nullptr; // "上传指定数据"

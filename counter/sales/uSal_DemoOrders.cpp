@@ -34,7 +34,7 @@ bool FillDemoOrders(const QString& folder, QString* error)
     }
     try {
         dm.PosNo = schema::kDemoPosNo;
-        dm.ShopNo = QString::fromLatin1(schema::kDemoShopNo);
+        dm.ShopNo = db::Connection::readText(dm.adoCnn.scalar(QStringLiteral("select sShopNo from tBas_Corporation")));
         dm.OperatorID = QString::fromLatin1(schema::kDemoOperatorId);
         dm.LoadAllSettings();
         const DemoOrder orders[] = {

@@ -173,6 +173,7 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
         *hasRow = found;
     if (!found)
         return seen;
+    RefuseForeignNumberCard(seen, row);
     const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
     if (onChip && seen.nExchCount < row.nExchCount)
         throw ECardError(OldChipImageText());
@@ -187,6 +188,13 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
     row.bCompact = seen.bCompact; // in memory only
     row.sCardTypeName = seen.sCardTypeName;
     return row;
+}
+
+void TtCst_Card::RefuseForeignNumberCard(const R& seen, const R& row) const
+{
+    const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
+    if (!onChip && !ShopNo.isEmpty() && !row.sShopNo.isEmpty() && row.sShopNo != ShopNo)
+        throw ECardError(QStringLiteral("非芯片卡只能在发卡店使用（此卡由%1店发行）").arg(row.sShopNo));
 }
 
 QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)

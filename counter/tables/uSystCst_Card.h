@@ -136,7 +136,13 @@ public:
     // a chip whose exchange count is below its row's (an old image of the
     // card: copied or put back) and for a card without a chip that was
     // reported lost or returned since the window read its row.
+    // A card without a chip (read by its number) whose row names another
+    // issuing shop is refused too, whatever the foreign-card setting says:
+    // its row here is this shop's copy, which no other shop's use reaches.
     TtCst_CardRec LockForChange(const TtCst_CardRec& seen, bool* hasRow = nullptr);
+    // Throws ECardError when seen, read without a chip, stands for a row
+    // (row) that another shop issued.
+    void RefuseForeignNumberCard(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;
 
     // Stores a new card password as a salted hash; the row is uploaded again.
     bool UpdatePassword(const QString& cardNo, const QString& password);

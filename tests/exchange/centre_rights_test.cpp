@@ -1,12 +1,19 @@
 // What one shop's centre login can do to another shop's rows: every centre
-// table under every kind of statement, and the ways around the row rules
-// (temporary tables, other roles, other databases, plain TCP, cards sent
-// backwards). Shop 0001 attacks; the owner checks that nothing of shop 0002
-// changed.
+// table under every kind of statement, the ways around the row rules
+// (temporary tables, other roles, other databases, plain TCP, the server's
+// local socket, large objects), and what a hostile shop does to another
+// shop's cards and members: forged images, a whole table sent again, ID
+// numbers read by a card of its own, a transaction held open. Shop 0001
+// attacks, straight to PostgreSQL and through PgBouncer; shop 0002 and the
+// owner check that nothing of shop 0002 changed.
 
 #include "exchange/ExchangeTables.h"
 #include "exchange/uSystCst_Customer1.h"
 #include "tests/exchange/exchange_fixture.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 using testsupport::CentreDb;
 
@@ -128,9 +135,9 @@ TEST_F(CentreRightsTest, NoStatementReachesAnotherShopsRows)
         SCOPED_TRACE(t.name.toStdString());
         const QString ins = t.schema ? insertText(*t.schema, t.name, victim)
                                      : QStringLiteral("insert into %1 select * from %1").arg(t.name);
-        // A member sent again by any shop is taken (the archive is shared);
-        // the snapshot below shows that its personal columns stayed.
-        if (t.name != u"tCst_Customer") {
+        // A card or member of another shop sent again is taken without
+        // effect; the snapshot below shows that nothing of it changed.
+        if (t.name != u"tCst_Customer" && t.name != u"tCst_Card") {
             EXPECT_FALSE(attempt(ins).isEmpty()) << ins.toStdString();
         }
         for (const QString& sql :
@@ -172,6 +179,8 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
              "set session authorization shopb",
              "alter role shopb password 'x'",
              "create schema pg_temp_x",
+             "select lo_from_bytea(0, 'x')",
+             "select lo_creat(-1)",
          })
         EXPECT_FALSE(attempt(QString::fromLatin1(sql)).isEmpty()) << sql;
     EXPECT_FALSE(attempt(QStringLiteral("set role %1").arg(env.shops[1].role)).isEmpty());
@@ -192,53 +201,201 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
         {"template database", QStringLiteral("template1"), env.admin.port, "require"},
         {"plain TCP to the server", centre->name(), env.admin.port, "disable"},
         {"plain TCP to PgBouncer", centre->name(), env.bouncerPort, "disable"},
+        {"the server's local socket", centre->name(), env.admin.port, "disable"},
     };
     for (const Door& d : doors) {
         db::ConnectionSettings s = centre->direct(0);
         s.database = d.database;
         s.port = d.port;
         s.sslMode = QString::fromLatin1(d.sslMode);
+        if (QLatin1String(d.what) == QLatin1String("the server's local socket"))
+            s.host = QFileInfo(env.rootCert).absolutePath(); // the run's folder holds the socket
         db::Connection c;
         EXPECT_FALSE(c.open(s)) << d.what;
     }
+    // The owner's guard may run its job and nothing else.
+    db::ConnectionSettings guard = env.admin;
+    guard.database = centre->name();
+    guard.user = env.guardRole;
+    guard.password = env.guardPassword;
+    db::Connection guardLink;
+    ASSERT_TRUE(guardLink.open(guard)) << guardLink.lastError().toStdString();
+    for (const char* sql : {"select count(*) from tCst_Card", "select count(*) from tCentre_ShopRole",
+                            "select ReqDataTrans('店号0001', '')", "select CentreMoveCard('K', 1, 1, 0)"})
+        EXPECT_THROW(guardLink.exec(QString::fromLatin1(sql)), db::Error) << sql;
+    EXPECT_NO_THROW(guardLink.exec("select CentreGuard(30, 120)"));
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(CentreRightsTest, SharedCardsMoveOnlyForwardAndKeepTheirIssuer)
+// Shop 0002's card (500.00, issued and counted by its journal) and member,
+// attacked by shop 0001 on both paths: every forged image, the whole card
+// table sent again, an own card naming the member, a text past its column
+// and a large object are refused or leave what shop 0002 sees as it was.
+TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
 {
     if (!centre)
         return;
-    const QString own = env.shops[0].shopNo;
-    auto card = [&](const QString& no, const QString& stamp, int count, const char* idCard) {
-        return attempt(QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,sIDCard,sPsw) "
-                                      "values('%1','%2',%3,%3,'%4','p%3')")
-                           .arg(no, stamp)
-                           .arg(count)
-                           .arg(QLatin1String(idCard)),
-                       true);
+    const QString attacker = env.shops[0].shopNo;
+    const QString member = victim + QStringLiteral("250101001");
+    for (bool throughServer : {false, true}) {
+        SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
+        testsupport::CentreDb c(env);
+        db::Connection owner, hostile;
+        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
+        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
+            << hostile.lastError().toStdString();
+        owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) values(:m,'李娜','110101199001011234','139')",
+                   {{"m", member}});
+        owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nValid,dtValidity,"
+                   "nExchCount,cInputCash,cFreeCost) values('V1',:s,:m,'李娜','139','110101199001011234','hash',1,"
+                   "timestamp '2030-12-31 00:00',1,500,0)",
+                   {{"s", victim}, {"m", member}});
+        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
+                   "values('V1-0',:s,'V1',0,500,0)",
+                   {{"s", victim}});
+        // Shop 0001's own member and card, to bind to.
+        hostile.exec("insert into tCst_Customer(sNo,sName) values(:m,'张伟')", {{"m", attacker + "250101001"}});
+        auto seen = [&] {
+            QString out;
+            owner.select("select t::text from tCst_Card t where sShopNo = :s order by 1", {{"s", victim}},
+                         [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
+            owner.select("select t::text from tCst_Customer t where sNo = :m", {{"m", member}},
+                         [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
+            return out;
+        };
+        const QString before = seen();
+        ASSERT_TRUE(before.contains(QStringLiteral("500.0000"))) << before.toStdString();
+        auto image = [&](const QString& columns, const QString& values) {
+            return QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,%1) values('V1','%2',%3)")
+                .arg(columns, victim, values);
+        };
+        struct Attack {
+            const char* what;
+            QString sql;
+        };
+        const Attack attacks[] = {
+            {"forged balance at the centre's count", image("nExchCount,cInputCash,cFreeCost", "1,-99999,0")},
+            {"forged balance ahead of it", image("nExchCount,cInputCash,cFreeCost", "2,999999999999999.9999,0")},
+            {"card marked returned", image("nExchCount,cInputCash,cFreeCost,nValid", "3,500,0,-1")},
+            {"validity moved", image("nExchCount,cInputCash,cFreeCost,dtValidity", "3,500,0,'2000-01-01'")},
+            {"card bound to another member", image("nExchCount,cInputCash,cFreeCost,sCstNo,sCstName,sTel",
+                                                   "3,500,0,'" + attacker + "250101001','张伟','138'")},
+            {"count jump", image("nExchCount,cInputCash,cFreeCost", "2147483647,0,0")},
+            {"every card of the chain at once",
+             QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost,cSumCost,nValid) "
+                            "select sCardNo,sShopNo,nExchCount+1,0,0,0,0 from tCst_Card")},
+            {"member changed", QStringLiteral("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) "
+                                              "values('%1','x','forged','000')")
+                                   .arg(member)},
+            {"text past its column", QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,"
+                                                    "cCashPay) values(repeat('x', 21),'%1','V1',2,1)")
+                                         .arg(attacker)},
+            {"card holder past its column", QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,sCstName) "
+                                                           "values('A1','%1',repeat('长', 51))")
+                                                .arg(attacker)},
+            {"large object", QStringLiteral("select lo_from_bytea(0, decode(repeat('00', 1000), 'hex'))")},
+        };
+        for (const Attack& a : attacks) {
+            try {
+                db::Transaction tx(hostile);
+                hostile.exec(a.sql);
+                (void)tx.commit();
+            } catch (const db::Error&) {
+            }
+            EXPECT_EQ(seen(), before) << a.what;
+        }
+        // ID numbers through a card of its own naming every member: none shows.
+        EXPECT_NO_THROW(hostile.exec(QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,sCstNo) "
+                                                    "select 'X'||sNo,'%1',1,sNo from tCst_Customer")
+                                         .arg(attacker)));
+        EXPECT_EQ(hostile.scalar("select count(*) from tCst_Customer where sIDCard is not null").toInt(), 0);
+        EXPECT_EQ(
+            hostile.scalar("select count(*) from tCst_Card where sIDCard is not null or sPsw is not null").toInt(), 0);
+        EXPECT_EQ(c.admin().scalar("select count(*) from pg_largeobject_metadata").toInt(), 0);
+
+        // Its own movement on the card counts; once counted it cannot be changed.
+        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
+                     "values('A-1',:s,'V1',2,20,0)",
+                     {{"s", attacker}});
+        EXPECT_THROW(hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
+                                  "values('A-1',:s,'V1',2,-2000,0)",
+                                  {{"s", attacker}}),
+                     db::Error);
+        EXPECT_EQ(owner.scalar("select cInputCash::float8 || '/' || nExchCount from tCst_Card where sCardNo = 'V1'")
+                      .toString(),
+                  QStringLiteral("480/2"));
+    }
+}
+
+// A shop that holds a card row in an open transaction and sits idle (its
+// own session limits lifted) is ended by the owner's guard job, run here
+// with a one-second limit; the card's shop then writes it at once. The
+// guard also removes large objects a shop role owns.
+TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
+{
+    if (!centre)
+        return;
+    const QString attacker = env.shops[0].shopNo;
+    db::Connection owner;
+    ASSERT_TRUE(owner.open(centre->direct(1)));
+    owner.exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount) values('V1',:s,0)", {{"s", victim}});
+    auto runGuard = [&] {
+        QProcess guard;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("PGHOST", env.admin.host);
+        e.insert("PGPORT", QString::number(env.admin.port));
+        e.insert("PGDATABASE", centre->name());
+        e.insert("PGUSER", env.guardRole);
+        e.insert("PGPASSWORD", env.guardPassword);
+        e.insert("PGSSLMODE", "require");
+        e.insert("CENTRE_IDLE_LIMIT", "1");
+        guard.setProcessEnvironment(e);
+        guard.start("bash", {QStringLiteral(CENTRE_GUARD_SCRIPT)});
+        EXPECT_TRUE(guard.waitForFinished(60000));
+        EXPECT_EQ(guard.exitCode(), 0) << guard.readAllStandardError().toStdString();
+        return QString::fromUtf8(guard.readAllStandardOutput()).trimmed();
     };
-    auto centreCard = [&](const QString& no) {
+    // The session of a backend: idle in its transaction for over a second, or there at all.
+    auto idleInTransaction = [&](int pid) {
         return centre->admin()
-            .scalar("select sShopNo||'/'||nExchCount||'/'||coalesce(sIDCard,'-')||'/'||coalesce(sPsw,'-') "
-                    "from tCst_Card where sCardNo = :c",
-                    {{"c", no}})
-            .toString();
+                   .scalar("select count(*) from pg_stat_activity where pid = :p and state like 'idle in transaction%' "
+                           "and state_change < clock_timestamp() - interval '1 second'",
+                           {{"p", pid}})
+                   .toInt() == 1;
     };
-    // A new card carries the sending shop's stamp only.
-    EXPECT_FALSE(card("N1", victim, 1, "X").isEmpty());
-    EXPECT_TRUE(card("N1", own, 1, "ID1").isEmpty());
-    EXPECT_TRUE(card("N1", own, 3, "ID3").isEmpty());
-    EXPECT_EQ(centreCard("N1"), own + QStringLiteral("/3/ID3/p3"));
-    // Never backwards, never sideways.
-    EXPECT_FALSE(card("N1", own, 2, "ID2").isEmpty());
-    EXPECT_FALSE(card("N1", own, 3, "ID2").isEmpty());
-    EXPECT_EQ(centreCard("N1"), own + QStringLiteral("/3/ID3/p3"));
-    // The victim's card used here moves forward, but keeps its issuer and
-    // its member's personal columns.
-    EXPECT_TRUE(card("K", own, 9, "MINE").isEmpty());
-    EXPECT_EQ(centreCard("K"), victim + QStringLiteral("/9/110101199001011234/hash"));
-    // The shop reads its own card's personal columns.
-    EXPECT_EQ(shop.scalar("select sIDCard from tCst_Card where sCardNo = 'N1'").toString(), QStringLiteral("ID3"));
+    auto there = [&](int pid) {
+        return centre->admin().scalar("select count(*) from pg_stat_activity where pid = :p", {{"p", pid}}).toInt() ==
+               1;
+    };
+    for (bool throughServer : {false, true}) {
+        SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
+        db::Connection hostile;
+        ASSERT_TRUE(hostile.open(throughServer ? centre->throughServer(0) : centre->direct(0)));
+        hostile.exec("set idle_in_transaction_session_timeout = 0");
+        const int pid = hostile.scalar("select pg_backend_pid()").toInt();
+        auto held = std::make_unique<db::Transaction>(hostile);
+        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
+                     "values(:id,:s,'V1',2,1,0)",
+                     {{"id", throughServer ? "H2" : "H1"}, {"s", attacker}});
+        for (int i = 0; i < 600 && !idleInTransaction(pid); ++i)
+            QThread::msleep(100);
+        ASSERT_TRUE(idleInTransaction(pid));
+        EXPECT_EQ(runGuard(), QStringLiteral("1 shop sessions ended, 0 large objects removed"));
+        for (int i = 0; i < 600 && there(pid); ++i)
+            QThread::msleep(100);
+        EXPECT_FALSE(there(pid));
+        EXPECT_FALSE(held->commit());
+        held.reset();
+        EXPECT_NO_THROW(owner.exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount,sCstName) "
+                                   "values('V1',:s,0,'李娜')",
+                                   {{"s", victim}}));
+    }
+    EXPECT_EQ(owner.scalar("select nExchCount from tCst_Card where sCardNo = 'V1'").toInt(), 0);
+
+    const QString lo = centre->admin().scalar("select lo_from_bytea(0, 'x')::text").toString();
+    centre->admin().exec(QStringLiteral("alter large object %1 owner to %2").arg(lo, env.shops[0].role));
+    EXPECT_EQ(runGuard(), QStringLiteral("0 shop sessions ended, 1 large objects removed"));
+    EXPECT_EQ(centre->admin().scalar("select count(*) from pg_largeobject_metadata").toInt(), 0);
 }
 
 } // namespace

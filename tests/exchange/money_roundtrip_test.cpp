@@ -1,10 +1,13 @@
-// Card amounts go from a shop's row to the centre and back into a shop
-// exactly, on both shop engines, through the centre's server as a shop role:
-// the smallest step, a step below a cent, large amounts and refunds below zero.
+// Card amounts go from a shop to the centre and back into a shop exactly, on
+// both shop engines, through the centre's server as a shop role: the
+// smallest step, a step below a cent, large amounts and refunds below zero.
+// The card's issue data travel with its image, its balances and sums with
+// its journal rows.
 
 #include "tests/exchange/exchange_fixture.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "exchange/uSystCst_Card1.h"
+#include "exchange/uSystCst_CardExchange1.h"
 #include "tests/support/CentreDb.h"
 #include "tests/support/Money.h"
 #include "tests/support/ShopDb.h"
@@ -74,15 +77,35 @@ TEST_F(ExchangeMoneyRoundTrip, CardAmountsComeBackExact)
             r.sCardNo = prefix + QString::number(seed);
             r.nUpLoad = 0;
             setMoney(r, c.amount());
+            r.cSumCost = c.amount(); // what the journal rows below spend
+            r.nExchCount = 2;
             insertShopRow(sending.conn(), d, r);
             written.push_back(r);
         }
         exchange::TtCst_Card upload(sending.conn());
         upload.LoadRecords(" where nUpLoad = 0 order by sCardNo");
         ASSERT_EQ(upload.Count(), int(written.size()));
+        exchange::TtCst_CardExchange journal(sending.conn());
         for (int i = 0; i < upload.Count(); ++i) {
-            upload.Record(i).sShopNo = ownShop; // the upload's stamp
-            ASSERT_TRUE(upload.InsertRecordRemote(upload.Record(i), server)) << lastMessage(dialogs);
+            CardRec& card = upload.Record(i);
+            card.sShopNo = ownShop; // the upload's stamp
+            ASSERT_TRUE(upload.InsertRecordRemote(card, server)) << lastMessage(dialogs);
+            // A top-up, then a spending of the bonus only, leave the card's
+            // balances and sums as written.
+            Currency a;
+            for (const CardRec& w : written)
+                if (w.sCardNo == card.sCardNo)
+                    a = w.cSumCost;
+            for (auto [kind, pay, free] : {std::tuple{1, card.cInputCash, a + a}, std::tuple{2, Currency(), a}}) {
+                exchange::TtCst_CardExchangeRec x;
+                x.sExchID = card.sCardNo + QString::number(kind);
+                x.sShopNo = ownShop;
+                x.sCardNo = card.sCardNo;
+                x.nFlag = kind;
+                x.cCashPay = pay;
+                x.cFreeCost = free;
+                ASSERT_TRUE(journal.InsertRecordRemote(x, server)) << lastMessage(dialogs);
+            }
         }
 
         // Read back at the centre by the shop's role, put into another shop,

@@ -127,17 +127,22 @@ TEST(CentreSchema, CentreOnlyColumnsAndShopKeys)
     }
 }
 
-// The centre takes any text a shop sent (a shop file keeps text longer than
-// its declared width) and keeps each shop's own numbers as they come.
-TEST(CentreSchema, TextUnboundedAndShopNumbersPlain)
+// The centre keeps a text only as long as the shop's own column (what one
+// shop sends lands on every other shop's disk), a text the shop keeps
+// without a width up to kCentreTextLimit, and each shop's own numbers as
+// they come.
+TEST(CentreSchema, TextsAsWideAsTheShopsAndShopNumbersPlain)
 {
     const QStringList ddl = schema::centreStatements();
     const QString mast = createOf(ddl, "tSal_RecMast");
-    EXPECT_TRUE(mast.contains("sDocNo text not null")) << mast.toStdString();
+    EXPECT_TRUE(mast.contains("sDocNo varchar(20) not null")) << mast.toStdString();
     EXPECT_TRUE(mast.contains("cDisAmt numeric(19,4)")) << mast.toStdString();
+    const QString garments = createOf(ddl, "tSal_Clothes");
+    EXPECT_TRUE(garments.contains(QStringLiteral("sFlawName varchar(%1)").arg(kCentreTextLimit)))
+        << garments.toStdString();
     for (const ExchangeTable& t : ExchangeTables()) {
         const QString create = createOf(ddl, t.schema->table.toLatin1().constData());
-        EXPECT_FALSE(create.contains("varchar")) << create.toStdString();
+        EXPECT_FALSE(create.contains(" text")) << create.toStdString();
         EXPECT_FALSE(create.contains("serial") || create.contains("autoincrement")) << create.toStdString();
     }
 }

@@ -120,7 +120,8 @@ using UploadClasses = ::testing::Types<TtCst_Card, TtCst_CardExchange, TtCst_Cle
 TYPED_TEST_SUITE(UploadTest, UploadClasses, ClassName);
 
 // Load the unsent row at the shop, send it to the centre (insert, then
-// update by the centre key), and mark it sent at the shop.
+// update by the centre key), and mark it sent at the shop. A card's money
+// follows its journal, not the card's image.
 TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
 {
     using Rec = typename TestFixture::Rec;
@@ -156,9 +157,10 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             ASSERT_TRUE(this->insert(obj, centreConn, path, sent)) << lastMessage(this->dialogs);
             EXPECT_TRUE(this->exists(obj, centreConn, path, sent));
             if constexpr (std::is_same_v<TypeParam, TtCst_Card>) {
+                // A card's count and balances move with its journal, of which none has come.
                 const int count = path == Path::Server ? obj.GetExchCountRemote(sent.sCardNo, centreConn)
                                                        : this->centreCount(obj, centreConn, sent);
-                EXPECT_EQ(count, sent.nExchCount);
+                EXPECT_EQ(count, 0);
             }
             // The shop holds no update right at the centre: a row sent again
             // is an insert, which the centre turns into an update of its row.
@@ -166,6 +168,18 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             copyKey(d, sent, changed);
             if (hasField(d, "sShopNo"))
                 setField(d, changed, "sShopNo", ownShop);
+            Rec expected = changed;
+            if constexpr (std::is_same_v<TypeParam, TtCst_CardExchange>) {
+                // A journal row once counted keeps its card, kind and amounts.
+                changed.sCardNo = expected.sCardNo = sent.sCardNo;
+                changed.nFlag = expected.nFlag = sent.nFlag;
+                changed.cCashPay = expected.cCashPay = sent.cCashPay;
+                changed.cFreeCost = expected.cFreeCost = sent.cFreeCost;
+            }
+            if constexpr (std::is_same_v<TypeParam, TtCst_Card>) {
+                expected.cInputCash = expected.cFreeCost = expected.cSumCost = expected.cSumInput = Currency();
+                expected.nExchCount = 0;
+            }
             EXPECT_FALSE(this->update(obj, centreConn, path, changed, sent));
             ASSERT_EQ(this->dialogs.messages.size(), 1u);
             EXPECT_EQ(this->dialogs.messages[0].caption, QStringLiteral("数据信息"));
@@ -173,7 +187,7 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             ASSERT_TRUE(this->insert(obj, centreConn, path, changed)) << lastMessage(this->dialogs);
             const std::vector<Rec> rows = this->centreRows(sent);
             ASSERT_EQ(rows.size(), 1u);
-            expectLoaded(d, changed, rows[0]);
+            expectLoaded(d, expected, rows[0]);
             if (hasField(d, "sShopNo")) {
                 EXPECT_EQ(this->centreShopNo(sent), ownShop);
             }

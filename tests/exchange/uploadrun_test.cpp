@@ -30,8 +30,6 @@
 #include "tests/support/ShopDb.h"
 
 #include <QSqlQuery>
-#include <atomic>
-#include <chrono>
 #include <map>
 #include <thread>
 
@@ -61,11 +59,12 @@ void forEachClass(F&& f)
 }
 
 struct Recorder : UploadObserver {
-    QStringList captions, failures;
+    QStringList captions, failures, notSent;
     int done = 0;
     void StepStarted(int, const QString& caption) override { captions << caption; }
     void RowDone() override { ++done; }
     void RowFailed(const QString& text) override { failures << text; }
+    void RowNotSent(const QString& text) override { notSent << text; }
     void StepFailed(const QString& text) override { failures << text; }
 };
 
@@ -392,91 +391,152 @@ TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
     EXPECT_EQ(r.sent, 16 * kRowsPerTable);
 }
 
-// Two shops send the same card at once, each its own image of it: the one
-// that reaches the centre's row second waits for the first one's lock, then
-// finds the row as the first left it. The newer image (the higher exchange
-// count) is what the centre keeps, whichever comes first: an older image
-// arriving second is refused, not written over the newer one, and its shop's
-// next run leaves the centre's card as it is and marks the row sent. The shop
-// file's engine plays no part here: the shops are SQLite files.
-TEST_F(UploadRunTest, OneCardFromTwoShopsAtOnceKeepsItsNewestImage)
+// Every card row the upload leaves unsent is told with its reason: the
+// centre at the same count or past it (marked sent, as before), a row without
+// a card number (left as it is), and an image the centre refuses, whose
+// reason goes to the "数据信息" box the uploader logs.
+TEST_F(UploadRunTest, EveryCardRowNotSentIsToldWhy)
 {
     const auto& def = TtCst_Card::Definition();
-    auto image = [&](int count, int balance) {
-        TtCst_CardRec r = filled(def, 1);
+    testsupport::CentreDb centre(env);
+    const QString own = env.shops[0].shopNo, other = env.shops[1].shopNo;
+    // The centre's cards, as its owner wrote them.
+    for (const auto& [no, shop, count] :
+         {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 4}, std::tuple{"K3", other, 5}})
+        centre.admin().exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost) "
+                            "values(:c,:s,:n,50,0)",
+                            {{"c", QString::fromLatin1(no)}, {"s", shop}, {"n", count}});
+    testsupport::ShopDb shop(db::Engine::SQLite, false);
+    ensureShopTable(shop.conn(), def);
+    for (const auto& [no, issuer, count] :
+         {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 2}, std::tuple{"K3", other, 6}, std::tuple{"", own, 1}}) {
+        TtCst_CardRec r = filled(def, count);
+        r.sCardNo = QString::fromLatin1(no);
+        r.sShopNo = issuer;
+        r.nExchCount = count;
+        r.cInputCash = Currency::fromInt(40);
+        r.nUpLoad = 0;
+        insertShopRow(shop.conn(), def, r);
+    }
+    db::Connection link;
+    ASSERT_TRUE(link.open(centre.direct(0)));
+    // Another counter's movement of K3 reaches the centre between the count
+    // this upload read and its image: the image's balance is then not the
+    // centre's at that count.
+    link.setStatementHook([&](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("Insert into tCst_Card(")))
+            centre.admin().exec("update centre_data.tCst_Card set nExchCount = 6 where sCardNo = 'K3'");
+        return QString();
+    });
+    Recorder rec;
+    const UploadResult r = TUploadRun(shop.conn(), link, own).Run({}, rec);
+    EXPECT_EQ(rec.notSent, QStringList({"会员卡K1未上传：中心的交易次数与本店相同(3次)",
+                                        "会员卡K2未上传：中心的交易次数(4次)多于本店(2次)", "卡号为空的会员卡未上传"}));
+    EXPECT_EQ(r.notSent, 2);
+    EXPECT_EQ(rec.failures, QStringList({"上传会员卡失败"}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("会员卡K3由0002店发行")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(shop.conn()
+                  .scalar("select group_concat(sCardNo || '=' || nUpLoad) from "
+                          "(select sCardNo, nUpLoad from tCst_Card order by sCardNo)")
+                  .toString(),
+              QStringLiteral("=0,K1=1,K2=1,K3=0"));
+}
+
+// Two shops move one card and upload at the same time: the card's issuer
+// and another shop each spend from it and send their card row and journal
+// row. Both movements count at the centre, whichever comes first, and the
+// centre's card row is the sum of the card's journal; neither shop's image
+// of the card, each with its own balance, is taken for the card's money.
+// The other shop's image may meet the issuer's movement between the count
+// it read and its insert: it is then refused (its balance is not the
+// centre's at that count), and its next run finds the count reached and
+// marks it sent. Chip cards travel between shops; a card read by its number
+// only when a shop's counter still lets it.
+TEST_F(UploadRunTest, TwoShopsMovingOneCardBothCount)
+{
+    const auto& cardDef = TtCst_Card::Definition();
+    const auto& journalDef = TtCst_CardExchange::Definition();
+    const QString issuer = env.shops[0].shopNo;
+    auto image = [&](int medium, int count, int balance) {
+        TtCst_CardRec r = filled(cardDef, 1);
         r.sCardNo = QStringLiteral("K1");
-        r.sShopNo = env.shops[0].shopNo; // issued by shop 0
+        r.sShopNo = issuer;
+        r.nICCard = medium;
         r.nExchCount = count;
         r.cInputCash = Currency::fromInt(balance);
         r.cFreeCost = Currency();
         r.nUpLoad = 0;
         return r;
     };
-    auto upload = [&](db::Connection& shop, db::Connection& link, int shopIndex) {
+    auto movement = [&](const QString& id, int kind, int amount) {
+        TtCst_CardExchangeRec x = filled(journalDef, 2);
+        x.sExchID = id;
+        x.sCardNo = QStringLiteral("K1");
+        x.nFlag = kind;
+        x.cCashPay = Currency::fromInt(amount);
+        x.cFreeCost = Currency();
+        x.sNewShopNo = issuer;
+        x.nUpLoad = 0;
+        return x;
+    };
+    auto upload = [&](db::Connection& shop, testsupport::CentreDb& centre, int shopIndex) {
+        db::Connection link;
         Recorder rec;
-        const UploadResult r = TUploadRun(shop, link, env.shops[shopIndex].shopNo).Run({}, rec);
-        EXPECT_FALSE(r.stopped) << r.stopText.toStdString();
+        UploadResult r;
+        if (!link.open(centre.direct(shopIndex)))
+            r.stopText = link.lastError();
+        else
+            r = TUploadRun(shop, link, env.shops[shopIndex].shopNo).Run({}, rec);
+        if (!rec.failures.isEmpty())
+            r.stopText += rec.failures.join(QStringLiteral("; "));
         return r;
     };
-    for (bool newerFirst : {true, false}) {
-        SCOPED_TRACE(newerFirst ? "the newer image first" : "the older image first");
+    for (int medium : {1, 0}) {
+        SCOPED_TRACE(medium == 1 ? "chip card" : "card read by its number");
         testsupport::CentreDb centre(env);
         testsupport::ShopDb shops[2] = {testsupport::ShopDb(db::Engine::SQLite, false),
                                         testsupport::ShopDb(db::Engine::SQLite, false)};
-        for (auto& shop : shops)
-            ensureShopTable(shop.conn(), def);
-        // The centre has the card at 5; shop 0 has used it twice since, shop 1 once.
-        insertShopRow(shops[0].conn(), def, image(5, 50));
-        {
-            db::Connection link;
-            ASSERT_TRUE(link.open(centre.direct(0)));
-            ASSERT_EQ(upload(shops[0].conn(), link, 0).sent, 1);
+        for (auto& shop : shops) {
+            ensureShopTable(shop.conn(), cardDef);
+            ensureShopTable(shop.conn(), journalDef);
         }
-        shops[0].conn().exec("update tCst_Card set nExchCount = 7, cInputCash = 30, nUpLoad = 0");
-        insertShopRow(shops[1].conn(), def, image(6, 40));
+        // Issued with 600.00 and uploaded.
+        insertShopRow(shops[0].conn(), cardDef, image(medium, 1, 600));
+        insertShopRow(shops[0].conn(), journalDef, movement("A0", 0, 600));
+        ASSERT_EQ(upload(shops[0].conn(), centre, 0).sent, 2);
 
-        const int first = newerFirst ? 0 : 1, second = 1 - first;
-        db::Connection firstLink;
-        ASSERT_TRUE(firstLink.open(centre.direct(first)));
-        std::thread waiting;
-        std::atomic<bool> secondDone{false};
-        UploadResult secondResult;
-        bool cardSent = false;
-        firstLink.setStatementHook([&](const QString& sql) {
-            if (sql.startsWith(QStringLiteral("Insert into tCst_Card("))) {
-                cardSent = true;
-            } else if (cardSent && !waiting.joinable() && sql == QStringLiteral("COMMIT")) {
-                // The first shop's card row is written, not yet committed.
-                waiting = std::thread([&] {
-                    auto shop = shops[second].openAnother();
-                    db::Connection link;
-                    if (link.open(centre.direct(second)))
-                        secondResult = upload(*shop, link, second);
-                    secondDone = true;
-                });
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                EXPECT_FALSE(secondDone.load()) << "the second shop waits for the card row";
-            }
-            return QString();
+        // The issuer takes 20.00, the other shop 40.00, each from 600.00.
+        shops[0].conn().exec("update tCst_Card set nExchCount = 2, cInputCash = 580, nUpLoad = 0");
+        insertShopRow(shops[0].conn(), journalDef, movement("A1", 2, 20));
+        insertShopRow(shops[1].conn(), cardDef, image(medium, 2, 560));
+        insertShopRow(shops[1].conn(), journalDef, movement("B1", 2, 40));
+        UploadResult results[2];
+        std::thread other([&] {
+            auto shop = shops[1].openAnother();
+            results[1] = upload(*shop, centre, 1);
         });
-        const UploadResult firstResult = upload(shops[first].conn(), firstLink, first);
-        firstLink.setStatementHook({});
-        ASSERT_TRUE(waiting.joinable());
-        waiting.join();
-        EXPECT_EQ(firstResult.sent, 1);
-        EXPECT_EQ(secondResult.sent + secondResult.failed, 1);
-        EXPECT_EQ(secondResult.failed, newerFirst ? 1 : 0) << "an older image after a newer one is refused";
-        EXPECT_EQ(centre.admin().scalar("select nExchCount || '/' || cInputCash::float8 from tCst_Card").toString(),
-                  QStringLiteral("7/30"));
-
-        db::Connection link;
-        ASSERT_TRUE(link.open(centre.direct(1)));
-        const UploadResult again = upload(shops[1].conn(), link, 1);
-        EXPECT_EQ(again.failed, 0);
-        EXPECT_EQ(centre.admin().scalar("select nExchCount || '/' || cInputCash::float8 from tCst_Card").toString(),
-                  QStringLiteral("7/30"));
+        results[0] = upload(shops[0].conn(), centre, 0);
+        other.join();
+        EXPECT_TRUE(results[0].stopText.isEmpty()) << results[0].stopText.toStdString();
+        EXPECT_TRUE(results[1].stopText.isEmpty() || results[1].stopText == QStringLiteral("上传会员卡失败"))
+            << results[1].stopText.toStdString();
+        const UploadResult again = upload(shops[1].conn(), centre, 1);
+        EXPECT_TRUE(again.stopText.isEmpty()) << again.stopText.toStdString();
+        EXPECT_EQ(centre.admin()
+                      .scalar("select nExchCount || '/' || cInputCash::float8 || '/' || cSumCost::float8 "
+                              "from tCst_Card")
+                      .toString(),
+                  QStringLiteral("3/540/60"));
+        EXPECT_EQ(centre.admin()
+                      .scalar("select count(*) || '/' || sum(case when nFlag in (2, 4) then -cCashPay "
+                              "else cCashPay end)::float8 from tCst_CardExchange where nCardMoved = 1")
+                      .toString(),
+                  QStringLiteral("3/540"));
         for (auto& shop : shops)
-            EXPECT_EQ(shop.conn().scalar("select nUpLoad from tCst_Card").toInt(), 1);
+            EXPECT_EQ(shop.conn().scalar("select count(*) from tCst_Card where nUpLoad <> 1").toInt(), 0);
     }
 }
 

@@ -52,6 +52,10 @@ bool centreEnv(CentreEnv& out)
             readShop(value, out.shops[0]);
         else if (key == u"shop2")
             readShop(value, out.shops[1]);
+        else if (key == u"guard") {
+            out.guardRole = value.section(u':', 0, 0);
+            out.guardPassword = value.section(u':', 1);
+        }
     }
     return true;
 }

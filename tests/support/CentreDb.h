@@ -19,6 +19,7 @@ struct CentreEnv {
     int bouncerPort = 0;
     QString rootCert; // the run's certificate
     CentreShop shops[2];
+    QString guardRole, guardPassword; // the login of the owner's guard job (a member of schema::kGuardRole)
 };
 
 // False when TEST_CENTRE_DSN is unset.

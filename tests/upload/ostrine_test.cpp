@@ -63,6 +63,11 @@ TEST(OstrineConfig, KeepsOtherKeysProtectsThePasswordAndReadsDefaults)
     TConfigRec rec;
     config.ReadConfig(rec);
     EXPECT_EQ(rec.CenterPassword, QStringLiteral("plain-by-hand"));
+    // A password written by hand is stored protected once read, owner only.
+    EXPECT_FALSE(readAll(config.FileName()).contains(QStringLiteral("plain-by-hand")));
+    const QFile::Permissions mode = QFile::permissions(config.FileName());
+    EXPECT_TRUE(mode.testFlag(QFile::ReadOwner));
+    EXPECT_FALSE(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
     rec.CenterPassword = QStringLiteral("S3cret-centre");
     rec.ShopNo = QStringLiteral("9999");
     ASSERT_TRUE(config.WriteConfig(rec));
@@ -192,7 +197,7 @@ TEST_F(Ostrine, RefusedCentreMissingShopFileAndEmptyShopNumberAreLogged)
     TfrmUpload& w = open();
     w.sbStart->click();
     EXPECT_TRUE(memo().endsWith(QStringLiteral("连接失败"))) << memo().toStdString();
-    EXPECT_TRUE(logFile().contains(QStringLiteral("连接失败")));
+    EXPECT_TRUE(logFile().contains(QStringLiteral("中心用户名或密码错误"))) << logFile().toStdString();
     EXPECT_FALSE(logFile().contains(QStringLiteral("Wr0ng-Pass-31")));
     EXPECT_TRUE(w.sbOther->isEnabled());
     EXPECT_FALSE(w.Busy());
@@ -221,6 +226,9 @@ TEST_F(Ostrine, SettingsSaveKeepsTheTimerOfAStartedProgram)
     dialogs().modalHandlers.push_back([](QDialog& d) {
         auto& f = static_cast<TfrmServerTest&>(d);
         EXPECT_TRUE(f.edtPsw2->text().isEmpty()) << "the password is never shown";
+        f.edtPsw2->setText(QStringLiteral("Wr0ng-Pass-31"));
+        f.BitBtn1->click(); // 测试连接: the reason in Chinese
+        f.edtPsw2->clear();
         f.edtMinute->setText(QStringLiteral("x"));
         f.BitBtn2->click();
         f.edtMinute->setText(QStringLiteral("3"));
@@ -228,7 +236,11 @@ TEST_F(Ostrine, SettingsSaveKeepsTheTimerOfAStartedProgram)
         return f.result();
     });
     w.sbSetClick();
-    EXPECT_EQ(dialogs().texts(), std::vector<QString>({"上传周期输入错误"}));
+    ASSERT_EQ(dialogs().texts().size(), 2u);
+    EXPECT_TRUE(dialogs().texts()[0].startsWith(QStringLiteral("中心数据库连接失败\n原因：中心用户名或密码错误。")))
+        << dialogs().texts()[0].toStdString();
+    EXPECT_FALSE(dialogs().texts()[0].contains(QStringLiteral("Wr0ng-Pass-31")));
+    EXPECT_EQ(dialogs().texts()[1], QStringLiteral("上传周期输入错误"));
     EXPECT_TRUE(w.Timer1->isActive());
     EXPECT_EQ(w.Timer1->interval(), 3 * 60000);
     TConfigRec rec;

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -153,6 +154,31 @@ TEST(DemoShop, ItsDrawerOpensIntoPrintoutsLikeItsReceiptPrinter)
     QFile out(QDir(dir.path()).filePath("printouts/pos-printer.bin"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), QByteArray::fromHex("1b70003cff1b70003cff"));
+}
+
+// Demo shops made under two shop numbers share no card read by its number,
+// so both can send their members to one centre.
+TEST(DemoShop, AnotherShopNumberGetsCardNumbersOfItsOwn)
+{
+    QStringList numbers[2];
+    const char* shops[] = {"0001", "0002"};
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(CreateDemoShop(dir.path(), nullptr, QString::fromLatin1(shops[i])));
+        db::Connection c;
+        db::ConnectionSettings s;
+        s.file = QDir(dir.path()).filePath("data.db");
+        ASSERT_TRUE(c.open(s));
+        EXPECT_EQ(c.scalar("select sShopNo from tBas_Corporation").toString(), QString::fromLatin1(shops[i]));
+        c.select("select sCardNo, sShopNo, sCstNo from tCst_Card where nICCard = 0 order by sCardNo", {},
+                 [&](const QSqlQuery& q) {
+                     numbers[i] << q.value(0).toString();
+                     EXPECT_EQ(q.value(1).toString(), QString::fromLatin1(shops[i]));
+                     EXPECT_TRUE(q.value(2).toString().startsWith(QLatin1String(shops[i])));
+                 });
+    }
+    EXPECT_EQ(numbers[0], QStringList({"80000001", "80000002", "80000003"}));
+    EXPECT_EQ(numbers[1], QStringList({"000280000001", "000280000002", "000280000003"}));
 }
 
 TEST_F(ProgramLoop, BoxesClosingNeverEndTheProgramAndOnlyTheExitQuestionDoes)

@@ -113,6 +113,7 @@ TEST_P(ReturnCardTest, VoucherAndTheDrawerOnARefund)
 TEST_P(ReturnCardTest, ANumberOnlyCardNeedsNoReader)
 {
     addCard(QStringLiteral("N1"), 5, 0, 0);
+    db().exec("update tCst_Card set sShopNo = '0001' where sCardNo = 'N1'"); // read by number: this shop's card
     device.card.reset();
     ScriptedDialogs dialogs;
     ASSERT_TRUE(giveBack(QStringLiteral("5"), dialogs, QStringLiteral("N1")));
@@ -280,6 +281,7 @@ TEST_P(ReturnCardTest, ACardIsReturnedByKeysAlone)
 TEST_P(ReturnCardTest, ACardChangedMeanwhileIsNotReturned)
 {
     addCard(QStringLiteral("N1"), 40, 0, 0);
+    db().exec("update tCst_Card set sShopNo = '0001' where sCardNo = 'N1'"); // read by number: this shop's card
     device.card.reset();
     const QString drawer = drawerCash();
     ScriptedDialogs dialogs;

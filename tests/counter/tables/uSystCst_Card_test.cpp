@@ -172,6 +172,43 @@ TEST_P(CardTest, OwnShopCards)
     EXPECT_FALSE(cards->IsOwnShopCard(QString()));
 }
 
+// A card read by its number is used only where its row is true, at the shop
+// that issued it; a chip card carries itself and keeps the foreign-card rules.
+TEST_P(CardTest, ACardReadByItsNumberIsUsedOnlyAtItsIssuingShop)
+{
+    struct Case {
+        const char* name;
+        int medium;
+        const char* issuer;
+        bool refused;
+    } cases[] = {
+        {"by number, another shop's", 0, "0002", true},
+        {"by number, this shop's", 0, "0001", false},
+        {"by number, no issuer recorded", 0, "", false},
+        {"contact chip, another shop's", 1, "0002", false},
+        {"Mifare chip, another shop's", 2, "0002", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec("delete from tCst_Card");
+        TtCst_CardRec r = card(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("138"));
+        r.sShopNo = QString::fromLatin1(c.issuer);
+        r.nICCard = c.medium;
+        ASSERT_TRUE(cards->InsertRecord(r));
+        db::Transaction tx(db());
+        if (c.refused) {
+            try {
+                cards->LockForChange(r);
+                ADD_FAILURE() << "not refused";
+            } catch (const counter::ECardError& e) {
+                EXPECT_EQ(e.text(), QStringLiteral("非芯片卡只能在发卡店使用（此卡由0002店发行）"));
+            }
+        } else {
+            EXPECT_NO_THROW(cards->LockForChange(r));
+        }
+    }
+}
+
 TEST_P(CardTest, ImportsAnOldNCardWithANewTypeAndCustomer)
 {
     testsupport::FixedClock clock(kNow);
