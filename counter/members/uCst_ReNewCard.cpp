@@ -164,46 +164,60 @@ void TfrmCst_ReNewCard::btnHangedClick()
             edtCost->setFocus();
             return;
         }
-        const std::optional<Currency> principal = cardamounts::Parse(edtCardAmt->text());
-        const std::optional<Currency> bonus = cardamounts::Parse(edtCardFree->text());
-        if (!principal || !bonus)
+        if (!cardamounts::Parse(edtCardAmt->text()) || !cardamounts::Parse(edtCardFree->text()))
             return ui::showMessage(QStringLiteral("余额输入错误"), this);
         if (!cardforms::AskYesNo(this, QStringLiteral("是否补卡")))
             return;
-        reissue(old, newNo, *fee, *principal, *bonus);
+        reissue(old, newNo, *fee);
     });
 }
 
-void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, const Currency& fee,
-                                const Currency& principal, const Currency& bonus)
+void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& fresh, const QString& newNo, const Currency& fee)
 {
     TdmDatabase& dm = *dmDatabase;
     std::unique_ptr<TtCst_Card> cards = cardforms::NewCardObject(dm);
     // The stored password hash travels with the card.
     const QVariant passwordHash = lookupConnection().scalar(
-        QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"), {{"sCardNo", old.sCardNo}});
-    TtCst_CardRec newCard = old;
-    newCard.sCardNo = newNo;
-    newCard.nValid = 1;
-    newCard.cInputCash = principal;
-    newCard.cFreeCost = bonus;
-    newCard.nExchCount = 1;
-    newCard.nRecState = 1;
+        QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"), {{"sCardNo", fresh.sCardNo}});
+    const bool fromShop = &lookupConnection() == &dm.adoCnn;
+    Currency principal, bonus;
+    TtCst_CardRec newCard;
 
     TCardAction action(dm, *cards);
     const bool done = action.Run(
         [&](const QDateTime& now) {
-            newCard.dtRegDate = now;
-            // The lost card as stored now, under its lock: a card another
-            // counter re-issued or changed since the form read it is refused,
-            // so its money never goes onto two new cards.
-            // (A card read from the centre is compared by its re-issue log only.)
+            // The lost card as stored now, under its lock: what it holds is
+            // what moves, and it must still be what the form shows; a card
+            // another counter re-issued, charged or topped up since the form
+            // opened is refused, so its money never goes onto two new cards
+            // and no money is made. A card read from the centre moves what
+            // the centre held at 补卡, under the same test.
             TtCst_CardRec stored;
-            const bool shopRow = cards->LockRecord(old.sCardNo, stored);
-            if ((shopRow && &lookupConnection() == &dm.adoCnn && CardChangedSince(old, stored)) ||
-                TtCst_IssueCard(dm.adoCnn).RecordExists(old.sCardNo))
+            const bool shopRow = cards->LockRecord(fresh.sCardNo, stored);
+            if (fromShop && !shopRow)
                 cardchip::Fail(tables::CardChangedText());
+            const TtCst_CardRec& moved = fromShop ? stored : fresh;
+            if (CardChangedSince(old_, moved) || old_.sCardNo != moved.sCardNo ||
+                TtCst_IssueCard(dm.adoCnn).RecordExists(fresh.sCardNo))
+                cardchip::Fail(tables::CardChangedText());
+            principal = moved.cInputCash;
+            bonus = moved.cFreeCost;
+            const TtCst_CardRec old = moved;
+
+            // The new card's row with the old one's (the card rows' step).
             const QString saveError = QStringLiteral("保存数据失败");
+            newCard = old;
+            newCard.sCardNo = newNo;
+            newCard.nValid = 1;
+            newCard.nExchCount = 1;
+            newCard.nRecState = 1;
+            newCard.dtRegDate = now;
+            if (!cards->InsertRecord(newCard))
+                cardchip::Fail(saveError);
+            if (passwordHash.isValid())
+                dm.adoCnn.exec(QStringLiteral("update tCst_Card set sPsw=:sPsw where sCardNo=:sCardNo"),
+                               {{"sPsw", passwordHash}, {"sCardNo", newNo}});
+
             TtCst_CardExchange journal(dm.adoCnn);
             auto row = [&](const QString& cardNo, int flag, const Currency& cash, const Currency& free,
                            const Currency& left, const QString& cardShop, const Currency& cardAmt) {
@@ -251,11 +265,6 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
             if (!cards->UpdateRecord(
                     emptied, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", old.sCardNo}})))
                 cardchip::Fail(saveError);
-            if (!cards->InsertRecord(newCard))
-                cardchip::Fail(saveError);
-            if (passwordHash.isValid())
-                dm.adoCnn.exec(QStringLiteral("update tCst_Card set sPsw=:sPsw where sCardNo=:sCardNo"),
-                               {{"sPsw", passwordHash}, {"sCardNo", newNo}});
             if (fee > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, fee, {}, dm.OperatorID))
                 cardchip::Fail(saveError);
             action.WriteCard(old.nICCard, newCard, std::nullopt,

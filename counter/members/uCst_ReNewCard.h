@@ -42,8 +42,9 @@ private:
     bool loadOld(TtCst_CardRec& r);
     bool reissued(const QString& cardNo);
     bool cardExists(const QString& cardNo);
-    void reissue(const TtCst_CardRec& old, const QString& newNo, const Currency& fee, const Currency& principal,
-                 const Currency& bonus);
+    // fresh: the old card as looked up at 补卡; the balance moved is the one
+    // its row holds under the lock, and it must still be what the form shows.
+    void reissue(const TtCst_CardRec& fresh, const QString& newNo, const Currency& fee);
     void PrintReissueVoucher(const Currency& principal, const Currency& bonus);
 
     TtCst_CardRec old_;

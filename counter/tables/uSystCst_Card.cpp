@@ -3,6 +3,7 @@
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/TextSearch.h"
 #include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_Customer.h"
 #include "platform/secret/Secret.h"
@@ -165,28 +166,61 @@ bool CardChangedSince(const R& seen, const R& now)
            seen.nExchCount != now.nExchCount || seen.nValue != now.nValue || seen.nValid != now.nValid;
 }
 
+void RaiseChipCount(R& card)
+{
+    if (card.nICCard == 1 || card.nICCard == 2)
+        card.nExchCount += 1;
+}
+
+namespace {
+// Why a card that was valid when the window read it no longer is.
+QString invalidText(const R& seen, int state)
+{
+    if (state == -1)
+        return CardReturnedText();
+    return seen.nValid == 1 ? tables::CardChangedText() : CardLostText();
+}
+} // namespace
+
 R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
 {
     R row;
     const bool found = LockRecord(seen.sCardNo, row);
     if (hasRow)
         *hasRow = found;
-    if (!found)
-        return seen;
     const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
+    if (!found) {
+        // Read after the lock: a return that deleted the row wrote its
+        // blacklist row in the same transaction.
+        const int hang = TtCst_CardHanged(Connection).GetHangType(seen.sCardNo);
+        if (hang == 1)
+            throw ECardError(CardReturnedText());
+        if (!onChip)
+            throw ECardError(tables::CardChangedText());
+        if (hang == 0 || seen.nValid != 1)
+            throw ECardError(CardLostText());
+        return seen;
+    }
+    if (row.nValid != 1)
+        throw ECardError(invalidText(seen, row.nValid));
     if (onChip && seen.nExchCount < row.nExchCount)
         throw ECardError(OldChipImageText());
-    if (!onChip && seen.nValid == 1 && row.nValid != 1)
-        throw ECardError(tables::CardChangedText());
     if (onChip && seen.nExchCount > row.nExchCount) {
         R chip = seen; // written elsewhere since: the chip is the newer card
         chip.nRecState = row.nRecState;
+        chip.nValid = row.nValid;
         return chip;
     }
     row.nICCard = seen.nICCard;   // the medium the card was read from
     row.bCompact = seen.bCompact; // in memory only
     row.sCardTypeName = seen.sCardTypeName;
     return row;
+}
+
+void TtCst_Card::LockCardsOfCustomer(const QString& customerNo)
+{
+    Connection.selectForUpdate(QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"),
+                               {{"sCstNo", customerNo}}, [](const QSqlQuery&) {});
 }
 
 QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
