@@ -191,23 +191,22 @@ void TfrmCst_ReturnCard::btnHangedClick()
     });
 }
 
-void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
+bool ReturnCard(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& card, const Currency& refund)
 {
-    TdmDatabase& dm = *dmDatabase;
     const Currency value = card.cCardCost + card.cInputCash + card.cFreeCost;
-    TCardAction action(dm, *cards_);
-    const bool done = action.Run(
+    TCardAction action(dm, cards);
+    return action.Run(
         [&](const QDateTime& now) {
             // The refund was agreed on the balance shown: a card another
             // counter charged, topped up, reported lost or returned since is
             // refused.
-            const TtCst_CardRec stored = cards_->LockForChange(card);
+            const TtCst_CardRec stored = cards.LockForChange(card);
             if (CardChangedSince(card, stored))
                 cardchip::Fail(tables::CardChangedText());
             // The card's own rows first (the lock order): its row goes, its
             // blacklist row comes; then the journal and the drawer.
             const QString saveError = QStringLiteral("保存数据失败");
-            if (!cards_->DeleteRecords(
+            if (!cards.DeleteRecords(
                     db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", card.sCardNo}})))
                 cardchip::Fail(saveError);
             TtCst_CardHangedRec h;
@@ -242,6 +241,12 @@ void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& ref
             action.ClearCard(card.nICCard, card, QStringLiteral("写卡失败"));
         },
         QStringLiteral("退卡失败"));
+}
+
+void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
+{
+    TdmDatabase& dm = *dmDatabase;
+    const bool done = ReturnCard(dm, *cards_, card, refund);
     if (!done)
         return;
     PrintReturnVoucher();

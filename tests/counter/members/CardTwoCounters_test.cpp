@@ -12,8 +12,10 @@
 #include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FakeCardDevice.h"
 
+#include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
+#include "counter/members/uCst_ReturnCard.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/tables/RowLocks.h"
@@ -21,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using counter::TtCst_CardRec;
@@ -107,9 +110,215 @@ protected:
         EXPECT_EQ(balance(row(cardNo)), left.toString(2)) << "the card row against its journal";
     }
 
+    static bool returnCard(TdmDatabase& at, const TtCst_CardRec& card, const char* refund)
+    {
+        auto cards = cardchip::NewCardObject(at);
+        return counter::ReturnCard(at, *cards, card, money(refund));
+    }
+    // A card of this shop without a chip, member K001, holding 100.
+    TtCst_CardRec numberOnlyCard(const QString& no)
+    {
+        TtCst_CardRec r = addCard(no, 100, 0, 0);
+        db().exec(QStringLiteral("update tCst_Card set sShopNo=:s where sCardNo=:c"), {{"s", dm->ShopNo}, {"c", no}});
+        r.sShopNo = dm->ShopNo;
+        return r;
+    }
+    double drawers() { return one("select coalesce(sum(cCash),0) from tSal_MoneyBox").toDouble(); }
+    // No card returned here has a row again.
+    void expectNoReturnedCardAlive()
+    {
+        EXPECT_EQ(one("select count(*) from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo "
+                      "where h.nType=1"),
+                  "0");
+    }
+
+    // Two counters on the card at once: a third connection holds the card's
+    // row (the shop file's write lock on SQLite) while the counters start,
+    // the one named first a moment before the other, and reach it; then it
+    // lets go. What each action returned.
+    std::pair<bool, bool> atOnce(const QString& cardNo, const std::function<bool(TdmDatabase&)>& first,
+                                 const std::function<bool(TdmDatabase&)>& then)
+    {
+        return atOnce(
+            [&](db::Connection& holder) {
+                holder.select(QStringLiteral("select sCardNo from tCst_Card where sCardNo=:c") +
+                                  holder.dialect().lockForUpdate(),
+                              {{"c", cardNo}}, [](const QSqlQuery&) {});
+            },
+            first, then);
+    }
+    // The same behind whatever hold takes in the third connection's transaction.
+    std::pair<bool, bool> atOnce(const std::function<void(db::Connection&)>& hold,
+                                 const std::function<bool(TdmDatabase&)>& first,
+                                 const std::function<bool(TdmDatabase&)>& then)
+    {
+        auto holder = shop().openAnother();
+        holder->beginTransaction();
+        hold(*holder);
+        std::atomic<int> done{0};
+        QStringList errors;
+        std::mutex errorsLock;
+        auto counterAt = [&](int pos, const std::function<bool(TdmDatabase&)>& action, bool& result) {
+            try {
+                TdmDatabase at(shop().folder());
+                if (!at.adoCnn.open(shop().settings()))
+                    throw db::Error(at.adoCnn.lastError());
+                at.PosNo = pos;
+                at.ShopNo = dm->ShopNo;
+                at.OperatorID = dm->OperatorID;
+                at.cCostValue = dm->cCostValue;
+                result = action(at);
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> g(errorsLock);
+                errors << QString::fromUtf8(e.what());
+            }
+            ++done;
+        };
+        bool a = false, b = false;
+        std::thread one([&] { counterAt(1, first, a); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::thread two([&] { counterAt(2, then, b); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(done.load(), 0) << "both wait for the card row";
+        EXPECT_TRUE(holder->commitTransaction());
+        one.join();
+        two.join();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        return {a, b};
+    }
+
     TtCst_CardRec numberCard;
     std::unique_ptr<TdmDatabase> second;
 };
+
+// A card without a chip returned at one counter while another counter tops
+// it up, pays with it or returns it from what it read before: the one that
+// saves second finds the card gone, or changed, under the card row's lock and
+// is refused. A returned card never comes back (with the money the first
+// counter read on it), and every card row left equals its journal.
+TEST_P(CardTwoCounters, AReturnedCardNeverComesBack)
+{
+    using Action = std::function<bool(TdmDatabase&, const TtCst_CardRec&)>;
+    const Action topUp50 = [](TdmDatabase& at, const TtCst_CardRec& c) { return topUp(at, c, "50"); };
+    const Action pay30 = [](TdmDatabase& at, const TtCst_CardRec& c) { return payNewOrder(at, c, "30"); };
+    const Action return100 = [](TdmDatabase& at, const TtCst_CardRec& c) { return returnCard(at, c, "100"); };
+    struct Case {
+        const char* name;
+        Action first;       // read the card, then waited
+        Action meanwhile;   // saved at the other counter in between
+        const char* refusal;
+        const char* balance; // nullptr: the card is returned
+        double drawerMoved;  // cash into the drawers
+    } cases[] = {
+        {"a top-up while the card is returned", topUp50, return100, "充值失败：该卡已经退卡", nullptr, -100},
+        {"a payment while the card is returned", pay30, return100, "支付失败：该卡已经退卡", nullptr, -100},
+        {"a return while the card is topped up", return100, topUp50, "该卡余额已被其他收银台修改，请重新读卡", "150.00",
+         50},
+        {"a return while the card pays", return100, pay30, "该卡余额已被其他收银台修改，请重新读卡", "70.00", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString no = QStringLiteral("R%1").arg(++n);
+        const TtCst_CardRec seen = numberOnlyCard(no);
+        const double drawersBefore = drawers();
+        dialogs.messages.clear();
+        bool otherSaved = false;
+        bool saved = true;
+        {
+            BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = c.meanwhile(*second, seen); });
+            saved = c.first(*dm, seen);
+            EXPECT_TRUE(meanwhile.fired());
+        }
+        EXPECT_TRUE(otherSaved);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.refusal))) << dialogs.joined();
+        if (c.balance) {
+            EXPECT_EQ(balance(row(no)), c.balance);
+            expectJournalMatchesRow(no, "100");
+        } else {
+            EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(no)), "0");
+            EXPECT_EQ(one(QStringLiteral("select nFlag from tCst_CardExchange where sCardNo='%1'").arg(no)), "9")
+                << "the return's row alone";
+        }
+        EXPECT_DOUBLE_EQ(drawers() - drawersBefore, c.drawerMoved);
+    }
+    expectNoReturnedCardAlive();
+    EXPECT_EQ(one("select count(*) from tSal_RecMast"), "1") << "only the payment that came first";
+}
+
+// The same pairs at once, behind a third connection holding the card's row,
+// in both orders: exactly one of the two goes through, whichever gets the
+// row first, and the card is returned or equals its journal.
+TEST_P(CardTwoCounters, AReturnAndATopUpOrPaymentAtOnceLeaveOneOfThem)
+{
+    int n = 0;
+    for (const bool returnFirst : {true, false}) {
+        for (const char* other : {"top-up", "payment"}) {
+            SCOPED_TRACE(std::string(returnFirst ? "the return first, then a " : "the return after a ") + other);
+            const QString no = QStringLiteral("A%1").arg(++n);
+            const TtCst_CardRec seen = numberOnlyCard(no);
+            const bool topUpToo = QLatin1String(other) == QLatin1String("top-up");
+            const std::function<bool(TdmDatabase&)> giveBack = [&](TdmDatabase& at) {
+                return returnCard(at, seen, "100");
+            };
+            const std::function<bool(TdmDatabase&)> use = [&](TdmDatabase& at) {
+                return topUpToo ? topUp(at, seen, "50") : payNewOrder(at, seen, "30");
+            };
+            const auto [a, b] = returnFirst ? atOnce(no, giveBack, use) : atOnce(no, use, giveBack);
+            EXPECT_NE(a, b) << "exactly one of them";
+            const bool returned = returnFirst ? a : b;
+            if (returned) {
+                EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(no)), "0");
+            } else {
+                EXPECT_EQ(balance(row(no)), topUpToo ? "150.00" : "70.00");
+                expectJournalMatchesRow(no, "100");
+            }
+        }
+    }
+    expectNoReturnedCardAlive();
+}
+
+// Two counters issuing one new card number at once: one issues it, the other
+// is told the number exists, on the server as on the shop file.
+TEST_P(CardTwoCounters, ACardNumberIssuedAtTwoCountersAtOnceIsIssuedOnce)
+{
+    const std::function<bool(TdmDatabase&)> issue = [](TdmDatabase& at) {
+        TCardIssueInput in;
+        in.customer.sName = QStringLiteral("王五");
+        in.card.sCardNo = QStringLiteral("NEW1");
+        in.card.nCardType = 1;
+        in.deposit = in.cashPart = money("50");
+        auto cards = cardchip::NewCardObject(at);
+        return TCardIssue(at, *cards).Issue(in);
+    };
+    const double drawersBefore = drawers();
+    const auto [a, b] = atOnce(
+        [](db::Connection& holder) { holder.lockTableForWrite(QStringLiteral("tCst_Customer")); }, issue, issue);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("发卡失败：该卡号已经存在")});
+    EXPECT_EQ(one("select count(*) from tCst_Card where sCardNo='NEW1'"), "1");
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange where sCardNo='NEW1'"), "1");
+    EXPECT_DOUBLE_EQ(drawers() - drawersBefore, 50);
+}
+
+// A card reported lost after the till read it is refused under the lock and
+// stays lost: the till never makes a lost card valid again.
+TEST_P(CardTwoCounters, ACardReportedLostMeanwhileIsRefusedAndStaysLost)
+{
+    bool hung = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] {
+            hung = counter::HangCard(*second, QStringLiteral("N001"), QStringLiteral("挂失失败"), nullptr);
+        });
+        EXPECT_FALSE(payNewOrder(*dm, numberCard, "30"));
+    }
+    ASSERT_TRUE(hung);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + tables::CardChangedText())) << dialogs.joined();
+    EXPECT_EQ(row("N001").nValid, 0);
+    EXPECT_EQ(balance(row("N001")), "100.00");
+    EXPECT_EQ(one("select count(*) from tSal_RecMast"), "0");
+}
 
 TEST_P(CardTwoCounters, PaymentsAtBothCountersBothCount)
 {
