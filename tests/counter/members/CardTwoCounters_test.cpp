@@ -15,14 +15,19 @@
 #include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
+#include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/uCardError.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -152,39 +157,80 @@ protected:
                                  const std::function<bool(TdmDatabase&)>& first,
                                  const std::function<bool(TdmDatabase&)>& then)
     {
-        auto holder = shop().openAnother();
-        holder->beginTransaction();
-        hold(*holder);
+        const std::vector<bool> r = atOnce(hold, {first, then});
+        return {r.at(0), r.at(1)};
+    }
+    // Counters at once: a third connection, on a thread of its own, takes
+    // hold in its transaction; each action then starts at a counter of its
+    // own (POS 1, 2, ...), a moment after the one before, and reaches what
+    // the third holds. Then the third lets go. onThisThread, when given, runs
+    // here meanwhile (a window's action, which waits too); the third lets go
+    // while it runs. What each action returned.
+    std::vector<bool> atOnce(const std::function<void(db::Connection&)>& hold,
+                             const std::vector<std::function<bool(TdmDatabase&)>>& actions,
+                             const std::function<void()>& onThisThread = {})
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread third([&, letGo = release.get_future()] {
+            auto holder = shop().openAnother();
+            holder->beginTransaction();
+            hold(*holder);
+            held.set_value();
+            letGo.wait();
+            EXPECT_TRUE(holder->commitTransaction());
+        });
+        held.get_future().wait();
         std::atomic<int> done{0};
         QStringList errors;
         std::mutex errorsLock;
-        auto counterAt = [&](int pos, const std::function<bool(TdmDatabase&)>& action, bool& result) {
+        std::vector<char> results(actions.size(), 0);
+        auto counterAt = [&](size_t i) {
             try {
                 TdmDatabase at(shop().folder());
                 if (!at.adoCnn.open(shop().settings()))
                     throw db::Error(at.adoCnn.lastError());
-                at.PosNo = pos;
+                at.PosNo = int(i) + 1;
                 at.ShopNo = dm->ShopNo;
                 at.OperatorID = dm->OperatorID;
                 at.cCostValue = dm->cCostValue;
-                result = action(at);
+                results[i] = actions[i](at) ? 1 : 0;
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> g(errorsLock);
                 errors << QString::fromUtf8(e.what());
             }
             ++done;
         };
-        bool a = false, b = false;
-        std::thread one([&] { counterAt(1, first, a); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        std::thread two([&] { counterAt(2, then, b); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        EXPECT_EQ(done.load(), 0) << "both wait for the card row";
-        EXPECT_TRUE(holder->commitTransaction());
-        one.join();
-        two.join();
+        std::vector<std::thread> counters;
+        for (size_t i = 0; i < actions.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            counters.emplace_back([&, i] { counterAt(i); });
+        }
+        if (onThisThread) {
+            std::thread releaser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                release.set_value();
+            });
+            onThisThread();
+            releaser.join();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            EXPECT_EQ(done.load(), 0) << "every counter waits for what the third holds";
+            release.set_value();
+        }
+        for (std::thread& t : counters)
+            t.join();
+        third.join();
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-        return {a, b};
+        return {results.begin(), results.end()};
+    }
+    // No message a clerk read tells of a deadlock.
+    void expectNoDeadlockTold()
+    {
+        for (const QString& text : dialogs.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("死锁")) || text.contains(QLatin1String("deadlock")))
+                << text.toStdString();
     }
 
     TtCst_CardRec numberCard;
@@ -564,6 +610,76 @@ TEST_P(CardAtOnceOnServer, PaymentAndTopUpBothGoThrough)
     for (const QString& text : dialogs.texts())
         ADD_FAILURE() << text.toStdString();
     EXPECT_EQ(balance(row("N001")), "130.00");
+    expectJournalMatchesRow("N001", "100");
+}
+
+// A card issue, a payment that adds its card's missing holder, and a top-up of
+// that card, at once behind a third connection holding the card journal's
+// numbers, in both orders of the first two. The issue takes a new customer's
+// number and the payment adds a customer before either takes a journal
+// number, so they queue instead of each holding what the other waits for:
+// all three go through, and no clerk reads of a deadlock.
+TEST_P(CardAtOnceOnServer, AnIssueAPaymentAddingAHolderAndATopUpNeverDeadlock)
+{
+    int round = 0;
+    for (const bool issueFirst : {false, true}) {
+        SCOPED_TRACE(issueFirst ? "the issue first" : "the payment first");
+        ++round;
+        const QString cardNo = QStringLiteral("H%1").arg(round);
+        const QString holderNo = QStringLiteral("K50%1").arg(round);
+        TtCst_CardRec card = numberOnlyCard(cardNo);
+        db().exec(QStringLiteral("update tCst_Card set sCstNo=:k where sCardNo=:c"), {{"k", holderNo}, {"c", cardNo}});
+        card.sCstNo = holderNo;
+        const std::function<bool(TdmDatabase&)> pay = [&](TdmDatabase& at) { return payNewOrder(at, card, "20"); };
+        const std::function<bool(TdmDatabase&)> issue = [&](TdmDatabase& at) {
+            TCardIssueInput in;
+            in.customer.sName = QStringLiteral("王五");
+            in.card.sCardNo = QStringLiteral("NEW%1").arg(round);
+            in.card.nCardType = 1;
+            in.deposit = in.cashPart = money("50");
+            auto cards = cardchip::NewCardObject(at);
+            return TCardIssue(at, *cards).Issue(in);
+        };
+        const std::function<bool(TdmDatabase&)> add = [&](TdmDatabase& at) { return topUp(at, card, "50"); };
+        const std::vector<bool> done = atOnce(
+            [](db::Connection& holder) { holder.lockTableForWrite(QStringLiteral("tCst_CardExchange")); },
+            issueFirst ? std::vector{issue, pay, add} : std::vector{pay, issue, add});
+        EXPECT_EQ(done, std::vector<bool>({true, true, true})) << dialogs.joined();
+        expectNoDeadlockTold();
+        EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Customer where sNo='%1'").arg(holderNo)), "1");
+        EXPECT_EQ(balance(row(cardNo)), "130.00");
+        expectJournalMatchesRow(cardNo, "100");
+    }
+}
+
+// A member's change at the member window while another counter tops up one of
+// the member's cards, both waiting behind a third connection that holds the
+// card: the member window takes the member's cards before the member's row,
+// as the top-up does, so one waits for the other. Both are saved.
+TEST_P(CardAtOnceOnServer, AMemberChangeAndATopUpOfItsCardNeverDeadlock)
+{
+    const TtCst_CardRec card = numberCard;
+    bool edited = false;
+    const std::vector<bool> done = atOnce(
+        [](db::Connection& holder) {
+            holder.select(QStringLiteral("select sCardNo from tCst_Card where sCardNo='N001' for update"), {},
+                          [](const QSqlQuery&) {});
+        },
+        {[&](TdmDatabase& at) { return topUp(at, card, "50"); }},
+        [&] {
+            TfrmCst_CustomerEdit edit;
+            ASSERT_TRUE(edit.EditCustomer(QStringLiteral("K001")));
+            edit.edtName->setText(QStringLiteral("张三丰"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150)); // the top-up waits first
+            edit.btnSave->click();
+            edited = edit.result() == QDialog::Accepted;
+        });
+    EXPECT_EQ(done, std::vector<bool>{true}) << dialogs.joined();
+    EXPECT_TRUE(edited) << dialogs.joined();
+    expectNoDeadlockTold();
+    EXPECT_EQ(one("select sName from tCst_Customer where sNo='K001'"), "张三丰");
+    EXPECT_EQ(row("N001").sCstName, "张三丰");
+    EXPECT_EQ(balance(row("N001")), "150.00");
     expectJournalMatchesRow("N001", "100");
 }
 
