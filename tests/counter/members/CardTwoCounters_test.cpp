@@ -461,6 +461,47 @@ TEST_P(CardTwoCounters, MemberChangeKeepsAPaymentMadeMeanwhile)
     expectJournalMatchesRow("N001", "100");
 }
 
+// A top-up writes the member's last visit and nothing else of the member: a
+// name and telephone another counter changed meanwhile stay.
+TEST_P(CardTwoCounters, TopUpKeepsAMemberChangedMeanwhile)
+{
+    bool changed = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] {
+            changed = second->adoCnn.exec(QStringLiteral("update tCst_Customer set sName='李四',sTel1='139' "
+                                                         "where sNo='K001'")) == 1;
+        });
+        ASSERT_TRUE(topUp(*dm, numberCard, "50"));
+    }
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(one("select sName,sTel1 from tCst_Customer where sNo='K001'"), "李四|139");
+    EXPECT_EQ(one("select nUpLoad from tCst_Customer where sNo='K001'"), "0") << "the last visit goes up";
+}
+
+// A member change written onto the chip counts one more exchange on the chip
+// and the row, so that the image written before it is told from the new one.
+TEST_P(CardTwoCounters, AMemberChangeOnTheChipCountsOneMoreExchange)
+{
+    FakeCardDevice device;
+    TtCst_CardRec chip = row("C001");
+    chip.nICCard = 1;
+    device.card = chip;
+    TtCst_CardRec changedCard = chip;
+    changedCard.sCstName = QStringLiteral("李四");
+    counter::TtCst_CustomerRec member;
+    member.sNo = QStringLiteral("K001");
+    member.sName = QStringLiteral("李四");
+    auto cards = cardchip::NewCardObject(*dm);
+    ASSERT_TRUE(TCardTopUp(*dm, *cards).UpdateMember(member, chip, changedCard)) << dialogs.joined();
+    EXPECT_EQ(row("C001").nExchCount, chip.nExchCount + 1);
+    EXPECT_EQ(device.card->nExchCount, chip.nExchCount + 1);
+    EXPECT_EQ(device.card->sCstName, "李四");
+    // The image from before the change, put back on a card, is an old one.
+    device.card = chip;
+    EXPECT_FALSE(payNewOrder(*dm, chip, "10"));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + counter::OldChipImageText())) << dialogs.joined();
+}
+
 // The chip at the till is older than its row (another counter charged the
 // card by its number since): an old image, refused with nothing written.
 TEST_P(CardTwoCounters, AChipOlderThanItsRowIsRefused)
@@ -556,6 +597,64 @@ TEST_P(CardTwoCounters, ACardNumberLongerThanItsChipIsRefusedAtIssue)
         } else if (c.medium != 0) {
             ASSERT_TRUE(device.card);
             EXPECT_EQ(device.card->sCardNo, QString::fromLatin1(c.number)) << "the whole number is on the chip";
+        }
+    }
+}
+
+// The server gives a card action up for a lock conflict (a deadlock is
+// injected where it would be found). Before the chip is written the action
+// runs once more and saves, with nothing told and nothing written twice; a
+// second conflict is told once; a conflict at the commit, after the chip was
+// written, is not run again: the chip is put back and the clerk told.
+TEST_P(CardTwoCounters, AnActionGivenUpForALockConflictRunsOnceMoreBeforeItsChipIsWritten)
+{
+    const struct {
+        const char* name;
+        const char* statement; // where the conflict strikes
+        int conflicts;
+        bool payment; // else a top-up of 50
+        bool saved;
+        int chipWrites;
+    } cases[] = {
+        {"top-up, at its journal row", "insert into tCst_CardExchange", 1, false, true, 1},
+        {"payment, at the card row", "select", 1, true, true, 1},
+        {"payment, at its payment line", "insert into tSal_Payment", 1, true, true, 1},
+        {"top-up, twice", "insert into tCst_CardExchange", 2, false, false, 0},
+        {"top-up, at the commit", "COMMIT", 1, false, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCardDevice device;
+        TtCst_CardRec chip = row("C001");
+        chip.nICCard = 1;
+        device.card = chip;
+        const QStringList tables = {"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
+                                    "tSal_RecMast order by sDocNo", "tSal_MoneyBox order by nPosNo"};
+        const QStringList before = state(tables);
+        const QString orders = one("select count(*) from tSal_RecMast");
+        dialogs.messages.clear();
+        int struck = 0;
+        dm->adoCnn.setStatementHook([&](const QString& sql) {
+            const bool here = sql.startsWith(QLatin1String(c.statement), Qt::CaseInsensitive) &&
+                              (QLatin1String(c.statement) != QLatin1String("select") ||
+                               sql.contains(QLatin1String("from tCst_Card ")));
+            return here && struck < c.conflicts && ++struck ? QStringLiteral("ERROR:  deadlock detected") : QString();
+        });
+        const bool saved = c.payment ? payNewOrder(*dm, chip, "10") : topUp(*dm, chip, "50");
+        dm->adoCnn.setStatementHook({});
+        EXPECT_EQ(struck, c.conflicts);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(device.writes, c.chipWrites);
+        if (c.saved) {
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+            EXPECT_EQ(balance(*device.card), balance(row("C001")));
+            EXPECT_EQ(one("select count(*) from tSal_RecMast").toInt(), orders.toInt() + (c.payment ? 1 : 0));
+            expectJournalMatchesRow("C001", "70");
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+            EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("充值失败："))) << dialogs.joined();
+            EXPECT_EQ(state(tables), before);
+            EXPECT_EQ(balance(*device.card), balance(chip)) << "the chip as it was";
         }
     }
 }

@@ -425,6 +425,37 @@ TEST_P(OrderTwoCounters, OneGarmentReWashedAtTwoCountersIsReWashedOnce)
     EXPECT_EQ(one(QStringLiteral("select nTakeFlag,nHookNo from tSal_Clothes where sDocNo='%1'").arg(docNo)), "0|-1");
 }
 
+// The tag range a sale takes its numbers from is held from its read to its
+// write: another counter that changes the range's end meanwhile waits, and
+// neither write undoes the other (the sale writes the range's next number
+// alone).
+TEST_P(OrderTwoCounters, ARangeChangedWhileASaleTakesItsTagsKeepsBothChanges)
+{
+    db().exec("update tSys_DocSet set nClotherType=1,sClothesPrefix='B',nClothesSuff=4");
+    db().exec("insert into tBas_BarcodeSet(nPosNo,nSeqNo,nStartNo,nEndNo) values(1,1,100,199)");
+    std::unique_ptr<TdmDatabase> settings = anotherCounter();
+    std::thread changing;
+    std::atomic<bool> changed{false};
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        if (!changing.joinable() && sql.startsWith(QLatin1String("update tBas_BarcodeSet"), Qt::CaseInsensitive)) {
+            changing = std::thread([&] {
+                changed = settings->adoCnn.exec(QStringLiteral("update tBas_BarcodeSet set nEndNo=299 where "
+                                                               "nPosNo=1 and nSeqNo=1")) == 1;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the change reaches the range
+        }
+        return QString();
+    });
+    const bool sold = sellForCash(*dm);
+    dm->adoCnn.setStatementHook({});
+    ASSERT_TRUE(changing.joinable());
+    changing.join();
+    EXPECT_TRUE(sold);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(one("select nStartNo,nEndNo from tBas_BarcodeSet"), "101|299");
+    EXPECT_EQ(one("select sSeqNo from tSal_Clothes"), "B0100");
+}
+
 RUN_ON_BOTH_ENGINES(OrderTwoCounters);
 
 } // namespace
