@@ -89,6 +89,19 @@ protected:
         testsupport::putTerminalImage(c->memory, "14.50", "50.00", "5.00", records());
         return c;
     }
+    // Imports the set as operator 007, the balance changes confirmed; what
+    // was confirmed.
+    std::vector<TMCImport::TBalanceChange> importConfirmed(TMCImport& import)
+    {
+        std::vector<TMCImport::TBalanceChange> confirmed;
+        EXPECT_EQ(import.Import(P, B, QStringLiteral("007"), kNow,
+                                [&](const auto& changes) {
+                                    confirmed = changes;
+                                    return true;
+                                }),
+                  TMCImport::ImportResult::Done);
+        return confirmed;
+    }
     int rows()
     {
         return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange")));
@@ -117,13 +130,7 @@ TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCar
     EXPECT_EQ(import.Exchanges.Count(), 4);
     EXPECT_EQ(import.CardTotalConsume, QStringLiteral("14.50     "));
 
-    std::vector<TMCImport::TBalanceChange> confirmed;
-    ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow,
-                            [&](const auto& changes) {
-                                confirmed = changes;
-                                return true;
-                            }),
-              TMCImport::ImportResult::Done);
+    const std::vector<TMCImport::TBalanceChange> confirmed = importConfirmed(import);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("C0001"));
     EXPECT_EQ(confirmed[0].principalBefore, 100_cy);
@@ -223,13 +230,7 @@ TEST_P(MCImportTest, ACardWithoutAChipTakesTheTerminalsMovementOnWhatItHoldsNow)
     import.ShopNo = QStringLiteral("0001");
     import.PosNo = 1;
     ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
-    std::vector<TMCImport::TBalanceChange> confirmed;
-    ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow,
-                            [&](const auto& changes) {
-                                confirmed = changes;
-                                return true;
-                            }),
-              TMCImport::ImportResult::Done);
+    const std::vector<TMCImport::TBalanceChange> confirmed = importConfirmed(import);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("N0001"));
     EXPECT_EQ(confirmed[0].principalAfter, 70_cy) << "the operator is shown what the import writes";

@@ -424,8 +424,9 @@ TEST_P(Soak, BusyDayOfTwoCounters)
         const QString last = one(QStringLiteral("select cLeftAmt from tCst_CardExchange where sCardNo='%1' order by "
                                                 "sExchID desc limit 1")
                                      .arg(card));
-        if (!last.isEmpty())
+        if (!last.isEmpty()) {
             EXPECT_NEAR(last.toDouble(), balance, 0.005) << card.toStdString();
+        }
     }
     // No card returned has a row again.
     EXPECT_EQ(rows("select c.sCardNo from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo where "
