@@ -257,26 +257,14 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
     const QDateTime now = Clock::now();
 
     if (layoutN) {
-        // The old layout names the card type: use it, or make it.
-        const QVariant type =
-            Connection.scalar(QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"),
-                              {{"sTypeName", r.sCardTypeName}});
-        if (type.isValid()) {
-            r.nCardType = db::Connection::readInt(type);
-        } else {
-            TtCst_CardTypeRec t;
-            t.nTypeNo = CardTypes->NextIndexNo();
-            t.sTypeName = r.sCardTypeName;
-            if (!CardTypes->InsertRecord(t))
-                return -1;
-            r.nCardType = t.nTypeNo;
-        }
         const QVariant holder = Connection.scalar(QStringLiteral("Select sCstNo from tCst_Card where sCardNo=:sCardNo"),
                                                   {{"sCardNo", r.sCardNo}});
         if (holder.isValid())
             r.sCstNo = db::Connection::readText(holder);
     }
 
+    // The customer's number before the card type's (the lock order of
+    // counter/tables/RowLocks.h: customers, then max+1 numbers).
     if (r.sCstNo.isEmpty()) {
         TtCst_CustomerRec c;
         c.sNo = Customers->NextCustomerNo(ShopNo, now);
@@ -294,6 +282,23 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
         r.sCstNo = c.sNo;
         if (layoutN)
             r.sCstName = c.sName;
+    }
+
+    if (layoutN) {
+        // The old layout names the card type: use it, or make it.
+        const QVariant type =
+            Connection.scalar(QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"),
+                              {{"sTypeName", r.sCardTypeName}});
+        if (type.isValid()) {
+            r.nCardType = db::Connection::readInt(type);
+        } else {
+            TtCst_CardTypeRec t;
+            t.nTypeNo = CardTypes->NextIndexNo();
+            t.sTypeName = r.sCardTypeName;
+            if (!CardTypes->InsertRecord(t))
+                return -1;
+            r.nCardType = t.nTypeNo;
+        }
     }
 
     if (!RecordExists(r.sCardNo)) {
