@@ -80,6 +80,31 @@ void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, c
     card.nValue += TopUpPoints(deposit, inputValue);
 }
 
+TParts BonusFirstParts(const counter::TtCst_CardRec& card, Currency amount)
+{
+    const Currency bonus = std::min(amount, std::max(card.cFreeCost, Currency()));
+    return {amount - bonus, bonus};
+}
+
+void ApplyTerminalMovement(counter::TtCst_CardRec& card, int flag, const TParts& parts)
+{
+    if (flag == 3) {
+        card.cInputCash = card.cInputCash + parts.principal;
+        card.cFreeCost = card.cFreeCost + parts.bonus;
+    } else {
+        card.cInputCash = card.cInputCash - parts.principal;
+        card.cFreeCost = card.cFreeCost - parts.bonus;
+        if (card.cFreeCost < Currency()) {
+            // More bonus spent than the row holds (the terminal thought it
+            // more): the rest is principal.
+            card.cInputCash = card.cInputCash + card.cFreeCost;
+            card.cFreeCost = Currency();
+        }
+    }
+    card.cSumCost = card.cSumCost + parts.principal + parts.bonus;
+    card.nExchCount += 1;
+}
+
 QString TopUpNotice(const QString& cardNo, Currency deposit, Currency gift, Currency balanceAfter, const QDate& today)
 {
     return QStringLiteral("您的卡号") + cardNo + QStringLiteral(" 充值") + ShortText(deposit) + QStringLiteral("元") +

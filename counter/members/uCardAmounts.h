@@ -43,6 +43,22 @@ int TopUpPoints(Currency deposit, Currency inputValue);
 void ApplyTopUp(counter::TtCst_CardRec& card, Currency deposit, Currency gift, const QDate& newEnd, int newType,
                 Currency inputValue);
 
+// The parts of a payment that names only its amount, as a deduction at the
+// counter takes it: the bonus first, the rest from the principal.
+struct TParts {
+    Currency principal, bonus;
+};
+TParts BonusFirstParts(const counter::TtCst_CardRec& card, Currency amount);
+
+// A movement a handheld terminal recorded for a card without a chip, made on
+// what the card's row holds now (whatever the counter did with the card
+// between the terminal's use and its import): a payment (flag 4) takes its
+// parts off the principal and the bonus (bonus the row does not hold comes
+// off the principal), a top-up (flag 3) adds them. The
+// card counts one more exchange, and its total spent grows by the amount,
+// as the terminal import has always counted it.
+void ApplyTerminalMovement(counter::TtCst_CardRec& card, int flag, const TParts& parts);
+
 // "您的卡号...": the notice of a top-up.
 QString TopUpNotice(const QString& cardNo, Currency deposit, Currency gift, Currency balanceAfter, const QDate& today);
 

@@ -31,16 +31,8 @@ QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 
 void DeductBonusFirst(TtCst_CardRec& card, const Currency& amount)
 {
-    Currency bonus = card.cFreeCost - amount;
-    Currency principal = card.cInputCash;
-    if (bonus < Currency()) {
-        principal += bonus;
-        bonus = Currency();
-    }
-    card.cFreeCost = bonus;
-    card.cInputCash = principal;
-    card.cSumCost = (card.cSumCost + amount);
-    card.nExchCount += 1;
+    // The same as a payment a terminal made on the card.
+    cardamounts::ApplyTerminalMovement(card, 4, cardamounts::BonusFirstParts(card, amount));
 }
 
 TfrmCardCost::TfrmCardCost(QWidget* owner) : TfrmBase(owner, 0, QString())
@@ -211,18 +203,13 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
 {
     TdmDatabase& dm = *dmDatabase;
     const TtCst_CardRec before = working;
-    TtCst_Customer customers(dm.adoCnn);
-    TtCst_CustomerRec customer;
-    const bool haveCustomer = !working.sCstNo.isEmpty() && customers.GetRecord(working.sCstNo, customer);
-    if (haveCustomer)
-        customer.nUpLoad = 0;
     TCardAction action(dm, *cards_);
     const QString failed = QStringLiteral("充值失败");
     const bool done = action.Run(
         [&](const QDateTime& now) {
-            customer.dtLastTime = now;
             // What the card holds now, under its lock: another counter's
-            // payment meanwhile is kept, or refuses a deduction it no longer covers.
+            // payment meanwhile is kept, or refuses a deduction it no longer
+            // covers; a card lost or returned meanwhile is refused.
             bool hasRow = false;
             working = cards_->LockForChange(before, &hasRow);
             if (amount > Currency() &&
@@ -233,9 +220,8 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
             const bool saved = hasRow ? cards_->UpdateRecord(working, byCard) : cards_->InsertRecord(working);
             if (!saved)
                 cardchip::Fail(failed);
-            if (haveCustomer && !customers.UpdateRecord(customer, db::Where(QStringLiteral(" where sNo=:w_sNo"),
-                                                                            {{"w_sNo", customer.sNo}})))
-                cardchip::Fail(failed);
+            if (!cardchip::TouchHolder(dm.adoCnn, working, now))
+                cardchip::Fail(QStringLiteral("更新会员资料失败"));
             TtCst_CardExchange journal(dm.adoCnn);
             TtCst_CardExchangeRec e;
             e.sExchID = journal.NextExchID(dm.ShopNo, now);
@@ -255,21 +241,6 @@ void TfrmCardCost::deduct(TtCst_CardRec working, const Currency& amount)
             e.nUpLoad = 0;
             if (!journal.InsertRecord(e))
                 cardchip::Fail(failed);
-            if (!working.sCstNo.isEmpty() && !customers.RecordExists(working.sCstNo)) {
-                TtCst_CustomerRec c;
-                c.sNo = working.sCstNo;
-                c.sName = working.sCstName;
-                c.sIDCard = working.sIDCard;
-                c.sTel1 = working.sTel;
-                c.nSex = 0;
-                c.dtBirthDay = now;
-                c.dtRegDate = working.dtRegDate;
-                c.dtLastTime = now;
-                c.nUpLoad = 0;
-                c.nSmsMk = 0;
-                if (!customers.InsertRecord(c))
-                    cardchip::Fail(QStringLiteral("更新会员资料失败"));
-            }
             action.WriteCard(working.nICCard, working, before, failed);
         },
         failed);

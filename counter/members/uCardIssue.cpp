@@ -103,11 +103,13 @@ bool TCardIssue::Issue(TCardIssueInput& in)
             // the drawer's cash fall in one shift.
             const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
             c.dtRegDate = c.dtLastTime = r.dtRegDate = now;
-            // Asked again inside the transaction: another counter may have
-            // issued the number since the form checked it.
+            // The new member's number takes the customers' write lock, which
+            // every card issue takes: a second counter issuing the same card
+            // number waits here for the first, and is then told the number
+            // exists (asked after the lock, so on the server as on the file).
+            c.sNo = customers.NextCustomerNo(dm_.ShopNo, now);
             if (cards_.RecordExists(r.sCardNo))
                 cardchip::Fail(QStringLiteral("该卡号已经存在"));
-            c.sNo = customers.NextCustomerNo(dm_.ShopNo, now);
             if (!customers.InsertRecord(c))
                 cardchip::Fail(QString());
             r.sCstNo = c.sNo;

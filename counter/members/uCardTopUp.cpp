@@ -28,11 +28,7 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
 {
     const TtCst_CardRec before = in.card;
     TtCst_CardRec card;
-    TtCst_CustomerRec member = in.member;
-    member.nUpLoad = 0;
-
     TtCst_CardExchangeRec x;
-    TtCst_Customer customers(dm_.adoCnn);
     TtCst_CardExchange journal(dm_.adoCnn);
     TtSal_MoneyBox box(dm_.adoCnn);
     bool chipWritten = false;
@@ -42,24 +38,22 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
             // Stamped after any shift close running now: the journal row and
             // the drawer's cash fall in one shift.
             const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
-            member.dtLastTime = now;
-            // The top-up adds to what the card row holds now, under its lock.
+            // The top-up adds to what the card row holds now, under its lock;
+            // only a chip card the shop has no row of gets one, from its chip.
             bool hasRow = false;
             card = cards_.LockForChange(before, &hasRow);
             cardamounts::ApplyTopUp(card, in.deposit, in.gift, in.newEnd, in.newType, dm_.cInputValue);
             const bool written = hasRow ? cards_.UpdateRecord(card, byCardNo(card.sCardNo)) : cards_.InsertRecord(card);
             if (!written)
                 cardchip::Fail(QString());
-            if (!member.sNo.isEmpty() && !customers.UpdateRecord(member, byNo(member.sNo)))
-                cardchip::Fail(QString());
+            if (!cardchip::TouchHolder(dm_.adoCnn, card, now))
+                cardchip::Fail(QStringLiteral("更新会员资料失败"));
             x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
             x.sExchID = journal.NextExchID(dm_.ShopNo, now);
             if (!journal.InsertRecord(x))
                 cardchip::Fail(QString());
             if (x.cCash > Currency() && !box.AddAmounts(dm_.PosNo, x.cCash, Currency(), dm_.OperatorID))
                 cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
-            if (!cardchip::AddMissingHolder(dm_.adoCnn, card, now))
-                cardchip::Fail(QStringLiteral("更新会员资料失败"));
             cardchip::WriteInStep(dm_, cards_, card, chipWritten);
         },
         [&] { return writeChip(before); });
@@ -87,6 +81,7 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
             TtCst_CardRec changed = cards_.LockForChange(before);
             changed.sCstName = card.sCstName;
             changed.sTel = card.sTel;
+            RaiseChipCount(changed);
             if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(changed, byCardNo(changed.sCardNo)))
                 cardchip::Fail(QString()); // the statement's reason follows the message below
             cardchip::WriteInStep(dm_, cards_, changed, chipWritten);

@@ -14,8 +14,7 @@
 class TdmDatabase;
 
 struct TCardTopUpInput {
-    counter::TtCst_CardRec card;       // as read again just before; the top-up is applied to it
-    counter::TtCst_CustomerRec member; // empty number: the card's member was not found
+    counter::TtCst_CardRec card; // as read again just before; the top-up is applied to it
     Currency deposit, gift;
     Currency cashPart, creditPart; // of the deposit, from the payment dialog
     QDate newEnd;                  // the picker's date, for a card that has an end
@@ -27,12 +26,12 @@ public:
     TCardTopUp(TdmDatabase& dm, counter::TtCst_Card& cards);
 
     // Adds the top-up to the card row as read again under its lock (inserted
-    // for a card this shop has no row of; in.card is the card as the window
-    // read it, and the chip's image put back on failure), and writes the
-    // member's last visit, the journal row, the cash part into the drawer, a
-    // member row the card names but the shop lacks, and the chip. False after
-    // "充值失败" (and what happened to the chip). On success in.card and
-    // Journal hold what was written.
+    // for a chip card this shop has no row of; in.card is the card as the
+    // window read it, and the chip's image put back on failure), and writes
+    // the member's last visit (or a member row the card names but the shop
+    // lacks), the journal row, the cash part into the drawer and the chip.
+    // False after "充值失败" (and what happened to the chip). On success
+    // in.card and Journal hold what was written.
     bool TopUp(TCardTopUpInput& in);
     counter::TtCst_CardExchangeRec Journal;
 

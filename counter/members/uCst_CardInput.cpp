@@ -299,8 +299,6 @@ void TfrmCst_CardInput::topUp()
         in.cashPart = pay.CashPay;
         in.creditPart = pay.CreditPay;
     }
-    if (!in.card.sCstNo.isEmpty())
-        customers_->GetRecord(in.card.sCstNo, in.member);
     const int typeIndex = cbCardType->currentIndex();
     if (typeIndex >= 0 && typeIndex < types_->Count())
         in.newType = types_->Record(typeIndex).nTypeNo;

@@ -308,6 +308,7 @@ void TfrmCst_CustValueProc::redeem(int kind, double points, Currency amount, int
             } else if (kind == 3) {
                 card.nCardType = newType;
             }
+            RaiseChipCount(card);
             if (!cards_->UpdateRecord(
                     card, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", card.sCardNo}})))
                 cardchip::Fail(QStringLiteral("保存卡失败"));

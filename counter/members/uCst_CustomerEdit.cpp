@@ -194,7 +194,11 @@ bool TfrmCst_CustomerEdit::save(const TtCst_CardRec* chip)
     const cardchip::TTransactionResult r = cardchip::RunTransaction(
         dm.adoCnn, chipWritten,
         [&] {
-            // The card row first (the lock order), and the chip's image from it.
+            // The member's card rows first, the chip's among them, then the
+            // member's row (the lock order): a top-up of one of the cards
+            // meanwhile waits here or is waited for, never both.
+            if (EditMode != 0)
+                cards_->LockCardsOfCustomer(CustomerNo);
             std::optional<TtCst_CardRec> image;
             if (chip)
                 image = cards_->LockForChange(*chip);
@@ -215,6 +219,10 @@ bool TfrmCst_CustomerEdit::save(const TtCst_CardRec* chip)
                 image->sCstName = edtName->text();
                 image->sTel = edtTel->text();
                 image->sIDCard = edtIDCard->text();
+                RaiseChipCount(*image);
+                if (!cards_->UpdateRecord(*image, {QStringLiteral(" where sCardNo=:keyCardNo"),
+                                                   {{"keyCardNo", image->sCardNo}}}))
+                    cardchip::Fail(QString());
                 cardchip::WriteInStep(dm, *cards_, *image, chipWritten);
             }
         },

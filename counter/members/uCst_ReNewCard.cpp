@@ -164,46 +164,52 @@ void TfrmCst_ReNewCard::btnHangedClick()
             edtCost->setFocus();
             return;
         }
-        const std::optional<Currency> principal = cardamounts::Parse(edtCardAmt->text());
-        const std::optional<Currency> bonus = cardamounts::Parse(edtCardFree->text());
-        if (!principal || !bonus)
+        if (!cardamounts::Parse(edtCardAmt->text()) || !cardamounts::Parse(edtCardFree->text()))
             return ui::showMessage(QStringLiteral("余额输入错误"), this);
         if (!cardforms::AskYesNo(this, QStringLiteral("是否补卡")))
             return;
-        reissue(old, newNo, *fee, *principal, *bonus);
+        reissue(old, newNo, *fee);
     });
 }
 
-void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, const Currency& fee,
-                                const Currency& principal, const Currency& bonus)
+bool ReissueCard(TdmDatabase& dm, TtCst_Card& cards, TReissue& r)
 {
-    TdmDatabase& dm = *dmDatabase;
-    std::unique_ptr<TtCst_Card> cards = cardforms::NewCardObject(dm);
-    // The stored password hash travels with the card.
-    const QVariant passwordHash = lookupConnection().scalar(
-        QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"), {{"sCardNo", old.sCardNo}});
-    TtCst_CardRec newCard = old;
-    newCard.sCardNo = newNo;
-    newCard.nValid = 1;
-    newCard.cInputCash = principal;
-    newCard.cFreeCost = bonus;
-    newCard.nExchCount = 1;
-    newCard.nRecState = 1;
-
-    TCardAction action(dm, *cards);
-    const bool done = action.Run(
+    TCardAction action(dm, cards);
+    return action.Run(
         [&](const QDateTime& now) {
-            newCard.dtRegDate = now;
-            // The lost card as stored now, under its lock: a card another
-            // counter re-issued or changed since the form read it is refused,
-            // so its money never goes onto two new cards.
-            // (A card read from the centre is compared by its re-issue log only.)
+            // The lost card as stored now, under its lock: what it holds is
+            // what moves, and it must still be what the form shows; a card
+            // another counter re-issued, charged or topped up since the form
+            // opened is refused, so its money never goes onto two new cards
+            // and no money is made. A card read from the centre moves what
+            // the centre held at 补卡, under the same test.
             TtCst_CardRec stored;
-            const bool shopRow = cards->LockRecord(old.sCardNo, stored);
-            if ((shopRow && &lookupConnection() == &dm.adoCnn && CardChangedSince(old, stored)) ||
-                TtCst_IssueCard(dm.adoCnn).RecordExists(old.sCardNo))
+            const bool shopRow = cards.LockRecord(r.fresh.sCardNo, stored);
+            if (r.fromShop && !shopRow)
                 cardchip::Fail(tables::CardChangedText());
+            const TtCst_CardRec& moved = r.fromShop ? stored : r.fresh;
+            if (CardChangedSince(r.shown, moved) || r.shown.sCardNo != moved.sCardNo ||
+                TtCst_IssueCard(dm.adoCnn).RecordExists(r.fresh.sCardNo))
+                cardchip::Fail(tables::CardChangedText());
+            r.principal = moved.cInputCash;
+            r.bonus = moved.cFreeCost;
+            const Currency principal = r.principal, bonus = r.bonus;
+            const TtCst_CardRec old = moved;
+
+            // The new card's row with the old one's (the card rows' step).
             const QString saveError = QStringLiteral("保存数据失败");
+            TtCst_CardRec newCard = old;
+            newCard.sCardNo = r.newNo;
+            newCard.nValid = 1;
+            newCard.nExchCount = 1;
+            newCard.nRecState = 1;
+            newCard.dtRegDate = now;
+            if (!cards.InsertRecord(newCard))
+                cardchip::Fail(saveError);
+            if (r.passwordHash.isValid())
+                dm.adoCnn.exec(QStringLiteral("update tCst_Card set sPsw=:sPsw where sCardNo=:sCardNo"),
+                               {{"sPsw", r.passwordHash}, {"sCardNo", r.newNo}});
+
             TtCst_CardExchange journal(dm.adoCnn);
             auto row = [&](const QString& cardNo, int flag, const Currency& cash, const Currency& free,
                            const Currency& left, const QString& cardShop, const Currency& cardAmt) {
@@ -226,14 +232,14 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
                 if (!journal.InsertRecord(e))
                     cardchip::Fail(saveError);
             };
-            row(newNo, 0, {}, {}, {}, dm.ShopNo, fee);
+            row(r.newNo, 0, {}, {}, {}, dm.ShopNo, r.fee);
             row(old.sCardNo, 8, -principal, -bonus, {}, old.sShopNo, {});
-            row(newNo, 7, principal, bonus, principal + bonus, old.sShopNo, {});
+            row(r.newNo, 7, principal, bonus, principal + bonus, old.sShopNo, {});
 
             TtCst_IssueCard log(dm.adoCnn);
             TtCst_IssueCardRec issue;
             issue.sCardNo1 = old.sCardNo;
-            issue.sCardNo2 = newNo;
+            issue.sCardNo2 = r.newNo;
             issue.nCardType = old.nCardType;
             issue.cCashPay = (principal + bonus);
             issue.dtYmd = now;
@@ -248,24 +254,34 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& old, const QString& newNo, 
             emptied.cInputCash = Currency();
             emptied.cFreeCost = Currency();
             emptied.nExchCount = old.nExchCount + 1;
-            if (!cards->UpdateRecord(
+            if (!cards.UpdateRecord(
                     emptied, db::Where(QStringLiteral(" where sCardNo=:w_sCardNo"), {{"w_sCardNo", old.sCardNo}})))
                 cardchip::Fail(saveError);
-            if (!cards->InsertRecord(newCard))
-                cardchip::Fail(saveError);
-            if (passwordHash.isValid())
-                dm.adoCnn.exec(QStringLiteral("update tCst_Card set sPsw=:sPsw where sCardNo=:sCardNo"),
-                               {{"sPsw", passwordHash}, {"sCardNo", newNo}});
-            if (fee > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, fee, {}, dm.OperatorID))
+            if (r.fee > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, r.fee, {}, dm.OperatorID))
                 cardchip::Fail(saveError);
             action.WriteCard(old.nICCard, newCard, std::nullopt,
                              old.nICCard == 1 ? QStringLiteral("写IC卡失败") : QStringLiteral("写卡失败"));
         },
         QStringLiteral("补卡失败"));
-    if (!done)
+}
+
+void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& fresh, const QString& newNo, const Currency& fee)
+{
+    TdmDatabase& dm = *dmDatabase;
+    std::unique_ptr<TtCst_Card> cards = cardforms::NewCardObject(dm);
+    TReissue r;
+    r.shown = old_;
+    r.fresh = fresh;
+    r.fromShop = &lookupConnection() == &dm.adoCnn;
+    r.newNo = newNo;
+    r.fee = fee;
+    // The stored password hash travels with the card.
+    r.passwordHash = lookupConnection().scalar(QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"),
+                                               {{"sCardNo", fresh.sCardNo}});
+    if (!ReissueCard(dm, *cards, r))
         return;
     ui::showMessage(QStringLiteral("补卡成功"), this);
-    PrintReissueVoucher(principal, bonus);
+    PrintReissueVoucher(r.principal, r.bonus);
     // The drawer opens for the fee the clerk took in cash.
     if (dm.nBoxFlag == 1 && fee > Currency())
         KickCashDrawer();

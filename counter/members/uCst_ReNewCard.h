@@ -12,7 +12,30 @@
 class QLineEdit;
 class QPushButton;
 
+class TdmDatabase;
+
 namespace counter {
+
+// A re-issue as the form hands it over: the lost card as the form showed it
+// and as looked up again at 补卡 (on the shop, or on the centre when it is
+// connected), the new number, the fee taken and the password hash that moves
+// with the card. principal and bonus: what was moved, once done.
+struct TReissue {
+    TtCst_CardRec shown, fresh;
+    bool fromShop = true;
+    QString newNo;
+    Currency fee;
+    QVariant passwordHash;
+    Currency principal, bonus;
+};
+
+// The re-issue's writes in one transaction on the shop connection, the new
+// card's chip written last: the old card's row read under its lock moves
+// what it holds (a card read from the centre, what the centre held at 补卡)
+// onto the new card, and is refused with the card-changed text when that is
+// no longer what the form showed or the card was re-issued meanwhile. False
+// after the failure's message.
+bool ReissueCard(TdmDatabase& dm, TtCst_Card& cards, TReissue& r);
 
 class TfrmCst_ReNewCard : public TfrmBase {
     Q_OBJECT
@@ -42,8 +65,9 @@ private:
     bool loadOld(TtCst_CardRec& r);
     bool reissued(const QString& cardNo);
     bool cardExists(const QString& cardNo);
-    void reissue(const TtCst_CardRec& old, const QString& newNo, const Currency& fee, const Currency& principal,
-                 const Currency& bonus);
+    // fresh: the old card as looked up at 补卡; the balance moved is the one
+    // its row holds under the lock, and it must still be what the form shows.
+    void reissue(const TtCst_CardRec& fresh, const QString& newNo, const Currency& fee);
     void PrintReissueVoucher(const Currency& principal, const Currency& bonus);
 
     TtCst_CardRec old_;

@@ -191,20 +191,33 @@ void TfrmCst_ReturnCard::btnHangedClick()
     });
 }
 
-void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
+bool ReturnCard(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& card, const Currency& refund)
 {
-    TdmDatabase& dm = *dmDatabase;
     const Currency value = card.cCardCost + card.cInputCash + card.cFreeCost;
-    TCardAction action(dm, *cards_);
-    const bool done = action.Run(
+    TCardAction action(dm, cards);
+    return action.Run(
         [&](const QDateTime& now) {
             // The refund was agreed on the balance shown: a card another
-            // counter charged, topped up or returned since is refused.
-            bool hasRow = false;
-            const TtCst_CardRec stored = cards_->LockForChange(card, &hasRow);
-            if ((!hasRow && card.nICCard != 1 && card.nICCard != 2) || CardChangedSince(card, stored))
+            // counter charged, topped up, reported lost or returned since is
+            // refused.
+            const TtCst_CardRec stored = cards.LockForChange(card);
+            if (CardChangedSince(card, stored))
                 cardchip::Fail(tables::CardChangedText());
+            // The card's own rows first (the lock order): its row goes, its
+            // blacklist row comes; then the journal and the drawer.
             const QString saveError = QStringLiteral("保存数据失败");
+            if (!cards.DeleteRecords(
+                    db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", card.sCardNo}})))
+                cardchip::Fail(saveError);
+            TtCst_CardHangedRec h;
+            h.sCardNo = card.sCardNo;
+            h.sShopNo = dm.ShopNo;
+            h.dtYmd = now;
+            h.sRemarks = QStringLiteral("退卡");
+            h.nUpLoad = 0;
+            h.nType = 1;
+            if (!TtCst_CardHanged(dm.adoCnn).InsertRecord(h))
+                cardchip::Fail(QStringLiteral("保存黑名单失败"));
             TtCst_CardExchange journal(dm.adoCnn);
             TtCst_CardExchangeRec e;
             e.sExchID = journal.NextExchID(dm.ShopNo, now);
@@ -223,23 +236,17 @@ void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& ref
             e.nUpLoad = 0;
             if (!journal.InsertRecord(e))
                 cardchip::Fail(saveError);
-            if (!cards_->DeleteRecords(
-                    db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", card.sCardNo}})))
-                cardchip::Fail(saveError);
             if (refund > Currency() && !TtSal_MoneyBox(dm.adoCnn).AddAmounts(dm.PosNo, -refund, {}, dm.OperatorID))
                 cardchip::Fail(saveError);
-            TtCst_CardHangedRec h;
-            h.sCardNo = card.sCardNo;
-            h.sShopNo = dm.ShopNo;
-            h.dtYmd = now;
-            h.sRemarks = QStringLiteral("退卡");
-            h.nUpLoad = 0;
-            h.nType = 1;
-            if (!TtCst_CardHanged(dm.adoCnn).InsertRecord(h))
-                cardchip::Fail(QStringLiteral("保存黑名单失败"));
             action.ClearCard(card.nICCard, card, QStringLiteral("写卡失败"));
         },
         QStringLiteral("退卡失败"));
+}
+
+void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& refund)
+{
+    TdmDatabase& dm = *dmDatabase;
+    const bool done = ReturnCard(dm, *cards_, card, refund);
     if (!done)
         return;
     PrintReturnVoucher();

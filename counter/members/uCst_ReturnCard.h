@@ -12,7 +12,15 @@
 class QLineEdit;
 class QPushButton;
 
+class TdmDatabase;
+
 namespace counter {
+
+// The return's writes in one transaction on the shop connection, the chip
+// erased last: the card as the clerk read it (refused with the card-changed
+// text when another counter changed, reported lost or returned it since),
+// the refund agreed on it. False after the failure's message.
+bool ReturnCard(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& card, const Currency& refund);
 
 class TfrmCst_ReturnCard : public TfrmBase {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "counter/members/uDownloadData.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/members/uCardAmounts.h"
 #include "counter/members/uHandheldProtocol.h"
+#include "counter/tables/LockConflict.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "platform/db/Failure.h"
@@ -19,6 +21,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <map>
 
 namespace counter {
 
@@ -205,6 +208,56 @@ void TfrmDownloadData::parse()
     save(t, complete);
 }
 
+bool TfrmDownloadData::saveRecords(db::Connection& c, const THandheldText& t)
+{
+    TtCst_CardExchange exchanges(c);
+    TtCst_Card cards(c);
+    db::Transaction tr(c);
+    // The cards first, in number order, each read under its lock (the lock
+    // order): a card without a chip takes each movement on what it holds now.
+    std::map<QString, TtCst_CardRec> locked;
+    for (const THandheldRecord& r : t.records)
+        locked.emplace(r.sCardNo, TtCst_CardRec());
+    for (auto it = locked.begin(); it != locked.end();)
+        it = cards.LockRecord(it->first, it->second) ? std::next(it) : locked.erase(it);
+    for (const THandheldRecord& r : t.records) {
+        // The terminal's counter tells apart two transactions of one card in
+        // the same minute.
+        const QString counter = QString::number(r.nCounter);
+        TtCst_CardExchangeRec row;
+        row.sCardNo = r.sCardNo;
+        row.nFlag = r.nFlag;
+        row.dtYmd = r.dtYmd;
+        row.sDocNo = counter;
+        if (exchanges.TerminalRowExists(row))
+            continue;
+        row.cCashPay = r.cCashPay;
+        row.cFreeCost = r.cFreeCost;
+        row.cLeftAmt = r.cPrincipal + r.cBonus;
+        const auto card = locked.find(r.sCardNo);
+        if (card != locked.end()) {
+            TtCst_CardRec& stored = card->second;
+            row.nCardType = stored.nCardType;
+            row.sNewShopNo = stored.sShopNo;
+            // A chip card's balance is on its chip; its row follows the chip
+            // when the card is next used at the counter.
+            if (stored.nICCard == 0 && (r.nFlag == 3 || r.nFlag == 4)) {
+                cardamounts::ApplyTerminalMovement(stored, r.nFlag, {r.cCashPay, r.cFreeCost});
+                row.cLeftAmt = stored.cInputCash + stored.cFreeCost;
+                if (!cards.UpdateRecord(stored,
+                                        db::Where(QStringLiteral(" where sCardNo=:key"), {{"key", stored.sCardNo}})))
+                    return false;
+            }
+        }
+        row.sShopNo = t.shopNo;
+        row.nPos = 99;
+        row.sExchID = exchanges.NextExchID(dmDatabase->ShopNo, Clock::now());
+        if (!exchanges.InsertRecord(row))
+            return false;
+    }
+    return tr.commit();
+}
+
 void TfrmDownloadData::save(const THandheldText& t, bool complete)
 {
     if (t.shopNo.isEmpty() || t.shopNo != dmDatabase->ShopNo) {
@@ -214,49 +267,19 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
         return;
     }
     db::Connection& c = dmDatabase->adoCnn;
-    bool saved = false;
     QString cause; // the database's reason when the save failed
-    try {
-        TtCst_CardExchange exchanges(c);
-        TtCst_Card cards(c);
-        db::Transaction tr(c);
-        for (const THandheldRecord& r : t.records) {
-            // The terminal's counter tells apart two transactions of one
-            // card in the same minute.
-            const QString counter = QString::number(r.nCounter);
-            TtCst_CardExchangeRec row;
-            row.sCardNo = r.sCardNo;
-            row.nFlag = r.nFlag;
-            row.dtYmd = r.dtYmd;
-            row.sDocNo = counter;
-            if (exchanges.TerminalRowExists(row))
-                continue;
-            TtCst_CardRec card;
-            if (cards.GetRecord(r.sCardNo, card)) {
-                row.nCardType = card.nCardType;
-                row.sNewShopNo = card.sShopNo;
-            }
-            row.sCardNo = r.sCardNo;
-            row.cCashPay = r.cCashPay;
-            row.cFreeCost = r.cFreeCost;
-            row.sDocNo = counter;
-            row.dtYmd = r.dtYmd;
-            row.nFlag = r.nFlag;
-            row.cLeftAmt = r.cPrincipal + r.cBonus;
-            row.sShopNo = t.shopNo;
-            row.nPos = 99;
-            row.sExchID = exchanges.NextExchID(dmDatabase->ShopNo, Clock::now());
-            if (!exchanges.InsertRecord(row))
-                throw db::Error(c.transactionFailure());
+    const bool saved = tables::RunOnceMoreOnLockConflict(c, [&] {
+        try {
+            if (saveRecords(c, t))
+                return true;
+            cause = c.transactionFailure();
+        } catch (const db::Error& e) {
+            cause = e.text();
+        } catch (const std::exception& e) {
+            cause = QString::fromUtf8(e.what());
         }
-        saved = tr.commit();
-        if (!saved)
-            cause = tr.failure();
-    } catch (const db::Error& e) {
-        cause = e.text();
-    } catch (const std::exception& e) {
-        cause = QString::fromUtf8(e.what());
-    }
+        return false;
+    });
     if (saved && !complete) {
         // "OVER" lets the terminal drop its records: with some of them
         // missing here it keeps them all for the next download, which skips

@@ -3,7 +3,10 @@
 // its card transactions, collects the text on a reader thread, parses it on
 // the window's thread once the end mark has arrived, saves new transactions
 // into the card journal in one transaction, answers the terminal and keeps
-// the received text in a log file. Card balances are not changed here.
+// the received text in a log file. A card without a chip takes each new
+// movement on what its row holds then, so that it stays equal to its
+// journal; a chip card's balance stays the chip's, and its row is not
+// changed here.
 
 #include "counter/core/uBase.h"
 
@@ -23,6 +26,9 @@ class QTimer;
 
 namespace serial {
 class Port;
+}
+namespace db {
+class Connection;
 }
 
 namespace counter {
@@ -60,6 +66,10 @@ private:
     // complete: every record the header counts arrived and converted; only
     // then is the terminal told that it may drop them.
     void save(const THandheldText& t, bool complete);
+    // One try of the save's transaction: the records not yet in the journal,
+    // and the movements of the cards without a chip. False when a write or
+    // the commit failed.
+    bool saveRecords(db::Connection& c, const THandheldText& t);
     void finish();
     void stopReader();
     void writeLog();

@@ -1,6 +1,8 @@
 #include "counter/members/uMCImport.h"
 
 #include "counter/members/uAT24C64.h"
+#include "counter/members/uCardAmounts.h"
+#include "counter/tables/LockConflict.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
@@ -167,6 +169,31 @@ bool TMCImport::CardUnchanged(int port, int baud)
     return true;
 }
 
+bool TMCImport::ApplyToCard(TtCst_CardRec& card, TtCst_CardExchangeRec& row)
+{
+    if (row.nFlag != 3 && row.nFlag != 4)
+        return false;
+    if (card.nICCard == 0) {
+        // The terminal's balances are what it was told of the card; the row
+        // may have moved since (a payment at the counter): the movement goes
+        // onto the row as it is, and the journal row says what that left.
+        const Currency amount = row.cCashPay + row.cFreeCost;
+        const cardamounts::TParts parts =
+            row.nFlag == 4 ? cardamounts::BonusFirstParts(card, amount) : cardamounts::TParts{amount, Currency()};
+        cardamounts::ApplyTerminalMovement(card, row.nFlag, parts);
+        row.cLeftAmt = card.cInputCash + card.cFreeCost;
+        return true;
+    }
+    // A chip carries its own balances and counter: the highest counter wins.
+    if (row.nTermCount <= card.nExchCount)
+        return false;
+    card.cInputCash = row.cCashAfter;
+    card.cFreeCost = row.cFreeAfter;
+    card.nExchCount = row.nTermCount;
+    card.cSumCost += row.cCashPay + row.cFreeCost;
+    return true;
+}
+
 std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
 {
     std::vector<TBalanceChange> changes;
@@ -183,21 +210,20 @@ std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
             it = cards.emplace(r->sCardNo, card).first;
         }
         TtCst_CardRec& card = it->second;
-        if (r->nTermCount <= card.nExchCount)
+        const TtCst_CardRec before = card;
+        TtCst_CardExchangeRec row = *r;
+        if (Exchanges.TerminalRowExists(row) || !ApplyToCard(card, row))
             continue;
         auto at = changed.find(r->sCardNo);
         if (at == changed.end()) {
             TBalanceChange c;
             c.sCardNo = r->sCardNo;
-            c.principalBefore = card.cInputCash;
-            c.bonusBefore = card.cFreeCost;
-            c.counterBefore = card.nExchCount;
+            c.principalBefore = before.cInputCash;
+            c.bonusBefore = before.cFreeCost;
+            c.counterBefore = before.nExchCount;
             at = changed.emplace(r->sCardNo, changes.size()).first;
             changes.push_back(c);
         }
-        card.cInputCash = r->cCashAfter;
-        card.cFreeCost = r->cFreeAfter;
-        card.nExchCount = r->nTermCount;
         TBalanceChange& c = changes[at->second];
         c.principalAfter = card.cInputCash;
         c.bonusAfter = card.cFreeCost;
@@ -218,6 +244,45 @@ QString TMCImport::BalanceChangeText(const std::vector<TBalanceChange>& changes)
     return text;
 }
 
+bool TMCImport::writeRows(const QString& operatorId, const QDateTime& now, int& skipped)
+{
+    db::Connection& c = Exchanges.Connection;
+    db::Transaction t(c);
+    // Every card the batch charges, read under its lock before the
+    // journal's numbers are taken (the lock order), in number order.
+    std::map<QString, std::optional<TtCst_CardRec>> cards;
+    for (const auto& r : Exchanges.Records)
+        if (r->nFlag == 3 || r->nFlag == 4)
+            cards[r->sCardNo];
+    for (auto& [cardNo, locked] : cards) {
+        TtCst_CardRec card;
+        if (Cards.LockRecord(cardNo, card))
+            locked = card;
+    }
+    for (const auto& r : Exchanges.Records) {
+        // A card that could not be emptied last time is read again: what is
+        // already in the journal is not written twice.
+        if (Exchanges.TerminalRowExists(*r)) {
+            ++skipped;
+            continue;
+        }
+        r->sEmployee = operatorId;
+        r->sExchID = Exchanges.NextExchID(ShopNo, now);
+        r->sShopNo = ShopNo;
+        if (r->nCardType < 0)
+            r->nCardType = Exchanges.GetCardType(r->sCardNo);
+        auto locked = cards.find(r->sCardNo);
+        if (locked != cards.end() && locked->second && ApplyToCard(*locked->second, *r) &&
+            !Cards.UpdateRecord(*locked->second,
+                                db::Where(QStringLiteral(" where sCardNo=:key"), {{QStringLiteral("key"), r->sCardNo}})))
+            return false;
+        r->cCardAmt = Currency();
+        if (!Exchanges.InsertRecord(*r))
+            return false;
+    }
+    return t.commit();
+}
+
 TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& operatorId, const QDateTime& now,
                                           const std::function<bool(const std::vector<TBalanceChange>&)>& confirm)
 {
@@ -234,51 +299,23 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
         const std::vector<TBalanceChange> changes = PlanBalanceChanges();
         if (!changes.empty() && !(confirm && confirm(changes)))
             return ImportResult::Declined;
-
-        db::Transaction t(c);
-        // Every card the batch charges, read under its lock before the
-        // journal's numbers are taken (the lock order), in number order.
-        std::map<QString, std::optional<TtCst_CardRec>> cards;
-        for (const auto& r : Exchanges.Records)
-            if (r->nFlag == 3 || r->nFlag == 4)
-                cards[r->sCardNo];
-        for (auto& [cardNo, locked] : cards) {
-            TtCst_CardRec card;
-            if (Cards.LockRecord(cardNo, card))
-                locked = card;
-        }
-        for (const auto& r : Exchanges.Records) {
-            // A card that could not be emptied last time is read again:
-            // what is already in the journal is not written twice.
-            if (Exchanges.TerminalRowExists(*r)) {
-                ++skipped;
-                continue;
+        // A try the server gave up for a lock conflict runs once more; the
+        // operator is not asked again.
+        imported = tables::RunOnceMoreOnLockConflict(c, [&] {
+            skipped = 0;
+            cause.clear();
+            try {
+                const bool done = writeRows(operatorId, now, skipped);
+                if (!done)
+                    cause = c.transactionFailure();
+                return done;
+            } catch (const db::Error& e) {
+                cause = e.text();
+            } catch (const std::exception& e) {
+                cause = QString::fromUtf8(e.what());
             }
-            r->sEmployee = operatorId;
-            r->sExchID = Exchanges.NextExchID(ShopNo, now);
-            r->sShopNo = ShopNo;
-            if (r->nCardType < 0)
-                r->nCardType = Exchanges.GetCardType(r->sCardNo);
-            if (r->nFlag == 3 || r->nFlag == 4) {
-                std::optional<TtCst_CardRec>& locked = cards[r->sCardNo];
-                if (locked && r->nTermCount > locked->nExchCount) {
-                    TtCst_CardRec& card = *locked;
-                    card.cInputCash = r->cCashAfter;
-                    card.cFreeCost = r->cFreeAfter;
-                    card.nExchCount = r->nTermCount;
-                    card.cSumCost += r->cCashPay + r->cFreeCost;
-                    if (!Cards.UpdateRecord(card, db::Where(QStringLiteral(" where sCardNo=:key"),
-                                                            {{QStringLiteral("key"), r->sCardNo}})))
-                        throw db::Error(c.transactionFailure());
-                }
-            }
-            r->cCardAmt = Currency();
-            if (!Exchanges.InsertRecord(*r))
-                throw db::Error(c.transactionFailure());
-        }
-        imported = t.commit();
-        if (!imported)
-            cause = t.failure();
+            return false;
+        });
     } catch (const db::Error& e) {
         cause = e.text();
     } catch (const std::exception& e) {

@@ -47,9 +47,17 @@ public:
         int counterBefore = 0, counterAfter = 0;
     };
     // What the import would make of the card rows: per card, the balances
-    // now and after its rows (only a row whose terminal counter is above
-    // the card's counter changes it; the highest counter wins).
+    // now and after its rows not yet in the journal (ApplyToCard).
     std::vector<TBalanceChange> PlanBalanceChanges();
+    // What a payment (flag 4) or top-up (flag 3) row does to its card as
+    // stored. A card without a chip takes the row's movement on what it
+    // holds now (a payment the bonus first), so that it stays equal to its
+    // journal whatever the counter did with it since the terminal saw it;
+    // the row's balance after becomes the card's. A chip card takes the
+    // terminal's balances and counter when that counter is above its own
+    // (the highest counter wins). Both count the amount in cSumCost. True
+    // when the card changed.
+    static bool ApplyToCard(TtCst_CardRec& card, TtCst_CardExchangeRec& row);
     static QString BalanceChangeText(const std::vector<TBalanceChange>& changes);
 
     enum class ImportResult { Done, NoData, Declined, Failed };
@@ -69,6 +77,9 @@ public:
     static QString FlagText(int flag);
 
 private:
+    // One try of the import's transaction: the set's rows not yet in the
+    // journal, and their cards. False when a write or the commit failed.
+    bool writeRows(const QString& operatorId, const QDateTime& now, int& skipped);
     // The card in the reader still holds what the last pre-read read.
     bool CardUnchanged(int port, int baud);
 

@@ -1,7 +1,9 @@
 #include "counter/sales/uAfterSales.h"
 
 #include "counter/core/uRights.h"
+#include "counter/sales/uGarmentState.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
+#include "counter/tables/LockConflict.h"
 #include "counter/tables/uSystSal_CancelMast.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSal_Record.h"
@@ -29,10 +31,6 @@ struct Stop {
 [[noreturn]] void refuse(const QString& text) { throw Stop{text, {}}; }
 
 db::Where byDocNo(const QString& docNo) { return {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", docNo}}}; }
-db::Where byDocSeq(const QString& docNo, const QString& seqNo)
-{
-    return {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"), {{"keyDocNo", docNo}, {"keySeqNo", seqNo}}};
-}
 
 // The order as stored, its row locked until the transaction ends.
 TtSal_RecMastRec lockedOrder(db::Connection& c, const QString& docNo)
@@ -45,26 +43,45 @@ TtSal_RecMastRec lockedOrder(db::Connection& c, const QString& docNo)
 
 // Runs body in one transaction with the moment it stamps, taken first of its
 // locks (after a shift close running then); a Stop or a database error rolls
-// it back.
+// it back. A transaction the server gave up for a lock conflict runs once
+// more; body starts from what it reads under its locks.
 template <class Body>
 TOutcome run(db::Connection& c, Body body)
 {
-    TOutcome out;
-    try {
-        db::Transaction tx(c);
-        body(out, TtSal_Record::MomentAfterCloses(c));
-        if (!tx.commit())
-            fail(QStringLiteral("commit failed"));
-        out.done = true;
-    } catch (const Stop& s) {
-        out.refusal = s.refusal;
-        out.error = s.error.isEmpty() ? s.refusal : s.error;
-    } catch (const std::exception& e) {
-        out.error = QString::fromUtf8(e.what());
-    }
-    if (!out.done)
-        out.cause = c.transactionFailure();
-    return out;
+    return tables::RunOnceMoreOnLockConflict(c, [&] {
+        TOutcome out;
+        try {
+            db::Transaction tx(c);
+            body(out, TtSal_Record::MomentAfterCloses(c));
+            if (!tx.commit())
+                fail(QStringLiteral("commit failed"));
+            out.done = true;
+        } catch (const Stop& s) {
+            out.refusal = s.refusal;
+            out.error = s.error.isEmpty() ? s.refusal : s.error;
+        } catch (const std::exception& e) {
+            out.error = QString::fromUtf8(e.what());
+        }
+        if (!out.done)
+            out.cause = c.transactionFailure();
+        return out;
+    });
+}
+
+// The order line's re-wash count as stored, the line and its garment locked
+// until the transaction ends (they follow their order's header in the lock
+// order). Refused when the line is gone.
+int lockedReWashCount(db::Connection& c, const QString& docNo, const QString& seqNo)
+{
+    const db::Params key{{"sDocNo", docNo}, {"sSeqNo", seqNo}};
+    int count = -1;
+    c.selectForUpdate(QStringLiteral("select nFreeFlag from tSal_RecDetl where sDocNo=:sDocNo and sSeqNo=:sSeqNo"),
+                      key, [&](const QSqlQuery& q) { count = db::Connection::readInt(q.value(0)); });
+    c.selectForUpdate(QStringLiteral("select sSeqNo from tSal_Clothes where sDocNo=:sDocNo and sSeqNo=:sSeqNo"), key,
+                      [](const QSqlQuery&) {});
+    if (count < 0)
+        refuse(flow::GarmentChangedText(seqNo));
+    return count;
 }
 
 // The fields every after-sales document carries.
@@ -113,47 +130,57 @@ TOutcome SaveReWash(db::Connection& c, TtSal_RecMastRec& order, std::vector<TtSa
                     std::vector<TtSal_ClothesRec>& garments, const std::vector<int>& ticked, const QString& reason,
                     const TActor& who)
 {
-    std::vector<TtSal_RecDetlRec> newLines = lines;
-    std::vector<TtSal_ClothesRec> newGarments = garments;
+    std::vector<TtSal_RecDetlRec> newLines;
+    std::vector<TtSal_ClothesRec> newGarments;
     TtSal_RecMastRec newOrder;
     TOutcome out = run(c, [&](TOutcome& o, const QDateTime& now) {
-        // Locks in the one order: the order, its garments and hooks, the
-        // re-wash number.
+        newLines = lines;
+        newGarments = garments;
+        // Locks in the one order: the order and its re-wash number, its
+        // lines and garments, their hooks.
         newOrder = lockedOrder(c, order.sDocNo);
         if (newOrder.nIsClose == -1)
             refuse(QStringLiteral("该单据已经撤单，无法返洗"));
-        TtSal_RecDetl recDetl(c);
-        TtSal_Clothes clothes(c);
+        TtSal_ReWashMast mast(c);
+        o.docNo = mast.NextRefundNo();
+        if (o.docNo.isEmpty())
+            fail(QStringLiteral("no re-wash number"));
         takeclothes::Hooks hooks;
         for (int i : ticked) {
             TtSal_RecDetlRec& line = newLines.at(size_t(i));
             TtSal_ClothesRec& g = newGarments.at(size_t(i));
+            // The re-wash count as stored: a garment another counter
+            // re-washed since the window read it is refused, never counted
+            // once for two re-washes.
+            if (lockedReWashCount(c, g.sDocNo, g.sSeqNo) != line.nFreeFlag)
+                refuse(flow::GarmentChangedText(g.sSeqNo));
             line.nFreeFlag += 1;
-            if (!recDetl.UpdateRecord(line, byDocSeq(line.sDocNo, line.sSeqNo)))
-                fail(QStringLiteral("order line"));
             // The hook as stored, not as the form read it: another counter
             // may have moved the garment meanwhile.
             for (const auto& h : takeclothes::OrderHooks(c, g.sDocNo, g.sSeqNo))
                 hooks.push_back(h);
+            // Back at the start of the flow, on no hook, and handed out
+            // again after the re-wash, so not handed out now; the garment's
+            // other columns stay as stored.
+            c.exec(QStringLiteral("update tSal_RecDetl set nFreeFlag=:nFreeFlag,nUpLoad=0 where "
+                                  "sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
+                   {{"nFreeFlag", line.nFreeFlag}, {"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}});
+            c.exec(QStringLiteral("update tSal_Clothes set nSendFlag=0,nHangFlag=0,nHookNo=-1,sStkNo=:sStkNo,"
+                                  "nTakeFlag=0,dtTakeDate=:dtTakeDate,nUpLoad=0 where sDocNo=:keyDocNo and "
+                                  "sSeqNo=:keySeqNo"),
+                   {{"sStkNo", QString()}, {"dtTakeDate", QVariant()}, {"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}});
             g.nSendFlag = 0;
             g.nHangFlag = 0;
             g.nHookNo = -1;
             g.sStkNo.clear();
             g.sStkName.clear();
-            // Handed out again after the re-wash, so not handed out now.
             g.nTakeFlag = 0;
             g.dtTakeDate = QDateTime();
             g.nFreeFlag = line.nFreeFlag;
-            if (!clothes.UpdateRecord(g, byDocSeq(g.sDocNo, g.sSeqNo)))
-                fail(QStringLiteral("garment"));
         }
         // The garment leaves its hook for the washing: the hook is counted
         // again without it, as a pickup would leave it.
         takeclothes::RecountHooks(c, hooks);
-        TtSal_ReWashMast mast(c);
-        o.docNo = mast.NextRefundNo();
-        if (o.docNo.isEmpty())
-            fail(QStringLiteral("no re-wash number"));
         TtSal_ReWashMastRec m;
         m.sDocNo = o.docNo;
         m.dtDate = now;

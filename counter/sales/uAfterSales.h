@@ -44,7 +44,10 @@ struct TOutcome {
 // Re-wash of the ticked garments (positions in lines and garments, which run
 // parallel): a document with one row per garment, one more re-wash on each
 // line, each garment back at the start of the flow and not handed out, the
-// order open again with the re-wash number in sBackNo.
+// order open again with the re-wash number in sBackNo. Each line's count is
+// read under its lock: a garment another counter re-washed since the window
+// read it is refused ("衣物状态已改变…"), and only the columns the re-wash
+// changes are written.
 TOutcome SaveReWash(db::Connection& c, counter::TtSal_RecMastRec& order, std::vector<counter::TtSal_RecDetlRec>& lines,
                     std::vector<counter::TtSal_ClothesRec>& garments, const std::vector<int>& ticked,
                     const QString& reason, const TActor& who);

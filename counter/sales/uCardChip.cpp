@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
+#include "counter/tables/LockConflict.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
@@ -77,6 +78,14 @@ bool AddMissingHolder(db::Connection& c, const TtCst_CardRec& card, const QDateT
     return customers.InsertRecord(m);
 }
 
+bool TouchHolder(db::Connection& c, const TtCst_CardRec& card, const QDateTime& now)
+{
+    counter::TtCst_Customer customers(c);
+    if (!card.sCstNo.isEmpty() && customers.RecordExists(card.sCstNo))
+        return customers.SetLastVisit(card.sCstNo, now);
+    return AddMissingHolder(c, card, now);
+}
+
 bool Write(TdmDatabase& dm, TtCst_Card& cards, int medium, const TtCst_CardRec& r)
 {
     switch (medium) {
@@ -101,8 +110,9 @@ namespace cardchip {
 
 void Fail(const QString& text) { throw Failure{text}; }
 
-TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const std::function<void()>& steps,
-                                  const std::function<bool()>& restore)
+namespace {
+
+TTransactionResult runOnce(db::Connection& c, bool& chipWritten, const std::function<void()>& steps)
 {
     TTransactionResult r;
     chipWritten = false;
@@ -123,6 +133,17 @@ TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const st
     } catch (const std::exception& e) {
         r.error = QString::fromLocal8Bit(e.what());
     }
+    return r;
+}
+
+} // namespace
+
+TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const std::function<void()>& steps,
+                                  const std::function<bool()>& restore)
+{
+    // A chip already written is put back below, never written a second time.
+    TTransactionResult r = tables::RunOnceMoreOnLockConflict(
+        c, [&] { return runOnce(c, chipWritten, steps); }, [&] { return !chipWritten; });
     if (!r.committed && chipWritten) {
         // The chip already holds what the database never got.
         r.restore = restore && restore() ? 1 : -1;

@@ -33,6 +33,11 @@ bool ClearMifare(TdmDatabase& dm, counter::TtCst_Card& cards);
 // plate when the shop has no row of it (a card of another shop). True when the
 // row is there; false when the insert failed (after its "数据信息" box).
 bool AddMissingHolder(db::Connection& c, const counter::TtCst_CardRec& card, const QDateTime& now);
+// The customer rows' step of a card's money action (counter/tables/RowLocks.h):
+// the last visit of the member the card names, and nothing else of the
+// member's row; or that member made from the card when the shop lacks it.
+// False after a failed write.
+bool TouchHolder(db::Connection& c, const counter::TtCst_CardRec& card, const QDateTime& now);
 
 // Writes the record on the chip of its medium (1 contact, 2 Mifare); true
 // when written. A card without a chip (medium 0) has nothing to write: true.
@@ -73,6 +78,9 @@ struct TTransactionResult {
 // has written. When the transaction does not commit after that, restore()
 // writes the card's previous image back. A step ends the action by throwing
 // Failure, db::Error or any std::exception (counter::ECardError included).
+// A transaction the server gave up for a lock conflict with another counter
+// before the chip was written runs once more (tables/LockConflict.h): steps
+// start from what they read under their locks, so they may run twice.
 TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const std::function<void()>& steps,
                                   const std::function<bool()>& restore);
 

@@ -1,6 +1,7 @@
 #include "counter/sales/uHangHooks.h"
 
 #include "counter/sales/uGarmentState.h"
+#include "counter/tables/LockConflict.h"
 #include "platform/db/Failure.h"
 
 #include <stdexcept>
@@ -115,14 +116,15 @@ bool THookSave::WriteGarment(const TtSal_ClothesRec& g)
                                     {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}});
 }
 
-QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
-                      const THookStep& deal, const THookStep& settle)
+namespace {
+
+QString saveWithHooksOnce(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
+                          const THookStep& deal, const THookStep& settle)
 {
     try {
         db::Transaction tx(c);
-        for (const TtSal_ClothesRec* g : listed)
-            if (QString e = flow::ChangedSinceListed(c, *g, withPlace); !e.isEmpty())
-                return e;
+        if (QString e = flow::ChangedSinceListed(c, listed, withPlace); !e.isEmpty())
+            return e;
         TtBas_Store stores(c);
         TtBas_HangPoint hooks(c);
         TtSal_Clothes clothes(c);
@@ -158,17 +160,27 @@ QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool wit
     return {};
 }
 
+} // namespace
+
+QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
+                      const THookStep& deal, const THookStep& settle)
+{
+    return tables::RunOnceMoreOnLockConflict(
+        c, [&] { return saveWithHooksOnce(c, listed, withPlace, stkNos, deal, settle); });
+}
+
 QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now)
 {
-    std::vector<THangRow> done = rows;
+    std::vector<THangRow> done;
     QStringList stkNos;
     TListedGarments listed;
-    for (const THangRow& r : done) {
+    for (const THangRow& r : rows) {
         listed.push_back(&r.garment);
         if (!stkNos.contains(r.garment.sStkNo))
             stkNos << r.garment.sStkNo;
     }
     const QString error = SaveWithHooks(c, listed, false, stkNos, [&](THookSave& save) -> QString {
+        done = rows; // each try deals from the rows as the list showed them
         for (THangRow& r : done) {
             const TtBas_StoreRec& store = save.places.at(r.garment.sStkNo);
             if (r.autoHook) {

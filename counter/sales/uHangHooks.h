@@ -47,14 +47,16 @@ using THookStep = std::function<QString(THookSave&)>;
 // The garments a save moves, each as its list showed it.
 using TListedGarments = std::vector<const counter::TtSal_ClothesRec*>;
 
-// One transaction in the one lock order: the listed garments and their
-// orders first (each checked against its list, "衣物状态已改变…" when another
+// One transaction in the one lock order: the listed garments' orders and
+// then the garments first (each checked against its list, "衣物状态已改变…" when another
 // counter changed it), then the places ("该存放处不存在" for a place that is not
 // there), then the hook table's write lock. Reads the places' hooks, runs deal
 // (the garments and the hooks in memory), writes the changed hooks back, runs
 // settle (the writes that must follow the hooks'; may be empty) and commits.
 // withPlace: the garment's place and hook are checked too. A step's text or
-// a failure ends it with nothing written; empty on success.
+// a failure ends it with nothing written; empty on success. A transaction
+// the server gave up for a lock conflict runs once more, deal and settle
+// included: they start from the listed rows, not from a try before.
 QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
                       const THookStep& deal, const THookStep& settle = {});
 

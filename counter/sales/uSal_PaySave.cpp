@@ -79,13 +79,27 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
 {
     const TPayOrder saved = order;
     const TtCst_CardRec savedCard = card;
-    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, cardWritten_, steps, [this] {
+    const paycalc::TCardSplit savedSplit = split_;
+    const Currency principalAfter = cardPrincipalAfter_, bonusAfter = cardBonusAfter_;
+    auto restore = [&] {
+        order = saved;
+        card = savedCard;
+        split_ = savedSplit;
+        cardPrincipalAfter_ = principalAfter;
+        cardBonusAfter_ = bonusAfter;
+    };
+    // A try the server gave up for a lock conflict runs again from the order
+    // and card as the window handed them over.
+    const auto fromTheStart = [&] {
+        restore();
+        steps();
+    };
+    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, cardWritten_, fromTheStart, [this] {
         return cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
     });
     if (r.committed)
         return true;
-    order = saved;
-    card = savedCard;
+    restore();
     QString text = failurePrefix + r.error;
     if (r.restore == 1)
         text += QStringLiteral("\n卡内金额已恢复为支付前的金额");
@@ -171,21 +185,22 @@ QString TSalPaySave::splitCardPayment()
     return {};
 }
 
-// The save's first step: the card row read again under its lock, and the
-// payment split again from it. A card that another counter changed since it
-// was read pays from what it holds now, or is refused when that no longer
-// covers the payment.
+// The save's first locks: the card row read again under its lock, and the
+// payment split again from it; then the member the card names, added when
+// the shop lacks it (the customer rows come next in the lock order). A card
+// that another counter changed since it was read pays from what it holds
+// now, or is refused when that no longer covers the payment; a card lost or
+// returned meanwhile is refused.
 void TSalPaySave::lockCard()
 {
     if (card.sCardNo.isEmpty())
         return;
     const TtCst_CardRec seen = card;
-    card = cards_->LockForChange(seen);
-    if (!CardChangedSince(seen, card))
-        return;
-    const QString refusal = splitCardPayment();
-    if (!refusal.isEmpty())
+    card = cards_->LockForChange(seen, &cardHasRow_);
+    if (CardChangedSince(seen, card) && !splitCardPayment().isEmpty())
         fail(tables::CardChangedText());
+    if (!cardchip::AddMissingHolder(dm_.adoCnn, card, Clock::now()))
+        fail(QStringLiteral("更新会员资料失败"));
 }
 
 void TSalPaySave::stampNewHeader(const QDateTime& now)
@@ -366,14 +381,12 @@ void TSalPaySave::writeCardJournal()
     card.cFreeCost = split_.bonusAfter;
 }
 
-// The card row, a customer the card names but the shop lacks, and the card
-// itself (last, so that a refused write undoes the whole save).
+// The card row (locked by lockCard) and the card itself (last, so that a
+// refused write undoes the whole save).
 void TSalPaySave::writeCardRow(bool pickup)
 {
     if (card.sCardNo.isEmpty())
         return;
-    if (!pickup)
-        card.nValid = 1;
     if (dm_.cCostValue > 0) {
         const Currency base =
             pickup ? order.header.cCash : order.header.cCash + order.header.cCardPay + order.header.cCredit;
@@ -381,17 +394,11 @@ void TSalPaySave::writeCardRow(bool pickup)
     }
     card.nExchCount += 1;
     const bool written =
-        cards_->RecordExists(card.sCardNo)
+        cardHasRow_
             ? cards_->UpdateRecord(card, {QStringLiteral(" where sCardNo=:keyCardNo"), {{"keyCardNo", card.sCardNo}}})
             : cards_->InsertRecord(card);
     if (!written)
         fail(QStringLiteral("更新卡失败"));
-    if (!card.sCstNo.isEmpty()) {
-        if (!cardchip::AddMissingHolder(dm_.adoCnn, card, Clock::now()))
-            fail(QStringLiteral("更新会员资料失败"));
-        if (pickup)
-            card.nValid = 1;
-    }
     cardchip::WriteInStep(dm_, *cards_, card, cardWritten_);
 }
 
@@ -554,7 +561,7 @@ bool TSalPaySave::AssignTagNumbers()
         return true;
     }
     TtBas_BarcodeSet ranges(dm_.adoCnn);
-    ranges.LoadRecords({QStringLiteral(" where nPosNo=:nPosNo order by nSeqNo "), {{"nPosNo", dm_.PosNo}}});
+    ranges.LockPosRanges(dm_.PosNo);
     for (size_t i = 0; i < order.garments.size(); ++i) {
         // The garment takes the next number of the last range that still has
         // one, and only that range advances.
@@ -568,13 +575,9 @@ bool TSalPaySave::AssignTagNumbers()
         from->nUsed = 1;
         from->nStartNo += 1;
     }
-    for (auto& r : ranges.Records) {
-        if (!r->nUsed)
-            continue;
-        if (!ranges.UpdateRecord(*r, {QStringLiteral(" where nPosNo =:keyPosNo and nSeqNo=:keySeqNo"),
-                                      {{"keyPosNo", dm_.PosNo}, {"keySeqNo", r->nSeqNo}}}))
+    for (auto& r : ranges.Records)
+        if (r->nUsed && !ranges.SetStartNo(*r))
             return false;
-    }
     return true;
 }
 

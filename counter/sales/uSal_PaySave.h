@@ -3,9 +3,10 @@
 // pickup, the extra charges of a paid order at pickup, and an unpaid order.
 // Each save is one transaction on the data module's shop connection: the
 // card row is read again under its lock first and the card payment computed
-// from it, then the order number, hooks, tag numbers, payment line numbers,
-// card journal numbers and the drawer are taken in the one lock order
-// (counter/tables/RowLocks.h), and any failure rolls back all of it. A chip
+// from it, then a missing card holder, the order number, hooks, tag numbers,
+// payment line numbers, card journal numbers and the drawer are taken in the
+// one lock order (counter/tables/RowLocks.h), and any failure rolls back all
+// of it. A chip
 // card is written after the database work and before the commit; when the
 // write stops half way or the commit then fails its previous image is
 // written back.
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<counter::TtSys_DocSetRec> docSet_; // the numbering row, read once per save
     counter::TtCst_CardRec cardBefore_;
     bool cardWritten_ = false;
+    bool cardHasRow_ = false; // the shop has the card's row (lockCard); else it is inserted from the chip
     paycalc::TCardSplit split_;
     Currency cardPrincipalAfter_, cardBonusAfter_;
 };

@@ -7,6 +7,7 @@
 #include "counter/print/uReceiptInputs.h"
 #include "counter/sales/uGarmentFlowView.h"
 #include "counter/sales/uGarmentState.h"
+#include "counter/tables/LockConflict.h"
 #include "counter/tables/uSystBas_ShopInfo.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/db/Failure.h"
@@ -212,28 +213,33 @@ bool TfrmSal_Send::Save()
     }
     const QString place = cbWashShop->currentData().toString();
     const QDateTime now = Clock::now();
+    std::vector<const TtSal_ClothesRec*> listed;
+    for (int r = 0; r < lvSend->rowCount(); ++r)
+        listed.push_back(clothes_->Records.at(size_t(RowKey(*lvSend, r))).get());
     std::vector<TtSal_ClothesRec> sent;
-    QString error;
-    try {
-        db::Transaction tx(dm_.adoCnn);
-        for (int r = 0; r < lvSend->rowCount() && error.isEmpty(); ++r) {
-            TtSal_ClothesRec g = *clothes_->Records.at(size_t(RowKey(*lvSend, r)));
-            error = flow::ChangedSinceListed(dm_.adoCnn, g, false);
-            if (!error.isEmpty())
-                break;
-            g.nSendFlag = 1;
-            g.dtSendDate = now;
-            g.sWashShopNo = place;
-            if (!clothes_->UpdateRecord(g, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
-                                            {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}}))
-                error = db::failureMessage(QStringLiteral("保存数据失败"), dm_.adoCnn.transactionFailure());
-            sent.push_back(std::move(g));
+    const QString error = tables::RunOnceMoreOnLockConflict(dm_.adoCnn, [&]() -> QString {
+        sent.clear();
+        try {
+            db::Transaction tx(dm_.adoCnn);
+            if (QString changed = flow::ChangedSinceListed(dm_.adoCnn, listed, false); !changed.isEmpty())
+                return changed;
+            for (const TtSal_ClothesRec* listedGarment : listed) {
+                TtSal_ClothesRec g = *listedGarment;
+                g.nSendFlag = 1;
+                g.dtSendDate = now;
+                g.sWashShopNo = place;
+                if (!clothes_->UpdateRecord(g, {QStringLiteral(" where sDocNo=:keyDocNo and sSeqNo=:keySeqNo"),
+                                                {{"keyDocNo", g.sDocNo}, {"keySeqNo", g.sSeqNo}}}))
+                    return db::failureMessage(QStringLiteral("保存数据失败"), dm_.adoCnn.transactionFailure());
+                sent.push_back(std::move(g));
+            }
+            if (!tx.commit())
+                return db::failureMessage(QStringLiteral("保存数据失败"), tx.failure());
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
         }
-        if (error.isEmpty() && !tx.commit())
-            error = db::failureMessage(QStringLiteral("保存数据失败"), tx.failure());
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
+        return {};
+    });
     if (!error.isEmpty()) {
         ui::showMessage(QStringLiteral("送洗失败:") + error, this);
         return false;

@@ -1,5 +1,6 @@
 #include "counter/sales/uSal_TakeClothesSave.h"
 
+#include "counter/tables/LockConflict.h"
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecMast.h"
@@ -142,21 +143,37 @@ Outcome recountHooks(db::Connection& c, const Hooks& hooks)
 }
 
 // Runs the steps in one transaction; a database error or a failed commit
-// rolls all of it back and reports failureText.
+// rolls all of it back and reports failureText. A transaction the server
+// gave up for a lock conflict runs once more.
 template <class Steps>
 Outcome inTransaction(db::Connection& c, const QString& failureText, Steps&& steps)
 {
-    try {
-        db::Transaction tx(c);
-        Outcome o = steps();
-        if (!o.ok())
-            return o; // the guard rolls back what was begun
-        if (!tx.commit())
-            return {Outcome::Failed, db::failureMessage(failureText, tx.failure())};
-        return o;
-    } catch (const db::Error& e) {
-        return {Outcome::Failed, db::failureMessage(failureText, e)};
-    }
+    return tables::RunOnceMoreOnLockConflict(c, [&]() -> Outcome {
+        try {
+            db::Transaction tx(c);
+            Outcome o = steps();
+            if (!o.ok())
+                return o; // the guard rolls back what was begun
+            if (!tx.commit())
+                return {Outcome::Failed, db::failureMessage(failureText, tx.failure())};
+            return o;
+        } catch (const db::Error& e) {
+            return {Outcome::Failed, db::failureMessage(failureText, e)};
+        }
+    });
+}
+
+// The order's header under its lock, first of an action on its garments (the
+// lock order): a refusal when it is gone, or void or closed since the window
+// showed it (another counter voided it or handed it out), else empty.
+QString lockOpenOrder(db::Connection& c, const QString& docNo)
+{
+    TtSal_RecMastRec state;
+    if (!counter::TtSal_RecMast(c).LockRecord(docNo, state))
+        return QStringLiteral("单号不存在");
+    if (state.nIsClose == -1 || state.nIsClose == 1)
+        return tables::OrderChangedText();
+    return {};
 }
 
 } // namespace
@@ -165,6 +182,8 @@ Outcome TakeGarment(db::Connection& c, const QString& docNo, const QString& seqN
 {
     const QString failed = QStringLiteral("数据保存失败");
     return inTransaction(c, failed, [&]() -> Outcome {
+        if (const QString refusal = lockOpenOrder(c, docNo); !refusal.isEmpty())
+            return {Outcome::Refused, refusal};
         const int taken = c.exec(QStringLiteral("update tSal_Clothes set nTakeFlag=1,dtTakeDate=:dtTakeDate,nUpLoad=0 "
                                                 "where sDocNo=:sDocNo and sSeqNo=:sSeqNo and nTakeFlag=0"),
                                  {{"dtTakeDate", now}, {"sDocNo", docNo}, {"sSeqNo", seqNo}});
@@ -198,6 +217,8 @@ Outcome ReportLost(db::Connection& c, const QString& docNo)
 {
     const QString failed = QStringLiteral("保存数据失败");
     return inTransaction(c, failed, [&]() -> Outcome {
+        if (const QString refusal = lockOpenOrder(c, docNo); !refusal.isEmpty())
+            return {Outcome::Refused, refusal};
         c.exec(QStringLiteral("update tSal_RecMast set nLoseFlag=1,nUpLoad=0 where sDocNo=:sDocNo"),
                {{"sDocNo", docNo}});
         return {};

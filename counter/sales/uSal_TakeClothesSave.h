@@ -76,9 +76,12 @@ Hooks OrderHooks(db::Connection& c, const QString& docNo, const QString& seqNo =
 // RecountHook for each of them, in the caller's transaction.
 void RecountHooks(db::Connection& c, const Hooks& hooks);
 
-// Hands one garment out: taken now, its hook recounted, in one transaction.
-// Refused with "该衣服已经取走" when it is already taken (also by another
-// counter in the meantime); "数据保存失败" when a write failed.
+// Hands one garment out: taken now, its hook recounted, in one transaction
+// that locks the order's header first. Refused with the order-changed text
+// when the order was voided or closed meanwhile (the customer has the
+// garment or the money back), with "该衣服已经取走" when it is already taken
+// (also by another counter in the meantime); "数据保存失败" when a write
+// failed.
 Outcome TakeGarment(db::Connection& c, const QString& docNo, const QString& seqNo, const QDateTime& now);
 
 // Closes the order: every garment not yet taken is taken now, the order is
@@ -88,7 +91,9 @@ Outcome TakeGarment(db::Connection& c, const QString& docNo, const QString& seqN
 // when a write failed.
 Outcome CloseOrder(db::Connection& c, const QString& docNo, const QDateTime& now);
 
-// Marks the order's ticket lost; "保存数据失败" when the write failed.
+// Marks the order's ticket lost, under the header's lock; refused with the
+// order-changed text when the order was voided or closed meanwhile;
+// "保存数据失败" when the write failed.
 Outcome ReportLost(db::Connection& c, const QString& docNo);
 
 } // namespace takeclothes

@@ -43,12 +43,14 @@ QString SaveTransfer(db::Connection& c, std::vector<TTransferRow>& rows, const Q
     int lastHook = 0;
     std::vector<int> newHooks;
     hanging::TListedGarments listed;
-    for (const TTransferRow& r : done)
+    for (const TTransferRow& r : rows)
         listed.push_back(&r.garment);
     const QString error = hanging::SaveWithHooks(
         c, listed, true, {stkNo},
         [&](hanging::THookSave& save) -> QString {
             place = save.places.at(stkNo);
+            newHooks.clear(); // each try deals afresh
+            lastHook = 0;
             for (TTransferRow& r : done) {
                 TtSal_ClothesRec& g = r.garment;
                 const int newHook = r.autoHook ? hanging::RetakeHook(save.hooks, place, g.sDocNo, g.nNewHookNo) : -1;

@@ -19,18 +19,28 @@
 //   0. the shift gate (tSal_Record's table lock): a money action takes it
 //      shared, with the moment it stamps (TtSal_Record::MomentAfterCloses),
 //      a shift close alone (TtSal_Record::LockForClose)
-//   1. the card row (tCst_Card)
-//   2. the order header (tSal_RecMast); an action that makes a new document
-//      (order, refund, re-wash) takes its number here, as it makes the header
-//   3. the garments (tSal_Clothes) and the hooks (tBas_Store, tBas_HangPoint)
-//   4. the other numbering rows: tag ranges, payment line numbers, card
-//      journal numbers (tCst_CardExchange), customer numbers, max+1 numbers
-//   5. the drawer (tSal_MoneyBox)
+//   1. the card rows (tCst_Card), several in card-number order; with them
+//      what belongs to the card alone: a new card's row, its blacklist row
+//   2. the customer rows (tCst_Customer): a member's row changed, a missing
+//      holder inserted, a new customer's number taken (the number takes the
+//      table's write lock, so a card issue also asks here whether its card
+//      number is still free)
+//   3. the order headers (tSal_RecMast), several in order-number order; an
+//      action that makes a new document (order, refund, re-wash) takes its
+//      number here (tSys_DocSet), before the garments
+//   4. the garments (tSal_Clothes) and order lines, then the storage places
+//      and the hooks (tBas_Store, tBas_HangPoint). A change of a garment's
+//      state locks its order's header first, even when it only reads it.
+//   5. the other numbering rows: tag ranges, payment line numbers, card
+//      journal numbers (tCst_CardExchange), max+1 numbers
+//   6. the drawer (tSal_MoneyBox)
 //
 // So a payment by card and a top-up of the same card at once queue on the
 // card row instead of each holding what the other waits for. On SQLite the
 // write transaction holds the whole file from its begin, and the order costs
-// nothing there.
+// nothing there. Should the server still give a transaction up for a lock
+// conflict (tables/LockConflict.h), the action's database work runs once
+// more from its start before the clerk is told anything.
 
 #include <QString>
 

@@ -264,6 +264,23 @@ protected:
         return found;
     }
 
+    // Every row of the fixed select followed by where, into Records, each
+    // locked as LockFirst locks one (where may end in an order by).
+    void LockRecords(const db::Where& where)
+    {
+        ClearRecords();
+        const TableDef<Rec>& d = Def();
+        Connection.selectForUpdate(
+            d.selectSql + where.text, where.params,
+            [&](const QSqlQuery& q) {
+                auto rec = std::make_unique<Rec>();
+                readRow(q, *rec);
+                CurrentRecord = rec.get();
+                Records.push_back(std::move(rec));
+            },
+            d.lockOf, db::Numerics::Exact);
+    }
+
     // Adds each amount to its column in the rows where selects, in one
     // statement ("c = c + :amount"): a sum that only adds stays right when two
     // counters add at once, without reading it first. Returns the number of

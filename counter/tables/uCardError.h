@@ -26,4 +26,9 @@ inline QString OldChipImageText()
     return QStringLiteral("卡内数据比系统记录旧（可能是复制或还原的卡），该卡不能使用，请联系店长");
 }
 
+// A card reported lost or returned, found so by an action that would change
+// it; the card forms and the till refuse it with the same words.
+inline QString CardLostText() { return QStringLiteral("该卡已挂失"); }
+inline QString CardReturnedText() { return QStringLiteral("该卡已经退卡"); }
+
 } // namespace counter

@@ -18,4 +18,18 @@ const TableDef<R>& TtBas_BarcodeSet::Definition()
     return def;
 }
 
+void TtBas_BarcodeSet::LockPosRanges(int posNo)
+{
+    LockRecords({QStringLiteral(" where nPosNo=:nPosNo order by nSeqNo"), {{"nPosNo", posNo}}});
+}
+
+bool TtBas_BarcodeSet::SetStartNo(const R& r)
+{
+    return write([&] {
+        Connection.exec(
+            QStringLiteral("update tBas_BarcodeSet set nStartNo=:nStartNo where nPosNo=:nPosNo and nSeqNo=:nSeqNo"),
+            {{"nStartNo", r.nStartNo}, {"nPosNo", r.nPosNo}, {"nSeqNo", r.nSeqNo}});
+    });
+}
+
 } // namespace counter

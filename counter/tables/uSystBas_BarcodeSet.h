@@ -22,6 +22,13 @@ public:
     using TableFrame::InsertRecord;
     using TableFrame::UpdateRecord;
 
+    // This POS's ranges in range order, read inside the caller's write
+    // transaction under their rows' lock (a numbering row of the lock order,
+    // counter/tables/RowLocks.h), so a range's numbers go out once.
+    void LockPosRanges(int posNo);
+    // Writes the range's next number; its other columns stay as stored.
+    bool SetStartNo(const TtBas_BarcodeSetRec& r);
+
 protected:
     const tables::TableDef<TtBas_BarcodeSetRec>& Def() const override { return Definition(); }
 };

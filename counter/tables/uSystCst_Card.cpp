@@ -3,6 +3,7 @@
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/TextSearch.h"
 #include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_Customer.h"
 #include "platform/secret/Secret.h"
@@ -165,23 +166,50 @@ bool CardChangedSince(const R& seen, const R& now)
            seen.nExchCount != now.nExchCount || seen.nValue != now.nValue || seen.nValid != now.nValid;
 }
 
+void RaiseChipCount(R& card)
+{
+    if (card.nICCard == 1 || card.nICCard == 2)
+        card.nExchCount += 1;
+}
+
+namespace {
+// Why a card that was valid when the window read it no longer is.
+QString invalidText(const R& seen, int state)
+{
+    if (state == -1)
+        return CardReturnedText();
+    return seen.nValid == 1 ? tables::CardChangedText() : CardLostText();
+}
+} // namespace
+
 R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
 {
     R row;
     const bool found = LockRecord(seen.sCardNo, row);
     if (hasRow)
         *hasRow = found;
-    if (!found)
-        return seen;
-    RefuseForeignNumberCard(seen, row);
     const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
+    if (!found) {
+        // Read after the lock: a return that deleted the row wrote its
+        // blacklist row in the same transaction.
+        const int hang = TtCst_CardHanged(Connection).GetHangType(seen.sCardNo);
+        if (hang == 1)
+            throw ECardError(CardReturnedText());
+        if (!onChip)
+            throw ECardError(tables::CardChangedText());
+        if (hang == 0 || seen.nValid != 1)
+            throw ECardError(CardLostText());
+        return seen;
+    }
+    RefuseForeignNumberCard(seen, row);
+    if (row.nValid != 1)
+        throw ECardError(invalidText(seen, row.nValid));
     if (onChip && seen.nExchCount < row.nExchCount)
         throw ECardError(OldChipImageText());
-    if (!onChip && seen.nValid == 1 && row.nValid != 1)
-        throw ECardError(tables::CardChangedText());
     if (onChip && seen.nExchCount > row.nExchCount) {
         R chip = seen; // written elsewhere since: the chip is the newer card
         chip.nRecState = row.nRecState;
+        chip.nValid = row.nValid;
         return chip;
     }
     row.nICCard = seen.nICCard;   // the medium the card was read from
@@ -195,6 +223,12 @@ void TtCst_Card::RefuseForeignNumberCard(const R& seen, const R& row) const
     const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
     if (!onChip && !ShopNo.isEmpty() && !row.sShopNo.isEmpty() && row.sShopNo != ShopNo)
         throw ECardError(QStringLiteral("非芯片卡只能在发卡店使用（此卡由%1店发行）").arg(row.sShopNo));
+}
+
+void TtCst_Card::LockCardsOfCustomer(const QString& customerNo)
+{
+    Connection.selectForUpdate(QStringLiteral("select sCardNo from tCst_Card where sCstNo=:sCstNo order by sCardNo"),
+                               {{"sCstNo", customerNo}}, [](const QSqlQuery&) {});
 }
 
 QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
@@ -231,26 +265,14 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
     const QDateTime now = Clock::now();
 
     if (layoutN) {
-        // The old layout names the card type: use it, or make it.
-        const QVariant type =
-            Connection.scalar(QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"),
-                              {{"sTypeName", r.sCardTypeName}});
-        if (type.isValid()) {
-            r.nCardType = db::Connection::readInt(type);
-        } else {
-            TtCst_CardTypeRec t;
-            t.nTypeNo = CardTypes->NextIndexNo();
-            t.sTypeName = r.sCardTypeName;
-            if (!CardTypes->InsertRecord(t))
-                return -1;
-            r.nCardType = t.nTypeNo;
-        }
         const QVariant holder = Connection.scalar(QStringLiteral("Select sCstNo from tCst_Card where sCardNo=:sCardNo"),
                                                   {{"sCardNo", r.sCardNo}});
         if (holder.isValid())
             r.sCstNo = db::Connection::readText(holder);
     }
 
+    // The customer's number before the card type's (the lock order of
+    // counter/tables/RowLocks.h: customers, then max+1 numbers).
     if (r.sCstNo.isEmpty()) {
         TtCst_CustomerRec c;
         c.sNo = Customers->NextCustomerNo(ShopNo, now);
@@ -268,6 +290,23 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
         r.sCstNo = c.sNo;
         if (layoutN)
             r.sCstName = c.sName;
+    }
+
+    if (layoutN) {
+        // The old layout names the card type: use it, or make it.
+        const QVariant type =
+            Connection.scalar(QStringLiteral("Select nTypeNo from tCst_CardType where sTypeName=:sTypeName"),
+                              {{"sTypeName", r.sCardTypeName}});
+        if (type.isValid()) {
+            r.nCardType = db::Connection::readInt(type);
+        } else {
+            TtCst_CardTypeRec t;
+            t.nTypeNo = CardTypes->NextIndexNo();
+            t.sTypeName = r.sCardTypeName;
+            if (!CardTypes->InsertRecord(t))
+                return -1;
+            r.nCardType = t.nTypeNo;
+        }
     }
 
     if (!RecordExists(r.sCardNo)) {

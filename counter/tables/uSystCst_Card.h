@@ -49,6 +49,12 @@ struct TtCst_CardRec {
 // state than seen: another counter changed the card since seen was read.
 bool CardChangedSince(const TtCst_CardRec& seen, const TtCst_CardRec& now);
 
+// An action that writes the card onto its chip counts one more exchange, on
+// the chip and on the row alike, so that the image written before can be
+// told from the new one (an old image is refused by LockForChange). A card
+// without a chip keeps its count.
+void RaiseChipCount(TtCst_CardRec& card);
+
 // Reading and writing member cards and garment tags on the readers. The
 // contact chip and Mifare code implements it and installs it once for the
 // program (TtCst_Card::SetCardDevice). Results are those of the TtCst_Card
@@ -131,11 +137,15 @@ public:
     // every card action (counter/tables/RowLocks.h). seen: the card as the
     // window read it, from the chip for a chip card. Gives the locked row; a
     // chip written at another shop since its row here (its exchange count
-    // above the row's) gives the chip; a card this shop has no row of gives
-    // seen (hasRow false). Throws ECardError, before anything is written, for
-    // a chip whose exchange count is below its row's (an old image of the
-    // card: copied or put back) and for a card without a chip that was
-    // reported lost or returned since the window read its row.
+    // above the row's) gives the chip; a chip card this shop has no row of
+    // gives seen (hasRow false), so that the caller inserts the row from the
+    // chip's image. Throws ECardError, before anything is written, for a chip
+    // whose exchange count is below its row's (an old image of the card:
+    // copied or put back), for a card reported lost or returned (by its row,
+    // or by the blacklist and the chip when there is no row), whatever its
+    // medium, and for a card without a chip whose row is gone: such a card is
+    // only its row, and a row that went away under the lock went with a
+    // return, so it is never made again from the window's copy.
     // A card without a chip (read by its number) whose row names another
     // issuing shop is refused too, whatever the foreign-card setting says:
     // its row here is this shop's copy, which no other shop's use reaches.
@@ -143,6 +153,12 @@ public:
     // Throws ECardError when seen, read without a chip, stands for a row
     // (row) that another shop issued.
     void RefuseForeignNumberCard(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;
+
+    // Locks the rows of every card of the customer, in card-number order,
+    // inside the caller's write transaction: an action that changes the
+    // member and its cards takes them before the member's row (the lock
+    // order of counter/tables/RowLocks.h).
+    void LockCardsOfCustomer(const QString& customerNo);
 
     // Stores a new card password as a salted hash; the row is uploaded again.
     bool UpdatePassword(const QString& cardNo, const QString& password);

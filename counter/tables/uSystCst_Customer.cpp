@@ -47,4 +47,12 @@ QString TtCst_Customer::NextCustomerNo(const QString& shopNo, const QDateTime& d
                          QStringLiteral("客户编号已用完"));
 }
 
+bool TtCst_Customer::SetLastVisit(const QString& no, const QDateTime& when)
+{
+    return write([&] {
+        Connection.exec(QStringLiteral("update tCst_Customer set dtLastTime=:dtLastTime,nUpLoad=0 where sNo=:sNo"),
+                        {{"dtLastTime", when}, {"sNo", no}});
+    });
+}
+
 } // namespace counter

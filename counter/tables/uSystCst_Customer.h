@@ -43,6 +43,10 @@ public:
     // never get the same number; the insert that uses it takes it. A database
     // error reaches the caller.
     QString NextCustomerNo(const QString& shopNo, const QDateTime& date);
+    // The member's last visit (and nUpLoad 0), every other column as stored:
+    // a card action never puts back a name or telephone another counter
+    // changed meanwhile. False after a failed write.
+    bool SetLastVisit(const QString& no, const QDateTime& when);
 
 protected:
     const tables::TableDef<TtCst_CustomerRec>& Def() const override { return Definition(); }

@@ -12,15 +12,23 @@
 #include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FakeCardDevice.h"
 
+#include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
+#include "counter/members/uCst_CustomerEdit.h"
+#include "counter/members/uCst_ReturnCard.h"
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/uCardError.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 
 using counter::TtCst_CardRec;
@@ -107,9 +115,256 @@ protected:
         EXPECT_EQ(balance(row(cardNo)), left.toString(2)) << "the card row against its journal";
     }
 
+    static bool returnCard(TdmDatabase& at, const TtCst_CardRec& card, const char* refund)
+    {
+        auto cards = cardchip::NewCardObject(at);
+        return counter::ReturnCard(at, *cards, card, money(refund));
+    }
+    // A card of this shop without a chip, member K001, holding 100.
+    TtCst_CardRec numberOnlyCard(const QString& no)
+    {
+        TtCst_CardRec r = addCard(no, 100, 0, 0);
+        db().exec(QStringLiteral("update tCst_Card set sShopNo=:s where sCardNo=:c"), {{"s", dm->ShopNo}, {"c", no}});
+        r.sShopNo = dm->ShopNo;
+        return r;
+    }
+    double drawers() { return one("select coalesce(sum(cCash),0) from tSal_MoneyBox").toDouble(); }
+    // No card returned here has a row again.
+    void expectNoReturnedCardAlive()
+    {
+        EXPECT_EQ(one("select count(*) from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo "
+                      "where h.nType=1"),
+                  "0");
+    }
+
+    // Two counters on the card at once: a third connection holds the card's
+    // row (the shop file's write lock on SQLite) while the counters start,
+    // the one named first a moment before the other, and reach it; then it
+    // lets go. What each action returned.
+    std::pair<bool, bool> atOnce(const QString& cardNo, const std::function<bool(TdmDatabase&)>& first,
+                                 const std::function<bool(TdmDatabase&)>& then)
+    {
+        return atOnce(
+            [&](db::Connection& holder) {
+                holder.select(QStringLiteral("select sCardNo from tCst_Card where sCardNo=:c") +
+                                  holder.dialect().lockForUpdate(),
+                              {{"c", cardNo}}, [](const QSqlQuery&) {});
+            },
+            first, then);
+    }
+    // The same behind whatever hold takes in the third connection's transaction.
+    std::pair<bool, bool> atOnce(const std::function<void(db::Connection&)>& hold,
+                                 const std::function<bool(TdmDatabase&)>& first,
+                                 const std::function<bool(TdmDatabase&)>& then)
+    {
+        const std::vector<bool> r = atOnce(hold, {first, then});
+        return {r.at(0), r.at(1)};
+    }
+    // Counters at once: a third connection, on a thread of its own, takes
+    // hold in its transaction; each action then starts at a counter of its
+    // own (POS 1, 2, ...), a moment after the one before, and reaches what
+    // the third holds. Then the third lets go. onThisThread, when given, runs
+    // here meanwhile (a window's action, which waits too); the third lets go
+    // while it runs. What each action returned.
+    std::vector<bool> atOnce(const std::function<void(db::Connection&)>& hold,
+                             const std::vector<std::function<bool(TdmDatabase&)>>& actions,
+                             const std::function<void()>& onThisThread = {})
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread third([&, letGo = release.get_future()] {
+            auto holder = shop().openAnother();
+            holder->beginTransaction();
+            hold(*holder);
+            held.set_value();
+            letGo.wait();
+            EXPECT_TRUE(holder->commitTransaction());
+        });
+        held.get_future().wait();
+        std::atomic<int> done{0};
+        QStringList errors;
+        std::mutex errorsLock;
+        std::vector<char> results(actions.size(), 0);
+        auto counterAt = [&](size_t i) {
+            try {
+                TdmDatabase at(shop().folder());
+                if (!at.adoCnn.open(shop().settings()))
+                    throw db::Error(at.adoCnn.lastError());
+                at.PosNo = int(i) + 1;
+                at.ShopNo = dm->ShopNo;
+                at.OperatorID = dm->OperatorID;
+                at.cCostValue = dm->cCostValue;
+                results[i] = actions[i](at) ? 1 : 0;
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> g(errorsLock);
+                errors << QString::fromUtf8(e.what());
+            }
+            ++done;
+        };
+        std::vector<std::thread> counters;
+        for (size_t i = 0; i < actions.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            counters.emplace_back([&, i] { counterAt(i); });
+        }
+        if (onThisThread) {
+            std::thread releaser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                release.set_value();
+            });
+            onThisThread();
+            releaser.join();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            EXPECT_EQ(done.load(), 0) << "every counter waits for what the third holds";
+            release.set_value();
+        }
+        for (std::thread& t : counters)
+            t.join();
+        third.join();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        return {results.begin(), results.end()};
+    }
+    // No message a clerk read tells of a deadlock.
+    void expectNoDeadlockTold()
+    {
+        for (const QString& text : dialogs.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("死锁")) || text.contains(QLatin1String("deadlock")))
+                << text.toStdString();
+    }
+
     TtCst_CardRec numberCard;
     std::unique_ptr<TdmDatabase> second;
 };
+
+// A card without a chip returned at one counter while another counter tops
+// it up, pays with it or returns it from what it read before: the one that
+// saves second finds the card gone, or changed, under the card row's lock and
+// is refused. A returned card never comes back (with the money the first
+// counter read on it), and every card row left equals its journal.
+TEST_P(CardTwoCounters, AReturnedCardNeverComesBack)
+{
+    using Action = std::function<bool(TdmDatabase&, const TtCst_CardRec&)>;
+    const Action topUp50 = [](TdmDatabase& at, const TtCst_CardRec& c) { return topUp(at, c, "50"); };
+    const Action pay30 = [](TdmDatabase& at, const TtCst_CardRec& c) { return payNewOrder(at, c, "30"); };
+    const Action return100 = [](TdmDatabase& at, const TtCst_CardRec& c) { return returnCard(at, c, "100"); };
+    struct Case {
+        const char* name;
+        Action first;       // read the card, then waited
+        Action meanwhile;   // saved at the other counter in between
+        const char* refusal;
+        const char* balance; // nullptr: the card is returned
+        double drawerMoved;  // cash into the drawers
+    } cases[] = {
+        {"a top-up while the card is returned", topUp50, return100, "充值失败：该卡已经退卡", nullptr, -100},
+        {"a payment while the card is returned", pay30, return100, "支付失败：该卡已经退卡", nullptr, -100},
+        {"a return while the card is topped up", return100, topUp50, "该卡余额已被其他收银台修改，请重新读卡", "150.00",
+         50},
+        {"a return while the card pays", return100, pay30, "该卡余额已被其他收银台修改，请重新读卡", "70.00", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString no = QStringLiteral("R%1").arg(++n);
+        const TtCst_CardRec seen = numberOnlyCard(no);
+        const double drawersBefore = drawers();
+        dialogs.messages.clear();
+        bool otherSaved = false;
+        bool saved = true;
+        {
+            BetweenReadAndSave meanwhile(dm->adoCnn, [&] { otherSaved = c.meanwhile(*second, seen); });
+            saved = c.first(*dm, seen);
+            EXPECT_TRUE(meanwhile.fired());
+        }
+        EXPECT_TRUE(otherSaved);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(dialogs.shown(QString::fromUtf8(c.refusal))) << dialogs.joined();
+        if (c.balance) {
+            EXPECT_EQ(balance(row(no)), c.balance);
+            expectJournalMatchesRow(no, "100");
+        } else {
+            EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(no)), "0");
+            EXPECT_EQ(one(QStringLiteral("select nFlag from tCst_CardExchange where sCardNo='%1'").arg(no)), "9")
+                << "the return's row alone";
+        }
+        EXPECT_DOUBLE_EQ(drawers() - drawersBefore, c.drawerMoved);
+    }
+    expectNoReturnedCardAlive();
+    EXPECT_EQ(one("select count(*) from tSal_RecMast"), "1") << "only the payment that came first";
+}
+
+// The same pairs at once, behind a third connection holding the card's row,
+// in both orders: exactly one of the two goes through, whichever gets the
+// row first, and the card is returned or equals its journal.
+TEST_P(CardTwoCounters, AReturnAndATopUpOrPaymentAtOnceLeaveOneOfThem)
+{
+    int n = 0;
+    for (const bool returnFirst : {true, false}) {
+        for (const char* other : {"top-up", "payment"}) {
+            SCOPED_TRACE(std::string(returnFirst ? "the return first, then a " : "the return after a ") + other);
+            const QString no = QStringLiteral("A%1").arg(++n);
+            const TtCst_CardRec seen = numberOnlyCard(no);
+            const bool topUpToo = QLatin1String(other) == QLatin1String("top-up");
+            const std::function<bool(TdmDatabase&)> giveBack = [&](TdmDatabase& at) {
+                return returnCard(at, seen, "100");
+            };
+            const std::function<bool(TdmDatabase&)> use = [&](TdmDatabase& at) {
+                return topUpToo ? topUp(at, seen, "50") : payNewOrder(at, seen, "30");
+            };
+            const auto [a, b] = returnFirst ? atOnce(no, giveBack, use) : atOnce(no, use, giveBack);
+            EXPECT_NE(a, b) << "exactly one of them";
+            const bool returned = returnFirst ? a : b;
+            if (returned) {
+                EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(no)), "0");
+            } else {
+                EXPECT_EQ(balance(row(no)), topUpToo ? "150.00" : "70.00");
+                expectJournalMatchesRow(no, "100");
+            }
+        }
+    }
+    expectNoReturnedCardAlive();
+}
+
+// Two counters issuing one new card number at once: one issues it, the other
+// is told the number exists, on the server as on the shop file.
+TEST_P(CardTwoCounters, ACardNumberIssuedAtTwoCountersAtOnceIsIssuedOnce)
+{
+    const std::function<bool(TdmDatabase&)> issue = [](TdmDatabase& at) {
+        TCardIssueInput in;
+        in.customer.sName = QStringLiteral("王五");
+        in.card.sCardNo = QStringLiteral("NEW1");
+        in.card.nCardType = 1;
+        in.deposit = in.cashPart = money("50");
+        auto cards = cardchip::NewCardObject(at);
+        return TCardIssue(at, *cards).Issue(in);
+    };
+    const double drawersBefore = drawers();
+    const auto [a, b] = atOnce(
+        [](db::Connection& holder) { holder.lockTableForWrite(QStringLiteral("tCst_Customer")); }, issue, issue);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("发卡失败：该卡号已经存在")});
+    EXPECT_EQ(one("select count(*) from tCst_Card where sCardNo='NEW1'"), "1");
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange where sCardNo='NEW1'"), "1");
+    EXPECT_DOUBLE_EQ(drawers() - drawersBefore, 50);
+}
+
+// A card reported lost after the till read it is refused under the lock and
+// stays lost: the till never makes a lost card valid again.
+TEST_P(CardTwoCounters, ACardReportedLostMeanwhileIsRefusedAndStaysLost)
+{
+    bool hung = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] {
+            hung = counter::HangCard(*second, QStringLiteral("N001"), QStringLiteral("挂失失败"), nullptr);
+        });
+        EXPECT_FALSE(payNewOrder(*dm, numberCard, "30"));
+    }
+    ASSERT_TRUE(hung);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + tables::CardChangedText())) << dialogs.joined();
+    EXPECT_EQ(row("N001").nValid, 0);
+    EXPECT_EQ(balance(row("N001")), "100.00");
+    EXPECT_EQ(one("select count(*) from tSal_RecMast"), "0");
+}
 
 TEST_P(CardTwoCounters, PaymentsAtBothCountersBothCount)
 {
@@ -204,6 +459,47 @@ TEST_P(CardTwoCounters, MemberChangeKeepsAPaymentMadeMeanwhile)
     EXPECT_EQ(r.sCstName, "李四");
     EXPECT_EQ(r.sTel, "13900000001");
     expectJournalMatchesRow("N001", "100");
+}
+
+// A top-up writes the member's last visit and nothing else of the member: a
+// name and telephone another counter changed meanwhile stay.
+TEST_P(CardTwoCounters, TopUpKeepsAMemberChangedMeanwhile)
+{
+    bool changed = false;
+    {
+        BetweenReadAndSave meanwhile(dm->adoCnn, [&] {
+            changed = second->adoCnn.exec(QStringLiteral("update tCst_Customer set sName='李四',sTel1='139' "
+                                                         "where sNo='K001'")) == 1;
+        });
+        ASSERT_TRUE(topUp(*dm, numberCard, "50"));
+    }
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(one("select sName,sTel1 from tCst_Customer where sNo='K001'"), "李四|139");
+    EXPECT_EQ(one("select nUpLoad from tCst_Customer where sNo='K001'"), "0") << "the last visit goes up";
+}
+
+// A member change written onto the chip counts one more exchange on the chip
+// and the row, so that the image written before it is told from the new one.
+TEST_P(CardTwoCounters, AMemberChangeOnTheChipCountsOneMoreExchange)
+{
+    FakeCardDevice device;
+    TtCst_CardRec chip = row("C001");
+    chip.nICCard = 1;
+    device.card = chip;
+    TtCst_CardRec changedCard = chip;
+    changedCard.sCstName = QStringLiteral("李四");
+    counter::TtCst_CustomerRec member;
+    member.sNo = QStringLiteral("K001");
+    member.sName = QStringLiteral("李四");
+    auto cards = cardchip::NewCardObject(*dm);
+    ASSERT_TRUE(TCardTopUp(*dm, *cards).UpdateMember(member, chip, changedCard)) << dialogs.joined();
+    EXPECT_EQ(row("C001").nExchCount, chip.nExchCount + 1);
+    EXPECT_EQ(device.card->nExchCount, chip.nExchCount + 1);
+    EXPECT_EQ(device.card->sCstName, "李四");
+    // The image from before the change, put back on a card, is an old one.
+    device.card = chip;
+    EXPECT_FALSE(payNewOrder(*dm, chip, "10"));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("支付失败：") + counter::OldChipImageText())) << dialogs.joined();
 }
 
 // The chip at the till is older than its row (another counter charged the
@@ -305,6 +601,64 @@ TEST_P(CardTwoCounters, ACardNumberLongerThanItsChipIsRefusedAtIssue)
     }
 }
 
+// The server gives a card action up for a lock conflict (a deadlock is
+// injected where it would be found). Before the chip is written the action
+// runs once more and saves, with nothing told and nothing written twice; a
+// second conflict is told once; a conflict at the commit, after the chip was
+// written, is not run again: the chip is put back and the clerk told.
+TEST_P(CardTwoCounters, AnActionGivenUpForALockConflictRunsOnceMoreBeforeItsChipIsWritten)
+{
+    const struct {
+        const char* name;
+        const char* statement; // where the conflict strikes
+        int conflicts;
+        bool payment; // else a top-up of 50
+        bool saved;
+        int chipWrites;
+    } cases[] = {
+        {"top-up, at its journal row", "insert into tCst_CardExchange", 1, false, true, 1},
+        {"payment, at the card row", "select", 1, true, true, 1},
+        {"payment, at its payment line", "insert into tSal_Payment", 1, true, true, 1},
+        {"top-up, twice", "insert into tCst_CardExchange", 2, false, false, 0},
+        {"top-up, at the commit", "COMMIT", 1, false, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCardDevice device;
+        TtCst_CardRec chip = row("C001");
+        chip.nICCard = 1;
+        device.card = chip;
+        const QStringList tables = {"tCst_Card order by sCardNo", "tCst_CardExchange order by sExchID",
+                                    "tSal_RecMast order by sDocNo", "tSal_MoneyBox order by nPosNo"};
+        const QStringList before = state(tables);
+        const QString orders = one("select count(*) from tSal_RecMast");
+        dialogs.messages.clear();
+        int struck = 0;
+        dm->adoCnn.setStatementHook([&](const QString& sql) {
+            const bool here = sql.startsWith(QLatin1String(c.statement), Qt::CaseInsensitive) &&
+                              (QLatin1String(c.statement) != QLatin1String("select") ||
+                               sql.contains(QLatin1String("from tCst_Card ")));
+            return here && struck < c.conflicts && ++struck ? QStringLiteral("ERROR:  deadlock detected") : QString();
+        });
+        const bool saved = c.payment ? payNewOrder(*dm, chip, "10") : topUp(*dm, chip, "50");
+        dm->adoCnn.setStatementHook({});
+        EXPECT_EQ(struck, c.conflicts);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(device.writes, c.chipWrites);
+        if (c.saved) {
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+            EXPECT_EQ(balance(*device.card), balance(row("C001")));
+            EXPECT_EQ(one("select count(*) from tSal_RecMast").toInt(), orders.toInt() + (c.payment ? 1 : 0));
+            expectJournalMatchesRow("C001", "70");
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+            EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("充值失败："))) << dialogs.joined();
+            EXPECT_EQ(state(tables), before);
+            EXPECT_EQ(balance(*device.card), balance(chip)) << "the chip as it was";
+        }
+    }
+}
+
 RUN_ON_BOTH_ENGINES(CardTwoCounters);
 
 // On the shop server a payment and a top-up of one card at the same moment:
@@ -355,6 +709,76 @@ TEST_P(CardAtOnceOnServer, PaymentAndTopUpBothGoThrough)
     for (const QString& text : dialogs.texts())
         ADD_FAILURE() << text.toStdString();
     EXPECT_EQ(balance(row("N001")), "130.00");
+    expectJournalMatchesRow("N001", "100");
+}
+
+// A card issue, a payment that adds its card's missing holder, and a top-up of
+// that card, at once behind a third connection holding the card journal's
+// numbers, in both orders of the first two. The issue takes a new customer's
+// number and the payment adds a customer before either takes a journal
+// number, so they queue instead of each holding what the other waits for:
+// all three go through, and no clerk reads of a deadlock.
+TEST_P(CardAtOnceOnServer, AnIssueAPaymentAddingAHolderAndATopUpNeverDeadlock)
+{
+    int round = 0;
+    for (const bool issueFirst : {false, true}) {
+        SCOPED_TRACE(issueFirst ? "the issue first" : "the payment first");
+        ++round;
+        const QString cardNo = QStringLiteral("H%1").arg(round);
+        const QString holderNo = QStringLiteral("K50%1").arg(round);
+        TtCst_CardRec card = numberOnlyCard(cardNo);
+        db().exec(QStringLiteral("update tCst_Card set sCstNo=:k where sCardNo=:c"), {{"k", holderNo}, {"c", cardNo}});
+        card.sCstNo = holderNo;
+        const std::function<bool(TdmDatabase&)> pay = [&](TdmDatabase& at) { return payNewOrder(at, card, "20"); };
+        const std::function<bool(TdmDatabase&)> issue = [&](TdmDatabase& at) {
+            TCardIssueInput in;
+            in.customer.sName = QStringLiteral("王五");
+            in.card.sCardNo = QStringLiteral("NEW%1").arg(round);
+            in.card.nCardType = 1;
+            in.deposit = in.cashPart = money("50");
+            auto cards = cardchip::NewCardObject(at);
+            return TCardIssue(at, *cards).Issue(in);
+        };
+        const std::function<bool(TdmDatabase&)> add = [&](TdmDatabase& at) { return topUp(at, card, "50"); };
+        const std::vector<bool> done = atOnce(
+            [](db::Connection& holder) { holder.lockTableForWrite(QStringLiteral("tCst_CardExchange")); },
+            issueFirst ? std::vector{issue, pay, add} : std::vector{pay, issue, add});
+        EXPECT_EQ(done, std::vector<bool>({true, true, true})) << dialogs.joined();
+        expectNoDeadlockTold();
+        EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Customer where sNo='%1'").arg(holderNo)), "1");
+        EXPECT_EQ(balance(row(cardNo)), "130.00");
+        expectJournalMatchesRow(cardNo, "100");
+    }
+}
+
+// A member's change at the member window while another counter tops up one of
+// the member's cards, both waiting behind a third connection that holds the
+// card: the member window takes the member's cards before the member's row,
+// as the top-up does, so one waits for the other. Both are saved.
+TEST_P(CardAtOnceOnServer, AMemberChangeAndATopUpOfItsCardNeverDeadlock)
+{
+    const TtCst_CardRec card = numberCard;
+    bool edited = false;
+    const std::vector<bool> done = atOnce(
+        [](db::Connection& holder) {
+            holder.select(QStringLiteral("select sCardNo from tCst_Card where sCardNo='N001' for update"), {},
+                          [](const QSqlQuery&) {});
+        },
+        {[&](TdmDatabase& at) { return topUp(at, card, "50"); }},
+        [&] {
+            TfrmCst_CustomerEdit edit;
+            ASSERT_TRUE(edit.EditCustomer(QStringLiteral("K001")));
+            edit.edtName->setText(QStringLiteral("张三丰"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150)); // the top-up waits first
+            edit.btnSave->click();
+            edited = edit.result() == QDialog::Accepted;
+        });
+    EXPECT_EQ(done, std::vector<bool>{true}) << dialogs.joined();
+    EXPECT_TRUE(edited) << dialogs.joined();
+    expectNoDeadlockTold();
+    EXPECT_EQ(one("select sName from tCst_Customer where sNo='K001'"), "张三丰");
+    EXPECT_EQ(row("N001").sCstName, "张三丰");
+    EXPECT_EQ(balance(row("N001")), "150.00");
     expectJournalMatchesRow("N001", "100");
 }
 

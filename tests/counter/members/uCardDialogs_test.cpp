@@ -283,8 +283,6 @@ TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)
 {
     addCustomer("K001", "张三", "010", "", "");
     addCard("C1", "K001", 1);
-    counter::TtCst_CardRec chip;
-    ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C1"), chip));
 
     struct Case {
         const char* name;
@@ -301,7 +299,12 @@ TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)
     };
     for (const Case& c : cases) {
         db().exec("update tCst_Customer set sName='张三'");
+        db().exec("update tCst_Card set sCstName='张三'");
         dialogs.messages.clear();
+        // The chip as the last case left it (a chip written before counts one
+        // more exchange, on the chip and on the row).
+        counter::TtCst_CardRec chip;
+        ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C1"), chip));
         FakeCardDevice device;
         if (c.cardOnReader) {
             device.card = chip;
@@ -316,6 +319,10 @@ TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)
         EXPECT_EQ(one("select sName from tCst_Customer"), c.saved ? "张三丰" : "张三") << c.name;
         if (c.cardOnReader) {
             EXPECT_EQ(device.card->sCstName, c.saved ? "张三丰" : "张三") << c.name;
+            counter::TtCst_CardRec row;
+            ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(QStringLiteral("C1"), row));
+            EXPECT_EQ(row.nExchCount, chip.nExchCount + (c.saved ? 1 : 0)) << c.name;
+            EXPECT_EQ(device.card->nExchCount, row.nExchCount) << c.name << ": chip and row agree";
         }
     }
 }

@@ -186,8 +186,6 @@ TEST_P(CardTopUp, EveryFailingStatementLeavesNothingAndTheChipAsItWas)
             dialogs.messages.clear();
             TCardTopUpInput in;
             in.card = *device.card;
-            in.member.sNo = QStringLiteral("K1");
-            in.member.sName = QStringLiteral("张三");
             in.deposit = Currency::fromInt(100);
             in.gift = Currency::fromInt(20);
             in.cashPart = in.deposit;

@@ -79,7 +79,7 @@ TEST_P(PointsTest, EachKindWritesItsRows)
         SCOPED_TRACE(c.kind);
         db().exec("delete from tCst_CstValueProc");
         db().exec("delete from tCst_CardExchange");
-        db().exec("update tCst_Card set nValue=12,cFreeCost=20,nCardType=1");
+        db().exec("update tCst_Card set nValue=12,cFreeCost=20,nCardType=1,nExchCount=3");
         device.card = chip;
         ScriptedDialogs dialogs;
         ASSERT_TRUE(redeem(c.kind, QString::fromUtf8(c.points), QString::fromUtf8(c.amount), dialogs));
@@ -88,6 +88,10 @@ TEST_P(PointsTest, EachKindWritesItsRows)
         EXPECT_EQ(one("select nValue,cFreeCost,nCardType from tCst_Card"), QString::fromUtf8(c.card));
         EXPECT_EQ(rows("select sCardNo from tCst_CardExchange").size(), c.journalRows);
         EXPECT_EQ(device.card->nValue, QString::fromUtf8(c.card).section('|', 0, 0).toInt()) << "the chip follows";
+        // A chip written counts one more exchange, on the chip and the row, so
+        // the image before it is told from the new one.
+        EXPECT_EQ(device.card->nExchCount, 4);
+        EXPECT_EQ(one("select nExchCount from tCst_Card"), "4");
     }
     EXPECT_EQ(one("select nFlag,nInputType,cCashPay,cFreeCost,cLeftAmt,sEmployee from tCst_CardExchange"), "");
 }

@@ -11,6 +11,8 @@
 #include "platform/printers/Printers.h"
 
 #include "counter/members/uCst_ReNewCard.h"
+#include "counter/members/uMCImport.h"
+#include "counter/tables/RowLocks.h"
 #include "tests/support/Money.h"
 
 #include <QLineEdit>
@@ -71,6 +73,50 @@ TEST_P(ReNewCardTest, MovesTheBalanceToTheNewCardAndChip)
     EXPECT_EQ(device.card->sCardNo, "NEW1");
     EXPECT_EQ(device.card->cInputCash + device.card->cFreeCost, 70_cy);
     EXPECT_EQ(one("select nType from tCst_CardHanged where sCardNo='OLD1'"), "0") << "the old card stays listed";
+}
+
+// The form shows the lost card's balance when it opens; a handheld import at
+// another counter spends 10 of it before 补卡. The re-issue moves what the
+// card's row holds under its lock, so it refuses (the form no longer shows
+// it) and writes nothing; opened again, it moves what is left.
+TEST_P(ReNewCardTest, ABalanceChangedSinceTheFormOpenedIsRefusedAndNothingMoves)
+{
+    ScriptedDialogs dialogs;
+    TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
+    form.OldCardNo = QStringLiteral("OLD1");
+    form.show();
+    ASSERT_EQ(form.edtCardAmt->text(), QStringLiteral("50.00"));
+    {
+        TdmDatabase other(shop().folder());
+        ASSERT_TRUE(other.adoCnn.open(shop().settings()));
+        counter::TMCImport import(other.adoCnn);
+        import.ShopNo = dm->ShopNo;
+        import.PosNo = 2;
+        auto spent = std::make_unique<counter::TtCst_CardExchangeRec>();
+        spent->sCardNo = QStringLiteral("OLD1");
+        spent->nFlag = 4;
+        spent->cCashPay = 10_cy;
+        spent->sDocNo = QStringLiteral("1");
+        spent->dtYmd = Clock::now();
+        spent->cCashAfter = 40_cy;
+        spent->cFreeAfter = 20_cy;
+        spent->nTermCount = 9;
+        spent->nCardType = 1;
+        import.Exchanges.Records.push_back(std::move(spent));
+        ASSERT_EQ(import.Import(0, 0, QStringLiteral("001"), Clock::now(), [](const auto&) { return true; }),
+                  counter::TMCImport::ImportResult::Done);
+    }
+    const QStringList before = state(tables);
+    form.edtNewCard->setText(QStringLiteral("NEW1"));
+    form.edtCost->setText(QStringLiteral("5"));
+    form.btnHangedClick();
+    EXPECT_EQ(dialogs.texts().back(), tables::CardChangedText());
+    EXPECT_EQ(state(tables), before) << "no money made on a new card";
+    EXPECT_EQ(device.card->sCardNo, "OLD1") << "nothing written on the chip";
+
+    ASSERT_TRUE(reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs)) << dialogs.joined();
+    EXPECT_EQ(one("select cInputCash+cFreeCost from tCst_Card where sCardNo='NEW1'"), "60");
+    EXPECT_EQ(one("select cCashPay+cFreeCost from tCst_CardExchange where sCardNo='OLD1' and nFlag=8"), "-60");
 }
 
 TEST_P(ReNewCardTest, ZeroFeeLeavesTheDrawerAlone)

@@ -210,7 +210,16 @@ TEST_P(DownloadTest, TwoTransactionsInOneMinuteAreKeptAndASecondDownloadSavesNot
                 });
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].doc, QStringLiteral("7"));
-    EXPECT_DOUBLE_EQ(got[0].left, 103);
+    // The card has no chip: each payment goes onto what its row holds (100,
+    // no bonus), whatever the terminal thought it held; the row and the
+    // journal end alike.
+    EXPECT_DOUBLE_EQ(got[0].left, 94);
+    EXPECT_DOUBLE_EQ(got[1].left, 88);
+    TtCst_CardRec c;
+    ASSERT_TRUE(TtCst_Card(db()).GetRecord(QStringLiteral("C0001"), c));
+    EXPECT_EQ(c.cInputCash, Currency::fromInt(88));
+    EXPECT_EQ(c.cFreeCost, Currency());
+    EXPECT_EQ(c.nExchCount, 2);
     EXPECT_EQ(got[0].type, 3);
     EXPECT_EQ(got[0].newShop, QStringLiteral("0002"));
     EXPECT_EQ(got[1].doc, QStringLiteral("8"));

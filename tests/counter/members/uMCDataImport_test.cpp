@@ -49,13 +49,15 @@ protected:
         dm->OperatorName = QStringLiteral("店长");
         db().exec(QStringLiteral("insert into tSys_Operator (sEmployeeID, sEmployeeName, nRoleID) values (:a, :b, 1)"),
                   {{"a", QStringLiteral("007")}, {"b", QStringLiteral("小李")}});
+        // Chip cards: the terminal reads and writes the chip's own balances.
         addCard(QStringLiteral("C0001"), 100, 10, 8);
         addCard(QStringLiteral("C0002"), 20, 0, 1);
     }
-    void addCard(const QString& no, std::int64_t principal, std::int64_t bonus, int counter)
+    void addCard(const QString& no, std::int64_t principal, std::int64_t bonus, int counter, int medium = 1)
     {
         TtCst_CardRec r;
         r.sCardNo = no;
+        r.nICCard = medium;
         r.nCardType = 3;
         r.cInputCash = Currency::fromInt(principal);
         r.cFreeCost = Currency::fromInt(bonus);
@@ -87,6 +89,19 @@ protected:
         testsupport::putTerminalImage(c->memory, "14.50", "50.00", "5.00", records());
         return c;
     }
+    // Imports the set as operator 007, the balance changes confirmed; what
+    // was confirmed.
+    std::vector<TMCImport::TBalanceChange> importConfirmed(TMCImport& import)
+    {
+        std::vector<TMCImport::TBalanceChange> confirmed;
+        EXPECT_EQ(import.Import(P, B, QStringLiteral("007"), kNow,
+                                [&](const auto& changes) {
+                                    confirmed = changes;
+                                    return true;
+                                }),
+                  TMCImport::ImportResult::Done);
+        return confirmed;
+    }
     int rows()
     {
         return db::Connection::readInt(db().scalar(QStringLiteral("select count(*) from tCst_CardExchange")));
@@ -115,13 +130,7 @@ TEST_P(MCImportTest, ImportWritesTheRowsAndTheConfirmedBalancesThenEmptiesTheCar
     EXPECT_EQ(import.Exchanges.Count(), 4);
     EXPECT_EQ(import.CardTotalConsume, QStringLiteral("14.50     "));
 
-    std::vector<TMCImport::TBalanceChange> confirmed;
-    ASSERT_EQ(import.Import(P, B, QStringLiteral("007"), kNow,
-                            [&](const auto& changes) {
-                                confirmed = changes;
-                                return true;
-                            }),
-              TMCImport::ImportResult::Done);
+    const std::vector<TMCImport::TBalanceChange> confirmed = importConfirmed(import);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("C0001"));
     EXPECT_EQ(confirmed[0].principalBefore, 100_cy);
@@ -201,6 +210,42 @@ TEST_P(MCImportTest, ACardSwappedAfterThePreReadIsKeptAndTheReadCardIsNotImporte
     EXPECT_EQ(rows(), 4) << "no row twice";
     EXPECT_EQ(card(QStringLiteral("C0001")).cSumCost, 51_cy) << "no spending counted twice";
     EXPECT_EQ(first->memory[133], 0) << "the card read is emptied";
+}
+
+// A card without a chip paid at the till after the terminal used it and
+// before the import: the terminal's balance is out of date, and the card
+// takes the terminal's movement on what its row holds, so the row and its
+// journal agree. A chip card still takes the highest counter's balances.
+TEST_P(MCImportTest, ACardWithoutAChipTakesTheTerminalsMovementOnWhatItHoldsNow)
+{
+    testsupport::ScriptedDialogs dialogs;
+    addCard(QStringLiteral("N0001"), 100, 0, 3, 0);
+    // The till's payment of 20, after the terminal's use.
+    db().exec(QStringLiteral("update tCst_Card set cInputCash=80, nExchCount=4 where sCardNo='N0001'"));
+    auto mc = rig.insertMemoryCard();
+    testsupport::putTerminalImage(mc->memory, "20.00", "0", "0",
+                                  {{1, '0', "N0001", "202512161001", "10.00", "90", "0", "4"},
+                                   {2, '0', "C0001", "202512161002", "10.00", "95", "5", "9"}});
+    TMCImport import(db());
+    import.ShopNo = QStringLiteral("0001");
+    import.PosNo = 1;
+    ASSERT_EQ(import.PreRead(P, B, QStringLiteral("001"), kNow), TMCImport::ReadResult::Done);
+    const std::vector<TMCImport::TBalanceChange> confirmed = importConfirmed(import);
+    ASSERT_EQ(confirmed.size(), 2u);
+    EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("N0001"));
+    EXPECT_EQ(confirmed[0].principalAfter, 70_cy) << "the operator is shown what the import writes";
+
+    const TtCst_CardRec n = card(QStringLiteral("N0001"));
+    EXPECT_EQ(n.cInputCash + n.cFreeCost, 70_cy);
+    EXPECT_EQ(n.nExchCount, 5);
+    EXPECT_EQ(db::Connection::readCurrency(
+                  db().scalar(QStringLiteral("select cLeftAmt from tCst_CardExchange where sCardNo='N0001'"))),
+              70_cy)
+        << "the journal's balance after is the row's";
+    const TtCst_CardRec c = card(QStringLiteral("C0001"));
+    EXPECT_EQ(c.cInputCash, 95_cy);
+    EXPECT_EQ(c.cFreeCost, 5_cy);
+    EXPECT_EQ(c.nExchCount, 9);
 }
 
 TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)

@@ -7,12 +7,19 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
+#include "tests/support/ShopDb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QSqlQuery>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace garmentflow {
@@ -153,5 +160,40 @@ private:
     QTimer timer_;
     QMessageBox* last_ = nullptr;
 };
+
+// Two counters' garment actions at once on the shop server or file: a third
+// connection holds the order's header (on SQLite the file's write lock)
+// while the action named first starts, and the other a moment later; both
+// reach the order, then the third lets go. Each runs on a connection of its
+// own and gives the clerk's text (empty: done).
+using GarmentAction = std::function<QString(db::Connection&)>;
+inline std::pair<QString, QString> atOnceBehindOrder(const testsupport::ShopDb& shop, const QString& docNo,
+                                                     const GarmentAction& first, const GarmentAction& then)
+{
+    auto holder = shop.openAnother();
+    holder->beginTransaction();
+    holder->select(QStringLiteral("select sDocNo from tSal_RecMast where sDocNo=:d") +
+                       holder->dialect().lockForUpdate(),
+                   {{"d", docNo}}, [](const QSqlQuery&) {});
+    std::atomic<int> done{0};
+    auto counter = [&](const GarmentAction& action, QString& text) {
+        db::Connection own;
+        if (!own.open(shop.settings()))
+            text = own.lastError();
+        else
+            text = action(own);
+        ++done;
+    };
+    QString a, b;
+    std::thread one([&] { counter(first, a); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::thread two([&] { counter(then, b); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(done.load(), 0) << "both wait for the order";
+    EXPECT_TRUE(holder->commitTransaction());
+    one.join();
+    two.join();
+    return {a, b};
+}
 
 } // namespace garmentflow

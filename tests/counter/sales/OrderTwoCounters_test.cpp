@@ -15,6 +15,9 @@
 #include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
+#include "counter/tables/RowLocks.h"
+#include "counter/tables/uSystSal_Clothes.h"
+#include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 
 #include <atomic>
@@ -334,6 +337,123 @@ TEST_P(OrderTwoCounters, EveryMoneyActionFallsInOneShift)
                 << "the shifts counted all the cash that moved";
         }
     }
+}
+
+// A pickup window that showed an open order hands out one of its garments,
+// or reports its ticket lost, after another counter voided or closed the
+// order: refused with the order-changed text (the customer has the money
+// back, or the garments already), and nothing is handed out or marked.
+TEST_P(OrderTwoCounters, AGarmentOfAVoidOrClosedOrderIsNotHandedOutNorItsTicketReportedLost)
+{
+    const struct {
+        const char* what;
+        std::function<bool(TdmDatabase&, const QString&)> meanwhile;
+    } others[] = {
+        {"voided", [&](TdmDatabase& at, const QString& docNo) { return voidOrder(at, header(docNo)); }},
+        {"closed",
+         [](TdmDatabase& at, const QString& docNo) {
+             return takeclothes::CloseOrder(at.adoCnn, docNo, Clock::now()).ok();
+         }},
+    };
+    const struct {
+        const char* what;
+        std::function<takeclothes::Outcome(db::Connection&, const QString&)> action;
+    } stale[] = {
+        {"single pickup",
+         [&](db::Connection& c, const QString& docNo) {
+             const QString tag = one(QStringLiteral("select min(sSeqNo) from tSal_Clothes where sDocNo='%1'").arg(docNo));
+             return takeclothes::TakeGarment(c, docNo, tag, Clock::now());
+         }},
+        {"lost ticket", [](db::Connection& c, const QString& docNo) { return takeclothes::ReportLost(c, docNo); }},
+    };
+    for (const auto& other : others) {
+        for (const auto& action : stale) {
+            SCOPED_TRACE(std::string(action.what) + " of an order " + other.what + " meanwhile");
+            ASSERT_TRUE(sellForCash(*dm));
+            const QString docNo = one("select max(sDocNo) from tSal_RecMast");
+            ASSERT_TRUE(other.meanwhile(*anotherCounter(), docNo));
+            const QString garments =
+                one(QStringLiteral("select sum(nTakeFlag) from tSal_Clothes where sDocNo='%1'").arg(docNo));
+            const takeclothes::Outcome out = action.action(dm->adoCnn, docNo);
+            EXPECT_EQ(out.kind, takeclothes::Outcome::Refused);
+            EXPECT_EQ(out.text, tables::OrderChangedText());
+            EXPECT_EQ(one(QStringLiteral("select sum(nTakeFlag) from tSal_Clothes where sDocNo='%1'").arg(docNo)),
+                      garments);
+            EXPECT_EQ(one(QStringLiteral("select nLoseFlag from tSal_RecMast where sDocNo='%1'").arg(docNo)), "0");
+        }
+    }
+    expectDrawerEqualsPayments();
+}
+
+// Two re-wash windows showing one closed order re-wash the same garment at
+// once: one re-washes it, the other is refused (the garment changed), so the
+// line counts one re-wash for one re-wash row.
+TEST_P(OrderTwoCounters, OneGarmentReWashedAtTwoCountersIsReWashedOnce)
+{
+    ASSERT_TRUE(sellForCash(*dm));
+    const QString docNo = one("select max(sDocNo) from tSal_RecMast");
+    ASSERT_TRUE(takeclothes::CloseOrder(db(), docNo, Clock::now()).ok());
+    db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','干洗')"));
+    counter::TtSal_Clothes garmentTable(db());
+    garmentTable.LoadRecords({QStringLiteral(" where c.sDocNo=:d order by c.sDocNo, c.sSeqNo"), {{"d", docNo}}});
+    counter::TtSal_RecDetl lineTable(db());
+    lineTable.LoadRecords({QStringLiteral(" where d.sDocNo=:d order by d.sDocNo, d.sSeqNo"), {{"d", docNo}}});
+    ASSERT_EQ(garmentTable.Count(), 1);
+    ASSERT_EQ(lineTable.Count(), 1);
+    const counter::TtSal_RecMastRec seen = header(docNo);
+    const counter::TtSal_ClothesRec garment = garmentTable.Record(0);
+    const counter::TtSal_RecDetlRec line = lineTable.Record(0);
+    QStringList refusals;
+    std::mutex refusalsLock;
+    const Action reWash = [&](TdmDatabase& at) {
+        counter::TtSal_RecMastRec order = seen;
+        std::vector<counter::TtSal_RecDetlRec> lines{line};
+        std::vector<counter::TtSal_ClothesRec> garments{garment};
+        const aftersales::TOutcome out = aftersales::SaveReWash(at.adoCnn, order, lines, garments, {0}, {},
+                                                               {at.PosNo, at.OperatorID, at.OperatorID});
+        std::lock_guard<std::mutex> g(refusalsLock);
+        if (!out.refusal.isEmpty())
+            refusals << out.refusal;
+        return out.done;
+    };
+    const auto [a, b] = atOnce(kOrderRow, {{"d", docNo}}, reWash, reWash);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(refusals, QStringList{QStringLiteral("衣物状态已改变，请重新查询：") + garment.sSeqNo});
+    EXPECT_EQ(one("select count(*) from tSal_ReWashMast"), "1");
+    EXPECT_EQ(one("select count(*) from tSal_ReWashDetl"), "1");
+    EXPECT_EQ(one(QStringLiteral("select nFreeFlag from tSal_RecDetl where sDocNo='%1'").arg(docNo)), "1");
+    EXPECT_EQ(one(QStringLiteral("select nTakeFlag,nHookNo from tSal_Clothes where sDocNo='%1'").arg(docNo)), "0|-1");
+}
+
+// The tag range a sale takes its numbers from is held from its read to its
+// write: another counter that changes the range's end meanwhile waits, and
+// neither write undoes the other (the sale writes the range's next number
+// alone).
+TEST_P(OrderTwoCounters, ARangeChangedWhileASaleTakesItsTagsKeepsBothChanges)
+{
+    db().exec("update tSys_DocSet set nClotherType=1,sClothesPrefix='B',nClothesSuff=4");
+    db().exec("insert into tBas_BarcodeSet(nPosNo,nSeqNo,nStartNo,nEndNo) values(1,1,100,199)");
+    std::unique_ptr<TdmDatabase> settings = anotherCounter();
+    std::thread changing;
+    std::atomic<bool> changed{false};
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        if (!changing.joinable() && sql.startsWith(QLatin1String("update tBas_BarcodeSet"), Qt::CaseInsensitive)) {
+            changing = std::thread([&] {
+                changed = settings->adoCnn.exec(QStringLiteral("update tBas_BarcodeSet set nEndNo=299 where "
+                                                               "nPosNo=1 and nSeqNo=1")) == 1;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the change reaches the range
+        }
+        return QString();
+    });
+    const bool sold = sellForCash(*dm);
+    dm->adoCnn.setStatementHook({});
+    ASSERT_TRUE(changing.joinable());
+    changing.join();
+    EXPECT_TRUE(sold);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(one("select nStartNo,nEndNo from tBas_BarcodeSet"), "101|299");
+    EXPECT_EQ(one("select sSeqNo from tSal_Clothes"), "B0100");
 }
 
 RUN_ON_BOTH_ENGINES(OrderTwoCounters);

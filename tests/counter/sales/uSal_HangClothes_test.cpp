@@ -5,6 +5,7 @@
 
 #include "counter/core/uIniKeys.h"
 #include "counter/sales/uGarmentFlowView.h"
+#include "counter/sales/uGarmentState.h"
 #include "counter/sales/uHangHooks.h"
 #include "counter/sales/uSal_HangClothes.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
@@ -467,6 +468,46 @@ TEST_P(HangWindow, CountersHangingAtOnceNeverOverfillAHook)
     EXPECT_EQ(intOf(c, QStringLiteral("select count(*) from tBas_HangPoint h where sStkNo='S3' and nQty <> "
                                       "(select count(*) from tSal_Clothes g where g.sStkNo='S3' and "
                                       "g.nHookNo=h.nHookNo)")),
+              0);
+}
+
+// A hanging and a close of the same order at once, in both orders, behind a
+// third connection holding the order. Both take the order's header before
+// its garments, so neither holds what the other waits for: the close hands
+// the order out, and the hanging either hung the garment first or finds it
+// handed out. No deadlock, hooks counting what hangs on them.
+TEST_P(HangWindow, HangingAndClosingOneOrderAtOnceNeverDeadlock)
+{
+    db::Connection& c = dm->adoCnn;
+    int round = 0;
+    for (const bool hangFirst : {true, false}) {
+        SCOPED_TRACE(hangFirst ? "the hanging first" : "the close first");
+        const QString docNo = QStringLiteral("D00%1").arg(++round);
+        addOrder(c, Order(docNo, 0, {Garment(docNo + QStringLiteral("-1"), QStringLiteral("衬衣"), 1)}));
+        counter::TtSal_Clothes listed(c);
+        listed.LoadRecords({QStringLiteral(" where c.sDocNo=:d"), {{"d", docNo}}});
+        ASSERT_EQ(listed.Count(), 1);
+        std::vector<hanging::THangRow> rows{{listed.Record(0), true}};
+        rows[0].garment.sStkNo = QStringLiteral("S1");
+        const GarmentAction hang = [&](db::Connection& own) {
+            return hanging::SaveHanging(own, rows, Clock::now());
+        };
+        const GarmentAction close = [&](db::Connection& own) {
+            return takeclothes::CloseOrder(own, docNo, Clock::now()).text;
+        };
+        const auto [first, second] = hangFirst ? atOnceBehindOrder(shop(), docNo, hang, close)
+                                               : atOnceBehindOrder(shop(), docNo, close, hang);
+        const QString hangText = hangFirst ? first : second;
+        const QString closeText = hangFirst ? second : first;
+        EXPECT_EQ(closeText, QString());
+        EXPECT_TRUE(hangText.isEmpty() || hangText == flow::GarmentChangedText(docNo + QStringLiteral("-1")))
+            << hangText.toStdString();
+        EXPECT_EQ(intOf(c, QStringLiteral("select nTakeFlag from tSal_Clothes where sDocNo=:d"), {{"d", docNo}}), 1);
+    }
+    EXPECT_EQ(intOf(c, QStringLiteral("select count(*) from tBas_HangPoint h where nQty <> (select count(*) from "
+                                      "tSal_Clothes g inner join tSal_RecMast m on m.sDocNo=g.sDocNo where "
+                                      "g.sStkNo=h.sStkNo and g.nHookNo=h.nHookNo and g.nTakeFlag=0 and "
+                                      "m.nIsClose=0)")),
               0);
 }
 

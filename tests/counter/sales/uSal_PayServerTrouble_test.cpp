@@ -149,18 +149,20 @@ TEST_P(PayServerTrouble, StoppedBackendDuringTheTillsSave)
 }
 
 // Another counter holds the order numbering while a card sale, already
-// holding the card, waits for it; then the other counter either reaches for the card
-// (a deadlock the server breaks by ending the sale) or the administrator ends
-// the sale's backend. The clerk reads the cause in Chinese, nothing of the
-// sale stays, the card is untouched, and the same sale then saves whole.
+// holding the card, waits for it; then the other counter either reaches for
+// the card (a deadlock the server breaks by ending the sale) or the
+// administrator ends the sale's backend. The deadlock costs the clerk
+// nothing: the sale runs once more and saves, with no message. The ended
+// backend is told in Chinese, nothing of the sale stays, the card is
+// untouched, and the same sale then saves whole.
 TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
 {
     const struct {
         const char* what;
-        const char* cause;
+        const char* cause; // null: the sale saves
         std::function<void(db::Connection& other, db::Connection& admin, int salePid)> strike;
     } cases[] = {
-        {"deadlock", "死锁",
+        {"deadlock", nullptr,
          [](db::Connection& other, db::Connection&, int) {
              other.exec(QStringLiteral("update tCst_Card set nUpLoad=nUpLoad where sCardNo='C001'"));
          }},
@@ -183,17 +185,18 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
         ASSERT_TRUE(cards.GetRecord(QStringLiteral("C001"), r));
         device.card = r;
     }
-    const counter::TtCst_CardRec cardBefore = *device.card;
-    const QStringList before = state();
     auto cardSale = [&](TSalPaySave& s) {
         testsupport::preparePay(s, testsupport::payOrder(2));
         s.card = *device.card;
         s.cardVerified = true;
-        s.amounts.card = money("40");
+        s.amounts.card = money("20"); // the card holds 70: enough for every sale here
         return s.SaveNewOrder();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const counter::TtCst_CardRec cardBefore = *device.card;
+        const QStringList before = state();
+        const int writesBefore = device.writes;
         const int salePid = backendPid();
         auto other = shop().openAnother();
         auto admin = shop().openAnother();
@@ -231,6 +234,15 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
         const bool saved = cardSale(s);
         otherCounter.join();
         EXPECT_TRUE(otherFailure.empty()) << otherFailure;
+        if (!c.cause) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front().toStdString();
+            EXPECT_EQ(orders(), 1);
+            EXPECT_EQ(device.writes - writesBefore, 1) << "the chip is written once, by the try that saved";
+            EXPECT_EQ(device.card->cInputCash + device.card->cFreeCost,
+                      cardBefore.cInputCash + cardBefore.cFreeCost - money("20"));
+            continue;
+        }
         EXPECT_FALSE(saved);
         ASSERT_EQ(dialogs.messages.size(), 1u);
         const QString text = dialogs.messages[0].text;
@@ -242,7 +254,7 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
     }
     TSalPaySave s(*dm);
     EXPECT_TRUE(cardSale(s)) << dialogs.texts().back().toStdString();
-    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(orders(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, PayServerTrouble, ::testing::Values(db::Engine::PostgreSQL),

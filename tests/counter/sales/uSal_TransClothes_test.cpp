@@ -3,6 +3,8 @@
 // ones given back, the place's last hook), every failing statement, and the
 // window with a typed number that the list would not offer.
 
+#include "counter/sales/uGarmentState.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/sales/uSal_TransClothes.h"
 #include "counter/sales/uTransClothes.h"
 #include "counter/tables/uSystBas_HangPoint.h"
@@ -168,6 +170,37 @@ TEST_P(TransferTest, EveryFailingStatementLeavesTheGarmentsAndHooksAsTheyWere)
             }
             return ok;
         });
+}
+
+// A move to another place and a close of the same order at once, in both
+// orders, behind a third connection holding the order: both take the
+// order's header before its garments, so neither waits for what the other
+// holds. The close hands the order out; the move went first or finds the
+// garments handed out. No deadlock, every hook counting what hangs on it.
+TEST_P(TransferTest, AMoveAndAClosingOfOneOrderAtOnceNeverDeadlock)
+{
+    for (const bool moveFirst : {true, false}) {
+        SCOPED_TRACE(moveFirst ? "the move first" : "the close first");
+        const char* docNo = moveFirst ? "A030" : "A029";
+        const QStringList tags = moveFirst ? QStringList{"A030-1", "A030-2"} : QStringList{"A029-1"};
+        auto rows = rowsOf(tags, true);
+        const garmentflow::GarmentAction move = [&](db::Connection& own) {
+            return transfer::SaveTransfer(own, rows, QStringLiteral("S2"), Clock::now());
+        };
+        const garmentflow::GarmentAction close = [&](db::Connection& own) {
+            return takeclothes::CloseOrder(own, QString::fromLatin1(docNo), Clock::now()).text;
+        };
+        const auto [first, second] = moveFirst ? atOnceBehindOrder(shop(), QString::fromLatin1(docNo), move, close)
+                                               : atOnceBehindOrder(shop(), QString::fromLatin1(docNo), close, move);
+        const QString moveText = moveFirst ? first : second;
+        EXPECT_EQ(moveFirst ? second : first, QString());
+        EXPECT_TRUE(moveText.isEmpty() || moveText == flow::GarmentChangedText(tags.first())) << moveText.toStdString();
+    }
+    EXPECT_EQ(intOf(dm->adoCnn, QStringLiteral("select count(*) from tBas_HangPoint h where nQty <> (select count(*) "
+                                               "from tSal_Clothes g inner join tSal_RecMast m on m.sDocNo=g.sDocNo "
+                                               "where g.sStkNo=h.sStkNo and g.nHookNo=h.nHookNo and g.nTakeFlag=0 "
+                                               "and m.nIsClose=0)")),
+              0);
 }
 
 TEST_P(TransferTest, TheWindowMovesAndBringsBackAndTakesOnlyWhatItWouldList)

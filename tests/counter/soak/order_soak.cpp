@@ -1,20 +1,32 @@
 // A busy day of two counters on one shop database, on both engines: new
-// orders paid in cash or with two shared member cards, unpaid orders paid at
-// pickup, storage fees, voids, hand-outs, closes, re-washes and shift closes
-// at random, every 50th statement of each counter failing, and on the server
-// a counter's link cut now and then. At the end every card row equals its
-// journal, every drawer its payments, no order is paid twice, no void order is
-// open again and every hook counts what hangs on it.
+// orders paid in cash or with shared member cards, unpaid orders paid at
+// pickup, storage fees, voids, hand-outs of whole orders and of single
+// garments, re-washes, hanging and moving garments, shift closes, card
+// top-ups, issues, returns and re-issues, and handheld imports, at random,
+// every 50th statement of each counter failing, and on the server a
+// counter's link cut now and then. At the end every card row equals its
+// journal, no returned card has a row, every drawer holds its payments, no
+// order is paid twice, no void order is open again and every hook counts
+// what hangs on it.
 //
-// Long: not part of the default test run. scripts/soak builds and runs it;
-// SOAK_ACTIONS sets the actions of each counter (default 400).
+// Its short form (150 actions per counter) runs with the other tests;
+// scripts/soak runs a long one. SOAK_ACTIONS sets the actions of each counter.
 
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include "counter/members/uCardHang.h"
+#include "counter/members/uCardIssue.h"
+#include "counter/members/uCardTopUp.h"
+#include "counter/members/uCst_ReNewCard.h"
+#include "counter/members/uCst_ReturnCard.h"
+#include "counter/members/uMCImport.h"
 #include "counter/sales/uAfterSales.h"
+#include "counter/sales/uCardChip.h"
+#include "counter/sales/uHangHooks.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
+#include "counter/sales/uTransClothes.h"
 #include "counter/tables/uSystSal_RecDetl.h"
 
 #include <atomic>
@@ -25,13 +37,14 @@
 
 namespace {
 
-const QStringList kCards = {QStringLiteral("C101"), QStringLiteral("C102")};
+const QStringList kCards = {QStringLiteral("C101"), QStringLiteral("C102"), QStringLiteral("C103"),
+                            QStringLiteral("C104"), QStringLiteral("C105"), QStringLiteral("C106")};
 constexpr double kCardStart = 100000;
 
 int actionsPerCounter()
 {
     const int n = qEnvironmentVariableIntValue("SOAK_ACTIONS");
-    return n > 0 ? n : 400;
+    return n > 0 ? n : 150;
 }
 
 class Soak : public testsupport::LoggedInShopTest {
@@ -48,7 +61,17 @@ protected:
         testsupport::addShiftCounter(db(), 400, QDateTime::currentDateTime());
         // The garments' service, so that the re-wash lists the garments it washes again.
         db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','干洗')"));
-        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,nSts) values(2,100,0,0,1)"));
+        db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo,cBakAmt,cCash,cTicket,dtYmd,nSts) "
+                                 "values(2,100,0,0,:d,1)"),
+                  {{"d", QDateTime::currentDateTime()}});
+        // A second storage place that garments are moved to and fro.
+        db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty,nAutoBelt,"
+                                 "nWaitLong,nPointQty,nBeltFlag,nCom,nLastHook,nType) "
+                                 "values('S2','二号架',1,100,3,0,0,100,0,0,0,0)"));
+        for (int hook = 1; hook <= 100; ++hook)
+            db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
+                                     "values('S2',:h,0,1,'')"),
+                      {{"h", hook}});
         for (const QString& card : kCards)
             db().exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,cCardCost,cInputCash,cFreeCost,nICCard,"
                                      "sShopNo,nValid,nUpLoad,cSumCost,cSumInput,nExchCount,cCashValue,cInputValue,"
@@ -70,34 +93,51 @@ public:
 
     bool act()
     {
-        switch (pick(16)) {
+        switch (pick(24)) {
         case 0:
         case 1:
         case 2:
-        case 3:
-        case 4: return newOrder();
-        case 5: return unpaid();
-        case 6:
-        case 7: return payAtPickup();
-        case 8: return storageFee();
-        case 9: return voidOrder();
-        case 10:
-        case 11: return close();
-        case 12: return takeOne();
-        case 13: return reWash();
-        case 14: return TShiftClose(dm_).Run(TShiftCloseMode::PosAndEmployee, 1);
+        case 3: return newOrder();
+        case 4: return unpaid();
+        case 5:
+        case 6: return payAtPickup();
+        case 7: return storageFee();
+        case 8: return voidOrder();
+        case 9:
+        case 10: return close();
+        case 11: return takeOne();
+        case 12: return reWash();
+        case 13: return TShiftClose(dm_).Run(TShiftCloseMode::PosAndEmployee, 1);
+        case 14:
+        case 15: return topUp();
+        case 16: return handheldImport();
+        case 17: return hang();
+        case 18: return move();
+        case 19: return pick(3) == 0 ? returnCard() : topUp();
+        case 20: return pick(3) == 0 ? reissue() : newOrder();
+        case 21: return pick(3) == 0 ? issue() : topUp();
         default: return newOrder();
         }
     }
 
 private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    QString anyOf(const QString& sql)
+    {
+        QStringList found;
+        c_.select(sql, {}, [&](const QSqlQuery& q) { found << db::Connection::readText(q.value(0)); });
+        return found.isEmpty() ? QString() : found.at(pick(int(found.size())));
+    }
     QString anyOrder(const QString& where)
     {
-        QStringList docs;
-        c_.select(QStringLiteral("select sDocNo from tSal_RecMast where ") + where + QStringLiteral(" order by sDocNo"),
-                  {}, [&](const QSqlQuery& q) { docs << db::Connection::readText(q.value(0)); });
-        return docs.isEmpty() ? QString() : docs.at(pick(int(docs.size())));
+        return anyOf(QStringLiteral("select sDocNo from tSal_RecMast where ") + where + QStringLiteral(" order by sDocNo"));
+    }
+    // A card of the day as a window reads it; false when none is valid.
+    bool anyCard(counter::TtCst_CardRec& card)
+    {
+        const QString no =
+            anyOf(QStringLiteral("select sCardNo from tCst_Card where nValid=1 and sCardNo<>'C001' order by sCardNo"));
+        return !no.isEmpty() && counter::TtCst_Card(c_).GetRecord(no, card);
     }
     counter::TtSal_RecMastRec header(const QString& docNo)
     {
@@ -105,18 +145,36 @@ private:
         counter::TtSal_RecMast(c_).GetRecord(docNo, h);
         return h;
     }
+    // A garment as a list shows it, of an open order, chosen by where.
+    bool anyGarment(const QString& where, counter::TtSal_ClothesRec& g)
+    {
+        const QString key = anyOf(QStringLiteral("select c.sDocNo || '|' || c.sSeqNo from tSal_Clothes c inner join "
+                                                 "tSal_RecMast m on m.sDocNo=c.sDocNo where m.nIsClose=0 and "
+                                                 "c.nTakeFlag=0 and ") +
+                                  where + QStringLiteral(" order by c.sDocNo, c.sSeqNo"));
+        if (key.isEmpty())
+            return false;
+        counter::TtSal_Clothes garments(c_);
+        garments.LoadRecords({QStringLiteral(" where c.sDocNo=:d and c.sSeqNo=:s"),
+                              {{"d", key.section(u'|', 0, 0)}, {"s", key.section(u'|', 1)}}});
+        if (garments.Count() == 0)
+            return false;
+        g = garments.Record(0);
+        return true;
+    }
     aftersales::TActor who() const { return {dm_.PosNo, dm_.OperatorID, dm_.OperatorID}; }
+    QString nextNumber(const char* prefix) { return QStringLiteral("%1%2-%3").arg(prefix).arg(dm_.PosNo).arg(++serial_); }
 
     bool newOrder()
     {
         TSalPaySave s(dm_);
         testsupport::preparePay(s, testsupport::payOrder(1 + pick(3)));
         const Currency due = s.amounts.totals.linesAndExtras();
-        if (pick(10) < 6) {
-            counter::TtCst_Card(c_).GetRecord(kCards.at(pick(2)), s.card);
+        if (pick(10) < 6 && anyCard(s.card)) {
             s.cardVerified = true;
             s.amounts.card = due;
         } else {
+            s.card = counter::TtCst_CardRec();
             s.amounts.cash = due;
         }
         return s.SaveNewOrder();
@@ -147,7 +205,7 @@ private:
             return true;
         TSalPaySave s(dm_);
         s.order.header = header(docNo);
-        s.order.header.cKeepCost += 3;
+        s.order.header.cKeepCost += Currency::fromInt(3);
         s.amounts.cash = Currency::fromInt(3);
         return s.SaveExtraCharges();
     }
@@ -166,14 +224,9 @@ private:
     }
     bool takeOne()
     {
-        const QString docNo = anyOrder(QStringLiteral("nIsClose=0 and nPayFlag=1"));
-        if (docNo.isEmpty())
-            return true;
-        const QVariant seq = c_.scalar(
-            QStringLiteral("select min(sSeqNo) from tSal_Clothes where sDocNo=:d and nTakeFlag=0"), {{"d", docNo}});
-        const QString seqNo = db::Connection::readText(seq);
-        return seqNo.isEmpty() ||
-               takeclothes::TakeGarment(c_, docNo, seqNo, QDateTime::currentDateTime()).ok();
+        counter::TtSal_ClothesRec g;
+        return !anyGarment(QStringLiteral("m.nPayFlag=1"), g) ||
+               takeclothes::TakeGarment(c_, g.sDocNo, g.sSeqNo, QDateTime::currentDateTime()).ok();
     }
     bool reWash()
     {
@@ -195,10 +248,93 @@ private:
         counter::TtSal_RecMastRec h = header(docNo);
         return aftersales::SaveReWash(c_, h, l, g, {pick(int(g.size()))}, {}, who()).done;
     }
+    // A garment back from its re-wash goes onto a hook of the first place.
+    bool hang()
+    {
+        std::vector<hanging::THangRow> rows(1);
+        if (!anyGarment(QStringLiteral("c.nHangFlag=0"), rows[0].garment))
+            return true;
+        rows[0].garment.sStkNo = QStringLiteral("S1");
+        return hanging::SaveHanging(c_, rows, QDateTime::currentDateTime()).isEmpty();
+    }
+    // A hung garment moves to the other place.
+    bool move()
+    {
+        std::vector<transfer::TTransferRow> rows(1);
+        if (!anyGarment(QStringLiteral("c.nHangFlag=1 and c.nHookNo>0"), rows[0].garment))
+            return true;
+        const QString to = rows[0].garment.sStkNo == QLatin1String("S1") ? QStringLiteral("S2") : QStringLiteral("S1");
+        return transfer::SaveTransfer(c_, rows, to, QDateTime::currentDateTime()).isEmpty();
+    }
+    bool topUp()
+    {
+        TCardTopUpInput in;
+        if (!anyCard(in.card))
+            return true;
+        in.deposit = in.cashPart = Currency::fromInt(10 + pick(90));
+        auto cards = cardchip::NewCardObject(dm_);
+        return TCardTopUp(dm_, *cards).TopUp(in);
+    }
+    bool issue()
+    {
+        TCardIssueInput in;
+        in.customer.sName = QStringLiteral("新会员");
+        in.card.sCardNo = nextNumber("M");
+        in.card.nCardType = 1;
+        in.deposit = in.cashPart = Currency::fromInt(500);
+        auto cards = cardchip::NewCardObject(dm_);
+        return TCardIssue(dm_, *cards).Issue(in);
+    }
+    // The member gets back what the card holds.
+    bool returnCard()
+    {
+        counter::TtCst_CardRec card;
+        if (!anyCard(card))
+            return true;
+        auto cards = cardchip::NewCardObject(dm_);
+        return counter::ReturnCard(dm_, *cards, card, card.cInputCash + card.cFreeCost);
+    }
+    // A card reported lost and re-issued at once, without a fee.
+    bool reissue()
+    {
+        counter::TtCst_CardRec card;
+        if (!anyCard(card) || !counter::HangCard(dm_, card.sCardNo, QStringLiteral("挂失失败"), nullptr))
+            return false;
+        counter::TReissue r;
+        if (!counter::TtCst_Card(c_).GetRecord(card.sCardNo, r.shown))
+            return false;
+        r.fresh = r.shown;
+        r.newNo = nextNumber("R");
+        auto cards = cardchip::NewCardObject(dm_);
+        return counter::ReissueCard(dm_, *cards, r);
+    }
+    // A terminal's payment with a card of the day, imported from its memory
+    // card (the card itself is not read here).
+    bool handheldImport()
+    {
+        counter::TtCst_CardRec card;
+        if (!anyCard(card))
+            return true;
+        counter::TMCImport import(c_);
+        import.ShopNo = dm_.ShopNo;
+        import.PosNo = dm_.PosNo;
+        auto row = std::make_unique<counter::TtCst_CardExchangeRec>();
+        row->sCardNo = card.sCardNo;
+        row->nCardType = card.nCardType;
+        row->nFlag = 4;
+        row->cCashPay = Currency::fromInt(1 + pick(20));
+        row->sDocNo = nextNumber("T");
+        row->dtYmd = QDateTime::currentDateTime();
+        row->nTermCount = 1;
+        import.Exchanges.Records.push_back(std::move(row));
+        return import.Import(0, 0, dm_.OperatorID, QDateTime::currentDateTime(), [](const auto&) { return true; }) ==
+               counter::TMCImport::ImportResult::Done;
+    }
 
     TdmDatabase& dm_;
     db::Connection& c_;
     std::mt19937 rng_;
+    int serial_ = 0;
 };
 
 void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally)
@@ -264,30 +400,49 @@ TEST_P(Soak, BusyDayOfTwoCounters)
         killer.join();
     std::cout << "actions done " << tally.done << ", refused or failed " << tally.notDone << ", reads failed "
               << tally.errors << ", links cut " << cuts << ", orders " << one("select count(*) from tSal_RecMast").toStdString()
-              << ", shift closes " << one("select count(*) from tSal_Record").toStdString() << std::endl;
+              << ", shift closes " << one("select count(*) from tSal_Record").toStdString() << ", top-ups "
+              << one("select count(*) from tCst_CardExchange where nFlag=1").toStdString() << ", handheld payments "
+              << one("select count(*) from tCst_CardExchange where nFlag=4").toStdString() << ", returns "
+              << one("select count(*) from tCst_CardHanged where nType=1").toStdString() << ", re-issues "
+              << one("select count(*) from tCst_IssueCard").toStdString() << ", re-washes "
+              << one("select count(*) from tSal_ReWashMast").toStdString() << ", garments hung on S2 "
+              << one("select count(*) from tSal_Clothes where sStkNo='S2'").toStdString() << std::endl;
     EXPECT_GT(tally.done, actionsPerCounter());
 
-    // Every card row equals its journal.
-    for (const QString& card : kCards) {
-        const double spent =
-            one(QStringLiteral("select coalesce(sum(cCashPay + cFreeCost),0) from tCst_CardExchange where "
-                               "sCardNo='%1' and nFlag=2")
-                    .arg(card))
-                .toDouble();
-        const double balance =
-            one(QStringLiteral("select cInputCash + cFreeCost from tCst_Card where sCardNo='%1'").arg(card)).toDouble();
-        EXPECT_NEAR(balance, kCardStart - spent, 0.005) << card.toStdString();
+    // Every card row equals its journal: its opening balance moved by each
+    // of its journal rows (payments and terminal payments take off, every
+    // other row adds its signed amount), and the balance its last row left.
+    const QStringList cardRows = rows(
+        "select c.sCardNo || '|' || (c.cInputCash + c.cFreeCost) || '|' || coalesce((select sum(case when x.nFlag in "
+        "(2,4) then -(x.cCashPay + x.cFreeCost) else x.cCashPay + x.cFreeCost end) from tCst_CardExchange x where "
+        "x.sCardNo = c.sCardNo), 0) from tCst_Card c where c.sCardNo <> 'C001' order by c.sCardNo");
+    for (const QString& r : cardRows) {
+        const QString card = r.section(u'|', 0, 0);
+        const double balance = r.section(u'|', 1, 1).toDouble();
+        const double opening = kCards.contains(card) ? kCardStart : 0;
+        EXPECT_NEAR(balance, opening + r.section(u'|', 2, 2).toDouble(), 0.005) << card.toStdString();
         const QString last = one(QStringLiteral("select cLeftAmt from tCst_CardExchange where sCardNo='%1' order by "
                                                 "sExchID desc limit 1")
                                      .arg(card));
-        if (!last.isEmpty())
+        if (!last.isEmpty()) {
             EXPECT_NEAR(last.toDouble(), balance, 0.005) << card.toStdString();
+        }
     }
-    // Every drawer holds its payments, less what voids gave back and what the
-    // saved shifts counted.
+    // No card returned has a row again.
+    EXPECT_EQ(rows("select c.sCardNo from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo where "
+                   "h.nType=1"),
+              QStringList());
+    // Every drawer holds its payments and the cash of its card desk (top-ups,
+    // issues, returns), less what voids gave back and what the saved shifts
+    // counted.
     for (int pos : {1, 2}) {
         const double paid =
             one(QStringLiteral("select coalesce(sum(cAmt),0) from tSal_Payment where nPayType=2 and nPosNo=%1").arg(pos))
+                .toDouble();
+        const double cards =
+            one(QStringLiteral("select coalesce(sum(case when nFlag=9 then cCashPay else coalesce(cCash,0) + coalesce(cCardAmt,0) end),0) from "
+                               "tCst_CardExchange where nFlag in (0,1,9) and nPos=%1")
+                    .arg(pos))
                 .toDouble();
         const double given =
             one(QStringLiteral("select coalesce(sum(m.cCash),0) from tSal_CancelMast v inner join tSal_RecMast m on "
@@ -297,7 +452,7 @@ TEST_P(Soak, BusyDayOfTwoCounters)
         const double counted =
             one(QStringLiteral("select coalesce(sum(cTotalCash),0) from tSal_Record where nPos=%1").arg(pos)).toDouble();
         const double drawer = one(QStringLiteral("select cCash from tSal_MoneyBox where nPosNo=%1").arg(pos)).toDouble();
-        EXPECT_NEAR(drawer, paid - given - counted, 0.005) << "POS " << pos;
+        EXPECT_NEAR(drawer, paid + cards - given - counted, 0.005) << "POS " << pos;
     }
     // No order paid twice: its payment lines are what its header says it took.
     EXPECT_EQ(rows("select m.sDocNo from tSal_RecMast m where abs(coalesce((select sum(p.cAmt) from tSal_Payment p "
@@ -310,7 +465,7 @@ TEST_P(Soak, BusyDayOfTwoCounters)
               QStringList());
     EXPECT_EQ(rows("select sSalNo from tSal_CancelMast group by sSalNo having count(*) > 1"), QStringList());
     // Every hook counts the garments of open orders still hanging on it.
-    EXPECT_EQ(rows("select h.nHookNo, h.nQty from tBas_HangPoint h where h.nQty <> (select count(*) from "
+    EXPECT_EQ(rows("select h.sStkNo, h.nHookNo, h.nQty from tBas_HangPoint h where h.nQty <> (select count(*) from "
                    "tSal_Clothes c inner join tSal_RecMast m on m.sDocNo = c.sDocNo where c.sStkNo = h.sStkNo and "
                    "c.nHookNo = h.nHookNo and c.nTakeFlag = 0 and m.nIsClose = 0)"),
               QStringList())
