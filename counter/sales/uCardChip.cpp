@@ -5,6 +5,7 @@
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 
@@ -110,7 +111,10 @@ TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const st
         db::Transaction tx(c);
         steps();
         r.committed = tx.commit();
-        if (!r.committed)
+        r.inDoubt = !r.committed && c.commitInDoubt();
+        if (r.inDoubt)
+            r.error = tx.failure();
+        else if (!r.committed)
             r.error = db::failureMessage(QStringLiteral("数据提交失败"), tx.failure());
     } catch (const Failure& f) {
         // A step that failed on the database (a write of a table class that
@@ -120,10 +124,11 @@ TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const st
         r.error = e.text();
     } catch (const db::Error& e) {
         r.error = e.text();
+        r.inDoubt = e.nativeCode() == QLatin1String(db::kCommitInDoubt);
     } catch (const std::exception& e) {
         r.error = QString::fromLocal8Bit(e.what());
     }
-    if (!r.committed && chipWritten) {
+    if (!r.committed && chipWritten && !r.inDoubt) {
         // The chip already holds what the database never got.
         r.restore = restore && restore() ? 1 : -1;
     }

@@ -86,7 +86,7 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
         return true;
     order = saved;
     card = savedCard;
-    QString text = failurePrefix + r.error;
+    QString text = r.inDoubt ? r.error : failurePrefix + r.error;
     if (r.restore == 1)
         text += QStringLiteral("\n卡内金额已恢复为支付前的金额");
     else if (r.restore == -1)
@@ -256,6 +256,7 @@ void TSalPaySave::insertOrderBody()
     if (docNo.isEmpty())
         fail(QStringLiteral("单据主档保存失败"));
     order.header.sDocNo = docNo;
+    dm_.adoCnn.setCommitSubject(QStringLiteral("订单 ") + docNo);
     if (!recMast_->InsertRecord(order.header))
         fail(QStringLiteral("单据主档保存失败"));
     provisionalTags_.clear();

@@ -264,7 +264,9 @@ TEST_P(ConnectionTest, EveryFailingStatementLeavesNothing)
             return false;
         }
     };
-    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action), 5); // one BEGIN, one COMMIT
+    // One BEGIN, one COMMIT, and on the server the transaction's id asked before it.
+    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action),
+              GetParam() == Engine::PostgreSQL ? 6 : 5);
     EXPECT_EQ(count(), 3);
 }
 
@@ -763,6 +765,30 @@ TEST_F(ConnectionServer, RefusalsTellTheirCauseInChinese)
         }
         EXPECT_EQ(rows(*other), 0);
     }
+}
+
+// The link dies just before the action's rollback: the next statement
+// runs on a fresh link; the counter never stays without one.
+TEST_F(ConnectionServer, LinkLostAtTheRollbackIsReopenedForTheNextRead)
+{
+    db::Connection& c = shop->conn();
+    auto admin = shop->openAnother();
+    const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+    {
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("insert into tT values('A')"));
+        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+        tx.rollback();
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        try {
+            EXPECT_EQ(rows(c), 0);
+        } catch (const db::Error& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+    }
+    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), pid);
 }
 
 // An idle link the server dropped: a read is run again on a fresh link before
