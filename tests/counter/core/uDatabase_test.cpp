@@ -8,6 +8,8 @@
 #include "counter/tables/uSystSys_IOSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
+#include "schema/DemoShop.h"
+#include "schema/ShopSchema.h"
 #include "tests/support/CentreDb.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/EventLoopWatch.h"
@@ -268,6 +270,8 @@ TEST(ShopConnection, SettingsProblemsAreReportedAtStart)
             db::ConnectionSettings s;
             s.file = dir.filePath(QStringLiteral("data.db"));
             ASSERT_TRUE(maker.create(s));
+            schema::createShopDatabase(maker);
+            schema::fillNewShop(maker, {QStringLiteral("001"), QStringLiteral("店长"), QStringLiteral("pw")}, 7);
         }
         QFile f(dir.filePath(QString::fromLatin1(c.file)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
