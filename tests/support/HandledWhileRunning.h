@@ -1,21 +1,32 @@
 #pragma once
-// Proves, without a clock, that a call made on the window's thread keeps the
-// window's event loop going while its slow work runs elsewhere: an event
-// posted just before the call must be handled before the call returns. A
-// call that held the loop would see the event handled only after it returned,
-// however long or short it took, however busy the machine.
+// Proves, without a clock, that the window's event loop goes on while slow
+// work runs elsewhere: an event posted when the work begins must be handled
+// while the work is still under way. A window held until the work ended
+// would handle the event only after it, however long or short the work took
+// and however busy the machine.
 
 #include <QCoreApplication>
 #include <QObject>
+
+#include <functional>
+#include <utility>
 
 namespace testsupport {
 
 class HandledWhileRunning {
 public:
-    HandledWhileRunning()
+    // Posts the event. stillRunning tells, when the event is handled, whether
+    // the work is under way; by default until returned() is called (a call
+    // that waits for its work with the window live).
+    explicit HandledWhileRunning(std::function<bool()> stillRunning = {}) : stillRunning_(std::move(stillRunning))
     {
         QMetaObject::invokeMethod(
-            &receiver_, [this] { handledWhileRunning_ = running_; }, Qt::QueuedConnection);
+            &receiver_,
+            [this] {
+                handled_ = true;
+                handledWhileRunning_ = stillRunning_ ? stillRunning_() : running_;
+            },
+            Qt::QueuedConnection);
     }
     // Call right after the call under test returned.
     void returned()
@@ -23,11 +34,14 @@ public:
         running_ = false;
         QCoreApplication::processEvents();
     }
+    bool handled() const { return handled_; }
     bool handledWhileRunning() const { return handledWhileRunning_; }
 
 private:
     QObject receiver_;
+    std::function<bool()> stillRunning_;
     bool running_ = true;
+    bool handled_ = false;
     bool handledWhileRunning_ = false;
 };
 
