@@ -34,14 +34,14 @@ CommitOutcome askOutcome(Connection& c, const QString& transactionId)
 
 QString outcomeUnknownText(const QString& subject)
 {
-    return QStringLiteral("数据库服务器没有回应保存请求,%1是否已经保存还不知道。\n"
-                          "请不要重复操作:稍后先查看%1是否已保存,确认没有保存后再重做。")
+    return QStringLiteral("数据库服务器没有回应保存请求,%1是否已保存还不知道。\n"
+                          "请不要重复操作:稍后先查看%1是否已保存,确认未保存后再重做。")
         .arg(named(subject));
 }
 
 QString savedBeforeText(const QString& subject)
 {
-    return QStringLiteral("%1已经保存(保存时数据库服务器没有及时回应),本次没有再保存一次。\n请核对后继续。")
+    return QStringLiteral("%1已保存(保存时数据库服务器没有及时回应),本次没有再保存一次。\n请核对后继续。")
         .arg(named(subject));
 }
 

@@ -511,8 +511,14 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
         exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET statement_timeout TO %1").arg(qMax(0, s.statementTimeoutMs)));
-        if (const int lockMs = lockTimeoutMs(s); lockMs > 0)
-            exec(QStringLiteral("SET lock_timeout TO %1").arg(lockMs));
+        if (const int lockMs = lockTimeoutMs(s); lockMs > 0) {
+            // A limit the server sets for this user that ends the wait
+            // before the watchdog would stays.
+            const int serverMs = readInt(
+                scalar(QStringLiteral("select cast(setting as integer) from pg_settings where name = 'lock_timeout'")));
+            if (serverMs == 0 || serverMs >= s.watchdogMs)
+                exec(QStringLiteral("SET lock_timeout TO %1").arg(lockMs));
+        }
         if (!s.searchPath.isEmpty()) {
             // A schema name cannot be bound; only plain identifiers are accepted.
             for (QChar ch : s.searchPath)
@@ -585,6 +591,12 @@ void Connection::ensureLink()
 {
     if (isOpen())
         return;
+    // A link the driver found broken outside a statement of ours is lost
+    // like any other: opened again below, never left "not connected".
+    if (opened_ && !lost_ && linkBroken()) {
+        dropLink();
+        justLost_ = false;
+    }
     if (lost_ && opened_ && depth_ == 0) {
         const ConnectionSettings s = settings_;
         reopening_ = true;

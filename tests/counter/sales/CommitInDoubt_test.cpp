@@ -144,7 +144,9 @@ TEST_P(CommitInDoubt, SaveIsToldUnknownThenSavedAndNeverSavedTwice)
         EXPECT_FALSE(a.save(*dm, device));
         ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
         const QString saved = dialogs.messages[0].text;
-        EXPECT_TRUE(saved.contains(QStringLiteral("已经保存")) && saved.contains(subject)) << saved.toStdString();
+        EXPECT_TRUE(saved.contains(subject) && saved.contains(QStringLiteral("已保存")) &&
+                    !saved.contains(QStringLiteral("还不知道")))
+            << saved.toStdString();
         EXPECT_FALSE(saved.contains(QString::fromUtf8(a.failedHead))) << saved.toStdString();
         EXPECT_EQ(count(savedRows), before + 1);
         EXPECT_FALSE(dm->adoCnn.commitInDoubt());
