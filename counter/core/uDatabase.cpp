@@ -21,6 +21,7 @@
 #include "schema/ShopSchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -407,13 +408,23 @@ QString notAShop(db::Connection& c)
     }
 }
 
-// The shop file looked at without writing to it (the normal open switches
-// its journal): a file that is no shop database stays as it was. Empty, or
-// what to tell the clerk.
+// Whether the file is a SQLite database kept in WAL mode (its header says so).
+bool inWalMode(const QString& file)
+{
+    QFile f(file);
+    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
+// The shop file looked at without writing to it: a file that is no shop
+// database stays as it was. The normal open would switch a file in another
+// journal mode to WAL, so such a file is read read-only; a file already in
+// WAL mode is opened as ever (a read-only reader would leave its -wal and
+// -shm behind). Empty, or what to tell the clerk.
 QString shopFileRefusal(const db::ConnectionSettings& s)
 {
     db::ConnectionSettings look = s;
-    look.readOnly = true;
+    look.readOnly = !inWalMode(s.file);
     db::Connection c;
     if (!c.open(look))
         return QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(c.lastError());

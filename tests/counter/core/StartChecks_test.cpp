@@ -36,6 +36,18 @@ void put(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// A SQLite file made and filled, then closed.
+void makeDatabaseFile(const QString& file, const std::function<void(db::Connection&)>& fill)
+{
+    db::Connection c;
+    db::ConnectionSettings s;
+    s.file = file;
+    ASSERT_TRUE(c.create(s)) << c.lastError().toStdString();
+    fill(c);
+}
+
+const schema::FirstOperator kManager{QStringLiteral("001"), QStringLiteral("店长"), QStringLiteral("pw")};
+
 // A shop on the server whose program folder also holds a stale local shop
 // file (left by the demo set-up, or by a move from the file to the server).
 class ServerShopFolder : public ::testing::Test {
@@ -47,15 +59,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         shop = std::make_unique<testsupport::ShopDb>(db::Engine::PostgreSQL, true, true);
-        schema::fillNewShop(shop->conn(), {QStringLiteral("001"), QStringLiteral("店长"), QStringLiteral("pw")}, 1);
-        {
-            db::Connection local;
-            db::ConnectionSettings file;
-            file.file = path("data.db");
-            ASSERT_TRUE(local.create(file));
+        schema::fillNewShop(shop->conn(), kManager, 1);
+        makeDatabaseFile(path("data.db"), [](db::Connection& local) {
             schema::createShopDatabase(local);
-            schema::fillNewShop(local, {QStringLiteral("001"), QStringLiteral("店长"), QStringLiteral("pw")}, 1);
-        }
+            schema::fillNewShop(local, kManager, 1);
+        });
         localBefore = bytesOf(path("data.db"));
         const db::ConnectionSettings& server = shop->settings();
         poscfg = "[MSSERVER]\r\nData Source=" + QStringLiteral("%1,%2").arg(server.host).arg(server.port).toUtf8() +
@@ -149,24 +157,15 @@ TEST(ShopDatabaseCheck, EmptyOrForeignFilesAreRefusedAndLeftAsTheyWere)
         {"empty file", [](const QString& file) { put(file, {}); }, "空的"},
         {"another program's database",
          [](const QString& file) {
-             db::Connection c;
-             db::ConnectionSettings s;
-             s.file = file;
-             ASSERT_TRUE(c.create(s));
-             c.exec(QStringLiteral("create table notes(body text)"));
-             c.exec(QStringLiteral("insert into notes values('x')"));
-             c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+             makeDatabaseFile(file, [](db::Connection& c) {
+                 c.exec(QStringLiteral("create table notes(body text)"));
+                 c.exec(QStringLiteral("insert into notes values('x')"));
+                 c.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")); // as most programs keep theirs
+             });
          },
          "缺少数据表"},
         {"shop tables without settings or operators",
-         [](const QString& file) {
-             db::Connection c;
-             db::ConnectionSettings s;
-             s.file = file;
-             ASSERT_TRUE(c.create(s));
-             schema::createShopDatabase(c);
-             c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-         },
+         [](const QString& file) { makeDatabaseFile(file, [](db::Connection& c) { schema::createShopDatabase(c); }); },
          "没有系统设置或操作员"},
         {"no database at all", [](const QString& file) { put(file, QByteArray(4096, 'x')); }, "不是数据库文件"},
     };

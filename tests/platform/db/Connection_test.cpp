@@ -700,6 +700,15 @@ protected:
         shop->conn().exec(QStringLiteral("create table tT (sKey varchar(10))"));
     }
     int rows(db::Connection& c) { return db::Connection::readInt(c.scalar(QStringLiteral("select count(*) from tT"))); }
+    static int backendOf(db::Connection& c)
+    {
+        return db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+    }
+    // The administrator ends a backend and waits until it is gone.
+    static void terminate(db::Connection& admin, int pid)
+    {
+        admin.scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+    }
     std::unique_ptr<testsupport::ShopDb> shop;
 };
 
@@ -709,11 +718,11 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+    const int pid = backendOf(c);
     {
         db::Transaction tx(c);
         c.exec(QStringLiteral("insert into tT values('A')"));
-        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+        terminate(*admin, pid);
         try {
             c.exec(QStringLiteral("insert into tT values('B')"));
             ADD_FAILURE() << "a statement ran on a lost link";
@@ -730,7 +739,7 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
         EXPECT_TRUE(tx.commit());
     }
     EXPECT_FALSE(c.linkLost());
-    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), pid);
+    EXPECT_NE(backendOf(c), pid);
     EXPECT_EQ(rows(*admin), 1);
 }
 
@@ -773,11 +782,11 @@ TEST_F(ConnectionServer, LinkLostAtTheRollbackIsReopenedForTheNextRead)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+    const int pid = backendOf(c);
     {
         db::Transaction tx(c);
         c.exec(QStringLiteral("insert into tT values('A')"));
-        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+        terminate(*admin, pid);
         tx.rollback();
     }
     for (int i = 0; i < 3; ++i) {
@@ -788,7 +797,7 @@ TEST_F(ConnectionServer, LinkLostAtTheRollbackIsReopenedForTheNextRead)
             ADD_FAILURE() << e.text().toStdString();
         }
     }
-    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), pid);
+    EXPECT_NE(backendOf(c), pid);
 }
 
 // An idle link the server dropped: a read is run again on a fresh link before
@@ -797,21 +806,21 @@ TEST_F(ConnectionServer, IdleLinkLostIsReadAgainButNeverWrittenAgain)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const auto terminate = [&] {
-        const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
-        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+    const auto endIt = [&] {
+        const int pid = backendOf(c);
+        terminate(*admin, pid);
         return pid;
     };
-    const int first = terminate();
+    const int first = endIt();
     EXPECT_EQ(rows(c), 0);
-    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), first);
+    EXPECT_NE(backendOf(c), first);
 
-    terminate();
+    endIt();
     int seen = 0;
     c.select(QStringLiteral("select sKey from tT"), {}, [&](const QSqlQuery&) { ++seen; });
     EXPECT_EQ(seen, 0);
 
-    terminate();
+    endIt();
     EXPECT_THROW(c.exec(QStringLiteral("insert into tT values('A')")), db::Error);
     EXPECT_EQ(rows(*admin), 0);
     c.exec(QStringLiteral("insert into tT values('B')"));
@@ -831,7 +840,7 @@ TEST_F(ConnectionServer, StoppedBackendIsGivenUpWithinTheWatchdogLimit)
     auto admin = shop->openAnother();
     for (const bool write : {false, true}) {
         SCOPED_TRACE(write ? "save" : "lookup");
-        const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+        const int pid = backendOf(c);
         std::optional<db::Transaction> tx;
         if (write) {
             tx.emplace(c);
