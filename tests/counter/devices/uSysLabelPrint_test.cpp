@@ -302,7 +302,8 @@ TEST_P(GarmentLabelsTest, PortsMappedOntoATcpPrinterOrAFileGetTheLabels)
     ini.WriteString("Ports", "LPT1", QStringLiteral("tcp://127.0.0.1:%1").arg(tcpPort));
     const QString message = dm->PrintGarmentLabels(*details, 3, pickup);
     labelprinter::install(&port);
-    EXPECT_TRUE(message.contains(QStringLiteral("127.0.0.1:%1").arg(tcpPort)) && message.contains(u"refused"))
+    EXPECT_TRUE(message.contains(QStringLiteral("127.0.0.1:%1").arg(tcpPort)) &&
+                (message.contains(u"refused") || message.contains(QStringLiteral("拒绝"))))
         << message.toStdString();
 }
 
