@@ -79,11 +79,16 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
 {
     const TPayOrder saved = order;
     const TtCst_CardRec savedCard = card;
+    doubt_.beforeTry(dm_.adoCnn);
     const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, cardWritten_, steps, [this] {
         return cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
     });
     if (r.committed)
         return true;
+    if (doubt_.failedInDoubt(dm_.adoCnn, r.error)) {
+        doubtOrder_ = order;
+        doubtCard_ = card;
+    }
     order = saved;
     card = savedCard;
     QString text = r.inDoubt ? r.error : failurePrefix + r.error;
@@ -400,6 +405,23 @@ void TSalPaySave::writeCardRow(bool pickup)
 bool TSalPaySave::guarded(const std::function<bool()>& save, const QString& failurePrefix)
 {
     try {
+        // The last try's commit got no answer: what the server says decides.
+        if (doubt_.pending()) {
+            const QString told = doubt_.told();
+            switch (doubt_.settle(dm_.adoCnn)) {
+            case db::CommitOutcome::Unknown: ui::showMessage(told); return false;
+            case db::CommitOutcome::Committed:
+                order = doubtOrder_;
+                card = doubtCard_;
+                ui::showMessage(db::savedBeforeText(QStringLiteral("订单 ") + order.header.sDocNo));
+                return true;
+            case db::CommitOutcome::RolledBack:
+                // Saved afresh, from the chip as it was before.
+                if (cardWritten_)
+                    cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
+                break;
+            }
+        }
         return save();
     } catch (const db::Error& e) {
         ui::showMessage(failurePrefix + e.text());

@@ -18,6 +18,7 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
+#include "platform/db/CommitOutcome.h"
 
 #include <memory>
 #include <vector>
@@ -118,6 +119,11 @@ private:
     std::unique_ptr<counter::TtSys_DocSetRec> docSet_; // the numbering row, read once per save
     counter::TtCst_CardRec cardBefore_;
     bool cardWritten_ = false;
+    // A save whose commit got no answer, and the order and card as it wrote
+    // them: the window goes on with them once the server tells it saved.
+    db::DoubtfulCommit doubt_;
+    TPayOrder doubtOrder_;
+    counter::TtCst_CardRec doubtCard_;
     paycalc::TCardSplit split_;
     Currency cardPrincipalAfter_, cardBonusAfter_;
 };

@@ -32,6 +32,28 @@ CommitOutcome askOutcome(Connection& c, const QString& transactionId)
     return CommitOutcome::Unknown; // still open in its backend, or too old to tell
 }
 
+void DoubtfulCommit::beforeTry(const Connection& c) { before_ = c.commitInDoubtId(); }
+
+bool DoubtfulCommit::failedInDoubt(const Connection& c, const QString& told)
+{
+    // A commit in doubt since before the try is an earlier action's: this
+    // try was refused before it wrote anything.
+    const QString now = c.commitInDoubtId();
+    if (now.isEmpty() || now == before_)
+        return false;
+    id_ = now;
+    told_ = told;
+    return true;
+}
+
+CommitOutcome DoubtfulCommit::settle(Connection& c)
+{
+    const CommitOutcome outcome = c.outcomeOf(id_);
+    if (outcome != CommitOutcome::Unknown)
+        id_.clear();
+    return outcome;
+}
+
 QString outcomeUnknownText(const QString& subject)
 {
     return QStringLiteral("数据库服务器没有回应保存请求,%1是否已保存还不知道。\n"

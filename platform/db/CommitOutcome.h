@@ -28,6 +28,29 @@ QString serverTransactionId(Connection& c);
 // transaction is still open in a backend that does not go on.
 CommitOutcome askOutcome(Connection& c, const QString& transactionId);
 
+// One save of a window whose commit may end in doubt, so that trying the
+// save again never does it twice: a try whose own commit got no answer is
+// remembered, and before the next try the server is asked what became of it.
+// Saved, the window goes on as after that save; not saved, the try runs.
+class DoubtfulCommit {
+public:
+    // Call just before the transaction of a try.
+    void beforeTry(const Connection& c);
+    // After a try that did not commit: true when its own commit is in doubt
+    // (remembered, with told, what the clerk was told).
+    bool failedInDoubt(const Connection& c, const QString& told);
+    bool pending() const { return !id_.isEmpty(); }
+    // What became of the remembered commit. Unknown keeps it (tell told()
+    // again); Committed and RolledBack forget it.
+    CommitOutcome settle(Connection& c);
+    const QString& told() const { return told_; }
+
+private:
+    QString before_; // the connection's commit in doubt before the try
+    QString id_;
+    QString told_;
+};
+
 // The clerk's texts, naming what was saved ("订单 A000002"; empty: the work).
 QString outcomeUnknownText(const QString& subject);
 QString savedBeforeText(const QString& subject);

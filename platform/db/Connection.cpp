@@ -1292,12 +1292,11 @@ bool Connection::commitUnanswered(const QString& id)
     doubtSubject_ = commitSubject_;
     // After the watchdog's wait there is no time left to ask: the next
     // transaction asks first.
-    const CommitOutcome outcome = cut_ ? CommitOutcome::Unknown : askOutcome(*this, id);
+    const CommitOutcome outcome = cut_ ? CommitOutcome::Unknown : outcomeOf(id);
     if (outcome == CommitOutcome::Unknown) {
         failure_ = outcomeUnknownText(doubtSubject_);
         return false;
     }
-    doubtId_.clear();
     if (outcome == CommitOutcome::RolledBack) {
         failure_ = notSavedText(doubtSubject_);
         return false;
@@ -1306,14 +1305,29 @@ bool Connection::commitUnanswered(const QString& id)
     return true;
 }
 
+CommitOutcome Connection::outcomeOf(const QString& id)
+{
+    if (id.isEmpty())
+        return CommitOutcome::Unknown;
+    if (id != doubtId_)
+        return id == settledId_ ? settled_ : askOutcome(*this, id);
+    const CommitOutcome outcome = askOutcome(*this, id);
+    if (outcome != CommitOutcome::Unknown) {
+        doubtId_.clear();
+        settledId_ = id;
+        settled_ = outcome;
+    }
+    return outcome;
+}
+
 void Connection::settleDoubtBeforeBegin()
 {
-    const CommitOutcome outcome = askOutcome(*this, doubtId_);
+    const QString subject = doubtSubject_;
+    const CommitOutcome outcome = outcomeOf(doubtId_);
     if (outcome == CommitOutcome::Unknown)
-        throw Error(outcomeUnknownText(doubtSubject_), QString::fromLatin1(kCommitInDoubt));
-    doubtId_.clear();
+        throw Error(outcomeUnknownText(subject), QString::fromLatin1(kCommitInDoubt));
     if (outcome == CommitOutcome::Committed)
-        throw Error(savedBeforeText(doubtSubject_), QString::fromLatin1(kCommitInDoubt));
+        throw Error(savedBeforeText(subject), QString::fromLatin1(kCommitInDoubt));
 }
 
 void Connection::beginTransaction() { beginLevel(false); }

@@ -8,6 +8,7 @@
 // runs them again with new values; the named parameters (":sDocNo") are turned
 // into positions once, when a text is first prepared.
 
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Values.h"
 #include "platform/types/Currency.h"
@@ -162,6 +163,12 @@ public:
     // ("订单 A000002"); cleared by the next transaction.
     void setCommitSubject(const QString& subject) { commitSubject_ = subject; }
     bool commitInDoubt() const { return !doubtId_.isEmpty(); }
+    // The server's id of the transaction whose commit is in doubt; empty when none.
+    QString commitInDoubtId() const { return doubtId_; }
+    // What became of the transaction of that id (or of the one settled last),
+    // asked of the server while not known. A caller that goes on from a known
+    // answer itself is not refused by the next begin.
+    CommitOutcome outcomeOf(const QString& id);
 
     // SQLite: whether the planner may build a filter over a whole joined
     // table before it joins (a Bloom filter). A list read a page at a time in
@@ -245,6 +252,8 @@ private:
     QString commitSubject_;  // what the open transaction saves
     QString doubtId_;        // server id of a transaction whose commit got no answer
     QString doubtSubject_;   // what that transaction saved
+    QString settledId_;      // the transaction whose doubt was settled last, and how
+    CommitOutcome settled_ = CommitOutcome::Unknown;
 
     int depth_ = 0;          // open transaction levels, by hand and by guards
     int guards_ = 0;         // live guards among them

@@ -254,41 +254,40 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
 // and the backend commits once it goes on. The clerk is never told that such
 // a save failed: first that its outcome is not known yet (naming the document
 // to look for), and once the server tells, that it was saved; a retry at any
-// point saves nothing twice. For the order save and the top-up.
+// point saves nothing twice. The payment window, trying its save again, goes
+// on as after that save; a top-up tried again is refused with the news.
 TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedTwice)
 {
-    const struct {
-        const char* name;
-        std::function<bool(TdmDatabase&, testsupport::FakeCardDevice&)> save;
-        const char* savedRows; // rows the action adds once
-        const char* subject;   // what the clerk is told to look for
-        const char* failedHead;
-    } actions[] = {
-        {"order save",
-         [](TdmDatabase& dm, testsupport::FakeCardDevice&) {
-             TSalPaySave s(dm);
-             testsupport::preparePay(s, testsupport::payOrder(2));
-             s.amounts.cash = Currency::fromInt(40);
-             return s.SaveNewOrder();
-         },
-         "select count(*) from tSal_RecMast", "订单 A0001", "支付失败"},
-        {"top-up",
-         [](TdmDatabase& dm, testsupport::FakeCardDevice& device) {
-             auto cards = cardchip::NewCardObject(dm);
-             TCardTopUpInput in;
-             in.card = *device.card;
-             in.deposit = *Currency::parse(QStringLiteral("187.92"));
-             in.cashPart = in.deposit;
-             return TCardTopUp(dm, *cards).TopUp(in);
-         },
-         "select count(*) from tCst_CardExchange where nFlag=1", "卡 C001 的充值(流水号", "充值失败"},
-    };
     testsupport::FakeCardDevice device;
     {
         counter::TtCst_CardRec r;
         ASSERT_TRUE(counter::TtCst_Card(dm->adoCnn).GetRecord(QStringLiteral("C001"), r));
         device.card = r;
     }
+    TSalPaySave till(*dm); // one window's save, tried again
+    testsupport::preparePay(till, testsupport::payOrder(2));
+    till.amounts.cash = Currency::fromInt(40);
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        const char* savedRows; // rows the action adds once
+        const char* subject;   // what the clerk is told to look for
+        const char* failedHead;
+        bool goesOnAsSaved; // the retry once the server tells: true, as after the save
+    } actions[] = {
+        {"order save", [&] { return till.SaveNewOrder(); }, "select count(*) from tSal_RecMast", "订单 A0001",
+         "支付失败", true},
+        {"top-up",
+         [&] {
+             auto cards = cardchip::NewCardObject(*dm);
+             TCardTopUpInput in;
+             in.card = *device.card;
+             in.deposit = *Currency::parse(QStringLiteral("187.92"));
+             in.cashPart = in.deposit;
+             return TCardTopUp(*dm, *cards).TopUp(in);
+         },
+         "select count(*) from tCst_CardExchange where nFlag=1", "卡 C001 的充值(流水号", "充值失败", false},
+    };
     // The backend stops as the next COMMIT reaches it, and goes on when told.
     int stoppedPid = 0;
     const auto stopAtTheCommit = [&] {
@@ -308,23 +307,16 @@ TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedT
         if (*pid > 0)
             ::kill(*pid, SIGCONT);
     });
-    const auto count = [&](const QString& sql) { return db::Connection::readInt(observer->scalar(sql)); };
-    // Until the resumed backend's commit shows, at most a few seconds.
-    const auto waitFor = [](const std::function<bool()>& shows) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!shows() && waited.elapsed() < 10000)
-            QThread::msleep(20);
-        return shows();
+    const auto count = [&](const char* sql) {
+        return db::Connection::readInt(observer->scalar(QString::fromLatin1(sql)));
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.name);
-        const QString savedRows = QString::fromLatin1(a.savedRows);
-        const int before = count(savedRows);
+        const int before = count(a.savedRows);
         const QString subject = QString::fromUtf8(a.subject);
         stopAtTheCommit();
         dialogs.messages.clear();
-        EXPECT_FALSE(a.save(*dm, device));
+        EXPECT_FALSE(a.save());
         if (stoppedPid <= 0)
             GTEST_SKIP() << "the server's processes belong to another user";
         ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
@@ -335,27 +327,33 @@ TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedT
 
         // Tried again while the backend still stands: refused, nothing written.
         dialogs.messages.clear();
-        EXPECT_FALSE(a.save(*dm, device));
+        EXPECT_FALSE(a.save());
         ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
         EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("还不知道"))) << dialogs.joined();
 
         goOn();
-        ASSERT_TRUE(waitFor([&] { return count(savedRows) == before + 1; })) << "the received commit was kept";
+        QElapsedTimer waited;
+        waited.start();
+        while (count(a.savedRows) == before && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        ASSERT_EQ(count(a.savedRows), before + 1) << "the received commit was kept";
 
         // Tried again once the server tells: saved, and not saved again.
         dialogs.messages.clear();
-        EXPECT_FALSE(a.save(*dm, device));
+        EXPECT_EQ(a.save(), a.goesOnAsSaved);
         ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
         const QString saved = dialogs.messages[0].text;
         EXPECT_TRUE(saved.contains(subject) && saved.contains(QStringLiteral("已保存")) &&
                     !saved.contains(QStringLiteral("还不知道")))
             << saved.toStdString();
         EXPECT_FALSE(saved.contains(QString::fromUtf8(a.failedHead))) << saved.toStdString();
-        EXPECT_EQ(count(savedRows), before + 1);
+        EXPECT_EQ(count(a.savedRows), before + 1);
         EXPECT_FALSE(dm->adoCnn.commitInDoubt());
     }
-    // Drawer and card agree with what was saved once each: 7 + 40 + 187.92 cash,
-    // and the chip holds the top-up the card row holds.
+    // The window goes on with the order as saved; drawer and card agree with
+    // what was saved once each: 7 + 40 + 187.92 cash, and the chip holds the
+    // top-up the card row holds.
+    EXPECT_EQ(till.order.header.sDocNo, QStringLiteral("A0001"));
     EXPECT_EQ(testsupport::rowsOf(*observer, QStringLiteral("select cCash from tSal_MoneyBox")).value(0), "234.92");
     EXPECT_EQ(Currency::fromDouble(db::Connection::readDouble(
                   observer->scalar(QStringLiteral("select cInputCash from tCst_Card where sCardNo='C001'")))),
