@@ -54,11 +54,9 @@ class ServerShopFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db::ConnectionSettings s;
-        testsupport::requirePostgresSettings(s);
-        if (IsSkipped() || HasFatalFailure())
+        shop = testsupport::requireServerShop(true, true);
+        if (!shop)
             return;
-        shop = std::make_unique<testsupport::ShopDb>(db::Engine::PostgreSQL, true, true);
         schema::fillNewShop(shop->conn(), kManager, 1);
         makeDatabaseFile(path("data.db"), [](db::Connection& local) {
             schema::createShopDatabase(local);
@@ -194,11 +192,10 @@ TEST(ShopDatabaseCheck, EmptyOrForeignFilesAreRefusedAndLeftAsTheyWere)
 // The same on the server: an empty database is refused and gets no table.
 TEST(ShopDatabaseCheck, EmptyServerDatabaseIsRefusedAndGetsNoTable)
 {
-    db::ConnectionSettings pg;
-    testsupport::requirePostgresSettings(pg);
-    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+    const auto shop = testsupport::requireServerShop(false, true);
+    if (!shop)
         return;
-    testsupport::ShopDb empty(db::Engine::PostgreSQL, false, true);
+    testsupport::ShopDb& empty = *shop;
     const db::ConnectionSettings& s = empty.settings();
     TIniFile ini(QDir(empty.folder()).filePath(QStringLiteral("poscfg.ini")));
     ini.WriteInteger("MSSERVER", "DatabaseType", 1);

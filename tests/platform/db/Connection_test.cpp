@@ -692,11 +692,9 @@ class ConnectionServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db::ConnectionSettings s;
-        testsupport::requirePostgresSettings(s);
-        if (IsSkipped() || HasFatalFailure())
+        shop = testsupport::requireServerShop(false);
+        if (!shop)
             return;
-        shop = std::make_unique<testsupport::ShopDb>(Engine::PostgreSQL, false);
         shop->conn().exec(QStringLiteral("create table tT (sKey varchar(10))"));
     }
     int rows(db::Connection& c) { return db::Connection::readInt(c.scalar(QStringLiteral("select count(*) from tT"))); }
@@ -709,6 +707,18 @@ protected:
     {
         admin.scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
     }
+    // An action on c has written a row when the administrator ends its
+    // backend; then goes on with the action's transaction. The backend's pid.
+    static int endedInsideAnAction(db::Connection& c, db::Connection& admin,
+                                   const std::function<void(db::Transaction&)>& then)
+    {
+        const int pid = backendOf(c);
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("insert into tT values('A')"));
+        terminate(admin, pid);
+        then(tx);
+        return pid;
+    }
     std::unique_ptr<testsupport::ShopDb> shop;
 };
 
@@ -718,11 +728,7 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const int pid = backendOf(c);
-    {
-        db::Transaction tx(c);
-        c.exec(QStringLiteral("insert into tT values('A')"));
-        terminate(*admin, pid);
+    const int pid = endedInsideAnAction(c, *admin, [&](db::Transaction& tx) {
         try {
             c.exec(QStringLiteral("insert into tT values('B')"));
             ADD_FAILURE() << "a statement ran on a lost link";
@@ -732,7 +738,7 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
         EXPECT_TRUE(c.linkLost());
         EXPECT_THROW(c.exec(QStringLiteral("insert into tT values('C')")), db::Error);
         EXPECT_FALSE(tx.commit());
-    }
+    });
     {
         db::Transaction tx(c);
         c.exec(QStringLiteral("insert into tT values('D')"));
@@ -782,13 +788,7 @@ TEST_F(ConnectionServer, LinkLostAtTheRollbackIsReopenedForTheNextRead)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const int pid = backendOf(c);
-    {
-        db::Transaction tx(c);
-        c.exec(QStringLiteral("insert into tT values('A')"));
-        terminate(*admin, pid);
-        tx.rollback();
-    }
+    const int pid = endedInsideAnAction(c, *admin, [](db::Transaction& tx) { tx.rollback(); });
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         try {

@@ -32,11 +32,9 @@ class ServerStall : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db::ConnectionSettings s;
-        testsupport::requirePostgresSettings(s);
-        if (IsSkipped() || HasFatalFailure())
+        shop = testsupport::requireServerShop(false);
+        if (!shop)
             return;
-        shop = std::make_unique<testsupport::ShopDb>(Engine::PostgreSQL, false);
         shop->conn().exec(QStringLiteral("create table tT (sKey varchar(10) primary key, nQty integer)"));
         shop->conn().exec(QStringLiteral("insert into tT values('A', 1)"));
         relay = std::make_unique<testsupport::StallingRelay>(shop->settings().host, shop->settings().port);
