@@ -150,6 +150,11 @@ KESTRUM_API int ks_getBlock(int sector, int index);
 KESTRUM_API void ks_strHexToChar(const char* text, int length, unsigned char* bytes);
 KESTRUM_API int ks_charToStrHex(const unsigned char* bytes, int count, char* text);
 KESTRUM_API void ks_getDLLInfo(double* version, double* date);
+/* Why the last ic_init, rf_init or ks_openPort failed, from the port that got
+   furthest: 0 after one that succeeded; -100 no port opened or took the
+   request; -101 a reader stayed silent; -102 its answer was malformed; -201
+   to -255 it answered with that error status, negated. */
+KESTRUM_API int ks_lastOpenError(void);
 KESTRUM_API int pelvar_accessCard(int n, const char* key, int operation, int recordType, double* value1, double* value2,
                                   double* value3, double* value4, double* value5, double* value6, double* serial,
                                   double* unused, double* serialOrSector, const char* newKey);

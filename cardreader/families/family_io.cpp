@@ -1,5 +1,6 @@
 #include "cardreader/families/family_io.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <utility>
@@ -40,6 +41,38 @@ const bus::DeviceRoots& roots()
     return seam().roots != nullptr ? *seam().roots : system;
 }
 
+// The failure of the try that got furthest in the last open: a reader that
+// answered with an error status tells more than one whose answer was
+// malformed, that more than a silent one, and that more than a port that did
+// not open. 0 after an open that succeeded.
+int& lastOpenFailure()
+{
+    static int failure = 0;
+    return failure;
+}
+
+int depthOf(int failure)
+{
+    if (failure <= -201)
+        return 4;
+    if (failure == kMalformedResponse)
+        return 3;
+    if (failure == kNoResponse)
+        return 2;
+    return 1;
+}
+
+// The failure of an identity exchange; receive holds what arrived of its
+// answer. A reader that sent part of an answer has answered, wrongly: told
+// as a malformed answer, not as silence.
+void noteOpenFailure(int failure, const std::uint8_t* receive)
+{
+    if (failure == kNoResponse && std::any_of(receive, receive + kBufferSize, [](std::uint8_t b) { return b != 0; }))
+        failure = kMalformedResponse;
+    if (depthOf(failure) > depthOf(lastOpenFailure()))
+        lastOpenFailure() = failure;
+}
+
 ResponseData dataOf(const std::uint8_t* area)
 {
     // The exchange has checked that the announced data fit what was held.
@@ -66,8 +99,10 @@ int tryShared(int comPort)
     const int handle = adoptSharedPort(std::move(port), hid);
     if (handle <= 0)
         return 0;
-    if (sharedCommand(handle, kCmdIdentity) == kExchangeOk)
+    const int answer = sharedCommand(handle, kCmdIdentity);
+    if (answer == kExchangeOk)
         return handle;
+    noteOpenFailure(answer, sharedPortState().receive);
     closeSharedHandle(handle);
     return 0;
 }
@@ -79,8 +114,10 @@ bool tryContext(int n, int comPort)
     if (port == nullptr)
         return false;
     openReaderContext(n, std::move(port), hid);
-    if (contextCommand(n, kCmdIdentity) == kExchangeOk)
+    const int answer = contextCommand(n, kCmdIdentity);
+    if (answer == kExchangeOk)
         return true;
+    noteOpenFailure(answer, readerContext(n)->receive);
     closeReaderContext(n);
     return false;
 }
@@ -112,7 +149,33 @@ ResponseData contextResponse(int n)
     return dataOf(c->response);
 }
 
+namespace {
+int openSharedReaderOnce(int port);
+int openContextReaderOnce(int n);
+} // namespace
+
 int openSharedReader(int port)
+{
+    lastOpenFailure() = kRequestNotWritten;
+    const int handle = openSharedReaderOnce(port);
+    if (handle > 0)
+        lastOpenFailure() = 0;
+    return handle;
+}
+
+int openContextReader(int n)
+{
+    lastOpenFailure() = kRequestNotWritten;
+    const int result = openContextReaderOnce(n);
+    if (result == kExchangeOk)
+        lastOpenFailure() = 0;
+    return result;
+}
+
+int lastOpenError() { return lastOpenFailure(); }
+
+namespace {
+int openSharedReaderOnce(int port)
 {
     // Port p is COM (p + 1); the HID reader is -1 (and, as everywhere, COM0).
     if (port != INT_MAX) {
@@ -129,7 +192,7 @@ int openSharedReader(int port)
     return -3;
 }
 
-int openContextReader(int n)
+int openContextReaderOnce(int n)
 {
     if (readerContext(n) == nullptr)
         return -1;
@@ -144,6 +207,7 @@ int openContextReader(int n)
             return kExchangeOk;
     return -4;
 }
+} // namespace
 
 void setReaderOpenerForTests(bus::PortOpener* opener, const bus::DeviceRoots* roots)
 {

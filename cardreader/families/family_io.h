@@ -78,6 +78,13 @@ int openSharedReader(int port);
 // to 255.
 int openContextReader(int n);
 
+// Why the last open of either kind failed, from the try that got furthest:
+// 0 after an open that succeeded; kRequestNotWritten when no port opened or
+// took the request; kNoResponse when a reader stayed silent;
+// kMalformedResponse when its answer was malformed; -201 to -255 the error
+// status it answered with, negated.
+int lastOpenError();
+
 // Tests open readers through their own opener and device tree; nullptr
 // returns to the system's.
 void setReaderOpenerForTests(bus::PortOpener* opener, const bus::DeviceRoots* roots);

@@ -83,6 +83,8 @@ KESTRUM_API int ks_openPort(int n) { return openContextReader(n); }
 
 KESTRUM_API int ks_closePort(int n) { return closeReaderContext(n); }
 
+KESTRUM_API int ks_lastOpenError(void) { return lastOpenError(); }
+
 KESTRUM_API void ks_setNumber(int n, unsigned char deviceNumber)
 {
     if (ReaderContext* c = readerContext(n))

@@ -1,5 +1,6 @@
 #include "counter/backoffice/uBackupStore.h"
 
+#include "counter/core/uShopCheck.h"
 #include "platform/db/DumpReplay.h"
 #include "schema/ShopSchema.h"
 
@@ -27,10 +28,7 @@
 namespace backup {
 namespace {
 
-// The tables every shop database of this system has; a file without them is
-// not a shop database.
-const char* const kCoreTables[] = {"tSal_RecMast", "tSal_RecDetl",  "tSal_Clothes",
-                                   "tCst_Card",    "tSys_Operator", "tSys_GeneralSet"};
+using shopcheck::kCoreTables;
 
 Result fail(const QString& text) { return Result{false, text}; }
 
@@ -198,8 +196,9 @@ Result judge(const std::optional<Proof>& proof, const Identity& file, const Iden
     if (proof && (file.shopNo != proof->shopNo || layoutVersion(file.columns) != proof->schemaVersion ||
                   file.rows != proof->rows))
         return fail(QStringLiteral("备份文件的内容与其校验文件不符，备份已损坏"));
-    if (file.rows.value(QStringLiteral("tsys_generalset")) == 0 || file.rows.value(QStringLiteral("tsys_operator")) == 0)
-        return fail(QStringLiteral("不是本系统的店铺数据库：备份中没有系统设置或操作员"));
+    for (const char* t : shopcheck::kFilledTables)
+        if (file.rows.value(QString::fromLatin1(t).toLower()) == 0)
+            return fail(QStringLiteral("不是本系统的店铺数据库：备份中没有系统设置或操作员"));
     // A shop set up afresh has no number yet and takes its backup whatever it is.
     if (!live.shopNo.isEmpty() && file.shopNo != live.shopNo)
         return fail(QStringLiteral("备份文件属于其他店铺（店号 %1），当前店号 %2").arg(file.shopNo, live.shopNo));

@@ -4,6 +4,7 @@
 #include "counter/core/uIniKeys.h"
 
 #include "counter/core/uInstallSettings.h"
+#include "counter/core/uShopCheck.h"
 #include "counter/core/uSysCardCfg.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/devices/uCustScreenPort.h"
@@ -20,6 +21,7 @@
 #include "schema/ShopSchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -394,11 +396,54 @@ void ensureIndexes(db::Connection& c)
 }
 } // namespace
 
+namespace {
+// Empty, or why the database on c cannot be the shop's: read before anything
+// is added to it.
+QString notAShop(db::Connection& c)
+{
+    try {
+        return shopcheck::NotAShop(c);
+    } catch (const db::Error& e) {
+        return e.text();
+    }
+}
+
+// Whether the file is a SQLite database kept in WAL mode (its header says so).
+bool inWalMode(const QString& file)
+{
+    QFile f(file);
+    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
+// The shop file looked at without writing to it: a file that is no shop
+// database stays as it was. The normal open would switch a file in another
+// journal mode to WAL, so such a file is read read-only; a file already in
+// WAL mode is opened as ever (a read-only reader would leave its -wal and
+// -shm behind). Empty, or what to tell the clerk.
+QString shopFileRefusal(const db::ConnectionSettings& s)
+{
+    db::ConnectionSettings look = s;
+    look.readOnly = !inWalMode(s.file);
+    db::Connection c;
+    if (!c.open(look))
+        return QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(c.lastError());
+    const QString why = notAShop(c);
+    return why.isEmpty() ? QString() : QStringLiteral("数据库文件 ") + s.file + QStringLiteral(" 不能使用") + connectHint(why);
+}
+} // namespace
+
 bool ConnectShopDatabase(TdmDatabase& dm)
 {
     if (const QString problem = SettingsProblem(dm); !problem.isEmpty()) {
         dm.adoCnn.close();
         ui::showMessage(problem + QStringLiteral("\n请改正后重新启动程序。"));
+        return false;
+    }
+    if (ActiveDatabaseType == TConfig::kDatabaseTypeUnset) {
+        dm.adoCnn.close();
+        ui::showMessage(QStringLiteral("没有选择数据库") +
+                        connectHint(dm.ProgramFolder() + QStringLiteral("poscfg.ini 中没有 [MSSERVER] DatabaseType")));
         return false;
     }
     if (ActiveDatabaseType != 0) {
@@ -409,6 +454,11 @@ bool ConnectShopDatabase(TdmDatabase& dm)
             ui::showMessage(QStringLiteral("数据库连接失败") + connectHint(dm.adoCnn.lastError()));
             return false;
         }
+        if (const QString why = notAShop(dm.adoCnn); !why.isEmpty()) {
+            dm.adoCnn.close();
+            ui::showMessage(QStringLiteral("数据库 ") + rec.DatabaseName + QStringLiteral(" 不能使用") + connectHint(why));
+            return false;
+        }
         ensureIndexes(dm.adoCnn);
         return true;
     }
@@ -416,6 +466,10 @@ bool ConnectShopDatabase(TdmDatabase& dm)
     s.engine = db::Engine::SQLite;
     s.file = dm.ProgramFolder() + QStringLiteral("data.db");
     dm.adoCnn.close();
+    if (const QString refusal = shopFileRefusal(s); !refusal.isEmpty()) {
+        ui::showMessage(refusal);
+        return false;
+    }
     if (!dm.adoCnn.open(s)) {
         ui::showMessage(QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(dm.adoCnn.lastError()));
         return false;

@@ -3,6 +3,7 @@
 #include "counter/core/uSysConfig.h"
 #include "counter/devices/uSysLabelPrint.h"
 #include "counter/tables/uSystSal_RecDetl.h"
+#include "platform/drawer/Drawer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
 
@@ -20,7 +21,10 @@ void pauseKeepingWindowPainted(int ms)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-QString openFailed() { return QStringLiteral("端口打开失败"); }
+QString openFailed(const QString& reason)
+{
+    return reason.isEmpty() ? QStringLiteral("端口打开失败") : QStringLiteral("端口打开失败：") + reason;
+}
 
 QString labelFailed(const QString& reason)
 {
@@ -44,7 +48,8 @@ bool setUpLabelPrinter(TdmDatabase& dm, const TConfigRec& rec)
     wanted.ComType = rec.ComType;
     wanted.ComPort = rec.ComPort;
     wanted.Address = address;
-    const QString device = TIniFile(ports).ReadString(QStringLiteral("Ports"), wanted.PortName(), QString());
+    const QString device = drawer::anchorFileTarget(
+        TIniFile(ports).ReadString(QStringLiteral("Ports"), wanted.PortName(), QString()), dm.ProgramFolder());
     const QString driver = printers::anchorPdfQueue(rec.LabelPrintName, dm.ProgramFolder());
     const bool same = p.Opened && p.ComType == rec.ComType && p.ComPort == rec.ComPort && p.Baud == rec.Baud &&
                       p.Address == address && p.DriverName == driver && p.ConfiguredDevice == device;
@@ -102,13 +107,13 @@ QString TdmDatabase::PrintGarmentLabels(const std::vector<counter::TtSal_RecDetl
     if (rec.IsPrintLabel == 0)
         return {};
     if (!setUpLabelPrinter(*this, rec))
-        return openFailed();
+        return openFailed(LabelPrinter->LastError);
     for (size_t i = 0; i < details.size(); ++i) {
         if (i > 0 && LabelPause)
             LabelPause(kLabelPauseMs);
         const counter::TtSal_RecDetlRec& d = details[i];
         if (!LabelPrinter->Opened && !setUpLabelPrinter(*this, rec))
-            return openFailed();
+            return openFailed(LabelPrinter->LastError);
         // A printer that failed one label is not tried again for the rest
         // of the order: each try would wait out its time-out.
         const QString why = printOne(*this, rec, d.sServiceName, garmentCount, GetGarmentHookNo(d.sDocNo, d.sSeqNo),
@@ -127,6 +132,6 @@ QString TdmDatabase::PrintGarmentLabel(const QString& serviceName, int garmentCo
     if (rec.IsPrintLabel == 0)
         return {};
     if (!setUpLabelPrinter(*this, rec))
-        return openFailed();
+        return openFailed(LabelPrinter->LastError);
     return printOne(*this, rec, serviceName, garmentCount, hookNo, garmentName, tagNo, pickupDate);
 }

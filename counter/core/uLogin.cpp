@@ -127,14 +127,21 @@ void TfrmLogin::paintEvent(QPaintEvent* e)
 
 void TfrmLogin::readDatabaseType(bool askWhenUnset)
 {
+    // A settings file that cannot be read is told by the connection; the
+    // dialog could not store a choice in it either.
+    const auto unset = [] {
+        return ActiveDatabaseType == -1 || ActiveDatabaseType == TConfig::kDatabaseTypeUnset;
+    };
     ActiveDatabaseType = dm_.Config->ReadDatabaseType();
-    if (ActiveDatabaseType == -1 && askWhenUnset) {
+    if (unset() && askWhenUnset && SettingsProblem(dm_).isEmpty()) {
         TfrmDatabaseConfig config(dm_.ProgramFolder(), this);
         ui::execModal(config);
         ActiveDatabaseType = dm_.Config->ReadDatabaseType();
     }
+    // -1 asked for the dialog: the shop file for this run, asked again at the
+    // next start. A missing choice opens nothing (ConnectShopDatabase says so).
     if (ActiveDatabaseType == -1)
-        ActiveDatabaseType = 0; // the shop file for this run; asked again at the next start
+        ActiveDatabaseType = 0;
 }
 
 void TfrmLogin::loadOperators()

@@ -289,7 +289,13 @@ bool TConfig::WriteSmsFlags(int CostShow, int CostSend, int InputSend, int Input
                                {&inikeys::InputShow, InputShow}});
 }
 
-int TConfig::ReadDatabaseType() const { return inikeys::readInt(folder_, inikeys::DatabaseType); }
+int TConfig::ReadDatabaseType() const
+{
+    TIniDocument ini;
+    if (!ini.Load(folder_ + inikeys::fileName(inikeys::DatabaseType.file)))
+        return kDatabaseTypeUnset;
+    return ini.ReadInteger(sectionOf(inikeys::DatabaseType), nameOf(inikeys::DatabaseType), kDatabaseTypeUnset);
+}
 int TConfig::ReadConnectType() const { return inikeys::readInt(folder_, inikeys::ConnectType); }
 int TConfig::ReadCardMach() const { return inikeys::readInt(folder_, inikeys::CardMach); }
 bool TConfig::WriteCardMach(int value) { return inikeys::writeInt(folder_, inikeys::CardMach, value); }

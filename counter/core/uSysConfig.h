@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <limits>
+
 // The in-memory copy of the poscfg.ini keys and of config.ini [Sms]; each
 // field is named after its key.
 struct TConfigRec {
@@ -108,7 +110,11 @@ public:
     void ReadSmsFlags(int& CostShow, int& CostSend, int& InputSend, int& InputShow) const;
     bool WriteSmsFlags(int CostShow, int CostSend, int InputSend, int InputShow);
 
+    // [MSSERVER] DatabaseType; kDatabaseTypeUnset when the key is missing, is
+    // no whole number or the file cannot be read: a database is opened only
+    // where the settings name it.
     int ReadDatabaseType() const;
+    static constexpr int kDatabaseTypeUnset = std::numeric_limits<int>::min();
     int ReadConnectType() const;
     // cardset.ini [card] CardMach.
     int ReadCardMach() const;

@@ -61,7 +61,8 @@ const char* const kKestrumNames[] = {
     "srd_4442",     "swr_4442",   "chk_4428",     "csc_4428",      "srd_4428", "swr_4428",           "ks_openPort",
     "ks_closePort", "ks_loadKey", "ks_readBlock", "ks_writeBlock", "ks_beep",  "ks_getCardNo_DWORD", "ks_strHexToChar",
     "chk_24c64",    "srd_24c64",  "swr_24c64"};
-static_assert(sizeof(kKestrumNames) / sizeof(*kKestrumNames) * sizeof(void*) == sizeof(KestrumApi));
+// ... and ks_lastOpenError, which a library may lack.
+static_assert((sizeof(kKestrumNames) / sizeof(*kKestrumNames) + 1) * sizeof(void*) == sizeof(KestrumApi));
 
 const char* const kWd1012Names[] = {"OpenPort_2", "ClosePort", "GetCardNo_Cardinal", "LoadPassword",
                                     "Read",       "Write",     "StrHexToChar"};
@@ -110,6 +111,7 @@ const KestrumApi* TCardLibraries::Kestrum(QString& missing)
     auto loaded = open(libraryFile(folder_, "KestrumLibrary", beside), what, missing);
     if (!loaded || !resolve(loaded->handle, kKestrumNames, std::size(kKestrumNames), kestrumApi_, what, missing))
         return nullptr;
+    kestrumApi_.ks_lastOpenError = reinterpret_cast<int (*)()>(::dlsym(loaded->handle, "ks_lastOpenError"));
     kestrum_ = std::move(loaded);
     return &kestrumApi_;
 }

@@ -47,6 +47,8 @@ struct KestrumApi {
     int (*chk_24c64)(int icdev);
     int (*srd_24c64)(int icdev, int address, int length, unsigned char* data);
     int (*swr_24c64)(int icdev, int address, int length, const unsigned char* data);
+    // Why the last open failed (see kestrum.h); null for a library that has none.
+    int (*ks_lastOpenError)();
 };
 
 struct Wd1012Api {

@@ -32,6 +32,23 @@ void say(const QString& text)
 }
 void say(const char* text) { say(QString::fromUtf8(text)); }
 
+const char* const kPortFailed = "端口打开失败！";
+
+// Why a Kestrum reader did not open, as far as its library tells: the port,
+// a reader that stays silent, or one that answers wrongly.
+QString kestrumOpenFailure(const KestrumApi& k)
+{
+    const int failure = k.ks_lastOpenError ? k.ks_lastOpenError() : 0;
+    if (failure == -101)
+        return QStringLiteral("读卡器没有应答！请检查读卡器的电源和连接线");
+    if (failure == -102)
+        return QStringLiteral("读卡器应答有误！请重新连接读卡器后再试");
+    if (failure <= -201 && failure >= -255)
+        return QStringLiteral("读卡器报告错误(代码 %1)！请重新连接读卡器后再试")
+            .arg(QString::number(-failure, 16).toUpper());
+    return QString::fromUtf8(kPortFailed);
+}
+
 // ---- contact chips -------------------------------------------------------
 
 bool chipCheck(const KestrumApi& k, int h, std::uint8_t chip)
@@ -122,7 +139,7 @@ Opened openChip(carddev::TCardLibraries& libs, std::uint8_t chip, int port, int 
         return Opened::NoPort;
     h = k->ic_init(port, speed);
     if (h < 0) {
-        say("端口打开失败！");
+        say(kestrumOpenFailure(*k));
         return Opened::NoPort;
     }
     if (!chipCheck(*k, h, chip)) {
@@ -373,6 +390,8 @@ public:
     // False when the operation must do nothing at all.
     virtual bool usable() const { return true; }
     virtual bool open(int port) = 0;
+    // What the clerk is told when open failed.
+    virtual QString openFailure() const { return QString::fromUtf8(kPortFailed); }
     virtual void close() = 0;
     virtual bool selectCard() = 0;
     virtual bool readBlock(int block, QByteArray& out, const char*& error) = 0;
@@ -439,6 +458,7 @@ public:
         n_ = port + 1;
         return api_.ks_openPort(n_) == 1;
     }
+    QString openFailure() const override { return kestrumOpenFailure(api_); }
     void close() override { api_.ks_closePort(n_); }
     bool selectCard() override
     {
@@ -570,7 +590,7 @@ std::unique_ptr<TCardReaders::Session> TCardReaders::selectedSession(TtCst_Card&
     if (!s || !s->usable())
         return nullptr;
     if (!s->open(port)) {
-        say("端口打开失败！");
+        say(s->openFailure());
         return nullptr;
     }
     if (s->kind == 1 && !s->selectCard()) {
@@ -632,7 +652,7 @@ int TCardReaders::ReadM1Card(TtCst_Card& card, int machine, int port, R& r)
     if (!s || !s->usable())
         return 0;
     if (!s->open(port)) {
-        say("端口打开失败！");
+        say(s->openFailure());
         return 0;
     }
     if (!s->selectCard()) {
@@ -694,7 +714,7 @@ int TCardReaders::WriteM1Card(TtCst_Card& card, int machine, int port, R& r)
     if (!s || !s->usable())
         return 0;
     if (!s->open(port)) {
-        say("端口打开失败！");
+        say(s->openFailure());
         return 0;
     }
     const auto fail = [&] {
@@ -737,7 +757,7 @@ bool TCardReaders::WriteGarmentTag(TtCst_Card& card, int machine, int port, cons
         return false;
     }
     if (!s->open(port)) {
-        say("端口打开失败！");
+        say(s->openFailure());
         return false;
     }
     const char* error = nullptr;

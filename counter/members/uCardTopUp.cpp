@@ -50,6 +50,7 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
                 cardchip::Fail(QStringLiteral("更新会员资料失败"));
             x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
             x.sExchID = journal.NextExchID(dm_.ShopNo, now);
+            dm_.adoCnn.setCommitSubject(QStringLiteral("卡 %1 的充值(流水号 %2)").arg(card.sCardNo, x.sExchID));
             if (!journal.InsertRecord(x))
                 cardchip::Fail(QString());
             if (x.cCash > Currency() && !box.AddAmounts(dm_.PosNo, x.cCash, Currency(), dm_.OperatorID))
@@ -58,8 +59,10 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
         },
         [&] { return writeChip(before); });
     if (!res.committed) {
-        ui::showMessage(WithChipNote(
-            res.error.isEmpty() ? QStringLiteral("充值失败") : QStringLiteral("充值失败：") + res.error, res));
+        ui::showMessage(res.inDoubt ? res.error
+                                    : WithChipNote(res.error.isEmpty() ? QStringLiteral("充值失败")
+                                                                       : QStringLiteral("充值失败：") + res.error,
+                                                   res));
         return false;
     }
     in.card = card;

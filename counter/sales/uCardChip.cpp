@@ -6,6 +6,7 @@
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 
@@ -120,7 +121,10 @@ TTransactionResult runOnce(db::Connection& c, bool& chipWritten, const std::func
         db::Transaction tx(c);
         steps();
         r.committed = tx.commit();
-        if (!r.committed)
+        r.inDoubt = !r.committed && c.commitInDoubt();
+        if (r.inDoubt)
+            r.error = tx.failure();
+        else if (!r.committed)
             r.error = db::failureMessage(QStringLiteral("数据提交失败"), tx.failure());
     } catch (const Failure& f) {
         // A step that failed on the database (a write of a table class that
@@ -130,6 +134,7 @@ TTransactionResult runOnce(db::Connection& c, bool& chipWritten, const std::func
         r.error = e.text();
     } catch (const db::Error& e) {
         r.error = e.text();
+        r.inDoubt = e.nativeCode() == QLatin1String(db::kCommitInDoubt);
     } catch (const std::exception& e) {
         r.error = QString::fromLocal8Bit(e.what());
     }
@@ -144,7 +149,9 @@ TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const st
     // A chip already written is put back below, never written a second time.
     TTransactionResult r = tables::RunOnceMoreOnLockConflict(
         c, [&] { return runOnce(c, chipWritten, steps); }, [&] { return !chipWritten; });
-    if (!r.committed && chipWritten) {
+    // A commit whose outcome is not known leaves the chip as written: the
+    // save most likely went through.
+    if (!r.committed && chipWritten && !r.inDoubt) {
         // The chip already holds what the database never got.
         r.restore = restore && restore() ? 1 : -1;
     }

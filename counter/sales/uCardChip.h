@@ -71,12 +71,17 @@ struct TTransactionResult {
     bool committed = false;
     QString error;   // why not, for the clerk
     int restore = 0; // the chip after a failure: 0 untouched, 1 its old image written back, -1 not restored
+    // Not known to have failed: the server did not answer the commit (or an
+    // earlier one), and error says what is known on its own, with no failure
+    // put before it. The chip keeps what was written.
+    bool inDoubt = false;
 };
 
 // Runs steps in one transaction on c and commits it. The chip is written by
 // the last step, after the database work: the step sets chipWritten once it
 // has written. When the transaction does not commit after that, restore()
-// writes the card's previous image back. A step ends the action by throwing
+// writes the card's previous image back, unless the commit may yet have
+// saved it (inDoubt). A step ends the action by throwing
 // Failure, db::Error or any std::exception (counter::ECardError included).
 // A transaction the server gave up for a lock conflict with another counter
 // before the chip was written runs once more (tables/LockConflict.h): steps

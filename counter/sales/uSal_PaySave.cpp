@@ -94,13 +94,20 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
         restore();
         steps();
     };
+    doubt_.beforeTry(dm_.adoCnn);
     const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, cardWritten_, fromTheStart, [this] {
         return cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
     });
     if (r.committed)
         return true;
+    // The order and card as this try wrote them: the window goes on with
+    // them once the server tells the save went through.
+    if (doubt_.failedInDoubt(dm_.adoCnn, r.error)) {
+        doubtOrder_ = order;
+        doubtCard_ = card;
+    }
     restore();
-    QString text = failurePrefix + r.error;
+    QString text = r.inDoubt ? r.error : failurePrefix + r.error;
     if (r.restore == 1)
         text += QStringLiteral("\n卡内金额已恢复为支付前的金额");
     else if (r.restore == -1)
@@ -271,6 +278,7 @@ void TSalPaySave::insertOrderBody()
     if (docNo.isEmpty())
         fail(QStringLiteral("单据主档保存失败"));
     order.header.sDocNo = docNo;
+    dm_.adoCnn.setCommitSubject(QStringLiteral("订单 ") + docNo);
     if (!recMast_->InsertRecord(order.header))
         fail(QStringLiteral("单据主档保存失败"));
     provisionalTags_.clear();
@@ -406,6 +414,23 @@ void TSalPaySave::writeCardRow(bool pickup)
 bool TSalPaySave::guarded(const std::function<bool()>& save, const QString& failurePrefix)
 {
     try {
+        // The last try's commit got no answer: what the server says decides.
+        if (doubt_.pending()) {
+            const QString told = doubt_.told();
+            switch (doubt_.settle(dm_.adoCnn)) {
+            case db::CommitOutcome::Unknown: ui::showMessage(told); return false;
+            case db::CommitOutcome::Committed:
+                order = doubtOrder_;
+                card = doubtCard_;
+                ui::showMessage(db::savedBeforeText(QStringLiteral("订单 ") + order.header.sDocNo));
+                return true;
+            case db::CommitOutcome::RolledBack:
+                // Saved afresh, from the chip as it was before.
+                if (cardWritten_)
+                    cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
+                break;
+            }
+        }
         return save();
     } catch (const db::Error& e) {
         ui::showMessage(failurePrefix + e.text());

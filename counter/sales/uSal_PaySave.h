@@ -19,6 +19,7 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSal_ServicePlus.h"
+#include "platform/db/CommitOutcome.h"
 
 #include <memory>
 #include <vector>
@@ -120,6 +121,11 @@ private:
     counter::TtCst_CardRec cardBefore_;
     bool cardWritten_ = false;
     bool cardHasRow_ = false; // the shop has the card's row (lockCard); else it is inserted from the chip
+    // A save whose commit got no answer, and the order and card as it wrote
+    // them: the window goes on with them once the server tells it saved.
+    db::DoubtfulCommit doubt_;
+    TPayOrder doubtOrder_;
+    counter::TtCst_CardRec doubtCard_;
     paycalc::TCardSplit split_;
     Currency cardPrincipalAfter_, cardBonusAfter_;
 };

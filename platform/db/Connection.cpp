@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DayAndTime.h"
 
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Watchdog.h"
 
@@ -42,6 +43,28 @@ const QString kBusy = QStringLiteral("数据库正忙");
 // How long a cancelled statement may take to end before its link is cut.
 constexpr int kWatchdogGraceMs = 2000;
 const QString kLinkLost = QStringLiteral("数据库连接已断开");
+
+// How long opening a server link waits for the server, in seconds (libpq
+// takes no less than 2). A server that accepts the connection and then says
+// nothing (a paused machine, a stopped server) holds the caller until then:
+// no longer than a statement may be held, and only a few seconds when the
+// link is opened again after a loss.
+int connectTimeoutSeconds(const ConnectionSettings& s, bool reopening)
+{
+    constexpr int kFirstOpen = 10;
+    constexpr int kReopen = 3;
+    constexpr int kLeast = 2;
+    int seconds = reopening ? kReopen : kFirstOpen;
+    if (s.watchdogMs > 0)
+        seconds = std::min(seconds, (s.watchdogMs + kWatchdogGraceMs) / 1000);
+    return std::max(seconds, kLeast);
+}
+
+// How long a statement waits for a lock another counter holds: somewhat less
+// than the watchdog's limit, so that the server tells the wait for what it is
+// before the watchdog gives the statement up as unanswered. 0: as the server
+// is set.
+int lockTimeoutMs(const ConnectionSettings& s) { return s.watchdogMs > 0 ? std::max(1, s.watchdogMs * 3 / 4) : 0; }
 
 // The lost link, then what to do, then the driver's own words.
 QString linkLostText(const QString& raw)
@@ -467,8 +490,9 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
     d.setPassword(s.password);
     // A silent server or a cut cable ends a waiting statement within about
     // half a minute, instead of freezing the counter for as long as it lasts.
-    QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
-                                     "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000");
+    QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=10;"
+                                     "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000")
+                          .arg(connectTimeoutSeconds(s, reopening_));
     // The program's name lets a manager see which program holds the shop.
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]{1,60}$"));
     if (plainName.match(QCoreApplication::applicationName()).hasMatch())
@@ -487,6 +511,14 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
         exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET statement_timeout TO %1").arg(qMax(0, s.statementTimeoutMs)));
+        if (const int lockMs = lockTimeoutMs(s); lockMs > 0) {
+            // A limit the server sets for this user that ends the wait
+            // before the watchdog would stays.
+            const int serverMs = readInt(
+                scalar(QStringLiteral("select cast(setting as integer) from pg_settings where name = 'lock_timeout'")));
+            if (serverMs == 0 || serverMs >= s.watchdogMs)
+                exec(QStringLiteral("SET lock_timeout TO %1").arg(lockMs));
+        }
         if (!s.searchPath.isEmpty()) {
             // A schema name cannot be bound; only plain identifiers are accepted.
             for (QChar ch : s.searchPath)
@@ -559,9 +591,18 @@ void Connection::ensureLink()
 {
     if (isOpen())
         return;
+    // A link the driver found broken outside a statement of ours is lost
+    // like any other: opened again below, never left "not connected".
+    if (opened_ && !lost_ && linkBroken()) {
+        dropLink();
+        justLost_ = false;
+    }
     if (lost_ && opened_ && depth_ == 0) {
         const ConnectionSettings s = settings_;
-        if (openImpl(s, false))
+        reopening_ = true;
+        const bool reopened = openImpl(s, false);
+        reopening_ = false;
+        if (reopened)
             return;
         lost_ = true;
         fail(linkLostText(lastError_));
@@ -671,14 +712,15 @@ void Connection::failStatement(const QString& sql, const QSqlError& e)
     // as the cancel went out) is told by that reason below.
     const bool timedOut = std::exchange(timedOut_, false);
     const bool cutShort = linkBroken() || e.nativeErrorCode() == QLatin1String("57014");
-    if (timedOut && cutShort) {
+    cut_ = timedOut && cutShort;
+    if (cut_) {
         if (linkBroken()) {
             dropLink();
             justLost_ = false; // a server that did not answer is not asked again at once
         }
-        fail(QStringLiteral("数据库在%1秒内没有响应,操作已取消。请稍后重试,如仍不行请检查数据库服务器\n(")
-                     .arg(settings_.watchdogMs / 1000.0) +
-                 errorText(e) + u')',
+        // The driver's words describe the cut or the cancel, not the server.
+        fail(QStringLiteral("数据库在%1秒内没有响应,操作已取消。请稍后重试,如仍不行请检查数据库服务器")
+                 .arg(settings_.watchdogMs / 1000.0),
              e.nativeErrorCode());
     }
     if (linkBroken()) {
@@ -1153,7 +1195,10 @@ void Connection::beginLevel(bool guard)
         endTransaction();
     }
     if (depth_ == 0) {
+        if (commitInDoubt())
+            settleDoubtBeforeBegin(); // throws with nothing open while it refuses
         failure_.clear();
+        commitSubject_.clear();
         exec(dialect_.beginTransaction()); // throws with nothing open on failure
         failed_ = false;
         broken_ = false;
@@ -1167,6 +1212,16 @@ bool Connection::commitLevel(bool guard)
 {
     if (depth_ == 0)
         return false;
+    // Taken while the transaction is still open on this link: a failure here
+    // fails the transaction, it is never read again on a fresh link.
+    QString id;
+    if (depth_ == 1 && !failed_) {
+        try {
+            id = serverTransactionId(*this);
+        } catch (const Error&) {
+            // failed: rolled back below with its reason
+        }
+    }
     if (guard)
         --guards_;
     if (--depth_ > 0)
@@ -1176,11 +1231,15 @@ bool Connection::commitLevel(bool guard)
         return false;
     }
     try {
+        cut_ = false;
         exec(QStringLiteral("COMMIT"));
     } catch (const Error& e) {
         failure_ = e.text(); // the commit's own reason, for the clerk
+        // A link that went with the COMMIT on its way took the answer, not
+        // necessarily the commit.
+        const bool unanswered = lost_ && !id.isEmpty();
         endTransaction();
-        return false;
+        return unanswered ? commitUnanswered(id) : false;
     }
     failed_ = false;
     guards_ = 0;
@@ -1208,11 +1267,67 @@ void Connection::endTransaction()
     failed_ = false;
     broken_ = false;
     ++generation_;
-    if (sendRollback) {
-        QSqlQuery q(cache_->db);
-        q.exec(QStringLiteral("ROLLBACK")); // nothing more to do when this fails: the server ends it
-    }
+    if (sendRollback)
+        rollbackOnServer();
     cache_->retired.clear();
+}
+
+void Connection::rollbackOnServer()
+{
+    QSqlQuery q(cache_->db);
+    bool ok = false;
+    {
+        Watched watched(watchdog_.get(), serverHandle(), settings_.watchdogMs, kWatchdogGraceMs);
+        ok = q.exec(QStringLiteral("ROLLBACK"));
+    }
+    // The server ends the transaction with a link that went; the link itself
+    // is opened again by the next statement.
+    if (!ok && (linkBroken() || !isOpen()))
+        dropLink();
+}
+
+bool Connection::commitUnanswered(const QString& id)
+{
+    doubtId_ = id;
+    doubtSubject_ = commitSubject_;
+    // After the watchdog's wait there is no time left to ask: the next
+    // transaction asks first.
+    const CommitOutcome outcome = cut_ ? CommitOutcome::Unknown : outcomeOf(id);
+    if (outcome == CommitOutcome::Unknown) {
+        failure_ = outcomeUnknownText(doubtSubject_);
+        return false;
+    }
+    if (outcome == CommitOutcome::RolledBack) {
+        failure_ = notSavedText(doubtSubject_);
+        return false;
+    }
+    failure_.clear();
+    return true;
+}
+
+CommitOutcome Connection::outcomeOf(const QString& id)
+{
+    if (id.isEmpty())
+        return CommitOutcome::Unknown;
+    if (id != doubtId_)
+        return id == settledId_ ? settled_ : askOutcome(*this, id);
+    const CommitOutcome outcome = askOutcome(*this, id);
+    if (outcome != CommitOutcome::Unknown) {
+        doubtId_.clear();
+        settledId_ = id;
+        settled_ = outcome;
+    }
+    return outcome;
+}
+
+void Connection::settleDoubtBeforeBegin()
+{
+    const QString subject = doubtSubject_;
+    const CommitOutcome outcome = outcomeOf(doubtId_);
+    if (outcome == CommitOutcome::Unknown)
+        throw Error(outcomeUnknownText(subject), QString::fromLatin1(kCommitInDoubt));
+    if (outcome == CommitOutcome::Committed)
+        throw Error(savedBeforeText(subject), QString::fromLatin1(kCommitInDoubt));
 }
 
 void Connection::beginTransaction() { beginLevel(false); }

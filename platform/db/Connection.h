@@ -8,6 +8,7 @@
 // runs them again with new values; the named parameters (":sDocNo") are turned
 // into positions once, when a text is first prepared.
 
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Values.h"
 #include "platform/types/Currency.h"
@@ -143,8 +144,31 @@ public:
     //
     // A server statement still running after settings().watchdogMs is
     // cancelled by the program (and its link cut when even that gets no
-    // answer): the statement fails with a message saying so.
+    // answer): the statement fails with a message saying so. A lock another
+    // counter holds is waited for a little less than that, and told as such.
+    // Opening a link waits at most the watchdog's limit and its grace, and a
+    // few seconds when it is opened again after a loss.
     bool linkLost() const { return lost_; }
+
+    // A commit whose answer never came (the link went while the server had
+    // it) is not a failure: the connection asks the server what became of
+    // it. Known at once, the commit returns as the server decided; otherwise
+    // the commit returns false, its failure says the outcome is not known yet
+    // (naming the subject), and until the server tells, every new
+    // transaction on this connection is refused (Error with kCommitInDoubt):
+    // the work is never done twice. A transaction begun after the server
+    // told that the earlier one committed is refused once with that news.
+    //
+    // What the open transaction saves, as the clerk would look for it
+    // ("订单 A000002"); cleared by the next transaction.
+    void setCommitSubject(const QString& subject) { commitSubject_ = subject; }
+    bool commitInDoubt() const { return !doubtId_.isEmpty(); }
+    // The server's id of the transaction whose commit is in doubt; empty when none.
+    QString commitInDoubtId() const { return doubtId_; }
+    // What became of the transaction of that id (or of the one settled last),
+    // asked of the server while not known. A caller that goes on from a known
+    // answer itself is not refused by the next begin.
+    CommitOutcome outcomeOf(const QString& id);
 
     // SQLite: whether the planner may build a filter over a whole joined
     // table before it joins (a Bloom filter). A list read a page at a time in
@@ -201,6 +225,16 @@ private:
     bool commitLevel(bool guard);
     void rollbackLevel(bool guard);
     void endTransaction();
+    // The server's rollback of the open transaction; a link that does not
+    // take it is dropped, so the next statement opens a fresh one.
+    void rollbackOnServer();
+    // After a COMMIT whose answer never came: asks what became of the
+    // transaction id (unless the watchdog's wait has used up the time) and
+    // returns the commit's result; keeps the id when the outcome is unknown.
+    bool commitUnanswered(const QString& id);
+    // Before a new transaction: refuses it while an earlier commit's outcome
+    // is unknown, or once when that commit turned out saved.
+    void settleDoubtBeforeBegin();
 
     QString name_;
     ConnectionSettings settings_;
@@ -214,6 +248,13 @@ private:
     bool lost_ = false;   // the server link broke; reopened outside a transaction
     bool justLost_ = false; // the link broke at the statement now running
     bool timedOut_ = false; // the watchdog cancelled the statement now failing
+    bool cut_ = false;      // the statement that failed last was given up by the watchdog
+    bool reopening_ = false; // the link is opened again after a loss
+    QString commitSubject_;  // what the open transaction saves
+    QString doubtId_;        // server id of a transaction whose commit got no answer
+    QString doubtSubject_;   // what that transaction saved
+    QString settledId_;      // the transaction whose doubt was settled last, and how
+    CommitOutcome settled_ = CommitOutcome::Unknown;
 
     int depth_ = 0;          // open transaction levels, by hand and by guards
     int guards_ = 0;         // live guards among them

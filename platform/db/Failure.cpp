@@ -15,7 +15,7 @@ struct Cause {
 };
 
 // Checked in order; the first that matches wins.
-const std::array<Cause, 22> kCauses{{
+const std::array<Cause, 23> kCauses{{
     {"13", nullptr, "磁盘空间已满,数据未能写入。请清理磁盘空间后重试"},
     {"53100", nullptr, "服务器磁盘空间已满,数据未能写入。请联系管理员清理磁盘"},
     {nullptr, "no space left on device", "磁盘空间已满,数据未能写入。请清理磁盘空间后重试"},
@@ -26,6 +26,7 @@ const std::array<Cause, 22> kCauses{{
     {"8", nullptr, "数据库文件只读,无法写入。请检查文件权限"},
     {"10", nullptr, "读写数据库文件出错。请检查磁盘后重试"},
     {"11", nullptr, "数据库文件已损坏。请联系管理员从备份恢复"},
+    {"26", "file is not a database", "不是数据库文件,或文件已损坏。请检查数据库设置,或联系管理员从备份恢复"},
     {"40P01", "deadlock detected", "与其他收银台同时修改同一数据(死锁),本次操作已撤销。请重试"},
     {"40001", nullptr, "与其他收银台同时修改同一数据,本次操作已撤销。请重试"},
     {"55P03", "lock timeout", "等待其他收银台释放数据超时。请稍后重试"},

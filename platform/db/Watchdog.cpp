@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <utility>
 
 namespace db {
 
@@ -57,6 +59,29 @@ bool Watchdog::disarm()
     return fired;
 }
 
+void Watchdog::sendCancel(pg_cancel* cancel)
+{
+    if (!cancel)
+        return;
+    bool idle = false;
+    if (!cancelling_->compare_exchange_strong(idle, true)) {
+        PQfreeCancel(cancel);
+        return;
+    }
+    try {
+        std::thread([cancel, busy = cancelling_] {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+            busy->store(false);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the cut alone ends the statement.
+        PQfreeCancel(cancel);
+        cancelling_->store(false);
+    }
+}
+
 void Watchdog::loop()
 {
     std::unique_lock lock(m_);
@@ -75,17 +100,7 @@ void Watchdog::loop()
         if (stage_ == Stage::Armed) {
             stage_ = Stage::Cancelled;
             due_ = std::chrono::steady_clock::now() + grace_;
-            // The request connects to the server: never under the lock, which
-            // the window's thread takes when the statement returns.
-            pg_cancel* cancel = cancel_;
-            cancel_ = nullptr;
-            lock.unlock();
-            if (cancel) {
-                char error[256];
-                PQcancel(cancel, error, int(sizeof error));
-                PQfreeCancel(cancel);
-            }
-            lock.lock();
+            sendCancel(std::exchange(cancel_, nullptr));
         } else {
             // No answer even to the cancel request: the waiting call returns
             // once its socket is shut, and libpq marks the link bad.

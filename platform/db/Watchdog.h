@@ -5,9 +5,15 @@
 // with an error), then, when no answer comes within the grace time (a backend
 // that is stopped, a server that no longer answers), the link is cut so that
 // the waiting call returns and the connection reports it lost.
+//
+// The cancel request connects to the server and waits for its answer, which
+// a stopped server never gives: it is sent from a thread of its own, so the
+// cut comes at the limit plus the grace whatever the request does.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +37,10 @@ public:
 private:
     enum class Stage { Idle, Armed, Cancelled, Cut };
     void loop();
+    // Sends the request and frees it on a thread that nobody waits for. While
+    // an earlier request still waits for the server, none is sent: the server
+    // is not answering, and the cut ends the statement all the same.
+    void sendCancel(pg_cancel* cancel);
 
     std::mutex m_;
     std::condition_variable cv_;
@@ -44,6 +54,9 @@ private:
     bool quit_ = false;
     // When the thread's wait ends by itself (never while it waits for an arm).
     std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::max();
+    // A cancel request is on its way; shared with its thread, which may
+    // outlive this watchdog.
+    std::shared_ptr<std::atomic<bool>> cancelling_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Arms a watchdog for the life of a scope.

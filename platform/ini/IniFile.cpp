@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <limits>
 #include <utility>
@@ -27,6 +30,47 @@ QString trimBlanks(QStringView s)
 }
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// GBK has no U+FFFD: one in the text is a byte run GBK does not have.
+bool isValidGbk(const QByteArray& bytes) { return !gbk::toUnicode(bytes).contains(QChar(0xFFFD)); }
+
+bool hasNonAscii(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+}
+
+// Control bytes other than tab and line breaks: a text editor writes none,
+// UTF-16 and binary files are full of them.
+bool hasControlBytes(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+    });
+}
+
+enum class Encoding { Gbk, Utf8, Invalid };
+
+// What the bytes after a UTF-8 mark are: UTF-8 when the mark is there or they
+// are valid UTF-8 with a character beyond ASCII (GBK text almost never is),
+// else GBK when they are that.
+Encoding encodingOf(QByteArrayView body, bool marked)
+{
+    if (hasControlBytes(body))
+        return Encoding::Invalid;
+    if (marked || (hasNonAscii(body) && isValidUtf8(body)))
+        return isValidUtf8(body) ? Encoding::Utf8 : Encoding::Invalid;
+    return isValidGbk(body.toByteArray()) ? Encoding::Gbk : Encoding::Invalid;
+}
 
 QString oneLine(QString value)
 {
@@ -61,14 +105,23 @@ bool TIniDocument::Load(const QString& fileName)
         lastError_ = QStringLiteral("配置文件无法读取: %1 (%2)").arg(name, file.errorString());
         return false;
     }
+    const bool marked = bytes.startsWith(kUtf8Bom);
+    if (encodingOf(QByteArrayView(bytes).sliced(marked ? kUtf8Bom.size() : 0), marked) == Encoding::Invalid) {
+        lastError_ =
+            QStringLiteral("配置文件编码无效(只能是GBK或UTF-8文本),请用记事本另存为ANSI或UTF-8后重试: %1").arg(name);
+        return false;
+    }
     SetBytes(bytes);
     return true;
 }
 
-void TIniDocument::SetBytes(const QByteArray& bytes)
+void TIniDocument::SetBytes(const QByteArray& whole)
 {
     lines_.clear();
     modified_ = false;
+    bom_ = whole.startsWith(kUtf8Bom) ? kUtf8Bom : QByteArray();
+    const QByteArray bytes = whole.sliced(bom_.size());
+    utf8_ = encodingOf(bytes, !bom_.isEmpty()) == Encoding::Utf8;
     // Lines end in CR LF, LF, or a CR alone (files saved by old editors); each
     // line keeps its own ending. '\r' and '\n' are never part of a GBK character.
     qsizetype start = 0;
@@ -91,7 +144,7 @@ void TIniDocument::SetBytes(const QByteArray& bytes)
 
 QByteArray TIniDocument::Bytes() const
 {
-    QByteArray out;
+    QByteArray out = bom_;
     for (const Line& l : lines_)
         out += l.raw + l.eol;
     return out;
@@ -138,16 +191,23 @@ bool TIniDocument::Save(const QString& fileName, int mode, bool force)
     return true;
 }
 
-TIniDocument::Line TIniDocument::makeLine(QByteArray raw, QByteArray eol)
+TIniDocument::Line TIniDocument::makeLine(QByteArray raw, QByteArray eol) const
 {
     Parsed parsed = parse(raw);
     return Line{std::move(raw), std::move(eol), std::move(parsed)};
 }
 
-TIniDocument::Parsed TIniDocument::parse(const QByteArray& raw)
+QString TIniDocument::decode(const QByteArray& raw) const
+{
+    return utf8_ ? QString::fromUtf8(raw) : gbk::toUnicode(raw);
+}
+
+QByteArray TIniDocument::encode(const QString& text) const { return utf8_ ? text.toUtf8() : gbk::fromUnicode(text); }
+
+TIniDocument::Parsed TIniDocument::parse(const QByteArray& raw) const
 {
     Parsed p;
-    const QString text = gbk::toUnicode(raw);
+    const QString text = decode(raw);
     qsizetype b = 0;
     while (b < text.size() && isBlank(text[b]))
         ++b;
@@ -233,12 +293,12 @@ int TIniDocument::ReadInteger(const QString& section, const QString& key, int de
 
 void TIniDocument::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray encoded = gbk::fromUnicode(oneLine(value));
+    const QByteArray encoded = encode(oneLine(value));
     const qsizetype at = findKey(section, key);
     if (at >= 0) {
         Line& line = lines_[size_t(at)];
         // Keep the key as spelled, the '=' and the blanks after it. '=' is
-        // never the second byte of a GBK character, so the byte search is safe.
+        // never a later byte of a GBK or UTF-8 character, so the byte search is safe.
         qsizetype pos = line.raw.indexOf('=') + 1;
         while (pos < line.raw.size() && (line.raw[pos] == ' ' || line.raw[pos] == '\t'))
             ++pos;
@@ -251,7 +311,7 @@ void TIniDocument::WriteString(const QString& section, const QString& key, const
     }
 
     const QByteArray eol = lineBreak();
-    const QByteArray newLine = gbk::fromUnicode(oneLine(key)) + '=' + encoded;
+    const QByteArray newLine = encode(oneLine(key)) + '=' + encoded;
     // The key goes after the last non-blank line of the first section of
     // that name.
     qsizetype insertAfter = -1;
@@ -271,7 +331,7 @@ void TIniDocument::WriteString(const QString& section, const QString& key, const
     if (insertAfter < 0) {
         if (!lines_.empty() && lines_.back().eol.isEmpty())
             lines_.back().eol = eol;
-        lines_.push_back(makeLine("[" + gbk::fromUnicode(oneLine(section)) + "]", eol));
+        lines_.push_back(makeLine("[" + encode(oneLine(section)) + "]", eol));
         lines_.push_back(makeLine(newLine, eol));
     } else {
         Line& prev = lines_[size_t(insertAfter)];

@@ -1,5 +1,6 @@
 #pragma once
-// Ini files as the system keeps them: GBK text, "[section]" lines and
+// Ini files as the system keeps them: GBK text (or UTF-8, with or without a
+// byte-order mark, as editors save it; written back the same way), "[section]" lines and
 // "key=value" lines, section and key names compared without regard to letter
 // case, surrounding blanks ignored. A missing file, section or key reads as
 // the caller's default. Writing a key changes only that key's line (or adds
@@ -15,10 +16,14 @@
 class TIniDocument {
 public:
     // Reads the file. A missing file gives an empty document and true; a file
-    // that cannot be read (or is unreasonably large) gives an empty document
-    // and false, and LastError() names the file and says why.
+    // that cannot be read, is unreasonably large, or holds no GBK or UTF-8
+    // text (UTF-16, NUL or other control bytes, byte runs neither encoding
+    // has) gives an empty document and false, and LastError() names the file
+    // and says why.
     bool Load(const QString& fileName);
     const QString& LastError() const { return lastError_; }
+    // Takes the bytes as Load does, without refusing any: text that is
+    // neither encoding is read as GBK.
     void SetBytes(const QByteArray& bytes);
     QByteArray Bytes() const;
 
@@ -53,13 +58,17 @@ private:
         QByteArray eol; // "\r\n", "\n", "\r", or empty for a last line without one
         Parsed parsed;
     };
-    static Parsed parse(const QByteArray& raw);
-    static Line makeLine(QByteArray raw, QByteArray eol);
+    Parsed parse(const QByteArray& raw) const;
+    Line makeLine(QByteArray raw, QByteArray eol) const;
+    QString decode(const QByteArray& raw) const;
+    QByteArray encode(const QString& text) const;
     // Index of the line holding the key, or -1.
     qsizetype findKey(const QString& section, const QString& key) const;
     QByteArray lineBreak() const;
 
     std::vector<Line> lines_;
+    QByteArray bom_;    // the UTF-8 byte-order mark the file began with, kept on save
+    bool utf8_ = false; // the text is UTF-8 rather than GBK
     bool modified_ = false;
     QString lastError_;
 };

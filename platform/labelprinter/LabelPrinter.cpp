@@ -3,6 +3,7 @@
 #include "platform/drawer/Drawer.h"
 #include "platform/fdio/FdWrite.h"
 #include "platform/offthread/OffThread.h"
+#include "platform/ports/PortTarget.h"
 #include "platform/serial/SerialPort.h"
 
 #include <QFile>
@@ -31,6 +32,10 @@ public:
         close();
         if (device.isEmpty())
             return {false, QStringLiteral("no device for this port")};
+        if (!ports::isDeviceFile(device)) {
+            target_ = device;
+            return {true, {}};
+        }
         if (baud > 0) {
             serial_ = serial::createPort();
             if (!serial_->open(device, baud)) {
@@ -56,6 +61,10 @@ public:
     }
     Result writeNow(const QByteArray& bytes)
     {
+        if (!target_.isEmpty()) {
+            const ports::Result r = ports::writeTarget(target_, bytes, kTimeoutMs);
+            return {r.ok, r.error};
+        }
         if (serial_) {
             if (!serial_->write(bytes, std::chrono::milliseconds(kTimeoutMs)))
                 return {false, serial_->errorString()};
@@ -76,13 +85,15 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+        target_.clear();
     }
-    bool isOpen() const override { return serial_ || fd_ >= 0; }
+    bool isOpen() const override { return serial_ || fd_ >= 0 || !target_.isEmpty(); }
 
 private:
     std::unique_ptr<serial::Port> serial_;
     int fd_ = -1;
     QString device_;
+    QString target_; // a TCP printer or a file
 };
 
 DevicePort devicePort;

@@ -1,5 +1,6 @@
 #pragma once
-// Label printers that take TSPL commands, on a parallel, serial or USB port.
+// Label printers that take TSPL commands, on a parallel, serial or USB port,
+// or wherever the shop's [Ports] mapping sends the port (a TCP printer, a file).
 // Text is drawn into a bitmap here, so any TrueType face (Chinese included)
 // prints whatever fonts the printer holds. Tests install a port that gathers
 // every byte instead.
@@ -16,7 +17,8 @@ struct Result {
     QString error;
 };
 
-// The device a label port name stands for: the configured device when set,
+// The target a label port name stands for: the configured one when set (a
+// device file, or a TCP printer or file as ports::resolveTarget takes them),
 // else LPTn and COMn as the drawer maps them and USBn as the n-th USB
 // printer (/dev/usb/lp{n-1}). Empty for an unknown name.
 QString resolveDevice(const QString& port, const QString& configured);
@@ -25,7 +27,8 @@ QString resolveDevice(const QString& port, const QString& configured);
 class Port {
 public:
     virtual ~Port() = default;
-    // baud > 0 opens the device as a serial line at that rate.
+    // baud > 0 opens a device file as a serial line at that rate. A TCP
+    // printer or a file is reached at each write, through the port layer.
     virtual Result open(const QString& device, int baud) = 0;
     virtual Result write(const QByteArray& bytes) = 0;
     virtual void close() = 0;

@@ -85,16 +85,21 @@ Result writeNow(const QString& target, const QByteArray& bytes, int timeoutMs)
 {
     if (target.isEmpty())
         return {false, QStringLiteral("no device for this port")};
+    if (isDeviceFile(target))
+        return sendDevice(target, bytes, timeoutMs);
     if (target.startsWith(kTcp))
         return sendTcp(target.mid(kTcp.size()), bytes, timeoutMs);
     if (target.startsWith(kFile))
         return sendFile(target.mid(kFile.size()), bytes);
-    if (isHostPort(target))
-        return sendTcp(target, bytes, timeoutMs);
-    return sendDevice(target, bytes, timeoutMs);
+    return sendTcp(target, bytes, timeoutMs);
 }
 
 } // namespace
+
+bool isDeviceFile(const QString& target)
+{
+    return !target.startsWith(kTcp) && !target.startsWith(kFile) && !isHostPort(target);
+}
 
 QStringList defaultDevices(const QString& port)
 {

@@ -26,6 +26,10 @@ QStringList defaultDevices(const QString& port);
 // when the port is unknown.
 QString resolveTarget(const QString& port, const QString& configured);
 
+// Whether the target is a device file (written through its own descriptor),
+// rather than a TCP printer or a file.
+bool isDeviceFile(const QString& target);
+
 struct Result {
     bool ok = false;
     QString error; // why the bytes did not arrive

@@ -12,6 +12,7 @@
 #include "cardreader/families/family_io.h"
 #include "cardreader/kestrum.h"
 #include "cardreader/protocol/port_state.h"
+#include "cardreader/protocol/result_codes.h"
 #include "tests/cardreader/fake_port.h"
 
 namespace kestrum {
@@ -87,14 +88,17 @@ TEST_F(OpeningReaders, NamedPortThatAnswersIsTakenWithoutDiscovery)
     EXPECT_EQ(opener_.opened, std::vector<int>{4}); // port 3 is COM4
     EXPECT_EQ(sharedPortState().currentHandle, handle);
     EXPECT_FALSE(sharedPortState().hid);
+    EXPECT_EQ(ks_lastOpenError(), 0);
     EXPECT_EQ(ic_exit(handle), 0);
     EXPECT_EQ(ks_openPort(5), -2); // COM5 silent, nothing listed
+    EXPECT_EQ(ks_lastOpenError(), kRequestNotWritten) << "no port opened";
 }
 
 TEST_F(OpeningReaders, NothingListedAndNothingAnswering)
 {
     opener_.openingSerial = 1;
     EXPECT_EQ(ic_init(0, 0), -1);
+    EXPECT_EQ(ks_lastOpenError(), kNoResponse) << "COM1 opened and stayed silent";
     EXPECT_EQ(rf_init(-1, 0), -1);
     EXPECT_EQ(opener_.opened, (std::vector<int>{1, -1}));
     listHidReader();

@@ -77,6 +77,7 @@ ResponseData contextResponse(int n)
 
 int openSharedReader(int) { return 1; }
 int openContextReader(int n) { return readerContext(n) != nullptr ? 1 : -1; }
+int lastOpenError() { return 0; }
 void setReaderOpenerForTests(bus::PortOpener*, const bus::DeviceRoots*) {}
 
 } // namespace kestrum

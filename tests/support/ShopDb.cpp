@@ -110,6 +110,15 @@ void requirePostgresSettings(db::ConnectionSettings& out)
     GTEST_SKIP() << "TEST_PG_DSN is not set";
 }
 
+std::unique_ptr<ShopDb> requireServerShop(bool withSchema, bool ownDatabase)
+{
+    db::ConnectionSettings s;
+    requirePostgresSettings(s);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return nullptr;
+    return std::make_unique<ShopDb>(db::Engine::PostgreSQL, withSchema, ownDatabase);
+}
+
 void EngineTest::SetUp()
 {
     if (GetParam() == db::Engine::PostgreSQL) {

@@ -41,6 +41,11 @@ private:
     QString pgDatabase_;
 };
 
+// A shop database on the server for a test that needs the PostgreSQL server
+// (see requirePostgresSettings); null when the test was skipped or failed,
+// and the caller stops.
+std::unique_ptr<ShopDb> requireServerShop(bool withSchema = true, bool ownDatabase = false);
+
 // One test body on both engines: derive, use shop() / db(), and instantiate with
 // RUN_ON_BOTH_ENGINES(Suite). Without TEST_PG_DSN the PostgreSQL half is skipped
 // locally and fails when CI is set.

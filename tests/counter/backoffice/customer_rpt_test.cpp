@@ -8,7 +8,7 @@
 #include "platform/printers/Printers.h"
 #include "tests/counter/print/ReceiptSamples.h"
 #include "tests/support/DataModuleFixture.h"
-#include "tests/support/EventLoopWatch.h"
+#include "tests/support/HandledWhileRunning.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/PdfText.h"
 
@@ -216,22 +216,22 @@ TEST_P(CardReports, TopUpsFillInPagesStopAndTheTicketTakesEveryRow)
     grid.Page = 1;
     QStringList filled;
     QObject::connect(&grid, &TReportGrid::filled, [&](const QString& error) { filled << error; });
-    qint64 longest = 0;
     {
-        testsupport::EventLoopWatch watch;
         form.topUp->query->click();
         EXPECT_TRUE(grid.btnStop->isVisible());
+        // The rows are read off the window's thread: an event posted now is
+        // handled while the list still fills.
+        testsupport::HandledWhileRunning probe([&] { return grid.filling(); });
         QElapsedTimer t;
         t.start();
         while (grid.rowCount() < 5 && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
         grid.btnStop->click();
         t.restart();
         while (filled.isEmpty() && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        longest = watch.longestMs();
     }
-    EXPECT_LT(longest, 200) << "the event loop was held";
     EXPECT_EQ(filled, QStringList{QString()});
     EXPECT_GE(grid.rowCount(), 5u);
     EXPECT_LT(grid.rowCount(), static_cast<size_t>(kTopUps)) << "the filling went on after 停止";

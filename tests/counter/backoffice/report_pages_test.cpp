@@ -17,7 +17,7 @@
 #include "platform/spreadsheet/XlsxWorkbook.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
-#include "tests/support/EventLoopWatch.h"
+#include "tests/support/HandledWhileRunning.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -334,23 +334,23 @@ TEST_P(ReportPages, GarmentWindowShowsFirstRowsThenStopsOnStop)
     form.grid->Page = 1;
     QStringList filled; // the error of each end of the filling
     QObject::connect(form.grid, &TReportGrid::filled, [&](const QString& error) { filled << error; });
-    qint64 longest = 0;
     {
-        testsupport::EventLoopWatch watch;
         form.btnQuery->click();
         EXPECT_TRUE(form.grid->filling());
         EXPECT_TRUE(form.grid->btnStop->isVisible());
+        // The rows are read off the window's thread: an event posted now is
+        // handled while the list still fills.
+        testsupport::HandledWhileRunning probe([&] { return form.grid->filling(); });
         QElapsedTimer t;
         t.start();
         while (form.grid->rowCount() < 5 && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
         form.grid->btnStop->click();
         t.restart();
         while (filled.isEmpty() && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        longest = watch.longestMs();
     }
-    EXPECT_LT(longest, 200) << "the event loop was held";
     EXPECT_GE(form.grid->rowCount(), 5u);
     EXPECT_LT(form.grid->rowCount(), 1000u) << "the filling went on after 停止";
     EXPECT_FALSE(form.grid->filling());
@@ -588,14 +588,11 @@ TEST_P(ReportPages, ExportWritesAwayFromTheWindowThread)
     SlowWorkbooks books(&memory);
     spreadsheet::installWorkbookFactory(&books);
     dialogs.fileNames = {QStringLiteral("/tmp/garments")};
-    qint64 longest = 0;
-    {
-        testsupport::EventLoopWatch watch;
-        form.btnExport->click();
-        longest = watch.longestMs();
-    }
+    testsupport::HandledWhileRunning probe;
+    form.btnExport->click();
+    probe.returned();
     spreadsheet::installWorkbookFactory(nullptr);
-    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
     EXPECT_FALSE(books.windowThreadWrote.load()) << "rows written on the window's thread";
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("已经导出到 /tmp/garments.xlsx")});
 

@@ -7,6 +7,7 @@
 #include "counter/core/uDatabaseConfig.h"
 #include "counter/core/uLogin.h"
 #include "counter/core/uMain.h"
+#include "platform/ini/IniFile.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/DataModuleFixture.h"
@@ -51,7 +52,7 @@ protected:
             return false;
         schema::createShopDatabase(c);
         schema::fillDemoShop(c);
-        return true;
+        return TIniFile(QDir(dir.path()).filePath("poscfg.ini")).WriteInteger("MSSERVER", "DatabaseType", 0);
     }
     testsupport::ScriptedDialogs dialogs;
     QTemporaryDir dir;

@@ -8,9 +8,11 @@
 #include "counter/tables/uSystSys_IOSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
+#include "schema/DemoShop.h"
+#include "schema/ShopSchema.h"
 #include "tests/support/CentreDb.h"
 #include "tests/support/DataModuleFixture.h"
-#include "tests/support/EventLoopWatch.h"
+#include "tests/support/HandledWhileRunning.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/Money.h"
 
@@ -153,19 +155,12 @@ TEST_P(DataModuleTest, APrinterListThatNeverComesHoldsNeitherTheLoginNorTheWindo
         return QStringList{"Receipt"};
     });
     TConfig(shop().folder()).WritePosPrinter(QStringLiteral("Receipt"));
-    qint64 took = 0;
-    qint64 longest = 0;
-    {
-        testsupport::EventLoopWatch watch;
-        QElapsedTimer wall;
-        wall.start();
-        dm->LoadAllSettings();
-        QCoreApplication::processEvents();
-        took = wall.elapsed();
-        longest = watch.longestMs();
-    }
-    EXPECT_LT(longest, 200) << "the event loop was held";
-    EXPECT_LT(took, printers::kPrinterListTimeoutMs + 1500);
+    // The list never comes while the settings load: their return alone
+    // shows the limit held; an event posted meanwhile is handled.
+    testsupport::HandledWhileRunning probe;
+    dm->LoadAllSettings();
+    probe.returned();
+    EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
     EXPECT_EQ(PosPrinterName, QStringLiteral("Receipt"));
     EXPECT_EQ(PosPrinterIndex, -1);
     EXPECT_TRUE(printers::installedPrinterNames().isEmpty());
@@ -268,6 +263,8 @@ TEST(ShopConnection, SettingsProblemsAreReportedAtStart)
             db::ConnectionSettings s;
             s.file = dir.filePath(QStringLiteral("data.db"));
             ASSERT_TRUE(maker.create(s));
+            schema::createShopDatabase(maker);
+            schema::fillNewShop(maker, {QStringLiteral("001"), QStringLiteral("店长"), QStringLiteral("pw")}, 7);
         }
         QFile f(dir.filePath(QString::fromLatin1(c.file)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -4,6 +4,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uLogin.h"
 #include "counter/tables/uSystSys_Employee.h"
+#include "counter/tables/uSystSys_GeneralSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/secret/Secret.h"
 #include "tests/support/FixedClock.h"
@@ -33,6 +34,7 @@ protected:
         IsSuperUser = false;
         TIniFile ini(file("poscfg.ini"));
         ini.WriteInteger("Pos", "PosNo", 1);
+        ini.WriteInteger("MSSERVER", "DatabaseType", 0);
         if (GetParam() == db::Engine::PostgreSQL) {
             const db::ConnectionSettings& s = shop().settings();
             ini.WriteInteger("MSSERVER", "DatabaseType", 1);
@@ -44,6 +46,7 @@ protected:
         addOperator("002", "收银员", 2, "pw2");
         addOperator("001", "店长", 1, "pw1");
         db().exec("insert into tGroup(fID,fName) values(1,'管理员')");
+        ASSERT_TRUE(counter::TtSys_GeneralSet(db()).InsertRecord(counter::TtSys_GeneralSetRec{}));
         dm = std::make_unique<TdmDatabase>(shop().folder());
         dmDatabase = dm.get();
         login = std::make_unique<TfrmLogin>(*dm);

@@ -5,16 +5,21 @@
 #include "platform/labelprinter/CaptureLabelPort.h"
 #include "platform/printers/Printers.h"
 #include "tests/support/DataModuleFixture.h"
-#include "tests/support/EventLoopWatch.h"
+#include "tests/support/HandledWhileRunning.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PdfText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,7 +195,10 @@ TEST_P(GarmentLabelsTest, OneLabelPerGarmentOnAPortOpenedOnce)
 TEST_P(GarmentLabelsTest, FailuresAreReportedOnceAndLabelsOffSendNothing)
 {
     port.failOpen = true;
-    EXPECT_EQ(dm->PrintGarmentLabels(*details, 3, pickup), QStringLiteral("端口打开失败"));
+    // Why the port did not open follows.
+    const QString refused = dm->PrintGarmentLabels(*details, 3, pickup);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("端口打开失败：")) && refused.contains(u"No such device"))
+        << refused.toStdString();
     port.failOpen = false;
     port.failWrite = true;
     pauses.clear();
@@ -228,19 +236,75 @@ TEST_P(GarmentLabelsTest, StalledPrinterNeverHoldsTheWindow)
     ini.WriteString("Ports", "LPT1", fifo);
     labelprinter::install(nullptr); // the real port writer
 
-    QString message;
-    qint64 longest = 0;
-    {
-        testsupport::EventLoopWatch watch;
-        message = dm->PrintGarmentLabels(*details, 3, pickup);
-        QCoreApplication::processEvents(); // the last gap is measured too
-        longest = watch.longestMs();
-    }
+    testsupport::HandledWhileRunning probe;
+    const QString message = dm->PrintGarmentLabels(*details, 3, pickup);
+    probe.returned();
     ::close(reader);
     labelprinter::install(&port);
     EXPECT_TRUE(message.contains(QStringLiteral("打印机可能没有打开电源"))) << message.toStdString();
-    EXPECT_LT(longest, 200) << "the event loop was held";
+    EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
     EXPECT_TRUE(pauses.empty()) << "one label tried, not three";
+}
+
+// The [Ports] mapping receipts and the drawer follow: a label port mapped
+// onto a TCP printer or a file gets its labels there; a printer that refuses
+// the connection is told with that cause.
+TEST_P(GarmentLabelsTest, PortsMappedOntoATcpPrinterOrAFileGetTheLabels)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const int tcpPort = ntohs(a.sin_port);
+    // What arrived on the listener: every connection read to its end.
+    const auto received = [&] {
+        QByteArray all;
+        for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; ::close(fd)) {
+            char buf[65536];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                all.append(buf, qsizetype(n));
+        }
+        return all;
+    };
+    ::fcntl(listener, F_SETFL, O_NONBLOCK);
+
+    TIniFile ini(shop().folder() + QStringLiteral("/poscfg.ini"));
+    ini.WriteInteger("Label", "ComType", 0);
+    labelprinter::install(nullptr); // the real port writer
+    const QString file = shop().folder() + QStringLiteral("/printouts/labels.bin");
+    QDir().mkpath(shop().folder() + QStringLiteral("/printouts"));
+    const struct {
+        const char* name;
+        QString target;
+        std::function<QByteArray()> arrived;
+    } cases[] = {
+        {"tcp printer", QStringLiteral("tcp://127.0.0.1:%1").arg(tcpPort), received},
+        {"file in the program folder", QStringLiteral("file:printouts/labels.bin"),
+         [&] {
+             QFile f(file);
+             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini.WriteString("Ports", "LPT1", c.target);
+        EXPECT_EQ(dm->PrintGarmentLabels(*details, 3, pickup), QString());
+        const QByteArray bytes = c.arrived();
+        EXPECT_EQ(bytes.count("PRINT 1,1\r\n"), 3) << bytes.left(200).toStdString();
+        EXPECT_TRUE(bytes.startsWith("SIZE ")) << bytes.left(200).toStdString();
+    }
+    ::close(listener); // nothing listens there any more: refused
+    ini.WriteString("Ports", "LPT1", QStringLiteral("tcp://127.0.0.1:%1").arg(tcpPort));
+    const QString message = dm->PrintGarmentLabels(*details, 3, pickup);
+    labelprinter::install(&port);
+    EXPECT_TRUE(message.contains(QStringLiteral("127.0.0.1:%1").arg(tcpPort)) &&
+                (message.contains(u"refused") || message.contains(QStringLiteral("拒绝"))))
+        << message.toStdString();
 }
 
 RUN_ON_BOTH_ENGINES(GarmentLabelsTest);

@@ -307,6 +307,55 @@ TEST_P(CardReadersTest, AWriteThatSucceededCountsWhenTheReaderDoesNotClose)
     TtCst_Card::SetCardDevice(readers.get());
 }
 
+// A reader that opens but answers wrongly is not sent to the cable: the
+// port that does not open, the reader that stays silent, the answer that is
+// malformed and the error code each have their own text, on the contact
+// reader and on the Kestrum Mifare reader alike.
+TEST_P(CardReadersTest, OpenFailuresTellThePortFromTheReadersAnswer)
+{
+    using readersim::Fault;
+    sle4442();
+    // Only the reader on COM3, so that discovery finds no other one.
+    const std::filesystem::path only = std::filesystem::path(shop().folder().toStdString()) / "only-com3";
+    std::filesystem::create_directories(only);
+    std::filesystem::create_symlink(sim.path(), only / "COM3");
+    ::setenv("KESTRUM_PORT_DIR", only.c_str(), 1);
+    const struct {
+        const char* name;
+        Fault fault;
+        std::uint8_t status;
+        const char* said;
+        bool onMifareToo;
+    } rows[] = {
+        {"no answer", Fault::NoAnswer, 0, "读卡器没有应答！", true},
+        {"short answer", Fault::ShortAnswer, 0, "读卡器应答有误！", false},
+        {"wrong start byte", Fault::WrongStartByte, 0, "读卡器应答有误！", false},
+        {"wrong header", Fault::WrongHeader, 0, "读卡器应答有误！", false},
+        {"wrong check byte", Fault::WrongCheckByte, 0, "读卡器应答有误！", true},
+        {"oversized length", Fault::OversizedLength, 0, "读卡器应答有误！", false},
+        {"error code", Fault::ErrorStatus, 0xE3, "读卡器报告错误(代码 E3)！", true},
+        {"no port", Fault::None, 0, "端口打开失败！", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim.model().setFault(row.fault, row.status);
+        const int port = row.fault == Fault::None ? 6 : kPort; // COM7: nothing there
+        if (row.fault == Fault::None)
+            std::filesystem::remove(only / "COM3");
+        dialogs.messages.clear();
+        TtCst_CardRec back;
+        EXPECT_EQ(cards->ReadCard(port, 9600, back), 0);
+        if (row.onMifareToo) {
+            EXPECT_EQ(readers->ReadM1Card(*cards, 2, port, back), 0);
+        }
+        ASSERT_FALSE(dialogs.messages.empty());
+        for (const auto& m : dialogs.messages)
+            EXPECT_TRUE(m.text.startsWith(QString::fromUtf8(row.said))) << m.text.toStdString();
+        EXPECT_EQ(dialogs.messages.size(), row.onMifareToo ? 2u : 1u);
+    }
+    sim.model().setFault(Fault::None);
+}
+
 TEST_P(CardReadersTest, AForeignContactCardIsNotAMemberOfThisSystem)
 {
     sle4442();

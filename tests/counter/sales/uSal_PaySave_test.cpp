@@ -177,7 +177,9 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
         FailNthStatement count(dm->adoCnn, 0);
         TSalPaySave s(*dm);
         ASSERT_TRUE(newOrder(s));
-        statements = count.seen() + 2; // and the begin and commit of its own transaction
+        // and the begin and commit of its own transaction (on the server
+        // with the transaction's id asked before the commit)
+        statements = count.seen() + (GetParam() == db::Engine::PostgreSQL ? 3 : 2);
         outer.rollback();
     }
     device.card = cardBefore;
@@ -292,7 +294,9 @@ TEST_P(PaySave, PickupPaymentKeepsTheOrderAndFailsWhole)
         FailNthStatement count(dm->adoCnn, 0);
         TSalPaySave s(*dm);
         ASSERT_TRUE(pay(s));
-        statements = count.seen() + 2; // and the begin and commit of its own transaction
+        // and the begin and commit of its own transaction (on the server
+        // with the transaction's id asked before the commit)
+        statements = count.seen() + (GetParam() == db::Engine::PostgreSQL ? 3 : 2);
         outer.rollback();
     }
     device.card = cardBefore;

@@ -1,8 +1,11 @@
 // The till's save meeting real trouble on the shop server: a backend that
 // stops answering while the till saves, a deadlock with another counter, and
 // a backend ended by the administrator. The clerk reads the cause in Chinese,
-// nothing of the sale stays, and the next try saves the order whole.
+// nothing of the sale stays, and the next try saves the order whole. A
+// COMMIT that got no answer is told as not known, then as what it was.
 
+#include "counter/members/uCardTopUp.h"
+#include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_Pay.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/EventLoopWatch.h"
@@ -20,6 +23,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -255,6 +259,117 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
     TSalPaySave s(*dm);
     EXPECT_TRUE(cardSale(s)) << dialogs.texts().back().toStdString();
     EXPECT_EQ(orders(), 2);
+}
+
+// A save whose COMMIT the server received but never answered: the backend
+// stops just after the COMMIT reached it, the watchdog gives the link up,
+// and the backend commits once it goes on. The clerk is never told that such
+// a save failed: first that its outcome is not known yet (naming the document
+// to look for), and once the server tells, that it was saved; a retry at any
+// point saves nothing twice. The payment window, trying its save again, goes
+// on as after that save; a top-up tried again is refused with the news.
+TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedTwice)
+{
+    testsupport::FakeCardDevice device;
+    {
+        counter::TtCst_CardRec r;
+        ASSERT_TRUE(counter::TtCst_Card(dm->adoCnn).GetRecord(QStringLiteral("C001"), r));
+        device.card = r;
+    }
+    TSalPaySave till(*dm); // one window's save, tried again
+    testsupport::preparePay(till, testsupport::payOrder(2));
+    till.amounts.cash = Currency::fromInt(40);
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        const char* savedRows; // rows the action adds once
+        const char* subject;   // what the clerk is told to look for
+        const char* failedHead;
+        bool goesOnAsSaved; // the retry once the server tells: true, as after the save
+    } actions[] = {
+        {"order save", [&] { return till.SaveNewOrder(); }, "select count(*) from tSal_RecMast", "订单 A0001",
+         "支付失败", true},
+        {"top-up",
+         [&] {
+             auto cards = cardchip::NewCardObject(*dm);
+             TCardTopUpInput in;
+             in.card = *device.card;
+             in.deposit = *Currency::parse(QStringLiteral("187.92"));
+             in.cashPart = in.deposit;
+             return TCardTopUp(*dm, *cards).TopUp(in);
+         },
+         "select count(*) from tCst_CardExchange where nFlag=1", "卡 C001 的充值(流水号", "充值失败", false},
+    };
+    // The backend stops as the next COMMIT reaches it, and goes on when told.
+    int stoppedPid = 0;
+    const auto stopAtTheCommit = [&] {
+        const int pid = backendPid();
+        dm->adoCnn.setStatementHook([&stoppedPid, pid](const QString& sql) {
+            if (stoppedPid == 0 && sql == QStringLiteral("COMMIT") && ::kill(pid, SIGSTOP) == 0)
+                stoppedPid = pid;
+            return QString();
+        });
+    };
+    const auto goOn = [&] {
+        dm->adoCnn.setStatementHook({});
+        ::kill(stoppedPid, SIGCONT);
+        stoppedPid = 0;
+    };
+    const std::unique_ptr<int, std::function<void(int*)>> resumed(&stoppedPid, [](int* pid) {
+        if (*pid > 0)
+            ::kill(*pid, SIGCONT);
+    });
+    const auto count = [&](const char* sql) {
+        return db::Connection::readInt(observer->scalar(QString::fromLatin1(sql)));
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.name);
+        const int before = count(a.savedRows);
+        const QString subject = QString::fromUtf8(a.subject);
+        stopAtTheCommit();
+        dialogs.messages.clear();
+        EXPECT_FALSE(a.save());
+        if (stoppedPid <= 0)
+            GTEST_SKIP() << "the server's processes belong to another user";
+        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+        const QString unknown = dialogs.messages[0].text;
+        EXPECT_TRUE(unknown.contains(QStringLiteral("还不知道")) && unknown.contains(subject)) << unknown.toStdString();
+        EXPECT_FALSE(unknown.contains(QString::fromUtf8(a.failedHead)) || unknown.contains(QStringLiteral("取消")))
+            << unknown.toStdString();
+
+        // Tried again while the backend still stands: refused, nothing written.
+        dialogs.messages.clear();
+        EXPECT_FALSE(a.save());
+        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("还不知道"))) << dialogs.joined();
+
+        goOn();
+        QElapsedTimer waited;
+        waited.start();
+        while (count(a.savedRows) == before && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        ASSERT_EQ(count(a.savedRows), before + 1) << "the received commit was kept";
+
+        // Tried again once the server tells: saved, and not saved again.
+        dialogs.messages.clear();
+        EXPECT_EQ(a.save(), a.goesOnAsSaved);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+        const QString saved = dialogs.messages[0].text;
+        EXPECT_TRUE(saved.contains(subject) && saved.contains(QStringLiteral("已保存")) &&
+                    !saved.contains(QStringLiteral("还不知道")))
+            << saved.toStdString();
+        EXPECT_FALSE(saved.contains(QString::fromUtf8(a.failedHead))) << saved.toStdString();
+        EXPECT_EQ(count(a.savedRows), before + 1);
+        EXPECT_FALSE(dm->adoCnn.commitInDoubt());
+    }
+    // The window goes on with the order as saved; drawer and card agree with
+    // what was saved once each: 7 + 40 + 187.92 cash, and the chip holds the
+    // top-up the card row holds.
+    EXPECT_EQ(till.order.header.sDocNo, QStringLiteral("A0001"));
+    EXPECT_EQ(testsupport::rowsOf(*observer, QStringLiteral("select cCash from tSal_MoneyBox")).value(0), "234.92");
+    EXPECT_EQ(Currency::fromDouble(db::Connection::readDouble(
+                  observer->scalar(QStringLiteral("select cInputCash from tCst_Card where sCardNo='C001'")))),
+              device.card->cInputCash);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, PayServerTrouble, ::testing::Values(db::Engine::PostgreSQL),

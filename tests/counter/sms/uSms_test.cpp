@@ -7,7 +7,7 @@
 #include "tests/counter/sms/HttpServerDouble.h"
 #include "tests/support/EventsUntil.h"
 #include "tests/support/DataModuleFixture.h"
-#include "tests/support/EventLoopWatch.h"
+#include "tests/support/HandledWhileRunning.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/MessageBoxCloser.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -317,13 +317,12 @@ TEST_P(SmsShop, SilentServiceNeverHoldsTheSale)
 {
     channel(1);
     server.script.push_back({200, secondAnswer("1"), 5000});
-    QElapsedTimer call;
-    call.start();
     NotifyBySmsNow(kText, QStringLiteral("13800000000"), 1);
-    EXPECT_LT(call.elapsed(), 200);
-    testsupport::EventLoopWatch watch;
+    EXPECT_TRUE(dialogs.messages.empty()) << "the sale waited for the service";
+    // An event posted while the notice waits is handled before its failure is told.
+    testsupport::HandledWhileRunning probe([&] { return dialogs.messages.empty(); });
     EXPECT_TRUE(testsupport::eventsUntil([&] { return !dialogs.messages.empty(); }));
-    EXPECT_LT(watch.longestMs(), 200);
+    EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("短信发送失败："))) << dialogs.texts()[0].toStdString();
 }

@@ -264,7 +264,9 @@ TEST_P(ConnectionTest, EveryFailingStatementLeavesNothing)
             return false;
         }
     };
-    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action), 5); // one BEGIN, one COMMIT
+    // One BEGIN, one COMMIT, and on the server the transaction's id asked before it.
+    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action),
+              GetParam() == Engine::PostgreSQL ? 6 : 5);
     EXPECT_EQ(count(), 3);
 }
 
@@ -690,14 +692,33 @@ class ConnectionServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db::ConnectionSettings s;
-        testsupport::requirePostgresSettings(s);
-        if (IsSkipped() || HasFatalFailure())
+        shop = testsupport::requireServerShop(false);
+        if (!shop)
             return;
-        shop = std::make_unique<testsupport::ShopDb>(Engine::PostgreSQL, false);
         shop->conn().exec(QStringLiteral("create table tT (sKey varchar(10))"));
     }
     int rows(db::Connection& c) { return db::Connection::readInt(c.scalar(QStringLiteral("select count(*) from tT"))); }
+    static int backendOf(db::Connection& c)
+    {
+        return db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+    }
+    // The administrator ends a backend and waits until it is gone.
+    static void terminate(db::Connection& admin, int pid)
+    {
+        admin.scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+    }
+    // An action on c has written a row when the administrator ends its
+    // backend; then goes on with the action's transaction. The backend's pid.
+    static int endedInsideAnAction(db::Connection& c, db::Connection& admin,
+                                   const std::function<void(db::Transaction&)>& then)
+    {
+        const int pid = backendOf(c);
+        db::Transaction tx(c);
+        c.exec(QStringLiteral("insert into tT values('A')"));
+        terminate(admin, pid);
+        then(tx);
+        return pid;
+    }
     std::unique_ptr<testsupport::ShopDb> shop;
 };
 
@@ -707,11 +728,7 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
-    {
-        db::Transaction tx(c);
-        c.exec(QStringLiteral("insert into tT values('A')"));
-        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+    const int pid = endedInsideAnAction(c, *admin, [&](db::Transaction& tx) {
         try {
             c.exec(QStringLiteral("insert into tT values('B')"));
             ADD_FAILURE() << "a statement ran on a lost link";
@@ -721,14 +738,14 @@ TEST_F(ConnectionServer, LostLinkFailsTheActionAndIsReopenedForTheNext)
         EXPECT_TRUE(c.linkLost());
         EXPECT_THROW(c.exec(QStringLiteral("insert into tT values('C')")), db::Error);
         EXPECT_FALSE(tx.commit());
-    }
+    });
     {
         db::Transaction tx(c);
         c.exec(QStringLiteral("insert into tT values('D')"));
         EXPECT_TRUE(tx.commit());
     }
     EXPECT_FALSE(c.linkLost());
-    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), pid);
+    EXPECT_NE(backendOf(c), pid);
     EXPECT_EQ(rows(*admin), 1);
 }
 
@@ -765,27 +782,45 @@ TEST_F(ConnectionServer, RefusalsTellTheirCauseInChinese)
     }
 }
 
+// The link dies just before the action's rollback: the next statement
+// runs on a fresh link; the counter never stays without one.
+TEST_F(ConnectionServer, LinkLostAtTheRollbackIsReopenedForTheNextRead)
+{
+    db::Connection& c = shop->conn();
+    auto admin = shop->openAnother();
+    const int pid = endedInsideAnAction(c, *admin, [](db::Transaction& tx) { tx.rollback(); });
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        try {
+            EXPECT_EQ(rows(c), 0);
+        } catch (const db::Error& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+    }
+    EXPECT_NE(backendOf(c), pid);
+}
+
 // An idle link the server dropped: a read is run again on a fresh link before
 // anyone is told; a write is not repeated, it fails and the next one works.
 TEST_F(ConnectionServer, IdleLinkLostIsReadAgainButNeverWrittenAgain)
 {
     db::Connection& c = shop->conn();
     auto admin = shop->openAnother();
-    const auto terminate = [&] {
-        const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
-        admin->scalar(QStringLiteral("select pg_terminate_backend(:pid, 5000)"), {{"pid", pid}});
+    const auto endIt = [&] {
+        const int pid = backendOf(c);
+        terminate(*admin, pid);
         return pid;
     };
-    const int first = terminate();
+    const int first = endIt();
     EXPECT_EQ(rows(c), 0);
-    EXPECT_NE(db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()"))), first);
+    EXPECT_NE(backendOf(c), first);
 
-    terminate();
+    endIt();
     int seen = 0;
     c.select(QStringLiteral("select sKey from tT"), {}, [&](const QSqlQuery&) { ++seen; });
     EXPECT_EQ(seen, 0);
 
-    terminate();
+    endIt();
     EXPECT_THROW(c.exec(QStringLiteral("insert into tT values('A')")), db::Error);
     EXPECT_EQ(rows(*admin), 0);
     c.exec(QStringLiteral("insert into tT values('B')"));
@@ -805,7 +840,7 @@ TEST_F(ConnectionServer, StoppedBackendIsGivenUpWithinTheWatchdogLimit)
     auto admin = shop->openAnother();
     for (const bool write : {false, true}) {
         SCOPED_TRACE(write ? "save" : "lookup");
-        const int pid = db::Connection::readInt(c.scalar(QStringLiteral("select pg_backend_pid()")));
+        const int pid = backendOf(c);
         std::optional<db::Transaction> tx;
         if (write) {
             tx.emplace(c);

@@ -121,16 +121,62 @@ TEST_F(IniFileTest, IntegerReads)
         EXPECT_EQ(doc.ReadInteger("S", "K" + QString::number(i), -1), cases[i].expected) << cases[i].text;
 }
 
-TEST_F(IniFileTest, CorruptFileReadsDefaultsAndKeepsItsBytesOnWrite)
+TEST_F(IniFileTest, CorruptFileReadsDefaultsAndIsNeverWritten)
 {
     const QByteArray garbage("\x00\xFF\xD6[broken\n=novalue\n\x81\x81\x81]\x00\n", 23);
     put(garbage);
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("broken", "", "d"), u("d"));
     EXPECT_EQ(ini.ReadInteger("Pos", "PosNo", 5), 5);
-    ASSERT_TRUE(ini.WriteInteger("Pos", "PosNo", 2));
-    EXPECT_TRUE(get().startsWith(garbage));
-    EXPECT_EQ(ini.ReadInteger("Pos", "PosNo", 5), 2);
+    EXPECT_FALSE(ini.WriteInteger("Pos", "PosNo", 2));
+    EXPECT_EQ(get(), garbage);
+}
+
+// Text as editors save it is read: GBK, UTF-8 with or without its mark (the
+// mark never glued to the first section); what is no such text is refused
+// with the file named. A write keeps the file's encoding and its mark.
+TEST_F(IniFileTest, EncodingsAreReadOrRefused)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray gbkName("\xCF\xB4\xD2\xC2\xB5\xEA"); // 洗衣店
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"GBK", "[Pos]\r\nCompany=" + gbkName + "\r\n", true},
+        {"UTF-8", "[Pos]\r\nCompany=" + u("洗衣店").toUtf8() + "\r\n", true},
+        {"UTF-8 with its mark", bom + "[Pos]\r\nCompany=" + u("洗衣店").toUtf8() + "\r\n", true},
+        {"UTF-16", QByteArray("\xFF\xFE[\0P\0o\0s\0]\0", 12), false},
+        {"NUL bytes", QByteArray("[Pos]\0\nCompany=x\n", 18), false},
+        {"random bytes", QByteArray("\x9A\x03\xFF\x7F\xC3\x28\x80\x80\xFE\x01", 10), false},
+        {"neither GBK nor UTF-8", "[Pos]\nCompany=\xFF\xFF\n", false},
+        {"UTF-8 mark on GBK", bom + "[Pos]\r\nCompany=" + gbkName + "\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.bytes);
+        TIniDocument doc;
+        EXPECT_EQ(doc.Load(path), c.readable);
+        if (!c.readable) {
+            EXPECT_TRUE(doc.LastError().contains(u("编码无效")) && doc.LastError().contains(path))
+                << doc.LastError().toStdString();
+            EXPECT_FALSE(TIniFile(path).WriteInteger("Pos", "PosNo", 1));
+            EXPECT_EQ(get(), c.bytes);
+            continue;
+        }
+        EXPECT_TRUE(doc.SectionExists("Pos"));
+        EXPECT_EQ(doc.ReadString("Pos", "Company", ""), u("洗衣店"));
+        doc.WriteString("Pos", "Tel", u("电话"));
+        ASSERT_TRUE(doc.Save(path));
+        const QByteArray saved = get();
+        EXPECT_EQ(saved.startsWith(bom), c.bytes.startsWith(bom));
+        EXPECT_TRUE(saved.startsWith(c.bytes)) << "every other byte kept";
+        TIniDocument again;
+        ASSERT_TRUE(again.Load(path));
+        EXPECT_EQ(again.ReadString("Pos", "Tel", ""), u("电话"));
+        EXPECT_EQ(again.ReadString("Pos", "Company", ""), u("洗衣店"));
+    }
 }
 
 TEST_F(IniFileTest, ValueWithLineBreakCannotAddAKey)

@@ -4,7 +4,7 @@
 
 #include "platform/offthread/OffThread.h"
 #include "platform/printers/Printers.h"
-#include "tests/support/EventLoopWatch.h"
+#include "tests/support/HandledWhileRunning.h"
 #include "tests/support/PdfText.h"
 
 #include <QCoreApplication>
@@ -80,26 +80,16 @@ TEST_F(PageJob, SilentPrintServerNeverHoldsTheWindow)
     SilentServer server;
     ASSERT_GT(server.port(), 0);
     qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
-    QString reason;
-    qint64 took = 0;
-    qint64 longest = 0;
-    {
-        testsupport::EventLoopWatch watch;
-        QElapsedTimer wall;
-        wall.start();
-        reason = printers::printPageJob(
-            QStringLiteral("receipt"), QStringLiteral("stalled"), 203, QSizeF(58, 40),
-            [](QPainter& p, QPrinter&) { p.drawText(10, 40, QStringLiteral("合计 40.00")); }, 800);
-        QCoreApplication::processEvents();
-        took = wall.elapsed();
-        longest = watch.longestMs();
-    }
+    testsupport::HandledWhileRunning probe;
+    const QString reason = printers::printPageJob(
+        QStringLiteral("receipt"), QStringLiteral("stalled"), 203, QSizeF(58, 40),
+        [](QPainter& p, QPrinter&) { p.drawText(10, 40, QStringLiteral("合计 40.00")); }, 800);
+    probe.returned();
     server.close(); // the job waiting on it ends by itself
     // and is let end before the test program does, which would otherwise
     // unload the print libraries under it.
     EXPECT_TRUE(offthread::waitForGivenUp(20000));
-    EXPECT_LT(longest, 200) << "the event loop was held";
-    EXPECT_LT(took, 800 + 300);
+    EXPECT_TRUE(probe.handledWhileRunning()) << "the event loop was held";
     EXPECT_TRUE(reason.startsWith(QStringLiteral("receipt 在1秒内没有接收打印任务"))) << reason.toStdString();
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// A TCP relay between the program and the test's database server that can
+// stand still the way a whole server does when its machine is paused: links
+// stay open and new ones are taken by the system's listen queue, but nothing
+// passes in either direction until it goes on. It can also drop every link it
+// carries (a link that is gone), or an answer with its link. Other tests on the same server go on
+// undisturbed, which stopping the real server would not allow.
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class StallingRelay {
+public:
+    // Listens on a free port of 127.0.0.1 and passes what comes on to host:port.
+    StallingRelay(const QString& host, int port);
+    ~StallingRelay();
+    StallingRelay(const StallingRelay&) = delete;
+    StallingRelay& operator=(const StallingRelay&) = delete;
+
+    bool listening() const { return listener_ >= 0; }
+    int port() const { return port_; }
+    void stall();
+    void goOn();
+    // Closes both ends of every link now carried.
+    void dropLinks();
+    // The next answer the server sends is thrown away and its link closed
+    // on both ends: the server did the work, the program never hears so.
+    void loseNextAnswer();
+
+private:
+    void loop();
+    void wake();
+    void accept();
+
+    QString host_;
+    int serverPort_ = 0;
+    int listener_ = -1;
+    int port_ = 0;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::mutex m_;
+    std::vector<std::pair<int, int>> links_; // program side, server side
+    bool stalled_ = false;
+    bool drop_ = false;
+    bool loseAnswer_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+} // namespace testsupport
