@@ -170,9 +170,13 @@ void StallingRelay::loop()
         }
         if (stalled)
             continue;
+        std::lock_guard lock(m_);
+        // Told to stand still while poll waited: what came meanwhile stays
+        // where it is, as a paused server would leave it.
+        if (stalled_ || drop_ || quit_)
+            continue;
         if (fds[1].revents & POLLIN)
             accept();
-        std::lock_guard lock(m_);
         for (size_t i = 2, link = 0; i + 1 < fds.size() && link < links_.size(); i += 2) {
             auto& [a, b] = links_[link];
             const bool answered = fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR);
