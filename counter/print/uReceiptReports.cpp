@@ -79,17 +79,7 @@ void splitRemarks(const QString& text, QString& first, QString& rest)
 
 QString payTypes(const counter::TtSal_RecMastRec& m)
 {
-    QString t;
-    if (m.cCash > 0)
-        t += QStringLiteral("现金 ");
-    if (m.cTicketCost > 0)
-        t += QStringLiteral("券 ");
-    if (m.cCardPay > 0)
-        t += QStringLiteral("卡支付 ");
-    if (m.cCredit.toDouble() > 0)
-        t += QStringLiteral("银行卡 ");
-    if (m.cPDAPay.toDouble() > 0)
-        t += QStringLiteral("手持机 ");
+    const QString t = PayKindsText(m);
     return t.isEmpty() ? money(m.cTotalAmt) : t;
 }
 

@@ -2,6 +2,7 @@
 
 #include "counter/print/uReceiptInputs.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
+#include "counter/tables/uSystSal_RecMast.h"
 
 QString Money(double value) { return Currency::fromDouble(value).toString(2); }
 
@@ -48,4 +49,20 @@ QString AllExtrasNames(const TReceiptInputs& in)
     for (const auto& list : in.Extras)
         names += ExtrasNames(list);
     return names;
+}
+
+QString PayKindsText(const counter::TtSal_RecMastRec& m)
+{
+    QString t;
+    if (m.cCash > 0)
+        t += QStringLiteral("现金 ");
+    if (m.cTicketCost > 0)
+        t += QStringLiteral("券 ");
+    if (m.cCardPay > 0)
+        t += QStringLiteral("卡支付 ");
+    if (m.cCredit > 0)
+        t += QStringLiteral("银行卡 ");
+    if (m.cPDAPay > 0)
+        t += QStringLiteral("手持机 ");
+    return t;
 }

@@ -10,7 +10,8 @@ struct TReceiptExtra;
 struct TReceiptInputs;
 namespace counter {
 struct TtSal_RecDetlRec;
-}
+struct TtSal_RecMastRec;
+} // namespace counter
 
 // Two decimals, no grouping ("0.00").
 QString Money(double value);
@@ -29,3 +30,6 @@ QString LineExtrasNames(const std::vector<TReceiptExtra>& extras, const counter:
 Currency LineExtrasTotal(const std::vector<TReceiptExtra>& extras, const counter::TtSal_RecDetlRec& line);
 // Every garment's extras names, in garment order.
 QString AllExtrasNames(const TReceiptInputs& in);
+// The kinds of money an order was paid with, each followed by one blank
+// ("现金 银行卡 "); empty when nothing was paid.
+QString PayKindsText(const counter::TtSal_RecMastRec& m);

@@ -126,7 +126,7 @@ TEST_P(CardTopUp, RefusalsWriteNothing)
         {"negative gift", [](TfrmCst_CardInput& f) { f.edtFreeCost->setText("-1"); }, "金额转换错误"},
         {"another card on the reader", [this](TfrmCst_CardInput&) { device.card->sCardNo = "C2"; },
          "卡号不一致，请重新读卡"},
-        {"payment cancelled", [](TfrmCst_CardInput&) {}, "是否充值"},
+        {"payment cancelled", [](TfrmCst_CardInput&) {}, "是否充值\n卡号：C1  充值金额：100.00元  赠送金额：20.00元"},
     };
     for (const Case& c : cases) {
         device.card = chip;

@@ -631,7 +631,8 @@ TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
         EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
     }
     EXPECT_EQ(boxes.texts,
-              QStringList({"是否退赔，请确认", "退赔成功", "是否返洗，请确认", "返洗成功", "本单已经退赔，不能撤单"}));
+              QStringList({"是否退赔，请确认\n退赔金额：10.00元  退赔券：0.00元", "退赔成功", "是否返洗，请确认",
+                           "返洗成功", "本单已经退赔，不能撤单"}));
     EXPECT_NE(count("select nIsClose from tSal_RecMast where sDocNo='A001'"), -1);
     EXPECT_EQ(drawer(), "90.00/50.00") << "only the refund's 10 out";
 }
