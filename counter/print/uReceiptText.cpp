@@ -10,7 +10,21 @@ QString Money(Currency value) { return value.toString(2); }
 
 QString Fmt(const char* format, double value) { return QString::asprintf(format, value); }
 
-QString Fmt(const char* format, Currency value) { return Fmt(format, value.toDouble()); }
+QString Fmt(const char* format, Currency value) { return Fmt(format, ToFen(value).toDouble()); }
+
+Currency ToFen(Currency value)
+{
+    constexpr std::int64_t rawPerFen = Currency::kScale / 100;
+    return Currency::fromRawQuotient(value.raw(), rawPerFen) * rawPerFen;
+}
+
+Currency TPrintedLines::Next(Currency exact)
+{
+    exactSum_ += exact;
+    const Currency printed = ToFen(exactSum_) - printedSum_;
+    printedSum_ += printed;
+    return printed;
+}
 
 QString ExtrasNames(const std::vector<TReceiptExtra>& extras)
 {

@@ -128,6 +128,9 @@ void TfrmSal_ServicePlus::FormShow()
                 ShowRow(i);
             }
     }
+    // The first extra is current: Enter adds it, the arrows move from it.
+    if (lvPlus->topLevelItemCount() > 0)
+        lvPlus->setCurrentItem(lvPlus->topLevelItem(0));
     ShowTotal();
 
     bool mayEditPrice = false;

@@ -73,9 +73,12 @@ private:
 
 void InstallKeyboardRules(QApplication& app)
 {
-    if (app.findChild<ButtonEnter*>(QString(), Qt::FindDirectChildrenOnly))
+    const QString name = QStringLiteral("keyboardRules");
+    if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    app.installEventFilter(new ButtonEnter(&app));
+    auto* rules = new ButtonEnter(&app);
+    rules->setObjectName(name);
+    app.installEventFilter(rules);
 }
 
 void ChooseByKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,

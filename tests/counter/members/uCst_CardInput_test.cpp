@@ -11,6 +11,7 @@
 #include "tests/counter/members/CardShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/ModalRobot.h"
 #include "platform/drawer/CaptureDrawer.h"
 
 #include <QComboBox>
@@ -103,6 +104,29 @@ TEST_P(CardTopUp, TopUpWritesCardJournalDrawerChipAndNotice)
     EXPECT_EQ(sms, QStringList{"您的卡号C1 充值100元赠送20元,卡内余额190元,2026-05-10|13800000000|0"});
     EXPECT_EQ(drawer.writes.size(), 1u);
     EXPECT_EQ(f->edtCardAmt->text(), "130.00") << "the card is shown again";
+}
+
+// The number box is where the clerk starts: Enter reads the card, which
+// shows its points too; typing over the number forgets the card shown, so a
+// top-up never goes to a card other than the one on the screen.
+TEST_P(CardTopUp, TheNumberBoxReadsOnEnterAndTypingOverItForgetsTheCard)
+{
+    db().exec("update tCst_Card set nValue=8 where sCardNo='C1'");
+    device.card->nValue = 8;
+    TfrmCst_CardInput f(nullptr, 3017, QStringLiteral("充值"));
+    f.FormShow();
+    testsupport::typeInto(f.edtCardNo, QStringLiteral("C1"));
+    testsupport::pressEnter(f.edtCardNo);
+    ASSERT_EQ(f.CurrentCard().sCardNo, "C1");
+    EXPECT_EQ(f.edtCardAmt->text(), "30.00");
+    EXPECT_EQ(f.edtValue->text(), "8");
+
+    testsupport::typeInto(f.edtCardNo, QStringLiteral("9"));
+    EXPECT_TRUE(f.CurrentCard().sCardNo.isEmpty());
+    EXPECT_EQ(f.edtCardAmt->text(), QString());
+    dialogs.messages.clear();
+    f.suiButton2->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("请读卡")});
 }
 
 TEST_P(CardTopUp, RefusalsWriteNothing)

@@ -234,6 +234,41 @@ TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
     EXPECT_TRUE(ask.PasswordChecked());
 }
 
+// A card that never had a password (read in from elsewhere) opens with an
+// empty one, and with no other.
+TEST_P(PayWindow, ACardWithoutAPasswordOpensWithAnEmptyOneOnly)
+{
+    db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid) "
+              "values('C8',1,10,0,0,'0001',1)");
+    Robot robot;
+    QStringList messages;
+    robot.act = [&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            messages << box->text();
+            QTimer::singleShot(0, box, [box] { box->accept(); });
+            return true;
+        }
+        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+            const QString password = messages.isEmpty() ? QStringLiteral("1") : QString();
+            QTimer::singleShot(0, ask, [ask, password] {
+                ask->edtCardNo->clear();
+                ask->edtPsw->clear();
+                typeInto(ask->edtCardNo, QStringLiteral("C8"));
+                pressEnter(ask->edtCardNo);
+                typeInto(ask->edtPsw, password);
+                pressEnter(ask->edtPsw);
+            });
+            return true;
+        }
+        return false;
+    };
+    robot.start();
+    TfrmReadCardNo ask(nullptr, true);
+    EXPECT_EQ(ask.exec(), int(QDialog::Accepted));
+    EXPECT_EQ(messages, QStringList({"密码错误"}));
+    EXPECT_TRUE(ask.PasswordChecked());
+}
+
 TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
 {
     testsupport::ScriptedDialogs dialogs;
@@ -390,6 +425,65 @@ TEST_P(PayWindow, AnAmountFieldReachedByAKeyIsReplacedByTyping)
     EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "还未完成支付，是否退出"}));
     EXPECT_EQ(bankTyped, "20");
     EXPECT_EQ(cashTyped, "30");
+}
+
+// A card read suggests the card's part with its text selected: the clerk types
+// his split over it. Tab and Shift+Tab only move, and leaving the card field
+// reads no card; Enter walks on to cash, which settles. The card is one
+// without a password, which an empty password opens.
+TEST_P(PayWindow, AfterACardReadTheClerkTypesTheSplitByKeys)
+{
+    // Cards are read by their typed number at this counter.
+    db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) values(0,1,0,0,0,:pos,:shop)",
+              {{"pos", dm->PosNo}, {"shop", dm->ShopNo}});
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101"))); // 15 due
+    Robot robot;
+    QString suggested, selected;
+    bool backInCash = false;
+    bool tillSeen = false;
+    robot.act = [&](QWidget* w) {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (std::exchange(tillSeen, true))
+                return false;
+            QTimer::singleShot(0, pay, [&, pay] {
+                // Back from cash through the card field and on: no reading.
+                for (int key : {Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab})
+                    testsupport::keyAtFocus(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                backInCash = QApplication::focusWidget() == pay->edtCash;
+                pressKey(*pay, Qt::Key_F1); // the number dialog, answered below
+                suggested = pay->edtCard->text();
+                selected = pay->edtCard->selectedText();
+                testsupport::typeAtFocus(QStringLiteral("5"));
+                testsupport::keyAtFocus(Qt::Key_Return); // on to cash
+                testsupport::typeAtFocus(QStringLiteral("10"));
+                testsupport::keyAtFocus(Qt::Key_Return); // paid: "是否结账"
+            });
+            return true;
+        }
+        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+            QTimer::singleShot(0, ask, [ask] {
+                testsupport::typeAtFocus(QStringLiteral("80000003"));
+                testsupport::keyAtFocus(Qt::Key_Return);
+                if (ask->edtPsw->hasFocus())
+                    testsupport::keyAtFocus(Qt::Key_Return); // the card has no password
+            });
+            return true;
+        }
+        return testsupport::answerByKey(w, Qt::Key_Return);
+    };
+    robot.start();
+    rec.btnPay->click();
+
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmReadCardNo", "是否结账"}));
+    EXPECT_TRUE(backInCash) << "Tab and Shift+Tab move through the amounts";
+    EXPECT_EQ(suggested, QStringLiteral("15.00"));
+    EXPECT_EQ(selected, suggested) << "typing replaces the suggestion";
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCardPay from tSal_RecMast")), 5);
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_RecMast")), 10);
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cInputCash from tCst_Card where sCardNo='80000003'")),
+              83.5);
 }
 
 // A customer display that cannot be opened is told once in the till, not
