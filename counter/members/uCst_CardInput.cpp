@@ -116,6 +116,10 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     auto* root = new QVBoxLayout(this);
     root->addLayout(grid);
     root->addLayout(buttons);
+    // Tab follows the window as it stands (the read-only figures are passed by).
+    SetTabOrder({edtCardNo, edtInputCash, edtFreeCost, rb1, rb2, dtpActive, cbCardType, edtCstName, edtTel,
+                 edtIdentityCard, cbSex, edtZip, edtMonth, edtDay, edtAddress, suiButton3, suiButton2, suiButton1,
+                 suiButton4});
 
     connect(suiButton2, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton2Click);
     connect(suiButton3, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton3Click);
@@ -333,6 +337,7 @@ void TfrmCst_CardInput::topUp()
         KickCashDrawer();
     PrintTopUpVoucher(balance);
     ui::showMessage(QStringLiteral("充值成功"), this);
+    WorkSaved(); // what was typed is on the card: closing drops nothing
     ReadMemberCard(in.card.sCardNo);
 }
 
@@ -394,5 +399,6 @@ void TfrmCst_CardInput::updateMember()
         return;
     member_ = member;
     card_ = card;
+    WorkSaved();
     ui::showMessage(QStringLiteral("更新成功"), this);
 }

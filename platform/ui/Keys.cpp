@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace ui {
 
@@ -15,9 +16,9 @@ bool isEnter(const QKeyEvent* k)
            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// Enter on a focused button presses it: a button that is not the dialog's
-// default takes no Enter by itself, and a window without a dialog around it
-// none at all.
+// Enter on a focused push or tool button presses it: a button that is not
+// the dialog's default takes no Enter by itself, a tool button never. Check
+// boxes and radio buttons keep Enter for the form (it moves on).
 class ButtonEnter final : public QObject {
 public:
     using QObject::QObject;
@@ -25,12 +26,15 @@ public:
     {
         if (e->type() != QEvent::KeyPress)
             return false;
-        auto* button = qobject_cast<QPushButton*>(o);
-        if (!button || !button->hasFocus() || !button->isEnabled() || !isEnter(static_cast<QKeyEvent*>(e)))
+        auto* button = qobject_cast<QAbstractButton*>(o);
+        const bool pushed = qobject_cast<QPushButton*>(o) || qobject_cast<QToolButton*>(o);
+        if (!pushed || !button->hasFocus() || !button->isEnabled() || !isEnter(static_cast<QKeyEvent*>(e)))
             return false;
         // A button with a menu opens it, as Space does.
-        if (button->menu())
-            button->showMenu();
+        if (auto* push = qobject_cast<QPushButton*>(o); push && push->menu())
+            push->showMenu();
+        else if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->menu() && !tool->defaultAction())
+            tool->showMenu();
         else
             button->click();
         return true;

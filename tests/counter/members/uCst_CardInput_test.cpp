@@ -14,6 +14,7 @@
 #include "tests/support/ModalRobot.h"
 #include "platform/drawer/CaptureDrawer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -120,6 +121,11 @@ TEST_P(CardTopUp, TheNumberBoxReadsOnEnterAndTypingOverItForgetsTheCard)
     ASSERT_EQ(f.CurrentCard().sCardNo, "C1");
     EXPECT_EQ(f.edtCardAmt->text(), "30.00");
     EXPECT_EQ(f.edtValue->text(), "8");
+    // Tab passes the figures by: from the number straight to the amount.
+    testsupport::showActive(f);
+    f.edtCardNo->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.edtInputCash);
 
     testsupport::typeInto(f.edtCardNo, QStringLiteral("9"));
     EXPECT_TRUE(f.CurrentCard().sCardNo.isEmpty());

@@ -559,6 +559,24 @@ TEST_P(PayWindow, AfterNoTheTillWaitsForTheClerkToSettleAgain)
     EXPECT_EQ(rec.Order().Count(), 0);
 }
 
+// A walk-in's name and telephone are only noted: Enter moves on without a
+// look-up message.
+TEST_P(PayWindow, AWalkInsNameIsTakenWithoutALookUpMessage)
+{
+    testsupport::ScriptedDialogs dialogs;
+    TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::NewOrder, testsupport::payOrder(1));
+    testsupport::showActive(pay);
+    pay.edtName->setFocus();
+    testsupport::typeAtFocus(QStringLiteral("路人甲"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), pay.edtTel);
+    testsupport::typeAtFocus(QStringLiteral("010-555"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), pay.edtCash);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+    EXPECT_EQ(pay.edtName->text(), QStringLiteral("路人甲"));
+}
+
 // A storage-fee payment on a paid order: the keys of the controls it leaves
 // disabled do nothing, and the fee the due holds is shown.
 TEST_P(PayWindow, KeysOfDisabledControlsDoNothingAndTheFeeIsShown)
