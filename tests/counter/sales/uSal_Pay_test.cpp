@@ -199,74 +199,51 @@ TEST_P(PayWindow, AnAmountTypedIsNotTakenWhenADialogTakesTheFocus)
     EXPECT_FALSE(db().scalar("select 1 from tSal_RecMast").isValid());
 }
 
+// The number dialog checks the password when asked: a wrong one keeps it for
+// a second try. A card that never had a password (read in from elsewhere)
+// opens with an empty one, and with no other.
 TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
 {
     db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid,sPsw) "
-              "values('C9',1,10,0,0,'0001',1,:p)",
+              "values('C9',1,10,0,0,'0001',1,:p),('C8',1,10,0,0,'0001',1,null)",
               {{"p", secret::HashPassword(QStringLiteral("8888"))}});
-    Robot robot;
-    QStringList messages;
-    robot.act = [&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            messages << box->text();
-            QTimer::singleShot(0, box, [box] { box->accept(); });
-            return true;
-        }
-        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
-            const QString password = messages.isEmpty() ? QStringLiteral("1111") : QStringLiteral("8888");
-            QTimer::singleShot(0, ask, [ask, password] {
-                ask->edtCardNo->clear();
-                ask->edtPsw->clear();
-                typeInto(ask->edtCardNo, QStringLiteral("C9"));
-                pressEnter(ask->edtCardNo); // on to the password
-                typeInto(ask->edtPsw, password);
-                pressEnter(ask->edtPsw); // a wrong one keeps the dialog for a second try
-            });
-            return true;
-        }
-        return false;
-    };
-    robot.start();
-    TfrmReadCardNo ask(nullptr, true);
-    ask.exec();
-    EXPECT_EQ(messages, QStringList({"密码错误"}));
-    EXPECT_EQ(ask.CardNo(), "C9");
-    EXPECT_TRUE(ask.PasswordChecked());
-}
-
-// A card that never had a password (read in from elsewhere) opens with an
-// empty one, and with no other.
-TEST_P(PayWindow, ACardWithoutAPasswordOpensWithAnEmptyOneOnly)
-{
-    db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid) "
-              "values('C8',1,10,0,0,'0001',1)");
-    Robot robot;
-    QStringList messages;
-    robot.act = [&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            messages << box->text();
-            QTimer::singleShot(0, box, [box] { box->accept(); });
-            return true;
-        }
-        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
-            const QString password = messages.isEmpty() ? QStringLiteral("1") : QString();
-            QTimer::singleShot(0, ask, [ask, password] {
-                ask->edtCardNo->clear();
-                ask->edtPsw->clear();
-                typeInto(ask->edtCardNo, QStringLiteral("C8"));
-                pressEnter(ask->edtCardNo);
-                typeInto(ask->edtPsw, password);
-                pressEnter(ask->edtPsw);
-            });
-            return true;
-        }
-        return false;
-    };
-    robot.start();
-    TfrmReadCardNo ask(nullptr, true);
-    EXPECT_EQ(ask.exec(), int(QDialog::Accepted));
-    EXPECT_EQ(messages, QStringList({"密码错误"}));
-    EXPECT_TRUE(ask.PasswordChecked());
+    const struct {
+        const char* card;
+        const char* wrong;
+        const char* right;
+    } cases[] = {{"C9", "1111", "8888"}, {"C8", "1", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        Robot robot;
+        QStringList messages;
+        robot.act = [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                messages << box->text();
+                QTimer::singleShot(0, box, [box] { box->accept(); });
+                return true;
+            }
+            if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+                const QString password = QString::fromLatin1(messages.isEmpty() ? c.wrong : c.right);
+                const QString card = QString::fromLatin1(c.card);
+                QTimer::singleShot(0, ask, [ask, password, card] {
+                    ask->edtCardNo->clear();
+                    ask->edtPsw->clear();
+                    typeInto(ask->edtCardNo, card);
+                    pressEnter(ask->edtCardNo); // on to the password
+                    typeInto(ask->edtPsw, password);
+                    pressEnter(ask->edtPsw); // a wrong one keeps the dialog for a second try
+                });
+                return true;
+            }
+            return false;
+        };
+        robot.start();
+        TfrmReadCardNo ask(nullptr, true);
+        EXPECT_EQ(ask.exec(), int(QDialog::Accepted));
+        EXPECT_EQ(messages, QStringList({"密码错误"}));
+        EXPECT_EQ(ask.CardNo(), QString::fromLatin1(c.card));
+        EXPECT_TRUE(ask.PasswordChecked());
+    }
 }
 
 TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
