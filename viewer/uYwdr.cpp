@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 #include "viewer/uYwdrData.h"
 
 #include <QDesktopServices>
@@ -31,6 +32,8 @@ namespace {
 // The window's size at 15 twips to a pixel.
 constexpr int kWidth = 15225 / 15;
 constexpr int kHeight = 10320 / 15;
+
+const QString kNoPhoto = QStringLiteral("无照片");
 
 } // namespace
 
@@ -114,6 +117,7 @@ void Tywdr::buildWidgets()
         Image1[n]->setMinimumSize(200, 150);
         Image1[n]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         Image1[n]->setScaledContents(true); // the picture stretches to its box
+        Image1[n]->setAlignment(Qt::AlignCenter);
         Image1[n]->installEventFilter(this);
         grid->addWidget(Image1[n], n / 2, n % 2);
     }
@@ -128,6 +132,9 @@ void Tywdr::buildWidgets()
     connect(Tdh, &QLineEdit::returnPressed, this, &Tywdr::Command2Click);
     connect(List1, &QListWidget::itemClicked, this, &Tywdr::List1Click);
     connect(List2, &QListWidget::itemClicked, this, &Tywdr::List2Click);
+    // Both lists by keys too: the arrows move, Enter opens the order or the garment.
+    ui::ChooseByKeys(List1, [this](const QModelIndex&) { List1Click(); });
+    ui::ChooseByKeys(List2, [this](const QModelIndex&) { List2Click(); });
 }
 
 void Tywdr::showEvent(QShowEvent* event)
@@ -165,7 +172,7 @@ QString Tywdr::PhotoFile(int box) const
     return QDir(photoFolder_).filePath(QStringLiteral("xc%1.bmp").arg(box));
 }
 
-void Tywdr::guarded(const std::function<void(db::Connection&)>& work)
+bool Tywdr::guarded(const std::function<void(db::Connection&)>& work)
 {
     try {
         if (!conn_) {
@@ -177,13 +184,15 @@ void Tywdr::guarded(const std::function<void(db::Connection&)>& work)
             if (!conn->open(s)) {
                 ui::showMessage(db::failureMessage(QStringLiteral("打开数据库失败,请检查数据文件"), conn->lastError()),
                                 this);
-                return;
+                return false;
             }
             conn_ = std::move(conn);
         }
         work(*conn_);
+        return true;
     } catch (const db::Error& e) {
         ui::showMessage(db::failureMessage(QStringLiteral("读取数据失败,请稍后重试"), e), this);
+        return false;
     }
 }
 
@@ -199,7 +208,20 @@ void Tywdr::Command1Click()
         ui::showMessage(QStringLiteral("前面至少选择一个条件查询"), this);
         return;
     }
-    guarded([&](db::Connection& c) { List1->addItems(TYwdrData(c).FindTickets(card, tel, name)); });
+    if (!guarded([&](db::Connection& c) { List1->addItems(TYwdrData(c).FindTickets(card, tel, name)); }))
+        return;
+    if (List1->count() == 0) {
+        ui::showMessage(QStringLiteral("没有找到该客户的洗衣单"), this);
+        return;
+    }
+    offerList(List1);
+}
+
+void Tywdr::offerList(QListWidget* list)
+{
+    // The first row is current and the list has the keyboard: Enter opens it.
+    list->setCurrentRow(0);
+    list->setFocus();
 }
 
 void Tywdr::Command2Click()
@@ -211,7 +233,8 @@ void Tywdr::Command2Click()
         ui::showMessage(QStringLiteral("交易单号不能为空。。"), this);
         return;
     }
-    ListTags(Tdh->text());
+    if (ListTags(Tdh->text()) && List2->count() == 0)
+        ui::showMessage(QStringLiteral("没有找到该洗衣单的衣物"), this);
 }
 
 void Tywdr::List1Click()
@@ -221,10 +244,13 @@ void Tywdr::List1Click()
         ListTags(item->text());
 }
 
-void Tywdr::ListTags(const QString& docNo)
+bool Tywdr::ListTags(const QString& docNo)
 {
     ticket_ = docNo;
-    guarded([&](db::Connection& c) { List2->addItems(TYwdrData(c).TicketTags(docNo)); });
+    const bool ok = guarded([&](db::Connection& c) { List2->addItems(TYwdrData(c).TicketTags(docNo)); });
+    if (List2->count() > 0)
+        offerList(List2);
+    return ok;
 }
 
 void Tywdr::List2Click()
@@ -246,10 +272,9 @@ void Tywdr::List2Click()
 void Tywdr::ClearPhotos()
 {
     for (int n = 0; n < 4; ++n) {
-        if (QFile::exists(PhotoFile(n))) {
+        if (QFile::exists(PhotoFile(n)))
             QFile::remove(PhotoFile(n));
-            Image1[n]->clear();
-        }
+        Image1[n]->clear();
     }
 }
 
@@ -281,6 +306,10 @@ void Tywdr::Readimg(const QString& docNo, const QString& seqNo)
             saveimg(n);
         }
     });
+    // An empty frame says it has no photo rather than showing nothing.
+    for (int n = 0; n < 4; ++n)
+        if (!QFile::exists(PhotoFile(n)))
+            Image1[n]->setText(kNoPhoto);
 }
 
 void Tywdr::saveimg(int box)

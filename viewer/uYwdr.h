@@ -62,12 +62,15 @@ protected:
 private:
     void buildWidgets();
     void CenterForm();
-    void ListTags(const QString& docNo);
+    // false when the lookup failed (its error was shown)
+    bool ListTags(const QString& docNo);
     void Readimg(const QString& docNo, const QString& seqNo);
     void saveimg(int box);
     void ClearPhotos();
-    // Runs one lookup; a database error is shown and the window stays usable.
-    void guarded(const std::function<void(db::Connection&)>& work);
+    void offerList(QListWidget* list);
+    // Runs one lookup; a database error is shown, the window stays usable
+    // and false is returned.
+    bool guarded(const std::function<void(db::Connection&)>& work);
 
     QString folder_;
     // Where the photo files go: the program's folder, or a folder of its own

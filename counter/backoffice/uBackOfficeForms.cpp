@@ -32,10 +32,7 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-TTableFormBox edit(const char* caption, const char* field, bool enterStep = true)
-{
-    return TTableFormBox::Of(caption, field, TTableFormBox::Edit, enterStep);
-}
+TTableFormBox edit(const char* caption, const char* field) { return TTableFormBox::Of(caption, field); }
 
 const auto lookup = TTableFormBox::LookupOf;
 
@@ -118,9 +115,9 @@ const TTableFormDesc& groupForm()
         f.table = counter::TtGroup::Definition().schema;
         f.sql = QStringLiteral("Select * from tGroup");
         f.grid = {{S("组编号"), QStringLiteral("fCode"), 70}, {S("组名称"), QStringLiteral("fName"), 120}};
-        TTableFormBox notes = edit("备注", "fNotes", false);
+        TTableFormBox notes = edit("备注", "fNotes");
         notes.kind = TTableFormBox::Memo;
-        f.boxes = {edit("组编号", "fCode", false), edit("名称", "fName", false), notes};
+        f.boxes = {edit("组编号", "fCode"), edit("名称", "fName"), notes};
         f.required = {{QStringLiteral("fCode"), S("编号不能为空，请重新输入！")},
                       {QStringLiteral("fName"), S("名称不能为空，请重新输入！")}};
         f.keyField = QStringLiteral("fCode");
@@ -144,7 +141,7 @@ const TTableFormDesc& shopInfoForm()
         f.table = counter::TtBas_ShopInfo::Definition().schema;
         f.sql = QStringLiteral("Select * from tBas_ShopInfo");
         f.grid = {{S("店号"), QStringLiteral("sShopNo"), 60}, {S("店名"), QStringLiteral("sShopName"), 140}};
-        TTableFormBox wash = edit("洗涤单位", "nWashMk", false);
+        TTableFormBox wash = edit("洗涤单位", "nWashMk");
         wash.kind = TTableFormBox::Check;
         f.boxes = {edit("店号", "sShopNo"),  edit("店名", "sShopName"), edit("联系人", "sContact"),
                    edit("联系电话", "sTel"), edit("地址", "sAddress"),  wash};
@@ -155,7 +152,6 @@ const TTableFormDesc& shopInfoForm()
         f.duplicateMessage = S("店号重复，请重新输入");
         f.newRow = {{QStringLiteral("nWashMk"), 0}};
         f.showFind = true;
-        f.lastEnterSaves = false;
         return f;
     }();
     return d;
@@ -163,7 +159,7 @@ const TTableFormDesc& shopInfoForm()
 
 TTableFormBox list(const char* caption, const char* field, std::initializer_list<const char*> texts)
 {
-    TTableFormBox b = edit(caption, field, false);
+    TTableFormBox b = edit(caption, field);
     b.kind = TTableFormBox::Lookup;
     int i = 0;
     for (const char* t : texts)
@@ -185,10 +181,10 @@ const TTableFormDesc& cardTypeForm()
         f.boxes = {edit("卡编号", "nTypeNo"),
                    edit("卡名称", "sTypeName"),
                    edit("前缀", "sPrefix"),
-                   edit("工本费", "cCost", false),
-                   edit("底金", "cInputCash", false),
-                   edit("赠送", "cFreeCost", false),
-                   edit("有效期", "nDayLong", false),
+                   edit("工本费", "cCost"),
+                   edit("底金", "cInputCash"),
+                   edit("赠送", "cFreeCost"),
+                   edit("有效期", "nDayLong"),
                    list("有效期单位", "nUnit", {"无限期", "天", "周", "月", "年"}),
                    list("有效期类型", "nDateType", {"超期无法消费", "超期无法打折"}),
                    list("卡介质", "nType", {"磁卡", "IC卡", "M1卡"}),
@@ -204,7 +200,6 @@ const TTableFormDesc& cardTypeForm()
                     {QStringLiteral("nModifyAmt"), 0}, {QStringLiteral("nHanged"), 0},
                     {QStringLiteral("nShopShare"), 0}, {QStringLiteral("nDateType"), 0},
                     {QStringLiteral("nType"), 0}};
-        f.lastEnterSaves = false;
         return f;
     }();
     return d;

@@ -3,12 +3,14 @@
 #include "counter/backoffice/uIconFile.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/tables/uSystBas_Clothes.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
 #include "counter/tables/uSystBas_ClothesType.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -93,7 +95,7 @@ void fillLookup(QComboBox* box, const QString& sql, const char* text, const char
     });
 }
 
-QString money(Currency v) { return v == 0 ? QString() : QString::number(v.toDouble(), 'f', 2); }
+QString priceText(Currency v) { return v == 0 ? QString() : v.toString(2); }
 
 } // namespace
 
@@ -111,6 +113,7 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     tvClothesType->setMaximumWidth(180);
     BodyLayout->addWidget(tvClothesType);
     connect(tvClothesType, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { SelectNode(n); });
+    ui::ChooseByKeys(tvClothesType, [this](const QModelIndex&) { SelectNode(tvClothesType->currentItem()); });
 
     auto* right = new QWidget(Body);
     auto* rightLayout = new QVBoxLayout(right);
@@ -198,7 +201,6 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     AddRequired(QStringLiteral("sClothesNo"), QStringLiteral("衣物编号不能为空，请重新输入！"));
     AddRequired(QStringLiteral("sClothesName"), QStringLiteral("衣物名称不能为空，请重新输入！"));
     AddRequired(QStringLiteral("sUnitName"), QStringLiteral("计量单位不能为空，请重新输入！"));
-    SetEnterOrder({cbType, edtNo, edtName, cbUnit}, false);
 
     fillLookup(cbType, QStringLiteral("Select * from tBas_Clothestype"), "sTypeName", "sTypeNo");
     fillLookup(cbUnit, QStringLiteral("select * from tBas_DataSet where sType='计量单位'"), "sName", "sName");
@@ -272,22 +274,33 @@ void TfrmBas_Clothes::showPrices()
             grdPrice->setItem(r, col, item);
         };
         text(ColService, p.sServiceName);
-        text(ColPrice, money(p.cPrice));
+        text(ColPrice, priceText(p.cPrice));
         check(ColDiscount, p.bDiscount);
-        text(ColSpec, money(p.cSpecPrice));
+        text(ColSpec, priceText(p.cSpecPrice));
         check(ColFlag, p.bPriceFlag);
-        text(ColBottom, money(p.cButtonPrice));
-        text(ColTop, money(p.cTopPrice));
+        text(ColBottom, priceText(p.cButtonPrice));
+        text(ColTop, priceText(p.cTopPrice));
     }
 }
 
-void TfrmBas_Clothes::readPrices()
+bool TfrmBas_Clothes::readPrices()
 {
     for (int r = 0; r < grdPrice->rowCount() && r < int(prices_.Rows.size()); ++r) {
         TClothesPriceRow& p = prices_.Rows[size_t(r)];
+        // An empty cell is no price; any other text must be one amount.
+        bool typedOk = true;
         auto num = [&](int col) {
-            return grdPrice->item(r, col) ? Currency::parse(grdPrice->item(r, col)->text()).value_or(Currency())
-                                          : Currency();
+            const QTableWidgetItem* item = grdPrice->item(r, col);
+            const QString text = item ? item->text().trimmed() : QString();
+            if (text.isEmpty() || !typedOk)
+                return Currency();
+            const std::optional<Currency> v = money::ParseTyped(text);
+            if (!v) {
+                typedOk = false;
+                grdPrice->setCurrentCell(r, col);
+                grdPrice->setFocus();
+            }
+            return v.value_or(Currency());
         };
         auto on = [&](int col) {
             return grdPrice->item(r, col) && grdPrice->item(r, col)->checkState() == Qt::Checked;
@@ -298,12 +311,16 @@ void TfrmBas_Clothes::readPrices()
         p.bPriceFlag = on(ColFlag);
         p.cButtonPrice = num(ColBottom);
         p.cTopPrice = num(ColTop);
+        if (!typedOk) {
+            ui::showMessage(money::TypedError(), this);
+            return false;
+        }
     }
+    return true;
 }
 
 bool TfrmBas_Clothes::SavePrices()
 {
-    readPrices();
     return prices_.Save(QBaseInfo.FieldValue(QStringLiteral("sClothesNo")).toString());
 }
 
@@ -325,7 +342,7 @@ void TfrmBas_Clothes::QBaseInfoAfterInsert()
 
 bool TfrmBas_Clothes::QBaseInfoBeforePost()
 {
-    if (!TfrmBaseInfoBase::QBaseInfoBeforePost())
+    if (!TfrmBaseInfoBase::QBaseInfoBeforePost() || !readPrices())
         return false;
     if (!SavePrices()) {
         ui::showMessage(QStringLiteral("保存价格失败！"), this);

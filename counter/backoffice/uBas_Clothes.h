@@ -76,7 +76,9 @@ protected:
 
 private:
     void showPrices();
-    void readPrices();
+    // The grid's prices into the rows; false, after a message, when a cell
+    // holds no amount.
+    bool readPrices();
     db::Params areaParams() const;
     TClothesPriceGrid prices_;
     QStackedWidget* pages_ = nullptr;

@@ -5,6 +5,8 @@
 #include "counter/backoffice/uIconFile.h"
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_ClothesPrice.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,19 +51,14 @@ const TTableFormDesc& TfrmBas_ClothesPrice::Description()
             lookup("衣物", "sClothesNo", "Select * from tBas_Clothes", "sClothesName", "sClothesNo");
         TTableFormBox service =
             lookup("服务", "sServiceNo", "Select * from tBas_Service", "sServiceName", "sServiceNo");
-        garment.enterStep = service.enterStep = true;
-        TTableFormBox discount = box("可打折否", "nDiscountMk", TTableFormBox::Check);
-        discount.enterStep = false;
-        TTableFormBox adjust = box("价格可调否", "nPriceFlag", TTableFormBox::Check);
-        adjust.enterStep = false;
         f.boxes = {garment,
                    service,
                    box("单价", "cPrice"),
                    box("特价", "cSpecPrice"),
                    box("最低价格", "cBottomPrice"),
                    box("最高价格", "cTopPrice"),
-                   discount,
-                   adjust};
+                   box("可打折否", "nDiscountMk", TTableFormBox::Check),
+                   box("价格可调否", "nPriceFlag", TTableFormBox::Check)};
         f.required = {{QStringLiteral("sClothesNo"), QStringLiteral("衣物不能为空，请重新输入！")},
                       {QStringLiteral("sServiceNo"), QStringLiteral("服务不能为空，请重新输入！")}};
         f.newRow = {{QStringLiteral("nDiscountMk"), 0},
@@ -95,6 +92,7 @@ TfrmBas_ClothesPrice::TfrmBas_ClothesPrice(QWidget* owner, int functionId, const
     Panel()->addRow(buttons);
     BuildTypeTree();
     connect(tvClothes, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvClothesClick(node); });
+    ui::ChooseByKeys(tvClothes, [this](const QModelIndex&) { tvClothesClick(tvClothes->currentItem()); });
     connect(btnClothesType, &QPushButton::clicked, this, [this] {
         openForm("acClothesType");
         BuildTypeTree();

@@ -82,7 +82,6 @@ TfrmBas_DataSet::TfrmBas_DataSet(QWidget* owner, int functionId, const QString& 
     AddRequired(QStringLiteral("sName"), QStringLiteral("名称不能为空，请重新输入！"));
     SetKeyCheck(QStringLiteral("nID"), QStringLiteral("Select nID from tBas_Dataset where sType=:sType and nID=:nID"),
                 QStringLiteral("编号重复，请重新输入"));
-    SetEnterOrder({edtID, edtName});
     acFind->setVisible(false);
     FormCreate();
     lvType->setCurrentRow(0);

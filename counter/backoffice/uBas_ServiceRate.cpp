@@ -46,7 +46,6 @@ TfrmBas_ServiceRate::TfrmBas_ServiceRate(QWidget* owner, int functionId, const Q
     panel->addRow(QStringLiteral("角色"), lstRoles);
     AddRequired(QStringLiteral("sServiceNo"), QStringLiteral("服务不能为空，请重新输入！"));
     AddRequired(QStringLiteral("sDiscountName"), QStringLiteral("折扣类别不能为空，请重新输入！"));
-    SetEnterOrder({edtName, cbService, edtRate});
     acFind->setVisible(false);
     FormCreate();
     connect(lstNames, &QListWidget::currentTextChanged, this, [this](const QString& n) {

@@ -159,7 +159,7 @@ bool RepairHooks(db::Connection& c, const std::function<void(int, int)>& progres
 namespace {
 TTableFormBox box(const char* caption, const char* field, TTableFormBox::Kind kind = TTableFormBox::Edit)
 {
-    return TTableFormBox::Of(caption, field, kind, false);
+    return TTableFormBox::Of(caption, field, kind);
 }
 } // namespace
 
@@ -189,7 +189,6 @@ const TTableFormDesc& TfrmBas_Store::Description()
         f.keySql = QStringLiteral("Select * from tBas_Store where sStkNo=:sStkNo");
         f.duplicateMessage = QStringLiteral("编号重复，请重新输入");
         f.newRow = {{QStringLiteral("nBeltFlag"), 0}, {QStringLiteral("nAutoBelt"), 0}};
-        f.lastEnterSaves = false;
         return f;
     }();
     return d;

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -229,12 +230,15 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
     });
     connect(grdGroups, &QTreeWidget::currentItemChanged, this, [this] { selectGroup(); });
     connect(grdModules, &QTreeWidget::currentItemChanged, this, [this] { selectModule(); });
-    connect(grdRights, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
-        if (!canRun_ || col == 0)
+    // A right is ticked and unticked by Space or Enter on its cell, or a
+    // double click; the grid is one Tab stop.
+    const auto toggle = [this](const QModelIndex& cell) {
+        if (!canRun_ || cell.column() == 0)
             return;
-        Model.Toggle(row, col - 1);
+        Model.Toggle(cell.row(), cell.column() - 1);
         ShowRights();
-    });
+    };
+    ui::ChooseByKeys(grdRights, toggle, toggle);
     const auto current = [this] { return grdGroups->indexOfTopLevelItem(grdGroups->currentItem()); };
     connect(acFirst, &QAction::triggered, this, [this] { moveToGroup(0); });
     connect(acPrior, &QAction::triggered, this, [this, current] { moveToGroup(current() - 1); });

@@ -36,10 +36,6 @@ TfrmPasswordTableForm::TfrmPasswordTableForm(QWidget* owner, int functionId, con
     edtConfirm->setObjectName(QStringLiteral("edtConfirm"));
     Panel()->addRow(QStringLiteral("密码"), edtPsw);
     Panel()->addRow(QStringLiteral("确认"), edtConfirm);
-    std::vector<QWidget*> order = Boxes();
-    order.push_back(edtPsw);
-    order.push_back(edtConfirm);
-    SetEnterOrder(order);
 }
 
 void TfrmPasswordTableForm::QBaseInfoAfterScroll()

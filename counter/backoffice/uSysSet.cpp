@@ -1,6 +1,7 @@
 #include "counter/backoffice/uSysSet.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/core/uRights.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/devices/uCustScreenChoice.h"
@@ -108,10 +109,16 @@ public:
         const double v = e->text().trimmed().toDouble(&ok);
         return done(ok, message, [&] { out = v; });
     }
-    // Money: a decimal of up to four places.
+    // A rate kept in the money type: a decimal of up to four places.
     bool decimal(const QLineEdit* e, Currency& out, const char* message)
     {
         const std::optional<Currency> v = Currency::parse(e->text().trimmed());
+        return done(v.has_value(), message, [&] { out = *v; });
+    }
+    // An amount of money, as every money box takes it.
+    bool amount(const QLineEdit* e, Currency& out, const char* message)
+    {
+        const std::optional<Currency> v = money::ParseTyped(e->text());
         return done(v.has_value(), message, [&] { out = *v; });
     }
     // A number without a message of its own: the conversion's text.
@@ -700,7 +707,7 @@ bool TfrmSysSet::readSettings(TShopSettings& s)
     counter::TtSys_DocSetRec& d = s.doc;
     const bool barcode = rbBarcode->isChecked();
     if (!p.integer(edtFreeDays, g.nFreeDays, "免费保管天数错误") ||
-        !p.decimal(edtPricePerDay, g.cPricePerDay, "保管费输入错误") ||
+        !p.amount(edtPricePerDay, g.cPricePerDay, "保管费输入错误") ||
         !p.integer(edtDayLimit, g.nDayLimit, "退款索赔期限输入错误") ||
         !p.decimal(edtTicketRate, g.fTicketRate, "洗衣券比率输入错误") ||
         !p.decimal(edtCostValue, g.cCostValue, "消费积分输入错误") ||

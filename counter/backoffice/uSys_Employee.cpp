@@ -44,7 +44,6 @@ const TTableFormDesc& TfrmSys_Employee::Description()
         f.grid = {{QStringLiteral("员工编号"), QStringLiteral("sEmployeeID"), 70},
                   {QStringLiteral("员工姓名"), QStringLiteral("sEmployeeName"), 100}};
         TTableFormBox group = TTableFormBox::LookupOf("用户组", "nRoleID", "Select * from tGroup", "fName", "fID");
-        group.enterStep = true;
         f.boxes = PersonBoxes();
         f.boxes.push_back(group);
         f.required = {{QStringLiteral("sEmployeeID"), QStringLiteral("编号不能为空，请重新输入！")},

@@ -17,20 +17,19 @@
 
 #include <algorithm>
 
-TTableFormBox TTableFormBox::Of(const char* caption, const char* field, Kind kind, bool enterStep)
+TTableFormBox TTableFormBox::Of(const char* caption, const char* field, Kind kind)
 {
     TTableFormBox b;
     b.caption = QString::fromUtf8(caption);
     b.field = QString::fromLatin1(field);
     b.kind = kind;
-    b.enterStep = enterStep;
     return b;
 }
 
 TTableFormBox TTableFormBox::LookupOf(const char* caption, const char* field, const char* sql, const char* text,
                                       const char* value)
 {
-    TTableFormBox b = Of(caption, field, Lookup, false);
+    TTableFormBox b = Of(caption, field, Lookup);
     b.lookupSql = QString::fromLatin1(sql);
     b.lookupText = QString::fromLatin1(text);
     b.lookupValue = QString::fromLatin1(value);
@@ -47,7 +46,6 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
     AddGrid(desc.grid);
     QFormLayout* panel = AddPanel();
     panel_ = panel;
-    std::vector<QWidget*> enterOrder;
     for (const TTableFormBox& b : desc.boxes) {
         QWidget* w = nullptr;
         switch (b.kind) {
@@ -69,14 +67,11 @@ TfrmTableForm::TfrmTableForm(QWidget* owner, int functionId, const QString& titl
         w->setObjectName(b.field);
         panel->addRow(b.caption, w);
         boxes_.push_back(w);
-        if (b.enterStep)
-            enterOrder.push_back(w);
     }
     for (const auto& [field, message] : desc.required)
         AddRequired(field, message);
     if (!desc.keyField.isEmpty())
         SetKeyCheck(desc.keyField, desc.keySql, desc.duplicateMessage);
-    SetEnterOrder(enterOrder, desc.lastEnterSaves);
     acFind->setVisible(desc.showFind);
     FormCreate();
     FitGridColumns();

@@ -1,6 +1,6 @@
 #pragma once
 // A base-data form that is only a table editor: one description gives its
-// table, query, grid, boxes in Enter order, required columns, key check and
+// table, query, grid, boxes in the order they stand, required columns, key check and
 // the defaults of a new row, and TfrmTableForm builds the form from it on
 // the base maintenance form.
 
@@ -22,10 +22,9 @@ struct TTableFormBox {
     QString lookupText;
     QString lookupValue;
     std::vector<std::pair<QString, QVariant>> items; // a fixed list in place of lookupSql
-    bool enterStep = true;                           // false: Enter passes it by
 
     // A box for a field; the caption is UTF-8.
-    static TTableFormBox Of(const char* caption, const char* field, Kind kind = Edit, bool enterStep = true);
+    static TTableFormBox Of(const char* caption, const char* field, Kind kind = Edit);
     // A drop-down of the rows of sql, showing one column and storing another.
     static TTableFormBox LookupOf(const char* caption, const char* field, const char* sql, const char* text,
                                   const char* value);
@@ -36,12 +35,11 @@ struct TTableFormDesc {
     tables::TableSchema table; // the table class's description: the columns written
     QString sql;               // the main query
     std::vector<TGridColumn> grid;
-    std::vector<TTableFormBox> boxes;                  // in Enter order
+    std::vector<TTableFormBox> boxes;                  // in the order they stand, which Enter follows
     std::vector<std::pair<QString, QString>> required; // field, message, in order of checking
     QString keyField, keySql, duplicateMessage;        // the key check (empty: none)
     std::vector<std::pair<QString, QVariant>> newRow;  // defaults of a new row
     bool showFind = false;
-    bool lastEnterSaves = true;
     // Values of a new row that are read from the database (next numbers).
     std::function<void(TInfoDataSet&)> newRowFrom = nullptr;
 };

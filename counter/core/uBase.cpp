@@ -28,27 +28,6 @@ bool isEnterKey(const QKeyEvent* e)
            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// The field a focused widget belongs to: the line edit inside a spin box,
-// a date box or an editable combo box stands for its box.
-QWidget* fieldOf(QWidget* w)
-{
-    QWidget* p = w ? w->parentWidget() : nullptr;
-    if (p && (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p)))
-        return p;
-    return w;
-}
-
-// A control the clerk fills in. Read-only boxes only show figures; grids,
-// buttons and multi-line boxes keep Enter for themselves.
-bool isField(const QWidget* w)
-{
-    if (const auto* e = qobject_cast<const QLineEdit*>(w))
-        return !e->isReadOnly();
-    if (const auto* s = qobject_cast<const QAbstractSpinBox*>(w))
-        return !s->isReadOnly();
-    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QCheckBox*>(w);
-}
-
 bool canTakeFocus(const QWidget* w)
 {
     return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
@@ -92,6 +71,39 @@ void leaveNoImplicitDefault(QDialog& form)
 }
 
 } // namespace
+
+QWidget* TfrmBase::FieldOf(QWidget* w)
+{
+    QWidget* p = w ? w->parentWidget() : nullptr;
+    if (p && (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p)))
+        return p;
+    return w;
+}
+
+bool TfrmBase::IsEditableField(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* s = qobject_cast<const QAbstractSpinBox*>(w))
+        return !s->isReadOnly();
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QCheckBox*>(w);
+}
+
+bool TfrmBase::HasEnterAction(const QWidget* w)
+{
+    const auto* e = qobject_cast<const QLineEdit*>(w);
+    return e && EnterHandlerPeek::hasOne(e);
+}
+
+void TfrmBase::SetTabOrder(std::initializer_list<QWidget*> controls)
+{
+    QWidget* before = nullptr;
+    for (QWidget* w : controls) {
+        if (before)
+            QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
 
 TfrmBase::TfrmBase(QWidget* owner, int functionId, const QString& titleText)
     : QDialog(owner), FunctionID(functionId), TitleText(titleText)
@@ -145,8 +157,8 @@ void TfrmBase::selectOpeningField()
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !isAncestorOf(focus))
         return;
-    QWidget* field = fieldOf(focus);
-    if (!isField(field))
+    QWidget* field = FieldOf(focus);
+    if (!IsEditableField(field))
         return;
     if (auto* e = qobject_cast<QLineEdit*>(field); e && !e->isModified() && !e->hasSelectedText())
         e->selectAll();
@@ -165,27 +177,35 @@ void TfrmBase::FocusField(QWidget* field)
         c->lineEdit()->selectAll();
 }
 
+QWidget* TfrmBase::NextField(QWidget* from) const
+{
+    // The focus chain runs through the window's widgets in tab order and
+    // comes back to the window itself after the last one.
+    QWidget* field = FieldOf(from);
+    for (QWidget* w = from->nextInFocusChain(); w && w != window() && w != from; w = w->nextInFocusChain()) {
+        QWidget* candidate = FieldOf(w);
+        if (candidate != field && isAncestorOf(candidate) && IsEditableField(candidate) && canTakeFocus(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
 bool TfrmBase::moveToNextField()
 {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !isAncestorOf(focus))
         return false;
-    QWidget* field = fieldOf(focus);
+    QWidget* field = FieldOf(focus);
     // A read-only box passes Enter on like the others, though it is never
     // stopped at: Enter there must not press the form's default button.
     const bool readOnlyBox = qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field);
-    if (!isField(field) && !readOnlyBox)
+    if (!IsEditableField(field) && !readOnlyBox)
         return false;
-    if (const auto* edit = qobject_cast<QLineEdit*>(field); edit && EnterHandlerPeek::hasOne(edit))
+    if (HasEnterAction(field))
         return false;
-    // The focus chain runs through the window's widgets in tab order and
-    // comes back to the window itself after the last one.
-    for (QWidget* w = focus->nextInFocusChain(); w && w != window() && w != focus; w = w->nextInFocusChain()) {
-        QWidget* candidate = fieldOf(w);
-        if (candidate != field && isAncestorOf(candidate) && isField(candidate) && canTakeFocus(candidate)) {
-            FocusField(candidate);
-            return true;
-        }
+    if (QWidget* next = NextField(focus)) {
+        FocusField(next);
+        return true;
     }
     return false;
 }
@@ -204,6 +224,23 @@ void TfrmBase::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !MayDropWork())
         return;
     QDialog::keyPressEvent(e);
+}
+
+bool TfrmBase::focusNextPrevChild(bool next)
+{
+    // The read-only boxes are no Tab stops for this one move (the focus never
+    // lands on them on the way, so no box sees itself left); a click still
+    // reaches them, to copy a figure.
+    std::vector<std::pair<QLineEdit*, Qt::FocusPolicy>> passed;
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e->isReadOnly() && (e->focusPolicy() & Qt::TabFocus) && !e->hasFocus()) {
+            passed.emplace_back(e, e->focusPolicy());
+            e->setFocusPolicy(Qt::ClickFocus);
+        }
+    const bool moved = QDialog::focusNextPrevChild(next);
+    for (const auto& [e, policy] : passed)
+        e->setFocusPolicy(policy);
+    return moved;
 }
 
 void TfrmBase::closeEvent(QCloseEvent* e)

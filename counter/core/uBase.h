@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QGridLayout;
@@ -43,6 +44,18 @@ public:
     // clerk types next replaces it.
     static void FocusField(QWidget* field);
 
+    // The field a focused widget stands for: the line edit inside a spin
+    // box, a date box or an editable combo box stands for its box.
+    static QWidget* FieldOf(QWidget* w);
+    // A control the clerk fills in now: an edit box or spin box that is not
+    // read-only, a combo box, a check box. Grids, buttons and memos keep
+    // Enter for themselves.
+    static bool IsEditableField(const QWidget* w);
+    // A box whose Enter runs something of its form (a look-up, a scan).
+    static bool HasEnterAction(const QWidget* w);
+    // Tab visits the controls in this order (the order they stand in).
+    static void SetTabOrder(std::initializer_list<QWidget*> controls);
+
 protected:
     void showEvent(QShowEvent* e) override;
     // The first time the form is active, the field it opens on shows its
@@ -53,6 +66,8 @@ protected:
     // focused button presses it; elsewhere (last field, grid, a box acting
     // on Enter itself) it goes on as before. Esc asks when MayDropWork says no.
     void keyPressEvent(QKeyEvent* e) override;
+    // Tab and Shift+Tab pass read-only boxes by: they only show figures.
+    bool focusNextPrevChild(bool next) override;
     // The close box asks like Esc; a close() from the form's own code does not.
     void closeEvent(QCloseEvent* e) override;
     // Whether the clerk's Esc or close box may drop what the form holds:
@@ -66,6 +81,10 @@ protected:
     // Set by a search, report or choice window: its boxes only filter what
     // it shows, so Esc and the close box close it at once.
     bool FiltersOnly = false;
+
+    // The field after `from` in the tab order that can take the focus now,
+    // or nullptr when `from` is the form's last.
+    QWidget* NextField(QWidget* from) const;
 
 private:
     bool moveToNextField();

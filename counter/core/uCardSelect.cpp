@@ -1,6 +1,7 @@
 #include "counter/core/uCardSelect.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,7 +38,8 @@ TfrmCardSelect::TfrmCardSelect(QWidget* owner, const std::vector<std::pair<QStri
     outer->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TfrmCardSelect::btnOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid, &QTableView::doubleClicked, this, &TfrmCardSelect::btnOkClick);
+    // The list is one Tab stop; Enter or a double click takes its row.
+    ui::ChooseByKeys(grid, [this](const QModelIndex&) { btnOkClick(); });
 }
 
 void TfrmCardSelect::btnOkClick()

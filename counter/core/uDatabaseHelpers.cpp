@@ -215,8 +215,11 @@ bool TdmDatabase::CheckCardPassword(const QString& cardNo, const QString& passwo
     bool ok = false;
     adoCnn.select(QStringLiteral("select sPsw from tCst_Card where sCardNo=:sCardNo"), {{"sCardNo", cardNo}},
                   [&](const QSqlQuery& q) {
+                      // A card that never had a password (read in from another
+                      // system, or from before passwords) takes an empty one.
+                      const QString stored = db::Connection::readText(tables::rowValue(q, 0));
                       if (!ok)
-                          ok = secret::VerifyPassword(db::Connection::readText(tables::rowValue(q, 0)), password);
+                          ok = stored.isEmpty() ? password.isEmpty() : secret::VerifyPassword(stored, password);
                   });
     return ok;
 }

@@ -1,10 +1,12 @@
 #include "counter/core/uInfoBase.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMoneyBox.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,6 +89,12 @@ private:
     int rows_ = -1;
 };
 
+bool isMoney(const TInfoDataSet& data, const QString& field)
+{
+    const tables::Column* c = data.Table().find(field);
+    return c && c->type == tables::ColType::Money;
+}
+
 enum class BindKind { Edit, Check, Combo, Memo };
 
 struct Binding {
@@ -107,8 +115,6 @@ struct TfrmInfoBase::Private {
     std::vector<Binding> bindings;
     std::vector<std::pair<QString, QString>> required;
     std::vector<KeyCheck> keyChecks;
-    std::vector<QWidget*> enterOrder;
-    bool lastSaves = true;
     QTableView* grid = nullptr;
     InfoGridModel* model = nullptr;
     QFormLayout* panel = nullptr;
@@ -132,24 +138,33 @@ QAction* makeAction(QWidget* owner, const QString& name, const QString& caption,
     return a;
 }
 
-// Enter moves along the controls of a maintenance form.
-class EnterFilter final : public QObject {
+// Every field of a maintenance form passes its keys here first: Enter moves
+// along the fields, and the toolbar's keys are the form's, not the field's.
+class FieldKeys final : public QObject {
 public:
-    EnterFilter(QObject* parent, std::function<bool(QWidget*)> onEnter) : QObject(parent), onEnter_(std::move(onEnter))
+    FieldKeys(QObject* parent, std::function<bool(QWidget*)> onEnter, std::function<bool(const QKeyEvent&)> isFormKey)
+        : QObject(parent), onEnter_(std::move(onEnter)), isFormKey_(std::move(isFormKey))
     {
     }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier)
-                return onEnter_(qobject_cast<QWidget*>(o));
-        }
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        // A box takes some of the toolbar's keys for itself (Ctrl+Insert
+        // copies in an edit box): left unaccepted, the form's key wins.
+        if (e->type() == QEvent::ShortcutOverride)
+            return isFormKey_(*k);
+        if (e->type() == QEvent::KeyPress && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            return onEnter_(w);
         return false;
     }
 
 private:
     std::function<bool(QWidget*)> onEnter_;
+    std::function<bool(const QKeyEvent&)> isFormKey_;
 };
 
 } // namespace
@@ -298,6 +313,8 @@ QFormLayout* TfrmInfoBase::AddPanel()
 QLineEdit* TfrmInfoBase::BindEdit(QLineEdit* edit, const QString& field)
 {
     d->bindings.push_back({edit, field, BindKind::Edit});
+    if (isMoney(QBaseInfo, field))
+        money::MakeBox(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this] { FlushControls(); });
     showRow();
     return edit;
@@ -366,6 +383,7 @@ bool TfrmInfoBase::FlushControls()
         return true;
     d->committing = true;
     bool ok = true;
+    QWidget* refused = nullptr;
     for (const Binding& b : d->bindings) {
         QVariant v;
         if (!pendingValue(b, QBaseInfo, v))
@@ -374,35 +392,59 @@ bool TfrmInfoBase::FlushControls()
         if (r == TInfoDataSet::SetResult::Accepted)
             continue;
         if (r == TInfoDataSet::SetResult::Invalid)
-            ui::showMessage(QStringLiteral("'%1'不是有效的值").arg(v.toString()), this);
+            ui::showMessage(isMoney(QBaseInfo, b.field) ? money::TypedError()
+                                                          : QStringLiteral("'%1'不是有效的值").arg(v.toString()),
+                            this);
         ok = false;
-        b.widget->setFocus();
+        refused = b.widget;
         break;
     }
     d->committing = false;
     showRow(); // a refused value gives way to the row's
+    if (refused)
+        FocusField(refused); // what the clerk types next replaces it
     return ok;
 }
 
-void TfrmInfoBase::SetEnterOrder(const std::vector<QWidget*>& order, bool lastSaves)
+bool TfrmInfoBase::EnterInField(QWidget* w)
 {
-    d->enterOrder = order;
-    d->lastSaves = lastSaves;
-    auto* filter = new EnterFilter(this, [this](QWidget* w) {
-        const auto it = std::find(d->enterOrder.begin(), d->enterOrder.end(), w);
-        if (it == d->enterOrder.end())
-            return false;
-        if (!FlushControls())
-            return true;
-        if (it + 1 != d->enterOrder.end()) {
-            FocusField(*(it + 1));
-        } else if (d->lastSaves && acSave->isEnabled()) {
-            acSave->trigger();
-        }
+    QWidget* field = FieldOf(w);
+    if (!IsEditableField(field) || HasEnterAction(field) || !isAncestorOf(field))
+        return false;
+    if (!FlushControls())
         return true;
-    });
-    for (QWidget* w : order)
-        w->installEventFilter(filter);
+    if (QWidget* next = NextField(w))
+        FocusField(next);
+    else if (acSave->isEnabled())
+        acSave->trigger();
+    return true;
+}
+
+void TfrmInfoBase::watchFieldKeys()
+{
+    auto* keys = new FieldKeys(
+        this, [this](QWidget* w) { return EnterInField(w); },
+        [this](const QKeyEvent& k) {
+            const QKeySequence typed(k.keyCombination());
+            const QList<QAction*> all = actions();
+            return std::any_of(all.begin(), all.end(),
+                               [&](const QAction* a) { return a->isEnabled() && a->shortcut() == typed; });
+        });
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QWidget* field = FieldOf(w);
+        if (qobject_cast<const QLineEdit*>(field) || qobject_cast<const QAbstractSpinBox*>(field) ||
+            qobject_cast<const QComboBox*>(field) || qobject_cast<const QCheckBox*>(field))
+            w->installEventFilter(keys);
+    }
+}
+
+void TfrmInfoBase::showEvent(QShowEvent* e)
+{
+    if (!fieldKeysWatched_) {
+        fieldKeysWatched_ = true;
+        watchFieldKeys();
+    }
+    TfrmBase::showEvent(e);
 }
 
 void TfrmInfoBase::AddRequired(const QString& field, const QString& message)

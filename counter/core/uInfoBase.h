@@ -6,7 +6,7 @@
 //
 // A descendant, in its constructor: sets QBaseInfo's table and query, builds
 // its layout with AddGrid, AddPanel and the Bind... helpers, declares its
-// checks with AddRequired, SetKeyCheck and SetEnterOrder, and then calls
+// checks with AddRequired and SetKeyCheck, and then calls
 // FormCreate() (rights, then the rows), after which its own creation steps
 // follow. It overrides the QBaseInfo... handlers for anything more, calling
 // the base handler first.
@@ -117,8 +117,10 @@ protected:
     // value was refused.
     bool FlushControls();
 
-    // Enter in one of these controls moves to the next; in the last it saves.
-    void SetEnterOrder(const std::vector<QWidget*>& order, bool lastSaves = true);
+    // Enter in a field the clerk can fill moves to the next such field of
+    // the tab order (the order the fields were made in) and in the last one
+    // saves; a value the row refuses keeps the focus where it is.
+    bool EnterInField(QWidget* field);
     // A column that must not be empty: checked before each post, in the order added.
     void AddRequired(const QString& field, const QString& message);
     // The key check: setting the field runs IsUnique(field, value) over this
@@ -139,6 +141,7 @@ protected:
     // The state or the data changed: the actions, the grid, the bound controls.
     virtual void dsBaseInfoStateChange();
 
+    void showEvent(QShowEvent* e) override;
     void reject() override; // every way of closing asks AskSaveChanges
     bool MayDropWork() override { return true; } // reject() asks its own question
 
@@ -155,6 +158,8 @@ protected slots:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    bool fieldKeysWatched_ = false;
+    void watchFieldKeys();
     void updateActions();
     void showRow();
     void syncGrid();

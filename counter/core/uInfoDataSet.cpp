@@ -1,5 +1,6 @@
 #include "counter/core/uInfoDataSet.h"
 
+#include "counter/core/uMoneyBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 
@@ -176,7 +177,7 @@ QString TInfoDataSet::display(const QVariant& v, int index) const
     const Column* c = columnOf(index);
     const ColType t = c ? c->type : ColType::Text;
     switch (t) {
-    case ColType::Money: return QString::number(v.toDouble(), 'f', 2);
+    case ColType::Money: return Currency::fromDouble(v.toDouble()).toString(2);
     case ColType::Float: return QString::number(v.toDouble(), 'g', 15);
     case ColType::DateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case ColType::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -185,7 +186,7 @@ QString TInfoDataSet::display(const QVariant& v, int index) const
     }
 }
 
-bool TInfoDataSet::convert(int index, const QVariant& in, QVariant& out) const
+bool TInfoDataSet::convert(int index, const QVariant& in, QVariant& out, bool typed) const
 {
     const Column* c = columnOf(index);
     if (!in.isValid() || in.isNull()) {
@@ -237,8 +238,18 @@ bool TInfoDataSet::convert(int index, const QVariant& in, QVariant& out) const
         out = in.toBool();
         return true;
     }
-    case ColType::Float:
-    case ColType::Money: {
+    case ColType::Money:
+        // Typed money is one amount with two decimals at most, kept as it
+        // was read: never the raw text, never a third decimal.
+        if (typed && isText) {
+            const std::optional<Currency> m = money::ParseTyped(text);
+            if (!m)
+                return false;
+            out = m->toDouble();
+            return true;
+        }
+        [[fallthrough]];
+    case ColType::Float: {
         const double d = isText ? text.toDouble(&ok) : in.toDouble(&ok);
         out = d;
         return ok;
@@ -305,7 +316,7 @@ TInfoDataSet::SetResult TInfoDataSet::SetField(const QString& field, const QVari
     if (f < 0 || !Editing())
         return SetResult::Invalid;
     QVariant v;
-    if (!convert(f, value, v))
+    if (!convert(f, value, v, true))
         return SetResult::Invalid;
     if (OnValidate && !OnValidate(names_[f], v))
         return SetResult::Refused;

@@ -87,7 +87,8 @@ public:
 
     enum class SetResult { Accepted, Refused, Invalid };
     // Sets a field of the row being edited. The value is converted to the
-    // column's type (an empty text is null). Invalid: not convertible;
+    // column's type (an empty text is null; a money text must be one amount
+    // with at most two decimals). Invalid: not convertible;
     // Refused: OnValidate said no. Either way the field keeps its value.
     SetResult SetField(const QString& field, const QVariant& value);
     // Sets a field without validation (defaults of a new row, computed values).
@@ -114,7 +115,7 @@ private:
     using Row = std::vector<QVariant>;
     int fieldIndex(const QString& field) const;
     const tables::Column* columnOf(int index) const;
-    bool convert(int index, const QVariant& in, QVariant& out) const;
+    bool convert(int index, const QVariant& in, QVariant& out, bool typed = false) const;
     QString display(const QVariant& v, int index) const;
     void insertRow();
     void updateRow();

@@ -14,12 +14,14 @@
 #include "counter/tables/uSystCst_Customer.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -282,6 +284,7 @@ void TfrmMain::buildActions()
             connect(a, &QAction::triggered, this, [this, name] {
                 if (const forms::Opener* o = forms::Find(name))
                     (*o)(this);
+                backToLookup();
             });
     }
     // The optional work steps, as loaded at login.
@@ -529,12 +532,34 @@ bool TfrmMain::confirmClose()
     // program ends without asking and without the exit backup.
     if (RestoreDone)
         return true;
-    if (ui::messageBox(QStringLiteral("确认"), QStringLiteral("确实要退出系统吗？"), ui::Buttons::YesNo,
+    if (ui::messageBox(QStringLiteral("确认"), QStringLiteral("确实要退出系统吗？"), ui::Buttons::YesNoDefaultNo,
                        ui::Icon::Question, this) != ui::Answer::Yes)
         return false;
     if (!RestoreDone)
         Trigger(QStringLiteral("acBakeUp"));
     return true;
+}
+
+void TfrmMain::backToLookup()
+{
+    // The window the clerk comes back to after a form starts at the member
+    // lookup, not at the button or menu that opened the form.
+    if (!isVisible())
+        return;
+    tabs->setCurrentIndex(0);
+    ui::GiveKeyboard(this, edtCardNo);
+    edtCardNo->selectAll();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* e)
+{
+    // Esc clears nothing and ends nothing here: the program ends only by its
+    // exit buttons or the window's close.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TfrmMain::done(int result)

@@ -65,9 +65,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void done(int result) override;
 
 private:
+    void backToLookup();
     QAction* makeAction(const QString& name, const QString& caption);
     void buildActions();
     QWidget* buildMemberTab();

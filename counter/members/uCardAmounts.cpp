@@ -1,5 +1,6 @@
 #include "counter/members/uCardAmounts.h"
 
+#include "counter/core/uMoneyBox.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/types/DateTime.h"
 
@@ -7,21 +8,10 @@ namespace cardamounts {
 
 std::optional<Currency> Parse(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
     // Money is kept to the fen: a third decimal would reach the journal but
     // not the chip, which holds whole fen.
-    const qsizetype point = t.indexOf(u'.');
-    if (point >= 0 && t.size() - point - 1 > 2)
-        return std::nullopt;
-    std::optional<Currency> v;
-    try {
-        v = Currency::parse(t);
-    } catch (const std::overflow_error&) {
-        return std::nullopt;
-    }
-    if (!v || *v < Currency() || *v > kMaxAmount)
+    const std::optional<Currency> v = money::ParseTyped(text);
+    if (!v || *v > kMaxAmount)
         return std::nullopt;
     return v;
 }

@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/core/uRights.h"
 #include "counter/members/uCardAmounts.h"
 #include "counter/members/uCardForms.h"
@@ -40,7 +41,8 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
         e->setReadOnly(readOnly);
         return e;
     };
-    edtCardNo = edit(true);
+    // The number is typed (or the card read) here: Enter reads the card.
+    edtCardNo = edit(false);
     edtCardType = edit(true);
     edtCardAmt = edit(true);
     edtCardFree = edit(true);
@@ -49,6 +51,8 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     edtValue = edit(true);
     edtInputCash = edit(false);
     edtFreeCost = edit(false);
+    money::MakeBox(edtInputCash);
+    money::MakeBox(edtFreeCost);
     dtpActive = new QDateEdit(this);
     dtpActive->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpActive->setCalendarPopup(true);
@@ -112,12 +116,26 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     auto* root = new QVBoxLayout(this);
     root->addLayout(grid);
     root->addLayout(buttons);
+    // Tab follows the window as it stands (the read-only figures are passed by).
+    SetTabOrder({edtCardNo, edtInputCash, edtFreeCost, rb1, rb2, dtpActive, cbCardType, edtCstName, edtTel,
+                 edtIdentityCard, cbSex, edtZip, edtMonth, edtDay, edtAddress, suiButton3, suiButton2, suiButton1,
+                 suiButton4});
 
     connect(suiButton2, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton2Click);
     connect(suiButton3, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton3Click);
     connect(suiButton1, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton1Click);
     connect(suiButton4, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton4Click);
     connect(rb1, &QRadioButton::clicked, this, &TfrmCst_CardInput::rb1Click);
+    connect(edtCardNo, &QLineEdit::returnPressed, this, [this] { ReadMemberCard(); });
+    // A number typed over the one read names another card: what is shown
+    // of the card read before is no longer what a top-up would write.
+    connect(edtCardNo, &QLineEdit::textEdited, this, [this] {
+        if (card_.sCardNo.isEmpty())
+            return;
+        card_ = TtCst_CardRec();
+        for (QLineEdit* e : {edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive, edtValue})
+            e->clear();
+    });
     connect(rb2, &QRadioButton::clicked, this, &TfrmCst_CardInput::rb1Click);
 
     RunShowingDbError([] { dmDatabase->LoadIoSettings(); });
@@ -158,7 +176,7 @@ void TfrmCst_CardInput::ReadMemberCard(const QString& cardNo)
         // Whatever was shown before belongs to no card now.
         card_ = r;
         member_ = TtCst_CustomerRec();
-        for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive})
+        for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive, edtValue})
             e->clear();
         if (res.upgraded)
             FillCardTypes();
@@ -180,6 +198,7 @@ void TfrmCst_CardInput::ShowCustomer()
     edtTel->setText(card_.sTel);
     edtCardAmt->setText(cardforms::MoneyText(card_.cInputCash));
     edtCardFree->setText(cardforms::MoneyText(card_.cFreeCost));
+    edtValue->setText(QString::number(card_.nValue));
     edtRegDate->setText(card_.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
     if (card_.dtValidity.isValid())
         dtpActive->setDate(card_.dtValidity.date());
@@ -284,7 +303,9 @@ void TfrmCst_CardInput::topUp()
         ui::showMessage(QStringLiteral("金额转换错误"), this);
         return;
     }
-    if (!cardforms::AskYesNo(this, QStringLiteral("是否充值")))
+    // A top-up says what it puts on the card before the clerk confirms it.
+    if (!cardforms::AskYesNo(this, QStringLiteral("是否充值\n卡号：%1  充值金额：%2元  赠送金额：%3元")
+                                       .arg(card_.sCardNo, deposit->toString(2), gift->toString(2))))
         return;
     TCardTopUpInput in;
     if (!rereadCard(in.card))
@@ -314,6 +335,7 @@ void TfrmCst_CardInput::topUp()
         KickCashDrawer();
     PrintTopUpVoucher(balance);
     ui::showMessage(QStringLiteral("充值成功"), this);
+    WorkSaved(); // what was typed is on the card: closing drops nothing
     ReadMemberCard(in.card.sCardNo);
 }
 
@@ -375,5 +397,6 @@ void TfrmCst_CardInput::updateMember()
         return;
     member_ = member;
     card_ = card;
+    WorkSaved();
     ui::showMessage(QStringLiteral("更新成功"), this);
 }

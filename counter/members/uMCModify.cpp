@@ -1,5 +1,6 @@
 #include "counter/members/uMCModify.h"
 
+#include "counter/core/uMoneyBox.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@ TfrmMCModify::TfrmMCModify(QWidget* owner, bool addMode, TtCst_CardExchangeRec& 
     edtCardNo = new QLineEdit(this);
     dtpOptTime = new QDateTimeEdit(this);
     edtPayMoney = new QLineEdit(this);
+    money::MakeBox(edtPayMoney);
     cbbOperator = new QComboBox(this);
     for (const TMCOperator& o : operators_)
         cbbOperator->addItem(o.sEmployeeName);
@@ -73,7 +75,7 @@ TfrmMCModify::TfrmMCModify(QWidget* owner, bool addMode, TtCst_CardExchangeRec& 
         (row_.nFlag == 3 ? rb2 : rb1)->setChecked(true);
         edtCardNo->setText(row_.sCardNo);
         dtpOptTime->setDateTime(QDateTime(now.date(), QTime(0, 0)));
-        edtPayMoney->setText(QString::number(row_.cCashPay.toDouble(), 'f', 2));
+        edtPayMoney->setText(row_.cCashPay.toString(2));
         selectOperator([&](const TMCOperator& o) { return o.sEmployeeID == row_.sEmployee; });
         edtCollectionTime->setText(row_.dtYmd.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     }
@@ -107,13 +109,10 @@ void TfrmMCModify::btnOkClick()
         ui::showMessage(QStringLiteral("请选择付款方式"), this);
         return;
     }
-    const std::optional<Currency> amount = Currency::parse(edtPayMoney->text());
-    if (!amount) {
-        ui::showMessage(QStringLiteral("金额输入错误"), this);
-        edtPayMoney->setFocus();
-        edtPayMoney->selectAll();
+    // A negative amount would turn a payment into a top-up of the card.
+    const std::optional<Currency> amount = money::ReadBox(edtPayMoney, false);
+    if (!amount)
         return;
-    }
     QDateTime collected =
         QDateTime::fromString(edtCollectionTime->text().trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
     if (!collected.isValid())

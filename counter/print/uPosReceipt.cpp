@@ -113,20 +113,25 @@ void build(TPrint& p, const TReceiptInputs& in, const TReceiptSettings& s, Width
     p.Add(rule);
 
     Currency extrasTotal;
+    TPrintedLines printed;
     for (size_t i = 0; i < in.Details.size(); ++i) {
         const auto& d = in.Details[i];
         const counter::TtSal_ClothesRec g = i < in.Clothes.size() ? in.Clothes[i] : counter::TtSal_ClothesRec{};
+        const PosExtras x = posExtras(i < in.Extras.size() ? in.Extras[i] : std::vector<TReceiptExtra>{}, d);
+        const bool extrasLine = x.sum > 0 || !x.names.isEmpty();
+        // The narrow roll prints the extras as a line of their own; the wide
+        // one in the garment's price, with their names below.
         if (width == Narrow)
             p.Add(nameColumn(d.sClothesName) + FitText(g.sColorName, 4) + QStringLiteral("  ") +
-                  FitText(d.sGradeName, 6) + FitText(Money(d.cServicePrice + d.cHurryPrice), 6, 1));
+                  FitText(d.sGradeName, 6) + FitText(Money(printed.Next(d.cServicePrice + d.cHurryPrice)), 6, 1));
         else
             p.Add(FitText(d.sSeqNo, 12) + nameColumn(d.sClothesName) + FitText(g.sColorName, 4) +
                   FitText(d.sServiceName, 4) + FitText(d.sGradeName, 6) +
-                  FitText(Money(d.cServicePrice + d.cHurryPrice + d.cPlusCost), 6, 1));
+                  FitText(Money(printed.Next(d.cServicePrice + d.cHurryPrice + d.cPlusCost)), 6, 1));
         indented(p, remarks(d, g, s));
-        const PosExtras x = posExtras(i < in.Extras.size() ? in.Extras[i] : std::vector<TReceiptExtra>{}, d);
-        if (x.sum > 0 || !x.names.isEmpty()) {
-            p.Add(QStringLiteral("       \\附加服务:") + FitText(Fmt("%6.2f", x.sum), 25, 1));
+        if (extrasLine) {
+            const Currency shown = width == Narrow ? printed.Next(x.sum) : x.sum;
+            p.Add(QStringLiteral("       \\附加服务:") + FitText(Fmt("%6.2f", shown), 25, 1));
             indented(p, {x.names});
         }
         extrasTotal += x.sum;

@@ -18,7 +18,7 @@ enum class Style { R58, R88, Tp75 };
 
 const QString kDateTime = QStringLiteral("yyyy-MM-dd hh:mm");
 
-QString price(const counter::TtSal_RecDetlRec& d) { return Fmt("%6.2f", d.cServicePrice + d.cHurryPrice).trimmed(); }
+QString price(Currency printed) { return Fmt("%6.2f", printed).trimmed(); }
 
 QString pickupTime(const counter::TtSal_RecMastRec& m)
 {
@@ -54,12 +54,13 @@ QStringList remarks58(const counter::TtSal_RecDetlRec& d, const counter::TtSal_C
 
 // The garment's extras with what they charged, the insured-washing fee of
 // its line included, so that the printed lines add up to the due.
-void extras(TReceiptPage& page, const std::vector<TReceiptExtra>& list, const counter::TtSal_RecDetlRec& d)
+void extras(TReceiptPage& page, const std::vector<TReceiptExtra>& list, const counter::TtSal_RecDetlRec& d,
+            TPrintedLines& printed)
 {
     const QString names = LineExtrasNames(list, d);
     if (names.isEmpty())
         return;
-    page.Line(QStringLiteral("附加服务") + Money(LineExtrasTotal(list, d)));
+    page.Line(QStringLiteral("附加服务") + Money(printed.Next(LineExtrasTotal(list, d))));
     page.Pieces(WrapText(names, 30));
 }
 
@@ -124,15 +125,17 @@ void build5888(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
         page.Line(s.PrintServiceName == 1 ? QStringLiteral(" 名称    颜色 服务      价格")
                                           : QStringLiteral(" 名称    颜色           价格"));
     page.Rule();
+    TPrintedLines printed;
     for (size_t i = 0; i < in.Details.size(); ++i) {
         const auto& d = in.Details[i];
         const auto g = garmentOf(in, i);
         QString line = wide ? FitText(g.sSeqNo, 12) : QString();
         line += FitText(g.sClothesName, 10) + FitText(g.sColorName, 4) + u' ' +
-                FitText(s.PrintServiceName == 1 ? d.sServiceName : d.sGradeName, 8) + FitText(price(d), 6, 1);
+                FitText(s.PrintServiceName == 1 ? d.sServiceName : d.sGradeName, 8) +
+                FitText(price(printed.Next(d.cServicePrice + d.cHurryPrice)), 6, 1);
         page.Line(line);
         page.Pieces(WrapParts(remarks58(d, g, s, !wide), 30));
-        extras(page, extrasOf(in, i), d);
+        extras(page, extrasOf(in, i), d, printed);
     }
     page.Line(QStringLiteral("交易总额:") + Money(m.cTotalCost) + QStringLiteral("(附加费") + Money(m.cPlusCost) +
               u')');
@@ -240,12 +243,14 @@ void buildTp75(TReceiptPage& page, const TReceiptInputs& in, const TReceiptSetti
     page.Rule();
     page.Line(QStringLiteral(" 名称    服务  数量   价格  挂衣号"));
     page.Rule();
+    TPrintedLines printed;
     for (size_t i = 0; i < in.Details.size(); ++i) {
         const auto& d = in.Details[i];
         const auto g = garmentOf(in, i);
         page.Line(FitText(g.sClothesName, 8) + FitText(d.sServiceName, 8) + FitText(QString::number(d.nClothesQty), 3) +
-                  FitText(price(d), 5, 1) + u' ' + FitText(hookAndPlace(g), 10));
-        extras(page, extrasOf(in, i), d);
+                  FitText(price(printed.Next(d.cServicePrice + d.cHurryPrice)), 5, 1) + u' ' +
+                  FitText(hookAndPlace(g), 10));
+        extras(page, extrasOf(in, i), d, printed);
     }
     page.Line(QStringLiteral("交易总额:") + Money(m.cTotalAmt + m.cFavAmt) + QStringLiteral("(附加费") +
               Money(m.cPlusCost) + u')');

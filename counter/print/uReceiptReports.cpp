@@ -65,6 +65,9 @@ const QString F = QStringLiteral("PayDetail1");
 const QString kMoney = QStringLiteral("0.00");
 
 QString money(Currency v) { return Money(v); }
+// An amount handed to the report as a number: to the fen, so that the
+// report's own "0.00" and its sums print what the receipt's other lines do.
+double fen(Currency v) { return ToFen(v).toDouble(); }
 
 // The remarks of the page layout: at most 40 bytes on the garment's row, cut
 // before a double-byte character that would not fit, and the rest, whole, on
@@ -79,17 +82,7 @@ void splitRemarks(const QString& text, QString& first, QString& rest)
 
 QString payTypes(const counter::TtSal_RecMastRec& m)
 {
-    QString t;
-    if (m.cCash > 0)
-        t += QStringLiteral("现金 ");
-    if (m.cTicketCost > 0)
-        t += QStringLiteral("券 ");
-    if (m.cCardPay > 0)
-        t += QStringLiteral("卡支付 ");
-    if (m.cCredit.toDouble() > 0)
-        t += QStringLiteral("银行卡 ");
-    if (m.cPDAPay.toDouble() > 0)
-        t += QStringLiteral("手持机 ");
+    const QString t = PayKindsText(m);
     return t.isEmpty() ? money(m.cTotalAmt) : t;
 }
 
@@ -107,15 +100,15 @@ QVariantMap mastCommon(const TReceiptInputs& in, const TReceiptSettings& s)
         {"nClothesQty", m.nClothesQty},
         {"nPayFlag", m.nPayFlag},
         {"dtPlanDate", m.dtPlanDate},
-        {"cPlusCost", m.cPlusCost.toDouble()},
-        {"cCash", m.cCash.toDouble()},
-        {"cFavAmt", m.cFavAmt.toDouble()},
-        {"cTicketCost", m.cTicketCost.toDouble()},
-        {"cCardPay", m.cCardPay.toDouble()},
-        {"cKeepCost", m.cKeepCost.toDouble()},
-        {"cCredit", m.cCredit.toDouble()},
-        {"cPDAPay", m.cPDAPay.toDouble()},
-        {"cLeftAmt", in.Balance().toDouble()},
+        {"cPlusCost", fen(m.cPlusCost)},
+        {"cCash", fen(m.cCash)},
+        {"cFavAmt", fen(m.cFavAmt)},
+        {"cTicketCost", fen(m.cTicketCost)},
+        {"cCardPay", fen(m.cCardPay)},
+        {"cKeepCost", fen(m.cKeepCost)},
+        {"cCredit", fen(m.cCredit)},
+        {"cPDAPay", fen(m.cPDAPay)},
+        {"cLeftAmt", fen(in.Balance())},
         {"sHandNo", m.sHangNo},
         {"sShopAddress", s.sAddress},
         {"sShopTel", s.sTel},
@@ -333,13 +326,14 @@ void TReceiptReports::FillA4(const TReceiptInputs& in, const TReceiptSettings& s
     Data[M].Clear();
     Data[D].Clear();
     QVariantMap mast = mastCommon(in, s);
-    mast["cTotalAmt"] = m.cTotalCost.toDouble();
-    mast["cTotalCost"] = (m.cCash + m.cCardPay + m.cTicketCost + m.cCredit + m.cPDAPay).toDouble();
+    mast["cTotalAmt"] = fen(m.cTotalCost);
+    mast["cTotalCost"] = fen(m.cCash + m.cCardPay + m.cTicketCost + m.cCredit + m.cPDAPay);
     mast["sOperator"] = s.OperatorName;
-    mast["cNeedPay"] = m.nPayFlag == 1 ? 0.0 : m.cTotalAmt.toDouble();
+    mast["cNeedPay"] = m.nPayFlag == 1 ? 0.0 : fen(m.cTotalAmt);
     mast["sPayType"] = m.nPayFlag == 1 ? payTypes(m) : money(m.cTotalAmt);
     mast["sPlusName"] = AllExtrasNames(in);
     Data[M].Append(mast);
+    TPrintedLines printed;
     for (size_t i = 0; i < in.Details.size(); ++i) {
         const auto& d = in.Details[i];
         const auto g = garmentOf(in, i);
@@ -357,9 +351,9 @@ void TReceiptReports::FillA4(const TReceiptInputs& in, const TReceiptSettings& s
             {"sColor", g.sColorName},
             {"sService", d.sServiceName},
             {"fQty", d.nClothesQty},
-            {"cPrice", d.cServicePrice.toDouble()},
+            {"cPrice", fen(printed.Next(d.cServicePrice))},
             // The insured fee the order charged.
-            {"cValuePrice", d.cValuePrice.toDouble()},
+            {"cValuePrice", fen(printed.Next(d.cValuePrice))},
             {"sRemarks", first},
             {"sAdjunctName", g.sAdjunctName},
             {"sPlusName", ExtrasNames(extrasOf(in, i))},
@@ -376,8 +370,8 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
     for (const QString& p : {M, D, P, F})
         Data[p].Clear();
     QVariantMap mast = mastCommon(in, s);
-    mast["cTotalAmt"] = m.cTotalAmt.toDouble();
-    mast["cTotalCost"] = (m.cTotalAmt + m.cFavAmt).toDouble();
+    mast["cTotalAmt"] = fen(m.cTotalAmt);
+    mast["cTotalCost"] = fen(m.cTotalAmt + m.cFavAmt);
     Data[M].Append(mast);
 
     auto pay = [this](const QString& line) { Data[P].Append({{"sPayMent", line}}); };
@@ -399,6 +393,7 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
             if (amount > 0)
                 pay(QString::fromUtf8(caption) + money(amount) + u'元');
     }
+    TPrintedLines printed;
     for (size_t i = 0; i < in.Details.size(); ++i) {
         const auto& d = in.Details[i];
         const auto g = garmentOf(in, i);
@@ -416,8 +411,8 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
             {"sColor", g.sColorName},
             {"sService", d.sServiceName},
             {"fQty", d.nClothesQty},
-            {"cPrice", (d.cServicePrice + d.cHurryPrice).toDouble()},
-            {"cValuePrice", d.cValuePrice.toDouble()},
+            {"cPrice", fen(printed.Next(d.cServicePrice + d.cHurryPrice))},
+            {"cValuePrice", fen(printed.Next(d.cValuePrice))},
             {"sRemarks", remarks},
             {"nHookNo", g.nHookNo},
             {"sStkName", g.sStkName},

@@ -80,6 +80,31 @@ const QStringList kColumns = {QStringLiteral("类型"),   QStringLiteral("X"),  
                               QStringLiteral("字号"),   QStringLiteral("粗体"), QStringLiteral("对齐"),
                               QStringLiteral("虚线")};
 
+constexpr int kBoldColumn = 10;
+constexpr int kAlignColumn = 11;
+constexpr int kDottedColumn = 12;
+
+// The alignment as the designer shows it, and back; the stored codes are
+// taken as typed too.
+const std::pair<const char*, const char*> kAlignments[] = {
+    {"left", "左对齐"}, {"center", "居中"}, {"right", "右对齐"}};
+
+QString alignCaption(const QString& code)
+{
+    for (const auto& [c, caption] : kAlignments)
+        if (code == QLatin1String(c))
+            return QString::fromUtf8(caption);
+    return QString::fromUtf8(kAlignments[0].second);
+}
+
+QString alignCode(const QString& shown)
+{
+    for (const auto& [code, caption] : kAlignments)
+        if (shown == QString::fromUtf8(caption) || shown == QLatin1String(code))
+            return QString::fromLatin1(code);
+    return QStringLiteral("left");
+}
+
 } // namespace
 
 TfrmReportSetting::TfrmReportSetting(const QString& programFolder, QWidget* owner)
@@ -106,6 +131,8 @@ TfrmReportSetting::TfrmReportSetting(const QString& programFolder, QWidget* owne
     connect(btnOpenDlg, &QPushButton::clicked, this, &TfrmReportSetting::btnOpenDlgClick);
     connect(btnDesigner, &QPushButton::clicked, this, &TfrmReportSetting::btnDesignerClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmReportSetting::btnCloseClick);
+    // The path is the window's one field: Enter there opens the designer.
+    connect(edtPath, &QLineEdit::returnPressed, this, &TfrmReportSetting::btnDesignerClick);
 }
 
 void TfrmReportSetting::btnOpenDlgClick()
@@ -312,7 +339,7 @@ bool TfrmReportDesigner::SaveAsShopTemplate()
 void TfrmReportDesigner::done(int result)
 {
     // "关闭", Esc and the window's close button all end here.
-    if (modified_ && !ui::ask(QStringLiteral("模板已修改，尚未保存。是否放弃修改并关闭？"), this))
+    if (modified_ && !ui::askDefaultNo(QStringLiteral("模板已修改，尚未保存。是否放弃修改并关闭？"), this))
         return;
     QDialog::done(result);
 }
@@ -356,11 +383,17 @@ void TfrmReportDesigner::fillElements()
                                        reportnames::Caption(reportnames::Kind::Field, e.field),
                                        e.format,
                                        QString::number(e.size),
-                                       e.bold ? QStringLiteral("1") : QStringLiteral("0"),
-                                       e.align,
-                                       e.dotted ? QStringLiteral("1") : QStringLiteral("0")};
+                                       QString(),
+                                       alignCaption(e.align),
+                                       QString()};
             for (int c = 0; c < int(cells.size()); ++c)
                 grdElements->setItem(r, c, new QTableWidgetItem(cells[c]));
+            // Bold and dotted are ticks, not 0 and 1.
+            for (const auto& [column, on] : {std::pair{kBoldColumn, e.bold}, std::pair{kDottedColumn, e.dotted}}) {
+                QTableWidgetItem* tick = grdElements->item(r, column);
+                tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+                tick->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            }
         }
     }
     filling_ = false;
@@ -391,10 +424,13 @@ void TfrmReportDesigner::readElements()
         e.format = cell(r, 8);
         const double size = cell(r, 9).toDouble();
         e.size = size > 0 && size <= 200 ? size : 9;
-        e.bold = cell(r, 10) == QLatin1String("1");
-        const QString align = cell(r, 11);
-        e.align = align == QLatin1String("center") || align == QLatin1String("right") ? align : QStringLiteral("left");
-        e.dotted = cell(r, 12) == QLatin1String("1");
+        const auto ticked = [this, r](int column) {
+            const QTableWidgetItem* it = grdElements->item(r, column);
+            return it && it->checkState() == Qt::Checked;
+        };
+        e.bold = ticked(kBoldColumn);
+        e.align = alignCode(cell(r, kAlignColumn));
+        e.dotted = ticked(kDottedColumn);
     }
     modified_ = true;
     refreshPreview();

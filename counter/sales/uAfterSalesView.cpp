@@ -1,6 +1,7 @@
 #include "counter/sales/uAfterSalesView.h"
 
 #include "counter/core/uBase.h"
+#include "counter/print/uReceiptText.h"
 #include "counter/sales/uAfterSales.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "counter/tables/uSystSal_RecMast.h"
@@ -32,6 +33,8 @@ TApproverBox::TApproverBox(db::Connection& c, QWidget* parent)
 }
 
 TApproverBox::~TApproverBox() = default;
+
+void TApproverBox::ConfirmWith(QPushButton* ok) { connect(edtPsw, &QLineEdit::returnPressed, ok, &QPushButton::click); }
 
 bool TApproverBox::Load()
 {
@@ -81,11 +84,13 @@ void TOrderSummary::Show(const TtSal_RecMastRec& o)
 {
     static const QStringList payTypes = {QStringLiteral("券"), QStringLiteral("卡"), QStringLiteral("现金"),
                                          QStringLiteral("混合支付")};
-    const QString amount = QString::number(o.cTotalAmt.toDouble(), 'f', 2);
+    const QString amount = o.cTotalAmt.toString(2);
+    // Every kind of money the order was paid with, not only the first.
+    const QString paidWith = PayKindsText(o).trimmed().replace(u' ', QStringLiteral("、"));
     const QStringList texts = {o.sDocNo,
                                o.dtYmd.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
                                QString::number(o.nClothesQty),
-                               payTypes.value(o.nPayType),
+                               paidWith.isEmpty() ? payTypes.value(o.nPayType) : paidWith,
                                amount,
                                o.nPayFlag == 1 ? QStringLiteral("已付") : QStringLiteral("未付"),
                                o.nPayType == 0 ? amount : QStringLiteral("0.00")};
@@ -169,6 +174,7 @@ void LayOutAfterSales(QWidget* form, QLayout* left, TOrderSummary* summary, TApp
     root->addLayout(right, 2);
     save->setAutoDefault(false);
     close->setAutoDefault(false);
+    approver->ConfirmWith(save);
 }
 
 void ShowOrderHead(QLabel& date, TOrderSummary& summary, TApproverBox& approver, const TtSal_RecMastRec& order)

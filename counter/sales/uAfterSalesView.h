@@ -35,6 +35,8 @@ public:
     QLineEdit* edtPsw = nullptr;
     // Loads the operators; false when the query failed (its box was shown).
     bool Load();
+    // The approver's password is what is typed last: Enter there presses ok.
+    void ConfirmWith(QPushButton* ok);
     // The chosen operator, nullptr when none is chosen.
     const counter::TtSys_EmployeeRec* Approver() const;
     // The check with its refusal text ("请选择批准人", "该员工没有权限",

@@ -46,6 +46,7 @@ TfrmSal_CancelMast::TfrmSal_CancelMast(QWidget* owner, int functionId, const QSt
     root->addLayout(buttons);
     resize(420, 360);
     connect(bbOK, &QPushButton::clicked, this, [this] { Save(); });
+    approver->ConfirmWith(bbOK);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

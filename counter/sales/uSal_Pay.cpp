@@ -85,6 +85,8 @@ void TfrmSal_Pay::buildWindow()
     for (const auto& [caption, box] : rows) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setAutoDefault(false);
+        // Its key (F3..F8) stands for it: Tab goes from amount to amount.
+        b->setFocusPolicy(Qt::ClickFocus);
         QLineEdit* target = box;
         connect(b, &QPushButton::clicked, this, [this, target] {
             if (target == edtCard) {
@@ -181,6 +183,11 @@ void TfrmSal_Pay::buildWindow()
     root->addLayout(totals);
     root->addLayout(middle);
     root->addLayout(actions);
+    // Tab follows the window as it stands: the customer, the pickup time,
+    // the amounts from top to bottom, then the buttons from left to right.
+    SetTabOrder({edtName,     edtTel,    edtCardNo, dtpDate,   dtpTime, edtAllowance, edtTicket, edtCard,
+                 edtCash,     edtBank,   edtPda,    btnReadCard, btnCustomer, btnNewCard, btnTopUp, btnDiscount,
+                 btnClear,    cbCopies,  btnPay,    btnNoPay,  btnCancel});
 
     connect(btnPay, &QPushButton::clicked, this, &TfrmSal_Pay::btnPayClick);
     connect(btnNoPay, &QPushButton::clicked, this, &TfrmSal_Pay::btnNoPayClick);
@@ -287,9 +294,18 @@ void TfrmSal_Pay::openTill()
     const QString docNo = h.sDocNo.isEmpty() ? counter::TtSal_RecMast(dm_.adoCnn).PeekDocNo() : h.sDocNo;
     setWindowTitle(QStringLiteral("支付--") + docNo);
     edtAllowance->setReadOnly(!IsSuperUser && !HasRight(dm_.adoCnn, dm_.OperatorRoleID, kRightAllowance));
+    if (mode_ != NewOrder) {
+        // The order's customer, as receiving saved him.
+        edtName->setText(h.sCstName);
+        edtTel->setText(h.sTel);
+        edtCardNo->setText(h.sCardNo);
+    }
     if (!h.sCardNo.isEmpty() && mode_ != NewOrder) {
         counter::TtCst_Card cards(dm_.adoCnn);
-        cards.GetRecord(h.sCardNo, saver_->card);
+        if (cards.GetRecord(h.sCardNo, saver_->card)) {
+            lbCardType->setText(dm_.GetCardTypeName(saver_->card.nCardType));
+            lbBalance->setText((saver_->card.cInputCash + saver_->card.cFreeCost).toString(2));
+        }
     }
     showAmounts();
     lastField_ = edtCash;
@@ -336,20 +352,27 @@ bool TfrmSal_Pay::eventFilter(QObject* watched, QEvent* e)
         lastField_ = box;
     } else if (e->type() == QEvent::FocusOut && amountField) {
         // Only the clerk leaving the field enters its amount; a dialog or
-        // message box taking the focus from the whole window does not.
+        // message box taking the focus from the whole window does not. And
+        // leaving the card field pays from a card already read, never
+        // starts a read.
         const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason &&
+            (box != edtCard || !saver_->card.sCardNo.isEmpty()))
             applyField(box);
     } else if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         if (!enter) {
-            if (amountField && key != Qt::Key_Escape)
+            if (amountField && editsText(key))
                 typed_ = true;
             return false;
         }
         if (!amountField) {
-            guarded([&] { lookUpCard(box); });
+            bool found = false;
+            guarded([&] { found = lookUpCard(box); });
+            // A walk-in's name or telephone is only noted: Enter goes on.
+            if (!found && box != edtCardNo)
+                FocusField(box == edtName ? edtTel : edtCash);
             return true;
         }
         QLineEdit* next = nullptr;
@@ -367,6 +390,33 @@ bool TfrmSal_Pay::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     return TfrmBase::eventFilter(watched, e);
+}
+
+// Keys that move, leave or act (Tab, the arrows, Esc, the F-keys) are no
+// typing: only a key that changes the text marks the amount as typed.
+bool TfrmSal_Pay::editsText(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock: return false;
+    default: return !(key >= Qt::Key_F1 && key <= Qt::Key_F35);
+    }
 }
 
 bool TfrmSal_Pay::applyField(QLineEdit* box)
@@ -516,7 +566,10 @@ bool TfrmSal_Pay::readCard(bool quiet)
     }
     if (numberOn && !got) {
         TfrmReadCardNo ask(this, dm_.VerifyCardPassword == 1);
-        if (ui::execModal(ask) == QDialog::Accepted && !ask.CardNo().isEmpty()) {
+        // Cancelled: the clerk changed his mind, no card was missing.
+        if (ui::execModal(ask) != QDialog::Accepted)
+            return false;
+        if (!ask.CardNo().isEmpty()) {
             got = cards.GetRecord(ask.CardNo(), r);
             verified = verified || ask.PasswordChecked();
         }
@@ -543,7 +596,7 @@ bool TfrmSal_Pay::readCard(bool quiet)
         const Currency balance = card.cInputCash + card.cFreeCost;
         showField(edtCard, std::min(till_.Due(), balance));
         typed_ = true;
-        edtCard->setFocus();
+        FocusField(edtCard); // selected: a typed part of the bill replaces it
     }
     if (mode_ == NewOrder) {
         const QVariant open =
@@ -568,11 +621,11 @@ void TfrmSal_Pay::showCard()
     lbBalance->setText((card.cInputCash + card.cFreeCost).toString(2));
 }
 
-void TfrmSal_Pay::lookUpCard(QLineEdit* box)
+bool TfrmSal_Pay::lookUpCard(QLineEdit* box)
 {
     const QString text = box->text().trimmed();
     if (text.isEmpty())
-        return;
+        return false;
     counter::TtCst_Card cards(dm_.adoCnn);
     counter::TtCst_CardRec r;
     saver_->card = counter::TtCst_CardRec();
@@ -585,16 +638,16 @@ void TfrmSal_Pay::lookUpCard(QLineEdit* box)
     else
         found = cards.FindByTel(text, r);
     if (!found) {
-        ui::showMessage(box == edtCardNo ? QStringLiteral("该卡号不存在")
-                        : box == edtName ? QStringLiteral("该姓名不存在")
-                                         : QStringLiteral("该电话不存在"),
-                        this);
-        return;
+        // A name or telephone without a card is a customer without one.
+        if (box == edtCardNo)
+            ui::showMessage(QStringLiteral("该卡号不存在"), this);
+        return false;
     }
     saver_->card = r;
     // Found by hand: charged only with its password where the POS asks for one.
     saver_->cardVerified = dm_.VerifyCardPassword != 1;
     showCard();
+    return true;
 }
 
 void TfrmSal_Pay::btnCustomerClick()

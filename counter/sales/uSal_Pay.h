@@ -100,7 +100,9 @@ private:
     bool readCard(bool quiet);
     void showCard();
     void applyCardRates();
-    void lookUpCard(QLineEdit* box);
+    // Enter in a customer box: true when a card was found and shown.
+    bool lookUpCard(QLineEdit* box);
+    static bool editsText(int key);
     void loadCustomer(const QString& customerNo);
     void submit();
     void afterSave(TOrderPrintMode mode);

@@ -1,5 +1,7 @@
 #include "counter/sales/uSal_PayCalc.h"
 
+#include "counter/core/uMoneyBox.h"
+
 #include "counter/tables/uSystSal_RecDetl.h"
 
 #include <algorithm>
@@ -217,8 +219,8 @@ bool ParseAmount(const QString& text, Currency& out)
         out = Currency();
         return true;
     }
-    const std::optional<Currency> v = Currency::parse(t);
-    if (!v || *v < Currency() || *v > Currency::fromInt(MaxTypedAmount))
+    const std::optional<Currency> v = money::ParseTyped(t);
+    if (!v || *v > Currency::fromInt(MaxTypedAmount))
         return false;
     out = *v;
     return true;

@@ -1,5 +1,7 @@
 #include "counter/sales/uSal_PickerTexts.h"
 
+#include "counter/core/uMoneyBox.h"
+
 #include "counter/tables/uSystBas_Clothes.h"
 
 namespace pickers {
@@ -83,7 +85,7 @@ TAreaCaptions AreaCaptions(const counter::TtBas_ClothesRec* kind)
 
 PriceEntry CheckEnteredPrice(const QString& text, Currency bottom, Currency top)
 {
-    const std::optional<Currency> p = Currency::parse(text);
+    const std::optional<Currency> p = money::ParseTyped(text, money::Sign::Signed);
     if (!p)
         return {false, Currency(), QStringLiteral("价格输入错误")};
     if (*p < bottom)

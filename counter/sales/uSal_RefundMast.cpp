@@ -1,6 +1,7 @@
 #include "counter/sales/uSal_RefundMast.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/core/uRights.h"
 #include "counter/print/uGarmentSlips.h"
 #include "counter/print/uReceiptInputs.h"
@@ -26,8 +27,9 @@ using namespace counter;
 
 namespace {
 
-// The amount typed, or nothing when the text is no money amount.
-std::optional<Currency> amountOf(const QLineEdit& edit) { return Currency::parse(edit.text().trimmed()); }
+// The amount typed, or nothing when the text is no money amount. A minus
+// sign before an amount is read, so the form can say why it is refused.
+std::optional<Currency> amountOf(const QLineEdit& edit) { return money::ParseTyped(edit.text(), money::Sign::Signed); }
 
 void refuseField(QWidget* form, QLineEdit* edit, const QString& text)
 {
@@ -139,8 +141,11 @@ bool TfrmSal_RefundMast::Save()
         refuseField(this, edtTicket, QStringLiteral("退赔券不能小于0"));
         return false;
     }
-    if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否退赔，请确认"), ui::Buttons::YesNo,
-                       ui::Icon::Warning, this) != ui::Answer::Yes)
+    // A payout says what it pays before the clerk confirms it.
+    const QString payout = QStringLiteral("是否退赔，请确认\n退赔金额：%1元  退赔券：%2元")
+                               .arg(cash->toString(2), ticket->toString(2));
+    if (ui::messageBox(QStringLiteral("询问"), payout, ui::Buttons::YesNo, ui::Icon::Warning, this) !=
+        ui::Answer::Yes)
         return false;
     const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID};
     const aftersales::TOutcome out =

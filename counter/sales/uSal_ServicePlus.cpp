@@ -6,7 +6,9 @@
 #include "counter/sales/uSal_ServicePlusCalc.h"
 #include "counter/sales/uSal_ValueSet.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
+#include "counter/core/uMoneyBox.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QColor>
 #include <QGridLayout>
@@ -48,8 +50,8 @@ TfrmSal_ServicePlus::TfrmSal_ServicePlus(QWidget* owner) : QDialog(owner)
     lvPlus->header()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     connect(lvPlus, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { lvPlusSelect(item ? lvPlus->indexOfTopLevelItem(item) : -1); });
-    connect(lvPlus, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { lvPlusDblClick(lvPlus->indexOfTopLevelItem(item)); });
+    // The list is one Tab stop; Enter or a double click adds one of the extra.
+    ui::ChooseByKeys(lvPlus, [this](const QModelIndex& i) { lvPlusDblClick(i.row()); });
 
     lblTotal = new QLabel(QStringLiteral("0.00"), this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
@@ -126,6 +128,9 @@ void TfrmSal_ServicePlus::FormShow()
                 ShowRow(i);
             }
     }
+    // The first extra is current: Enter adds it, the arrows move from it.
+    if (lvPlus->topLevelItemCount() > 0)
+        lvPlus->setCurrentItem(lvPlus->topLevelItem(0));
     ShowTotal();
 
     bool mayEditPrice = false;
@@ -224,6 +229,9 @@ void TfrmSal_ServicePlus::edtPriceEdited(const QString& text)
 
 void TfrmSal_ServicePlus::btnOKClick()
 {
+    // A price the clerk typed that is no amount was never taken: say so.
+    if (!edtPrice->isReadOnly() && CurrentRow() >= 0 && !money::ReadBox(edtPrice))
+        return;
     cTotal = ServicePlus ? extras::ExtrasTotal(ServicePlus->Records) : Currency();
     accept();
 }

@@ -1,5 +1,7 @@
 #include "counter/sales/uSal_ServicePlusCalc.h"
 
+#include "counter/core/uMoneyBox.h"
+
 #include "counter/tables/uSystBas_ServicePlus.h"
 
 #include <algorithm>
@@ -70,7 +72,7 @@ void ClearOne(Rec& r)
 
 PriceEdit ApplyPriceText(Rec& r, const QString& text)
 {
-    const std::optional<Currency> p = Currency::parse(text);
+    const std::optional<Currency> p = money::ParseTyped(text, money::Sign::Signed);
     if (!p)
         return PriceEdit::Ignored;
     if (*p < Currency())
@@ -93,9 +95,9 @@ ValueEntry CheckDeclaredValue(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return {false, Currency(), QStringLiteral("请输入衣物价值")};
-    const std::optional<Currency> v = Currency::parse(text);
     // A negative value would make insured washing lower the bill.
-    if (!v || *v < Currency())
+    const std::optional<Currency> v = money::ParseTyped(text);
+    if (!v)
         return {false, Currency(), QStringLiteral("衣物价值输入错误")};
     if (*v > Currency::fromInt(MaxDeclaredValue))
         return {false, Currency(), QStringLiteral("衣物价值不能大于%1").arg(MaxDeclaredValue)};

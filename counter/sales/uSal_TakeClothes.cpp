@@ -22,6 +22,7 @@
 #include "platform/printers/Printers.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -196,8 +197,9 @@ void TfrmSal_TakeClothes::buildWindow()
     grdOrders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdOrders->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdOrders->verticalHeader()->hide();
-    connect(grdOrders, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* item = grdOrders->item(row, 0))
+    // Each list is one Tab stop; Enter or a double click on an order loads it.
+    ui::ChooseByKeys(grdOrders, [this](const QModelIndex& at) {
+        if (QTableWidgetItem* item = grdOrders->item(at.row(), 0))
             LoadOrder(item->text());
     });
     btnYesterday = new QPushButton(QStringLiteral("昨天"), this);
@@ -228,6 +230,8 @@ void TfrmSal_TakeClothes::buildWindow()
     grdClothes->setSelectionMode(QAbstractItemView::SingleSelection);
     grdClothes->verticalHeader()->hide();
     connect(grdClothes, &QTableWidget::currentCellChanged, this, [this] { showDetails(); });
+    // The arrows choose the garment the buttons below act on.
+    ui::ChooseByKeys(grdClothes, [](const QModelIndex&) {});
     auto* details = new QGridLayout;
     int i = 0;
     for (const char* caption : {"快慢", "颜色", "瑕疵", "品牌", "效果", "附件", "要求", "其它"}) {
@@ -244,6 +248,7 @@ void TfrmSal_TakeClothes::buildWindow()
     grdSummary->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdSummary->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grdSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdSummary->setFocusPolicy(Qt::NoFocus); // figures to read, nothing to choose
     lbStatus = new QLabel(this);
     auto* centre = new QVBoxLayout;
     centre->addWidget(grdClothes, 3);
@@ -504,7 +509,14 @@ void TfrmSal_TakeClothes::FindByNumberField()
                 {{"sSeqNo", text}}));
         }))
         return;
-    LoadOrder(docNo.isEmpty() ? text : docNo);
+    if (!LoadOrder(docNo.isEmpty() ? text : docNo) || docNo.isEmpty())
+        return;
+    // A scanned garment tag chooses that garment, for 单件取衣 to hand out.
+    for (int row = 0; row < garments_->Count(); ++row)
+        if (garments_->Record(row).sSeqNo == text) {
+            grdClothes->selectRow(row);
+            showDetails();
+        }
 }
 
 void TfrmSal_TakeClothes::Query()
@@ -662,6 +674,11 @@ void TfrmSal_TakeClothes::TakeGarment()
         ui::showMessage(QStringLiteral("该衣服已经取走"), this);
         return;
     }
+    // As closing asks: a garment that never came back from washing is
+    // handed out only when the clerk says so (Enter keeps it).
+    if (g.nHangFlag == 0 &&
+        !ui::askDefaultNo(QStringLiteral("衣物%1还未上挂(尚未洗好)，是否仍要取走?").arg(g.sSeqNo), this))
+        return;
     const QString docNo = order_->sDocNo;
     const takeclothes::Outcome done = takeclothes::TakeGarment(dm_.adoCnn, docNo, g.sSeqNo, Clock::now());
     if (!done.ok())
@@ -713,6 +730,8 @@ void TfrmSal_TakeClothes::ReportLost()
         ui::showMessage(refusal, this);
         return;
     }
+    if (!ui::askDefaultNo(QStringLiteral("是否将单号%1挂失?").arg(o.sDocNo), this))
+        return;
     const takeclothes::Outcome done = takeclothes::ReportLost(dm_.adoCnn, o.sDocNo);
     ui::showMessage(done.ok() ? QStringLiteral("挂失完成") : done.text, this);
     LoadOrder(o.sDocNo);

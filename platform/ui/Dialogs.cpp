@@ -1,9 +1,16 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Keys.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
 
 namespace ui {
 
@@ -46,15 +53,61 @@ QWidget* ownerFor(QWidget* parent, const QWidget* self = nullptr)
     return w == self ? nullptr : w;
 }
 
+// The window the clerk works in, and where its keyboard focus was, while a
+// box or a form stands over it: it gets the keyboard back when that closes,
+// whether or not a window manager hands the focus on.
+class KeyboardBack {
+public:
+    explicit KeyboardBack(QWidget* owner)
+    {
+        QWidget* w = owner ? owner->window() : QApplication::activeModalWidget();
+        if (!w)
+            w = QApplication::activeWindow();
+        window_ = w;
+        focus_ = w ? w->focusWidget() : nullptr;
+    }
+    ~KeyboardBack() { GiveKeyboard(window_, focus_); }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
+// A box shown on its own takes the keyboard as it comes up.
+void takeKeyboardWhenShown(QWidget& w)
+{
+    QTimer::singleShot(0, &w, [&w] {
+        if (w.isVisible() && QApplication::activeWindow() != &w)
+            GiveKeyboard(&w);
+    });
+}
+
+// A message box is as wide as its caption, so the title bar shows it whole
+// beside its buttons.
+void fitCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int titleButtons = 3 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int width = box.fontMetrics().horizontalAdvance(caption) + titleButtons + 40;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class QtDialogs final : public DialogSeam {
 public:
     Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons, Icon icon) override
     {
-        QMessageBox box(toQt(icon), caption, text, toQt(buttons), ownerFor(parent));
+        QWidget* owner = ownerFor(parent);
+        const KeyboardBack back(owner);
+        QMessageBox box(toQt(icon), caption, text, toQt(buttons), owner);
         if (buttons == Buttons::YesNoDefaultNo) {
             box.setDefaultButton(QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
         }
+        fitCaption(box, caption);
+        takeKeyboardWhenShown(box);
         switch (box.exec()) {
         case QMessageBox::Ok: return Answer::Ok;
         case QMessageBox::Yes: return Answer::Yes;
@@ -64,6 +117,8 @@ public:
     }
     int execModal(QDialog& form) override
     {
+        const KeyboardBack back(form.parentWidget() ? form.parentWidget() : ownerFor(nullptr, &form));
+        takeKeyboardWhenShown(form);
         if (form.parentWidget())
             return form.exec();
         // Lent a parent for the time it is shown only: the caller owns the form.

@@ -1,6 +1,7 @@
 #include "platform/ui/GuardedApplication.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <cstdio>
 #include <new>
@@ -54,6 +55,11 @@ bool deliverGuarded(const std::function<bool()>& deliver)
         tell(escapedFailureText(nullptr));
     }
     return false;
+}
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallKeyboardRules(*this);
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)

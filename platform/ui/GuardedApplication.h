@@ -2,7 +2,8 @@
 // The application object of the programs with windows: an exception that
 // escapes an event handler (a button, a key, a timer) is shown to the clerk
 // and the program goes on, instead of ending and taking the open window (an
-// order being entered) with it.
+// order being entered) with it. Its windows follow the keyboard rules of
+// Keys.h.
 
 #include <QApplication>
 #include <exception>
@@ -12,7 +13,7 @@ namespace ui {
 
 class GuardedApplication : public QApplication {
 public:
-    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

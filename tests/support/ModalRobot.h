@@ -16,6 +16,11 @@
 
 #include <functional>
 
+// The window system's way into the shortcuts (exported by Qt GUI, declared
+// by Qt's own test library): the focused widget may claim the key first.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace testsupport {
 
 inline void typeInto(QWidget* w, const QString& text)
@@ -48,6 +53,17 @@ inline void keyAtFocus(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier
     if (!at)
         return;
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(at, &press);
+}
+
+// A key combination pressed where the focus is, as the keyboard sends it:
+// a shortcut takes it unless the focused widget claims it first.
+inline void shortcutAtFocus(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* at = QApplication::focusWidget();
+    if (!at || qt_sendShortcutOverrideEvent(at, 0, key, modifiers, QString(), false, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(at, &press);
 }
 

@@ -1,6 +1,7 @@
 // main() of the test programs that need Qt: an offscreen application so forms
 // can be created and driven without a display.
 #include "platform/secret/Secret.h"
+#include "platform/ui/Keys.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
+    // The windows under test follow the keyboard rules the programs install.
+    ui::InstallKeyboardRules(app);
     // Password hashes at full cost would make every test that stores one slow.
     secret::SetMinimalHashCostForTests(true);
     ::testing::InitGoogleTest(&argc, argv);

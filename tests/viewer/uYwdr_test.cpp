@@ -168,6 +168,41 @@ TEST_F(ViewerTest, WindowFindsATicketShowsItsPhotosAndOpensOneFullSize)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// By keys alone: a search leaves the first order chosen in its list, Enter
+// opens it, Enter on a garment shows it; a frame without a photo says so, and
+// a name with no orders is told.
+TEST_F(ViewerTest, TheListsAreUsedByKeysAndNothingFoundIsTold)
+{
+    testsupport::ScriptedDialogs dialogs;
+    Tywdr w(shop.folder());
+    testsupport::showActive(w);
+    w.Tcard->setFocus();
+    testsupport::typeAtFocus(QStringLiteral("C001"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w.List1);
+    testsupport::keyAtFocus(Qt::Key_Return); // D1
+    ASSERT_EQ(QApplication::focusWidget(), w.List2);
+    testsupport::keyAtFocus(Qt::Key_Down);
+    testsupport::keyAtFocus(Qt::Key_Return); // T8, without photos
+    EXPECT_EQ(w.Lyw->text(), "西裤");
+    for (QLabel* frame : w.Image1)
+        EXPECT_EQ(frame->text(), "无照片");
+    testsupport::keyAtFocus(Qt::Key_Up);
+    testsupport::keyAtFocus(Qt::Key_Return); // T7: two photos, two empty frames
+    EXPECT_EQ(w.Lyw->text(), "衬衫");
+    EXPECT_FALSE(w.Image1[0]->pixmap().isNull());
+    EXPECT_EQ(w.Image1[0]->text(), QString());
+    EXPECT_EQ(w.Image1[1]->text(), "无照片");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    w.Tcard->clear();
+    w.Tname->setText("无此人");
+    w.Command1Click();
+    w.Tdh->setText("D9");
+    w.Command2Click();
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"没有找到该客户的洗衣单", "没有找到该洗衣单的衣物"}));
+}
+
 TEST_F(ViewerTest, EmptySearchesSayWhatIsMissingAndADatabaseErrorLeavesTheWindowUsable)
 {
     testsupport::ScriptedDialogs dialogs;

@@ -7,6 +7,8 @@
 #include "tests/counter/core/rights_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -105,7 +107,13 @@ TEST_P(GroupRightTest, TheFormKeepsToTheGroupWhileChangesArePending)
     };
     EXPECT_EQ(state(), QStringLiteral("101100")); // on the first group
 
-    emit frm.grdRights->cellDoubleClicked(0, 2); // grant insert on 1001
+    // A right is ticked by keys on its cell: Space, or Enter.
+    const auto keyOnCell = [&](int row, int column, Qt::Key key) {
+        frm.grdRights->setCurrentCell(row, column);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(frm.grdRights, &press);
+    };
+    keyOnCell(0, 2, Qt::Key_Space); // grant insert on 1001
     EXPECT_EQ(state(), QStringLiteral("000011"));
     EXPECT_EQ(frm.grdRights->item(0, 1)->text(), QStringLiteral("+"));
     frm.acNext->trigger(); // disabled: stays on group 1
@@ -116,7 +124,7 @@ TEST_P(GroupRightTest, TheFormKeepsToTheGroupWhileChangesArePending)
     EXPECT_EQ(frm.grdRights->item(0, 1)->text(), QStringLiteral("-"));
     EXPECT_EQ(state(), QStringLiteral("101100"));
 
-    emit frm.grdRights->cellDoubleClicked(0, 1);
+    keyOnCell(0, 1, Qt::Key_Return);
     frm.acSave->trigger();
     EXPECT_EQ(count("select count(*) from tGroupRight where fGroupID=1 and fFunctionID=1001 and fRun=1"), 1);
     frm.acLast->trigger();

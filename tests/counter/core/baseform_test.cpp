@@ -62,7 +62,6 @@ public:
         AddRequired(QStringLiteral("sKindName"), QStringLiteral("名称不能为空，请重新输入！"));
         SetKeyCheck(QStringLiteral("sKindNo"), QStringLiteral("Select 1 from tTestKind where sKindNo=:sKindNo"),
                     QStringLiteral("编号重复，请重新输入"));
-        SetEnterOrder({edtNo, edtName, edtPrice});
         FormCreate();
         resize(520, 300);
     }

@@ -12,9 +12,11 @@
 #include "counter/core/uRights.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -195,6 +197,23 @@ TEST_P(MainWindowTest, SeveralMatchesOpenTheChoice)
     window().btnMemberQueryClick();
     EXPECT_EQ(listed, (QStringList{"C0001", "C0003"}));
     EXPECT_EQ(label("卡号："), QStringLiteral("C0003"));
+}
+
+// The choice of several cards by keys: the list is one Tab stop, the arrows
+// move in it and Enter takes the row.
+TEST(CardChoice, IsMadeByTheArrowsAndEnter)
+{
+    TfrmCardSelect select(nullptr, {{QStringLiteral("C0001"), QStringLiteral("张三")},
+                                    {QStringLiteral("C0003"), QStringLiteral("王五张")}});
+    testsupport::showActive(select);
+    select.grid->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), select.grid) << "Tab leaves the list";
+    select.grid->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Down);
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(select.result(), int(QDialog::Accepted));
+    EXPECT_EQ(select.SelectedCardNo, QStringLiteral("C0003"));
 }
 
 TEST(ReminderList, EachCellStaysOnOneLineWithItsWholeText)
@@ -402,11 +421,15 @@ TEST_P(MainWindowTest, AnsweringNoKeepsTheWindowAndRunsNoBackup)
     int backups = 0;
     forms::Register("acBakeUp", [&](QWidget*) { ++backups; });
     window().show();
+    // Esc ends nothing here: it is no way out of the program.
+    testsupport::keyAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(dialogs.messages.empty());
     dialogs.answers.push_back(ui::Answer::No);
     window().close();
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(backups, 0);
     EXPECT_EQ(dialogs.messages.back().caption, QStringLiteral("确认"));
+    EXPECT_EQ(dialogs.messages.back().buttons, ui::Buttons::YesNoDefaultNo) << "Enter keeps the program running";
     dialogs.answers.push_back(ui::Answer::Yes);
     window().close();
     EXPECT_FALSE(window().isVisible());

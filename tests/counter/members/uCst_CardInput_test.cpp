@@ -11,8 +11,10 @@
 #include "tests/counter/members/CardShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/ModalRobot.h"
 #include "platform/drawer/CaptureDrawer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -105,6 +107,34 @@ TEST_P(CardTopUp, TopUpWritesCardJournalDrawerChipAndNotice)
     EXPECT_EQ(f->edtCardAmt->text(), "130.00") << "the card is shown again";
 }
 
+// The number box is where the clerk starts: Enter reads the card, which
+// shows its points too; typing over the number forgets the card shown, so a
+// top-up never goes to a card other than the one on the screen.
+TEST_P(CardTopUp, TheNumberBoxReadsOnEnterAndTypingOverItForgetsTheCard)
+{
+    db().exec("update tCst_Card set nValue=8 where sCardNo='C1'");
+    device.card->nValue = 8;
+    TfrmCst_CardInput f(nullptr, 3017, QStringLiteral("充值"));
+    f.FormShow();
+    testsupport::typeInto(f.edtCardNo, QStringLiteral("C1"));
+    testsupport::pressEnter(f.edtCardNo);
+    ASSERT_EQ(f.CurrentCard().sCardNo, "C1");
+    EXPECT_EQ(f.edtCardAmt->text(), "30.00");
+    EXPECT_EQ(f.edtValue->text(), "8");
+    // Tab passes the figures by: from the number straight to the amount.
+    testsupport::showActive(f);
+    f.edtCardNo->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.edtInputCash);
+
+    testsupport::typeInto(f.edtCardNo, QStringLiteral("9"));
+    EXPECT_TRUE(f.CurrentCard().sCardNo.isEmpty());
+    EXPECT_EQ(f.edtCardAmt->text(), QString());
+    dialogs.messages.clear();
+    f.suiButton2->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("请读卡")});
+}
+
 TEST_P(CardTopUp, RefusalsWriteNothing)
 {
     const QStringList before = state();
@@ -126,7 +156,7 @@ TEST_P(CardTopUp, RefusalsWriteNothing)
         {"negative gift", [](TfrmCst_CardInput& f) { f.edtFreeCost->setText("-1"); }, "金额转换错误"},
         {"another card on the reader", [this](TfrmCst_CardInput&) { device.card->sCardNo = "C2"; },
          "卡号不一致，请重新读卡"},
-        {"payment cancelled", [](TfrmCst_CardInput&) {}, "是否充值"},
+        {"payment cancelled", [](TfrmCst_CardInput&) {}, "是否充值\n卡号：C1  充值金额：100.00元  赠送金额：20.00元"},
     };
     for (const Case& c : cases) {
         device.card = chip;

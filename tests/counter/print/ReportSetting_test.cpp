@@ -95,6 +95,12 @@ TEST(ReportDesigner, ShowsChineseNamesAndKeepsCodeNames)
     EXPECT_EQ(d.grdElements->item(row, 0)->text(), QStringLiteral("字段"));
     EXPECT_EQ(d.grdElements->item(row, 6)->text(), QStringLiteral("单据"));
     EXPECT_EQ(d.grdElements->item(row, 7)->text(), QStringLiteral("客户姓名"));
+    // Alignment in words, bold and dotted as ticks; each read back as codes.
+    EXPECT_EQ(d.grdElements->item(row, 11)->text(), QStringLiteral("左对齐"));
+    EXPECT_EQ(d.grdElements->item(row, 10)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.grdElements->item(row, 10)->text(), QString());
+    d.grdElements->item(row, 11)->setText(QStringLiteral("居中"));
+    d.grdElements->item(row, 10)->setCheckState(Qt::Checked);
     d.grdElements->item(row, 0)->setText(QStringLiteral("标签")); // a type chosen by its caption
     d.cbBandKind->setCurrentIndex(3);
     const reports::Band& band = d.Report().bands.front();
@@ -102,6 +108,9 @@ TEST(ReportDesigner, ShowsChineseNamesAndKeepsCodeNames)
     EXPECT_EQ(band.elements.back().type, QStringLiteral("label"));
     EXPECT_EQ(band.elements.back().pipeline, QStringLiteral("Mast"));
     EXPECT_EQ(band.elements.back().field, QStringLiteral("sCstName"));
+    EXPECT_EQ(band.elements.back().align, QStringLiteral("center"));
+    EXPECT_TRUE(band.elements.back().bold);
+    EXPECT_FALSE(band.elements.back().dotted);
 }
 
 TEST(ReportDesigner, EnterAddsNoBandAndClosingAsksBeforeDroppingEdits)
@@ -128,6 +137,7 @@ TEST(ReportDesigner, EnterAddsNoBandAndClosingAsksBeforeDroppingEdits)
         dialogs.answers = {ui::Answer::No};
         c.close();
         EXPECT_EQ(dialogs.texts().back(), question);
+        EXPECT_EQ(dialogs.messages.back().buttons, ui::Buttons::YesNoDefaultNo) << "Enter keeps the edits";
         EXPECT_TRUE(d.isVisible()) << "No keeps the designer open";
         dialogs.answers = {ui::Answer::Yes};
         c.close();

@@ -22,6 +22,7 @@
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FailingDisplay.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/Money.h"
 
@@ -678,6 +679,26 @@ TEST_P(RecClothesGui, AnOrderIsDroppedOnlyWhenTheClerkSaysSo)
     press(&window(), Qt::Key_Escape);
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(questions.size(), 7);
+}
+
+// Receiving dropped with Esc from the window the clerk opened it in: that
+// window has the keyboard again, in the box that had it.
+TEST_P(RecClothesGui, DroppedWithEscItGivesTheKeyboardBack)
+{
+    useRealDialogs();
+    QDialog under;
+    auto* lookup = new QLineEdit(&under);
+    testsupport::showActive(under);
+    lookup->setFocus();
+    whenModal([this](QWidget*) {
+        ASSERT_TRUE(window().AddGarment("0101"));
+        answer(QMessageBox::Yes);
+        press(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    ui::execModal(window());
+    EXPECT_EQ(questions, QStringList{QStringLiteral("放弃当前收衣单?")});
+    EXPECT_EQ(QApplication::activeWindow(), &under);
+    EXPECT_EQ(QApplication::focusWidget(), lookup);
 }
 
 // An order is finished from the keyboard: Tab leaves the garment grid for the

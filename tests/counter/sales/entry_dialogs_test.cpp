@@ -8,11 +8,13 @@
 #include "counter/sales/uSal_ValueSet.h"
 #include "counter/tables/uSystBas_ServicePlus.h"
 #include "tests/support/DataModuleFixture.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -194,6 +196,23 @@ TEST_P(ServicePlusDialog, DoubleClicksAddPiecesAndOkHandsBackTheTotal)
     EXPECT_EQ(form->cTotal, money("3"));
     EXPECT_EQ(rec("02").nQty, 1);
     EXPECT_EQ(form->result(), int(QDialog::Accepted));
+}
+
+// The list by keys: the first extra is current from the start, the arrows
+// move, Enter adds a piece, Tab leaves the list, Enter on "确定" takes it.
+TEST_P(ServicePlusDialog, AnExtraIsAddedAndTakenByKeys)
+{
+    testsupport::showActive(*form);
+    form->lvPlus->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Down);
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(rec("02").nQty, 1);
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), form->lvPlus);
+    form->btnOK->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(form->result(), int(QDialog::Accepted));
+    EXPECT_EQ(form->cTotal, money("3"));
 }
 
 TEST_P(ServicePlusDialog, InsuredWashingAsksForTheValueEachTime)

@@ -19,6 +19,7 @@
 #include "tests/support/FaultInjection.h"
 #include "tests/support/Money.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -587,6 +588,47 @@ TEST_P(AfterSales, AFailingRefundLeavesNothingAndTheDrawerAsItWas)
 
 // --- the three windows with real dialogs -------------------------------------
 
+// A refund confirmed by Enter in the approver's password: the payout
+// question says what is paid out, and when the window closes on "退赔成功"
+// the window under it has the keyboard again, in the box that had it.
+TEST_P(AfterSales, ARefundByKeysGivesTheKeyboardBackWhenItCloses)
+{
+    ui::installDialogs(nullptr);
+    QDialog under;
+    auto* lookup = new QLineEdit(&under);
+    testsupport::showActive(under);
+    lookup->setFocus();
+    auto garments = garmentsOf(QStringLiteral("A001"));
+    TfrmSal_RefundMast form;
+    form.OrderRec = order(QStringLiteral("A001"));
+    form.ClothesList = garments.get();
+    testsupport::Robot robot;
+    QStringList boxes;
+    bool filled = false;
+    robot.act = [&](QWidget* w) {
+        if (w == &form && !std::exchange(filled, true)) {
+            QTimer::singleShot(0, &form, [&] {
+                form.cbRefundType->setCurrentIndex(0);
+                form.lvClothes->item(0, 0)->setCheckState(Qt::Checked);
+                form.edtRefundAmt->setText(QStringLiteral("10"));
+                form.approver->cbPermit->setCurrentIndex(indexOf(*form.approver, "王经理"));
+                form.approver->edtPsw->setFocus();
+                testsupport::typeAtFocus(QStringLiteral("9999"));
+                testsupport::keyAtFocus(Qt::Key_Return);
+            });
+            return true;
+        }
+        if (const auto* box = qobject_cast<QMessageBox*>(w))
+            boxes << box->text();
+        return testsupport::answerByKey(w, Qt::Key_Return);
+    };
+    robot.start();
+    EXPECT_EQ(ui::execModal(form), int(QDialog::Accepted));
+    EXPECT_EQ(boxes, QStringList({"是否退赔，请确认\n退赔金额：10.00元  退赔券：0.00元", "退赔成功"}));
+    EXPECT_EQ(QApplication::activeWindow(), &under);
+    EXPECT_EQ(QApplication::focusWidget(), lookup);
+}
+
 TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
 {
     ui::installDialogs(nullptr);
@@ -631,7 +673,8 @@ TEST_P(AfterSales, TheThreeWindowsRunWithRealDialogs)
         EXPECT_EQ(ui::execModal(form), int(QDialog::Rejected));
     }
     EXPECT_EQ(boxes.texts,
-              QStringList({"是否退赔，请确认", "退赔成功", "是否返洗，请确认", "返洗成功", "本单已经退赔，不能撤单"}));
+              QStringList({"是否退赔，请确认\n退赔金额：10.00元  退赔券：0.00元", "退赔成功", "是否返洗，请确认",
+                           "返洗成功", "本单已经退赔，不能撤单"}));
     EXPECT_NE(count("select nIsClose from tSal_RecMast where sDocNo='A001'"), -1);
     EXPECT_EQ(drawer(), "90.00/50.00") << "only the refund's 10 out";
 }

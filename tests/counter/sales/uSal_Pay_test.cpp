@@ -199,39 +199,51 @@ TEST_P(PayWindow, AnAmountTypedIsNotTakenWhenADialogTakesTheFocus)
     EXPECT_FALSE(db().scalar("select 1 from tSal_RecMast").isValid());
 }
 
+// The number dialog checks the password when asked: a wrong one keeps it for
+// a second try. A card that never had a password (read in from elsewhere)
+// opens with an empty one, and with no other.
 TEST_P(PayWindow, CardNumberDialogChecksThePasswordWhenAsked)
 {
     db().exec("insert into tCst_Card(sCardNo,nCardType,cInputCash,cFreeCost,nICCard,sShopNo,nValid,sPsw) "
-              "values('C9',1,10,0,0,'0001',1,:p)",
+              "values('C9',1,10,0,0,'0001',1,:p),('C8',1,10,0,0,'0001',1,null)",
               {{"p", secret::HashPassword(QStringLiteral("8888"))}});
-    Robot robot;
-    QStringList messages;
-    robot.act = [&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            messages << box->text();
-            QTimer::singleShot(0, box, [box] { box->accept(); });
-            return true;
-        }
-        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
-            const QString password = messages.isEmpty() ? QStringLiteral("1111") : QStringLiteral("8888");
-            QTimer::singleShot(0, ask, [ask, password] {
-                ask->edtCardNo->clear();
-                ask->edtPsw->clear();
-                typeInto(ask->edtCardNo, QStringLiteral("C9"));
-                pressEnter(ask->edtCardNo); // on to the password
-                typeInto(ask->edtPsw, password);
-                pressEnter(ask->edtPsw); // a wrong one keeps the dialog for a second try
-            });
-            return true;
-        }
-        return false;
-    };
-    robot.start();
-    TfrmReadCardNo ask(nullptr, true);
-    ask.exec();
-    EXPECT_EQ(messages, QStringList({"密码错误"}));
-    EXPECT_EQ(ask.CardNo(), "C9");
-    EXPECT_TRUE(ask.PasswordChecked());
+    const struct {
+        const char* card;
+        const char* wrong;
+        const char* right;
+    } cases[] = {{"C9", "1111", "8888"}, {"C8", "1", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        Robot robot;
+        QStringList messages;
+        robot.act = [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                messages << box->text();
+                QTimer::singleShot(0, box, [box] { box->accept(); });
+                return true;
+            }
+            if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+                const QString password = QString::fromLatin1(messages.isEmpty() ? c.wrong : c.right);
+                const QString card = QString::fromLatin1(c.card);
+                QTimer::singleShot(0, ask, [ask, password, card] {
+                    ask->edtCardNo->clear();
+                    ask->edtPsw->clear();
+                    typeInto(ask->edtCardNo, card);
+                    pressEnter(ask->edtCardNo); // on to the password
+                    typeInto(ask->edtPsw, password);
+                    pressEnter(ask->edtPsw); // a wrong one keeps the dialog for a second try
+                });
+                return true;
+            }
+            return false;
+        };
+        robot.start();
+        TfrmReadCardNo ask(nullptr, true);
+        EXPECT_EQ(ask.exec(), int(QDialog::Accepted));
+        EXPECT_EQ(messages, QStringList({"密码错误"}));
+        EXPECT_EQ(ask.CardNo(), QString::fromLatin1(c.card));
+        EXPECT_TRUE(ask.PasswordChecked());
+    }
 }
 
 TEST_P(PayWindow, NamedDiscountNeedsAnApproverWhoMayGrantIt)
@@ -392,6 +404,65 @@ TEST_P(PayWindow, AnAmountFieldReachedByAKeyIsReplacedByTyping)
     EXPECT_EQ(cashTyped, "30");
 }
 
+// A card read suggests the card's part with its text selected: the clerk types
+// his split over it. Tab and Shift+Tab only move, and leaving the card field
+// reads no card; Enter walks on to cash, which settles. The card is one
+// without a password, which an empty password opens.
+TEST_P(PayWindow, AfterACardReadTheClerkTypesTheSplitByKeys)
+{
+    // Cards are read by their typed number at this counter.
+    db().exec("insert into tCardUse(nType,nSts,nPort,nMacType,nBaud,nPosNo,sShopNo) values(0,1,0,0,0,:pos,:shop)",
+              {{"pos", dm->PosNo}, {"shop", dm->ShopNo}});
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101"))); // 15 due
+    Robot robot;
+    QString suggested, selected;
+    bool backInCash = false;
+    bool tillSeen = false;
+    robot.act = [&](QWidget* w) {
+        if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
+            if (std::exchange(tillSeen, true))
+                return false;
+            QTimer::singleShot(0, pay, [&, pay] {
+                // Back from cash through the card field and on: no reading.
+                for (int key : {Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab})
+                    testsupport::keyAtFocus(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                backInCash = QApplication::focusWidget() == pay->edtCash;
+                pressKey(*pay, Qt::Key_F1); // the number dialog, answered below
+                suggested = pay->edtCard->text();
+                selected = pay->edtCard->selectedText();
+                testsupport::typeAtFocus(QStringLiteral("5"));
+                testsupport::keyAtFocus(Qt::Key_Return); // on to cash
+                testsupport::typeAtFocus(QStringLiteral("10"));
+                testsupport::keyAtFocus(Qt::Key_Return); // paid: "是否结账"
+            });
+            return true;
+        }
+        if (auto* ask = qobject_cast<TfrmReadCardNo*>(w)) {
+            QTimer::singleShot(0, ask, [ask] {
+                testsupport::typeAtFocus(QStringLiteral("80000003"));
+                testsupport::keyAtFocus(Qt::Key_Return);
+                if (ask->edtPsw->hasFocus())
+                    testsupport::keyAtFocus(Qt::Key_Return); // the card has no password
+            });
+            return true;
+        }
+        return testsupport::answerByKey(w, Qt::Key_Return);
+    };
+    robot.start();
+    rec.btnPay->click();
+
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmReadCardNo", "是否结账"}));
+    EXPECT_TRUE(backInCash) << "Tab and Shift+Tab move through the amounts";
+    EXPECT_EQ(suggested, QStringLiteral("15.00"));
+    EXPECT_EQ(selected, suggested) << "typing replaces the suggestion";
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCardPay from tSal_RecMast")), 5);
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_RecMast")), 10);
+    EXPECT_EQ(db::Connection::readDouble(db().scalar("select cInputCash from tCst_Card where sCardNo='80000003'")),
+              83.5);
+}
+
 // A customer display that cannot be opened is told once in the till, not
 // again for every amount the clerk types; the sale goes through.
 TEST_P(PayWindow, AFailingDisplayIsToldOncePerTill)
@@ -463,6 +534,24 @@ TEST_P(PayWindow, AfterNoTheTillWaitsForTheClerkToSettleAgain)
     EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_RecMast")), 15);
     EXPECT_EQ(db::Connection::readDouble(db().scalar("select cCash from tSal_MoneyBox")), 15);
     EXPECT_EQ(rec.Order().Count(), 0);
+}
+
+// A walk-in's name and telephone are only noted: Enter moves on without a
+// look-up message.
+TEST_P(PayWindow, AWalkInsNameIsTakenWithoutALookUpMessage)
+{
+    testsupport::ScriptedDialogs dialogs;
+    TfrmSal_Pay pay(nullptr, *dm, TfrmSal_Pay::NewOrder, testsupport::payOrder(1));
+    testsupport::showActive(pay);
+    pay.edtName->setFocus();
+    testsupport::typeAtFocus(QStringLiteral("路人甲"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), pay.edtTel);
+    testsupport::typeAtFocus(QStringLiteral("010-555"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), pay.edtCash);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+    EXPECT_EQ(pay.edtName->text(), QStringLiteral("路人甲"));
 }
 
 // A storage-fee payment on a paid order: the keys of the controls it leaves

@@ -24,11 +24,13 @@
 #include "tests/support/Money.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -97,6 +99,7 @@ protected:
 TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
 {
     db().exec("update tSal_Clothes set nHangFlag=1");
+    db().exec("update tSal_RecMast set sCstName='王五' where sDocNo='A0001'");
     RegisterPickupForms();
     TfrmMain main(*dm);
     ASSERT_TRUE(main.Action(QStringLiteral("acTakeClothes"))->isVisible());
@@ -104,7 +107,9 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
     int pickupSeen = 0;
     bool paid = false, changeGiven = false;
     int asked = 0;
-    QString statusBefore, statusAfter;
+    QString statusBefore, statusAfter, tillCustomer;
+    // The main window as the clerk has it, the keyboard in its lookup box.
+    testsupport::showActive(main);
     // Each window is handled once per visit: a window is briefly the active
     // one again after its nested dialog closed, and acting on it then (typing
     // into the till twice, leaving the pickup early) is not what a clerk does.
@@ -130,6 +135,7 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
         if (auto* pay = qobject_cast<TfrmSal_Pay*>(w)) {
             if (std::exchange(paid, true))
                 return false;
+            tillCustomer = pay->edtName->text();
             testsupport::typeAmount(pay, pay->edtCash, QStringLiteral("50"));
             return true;
         }
@@ -144,6 +150,7 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
         return false;
     };
     robot.start();
+    main.findChild<QPushButton*>()->setFocus(); // a button of the main window opens it
     main.Trigger(QStringLiteral("acTakeClothes"));
 
     EXPECT_EQ(robot.seen,
@@ -151,6 +158,9 @@ TEST_P(PickupWindow, UnpaidOrderPaidAndClosedFromTheMainWindow)
                            "TfrmSal_TakeClothes"}));
     EXPECT_EQ(statusBefore, QStringLiteral("未付款"));
     EXPECT_EQ(statusAfter, QStringLiteral("已付款 已结单"));
+    EXPECT_EQ(tillCustomer, QStringLiteral("王五")) << "the pickup till shows the order's customer";
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), main.edtCardNo) << "back in the lookup box";
     EXPECT_EQ(one("select nIsClose||'|'||nPayFlag||'|'||nPayTime from tSal_RecMast where sDocNo='A0001'"), "1|1|1");
     EXPECT_EQ(num("select cAmt from tSal_Payment where sDocNo='A0001'"), 20);
     EXPECT_EQ(one("select nTakeFlag from tSal_Clothes where sDocNo='A0001'"), "1");
@@ -340,6 +350,11 @@ TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)
     pickup.ReportLost();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("该员工没有权限")));
     IsSuperUser = true;
+    dialogs.answers = {ui::Answer::No}; // 挂失 asks first; 否 marks nothing
+    pickup.ReportLost();
+    ASSERT_EQ(dialogs.messages.back().text, QStringLiteral("是否将单号A0002挂失?"));
+    EXPECT_EQ(dialogs.messages.back().buttons, ui::Buttons::YesNoDefaultNo);
+    EXPECT_EQ(one("select nLoseFlag from tSal_RecMast where sDocNo='A0002'"), "0");
     pickup.ReportLost();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("挂失完成")));
     EXPECT_EQ(pickup.lbStatus->text(), QStringLiteral("已付款 挂失"));
@@ -347,6 +362,49 @@ TEST_P(PickupWindow, SingleGarmentLostTicketAndReprint)
     EXPECT_TRUE(dialogs.shown(QStringLiteral("该单号已经挂失")));
     EXPECT_FALSE(pickup.LoadOrder(QStringLiteral("A9999")));
     EXPECT_TRUE(dialogs.shown(QStringLiteral("单号不存在")));
+}
+
+// By keys, with the real boxes: a scanned tag loads its order with that
+// garment chosen; 单件取衣 asks before handing out one not washed yet, and
+// Enter (否) keeps it; the garment list is one Tab stop that the arrows move
+// in; a washed garment goes without a question.
+TEST_P(PickupWindow, AScannedTagChoosesItsGarmentAndAnUnwashedOneIsKeptByEnter)
+{
+    db().exec("update tSal_Clothes set nHangFlag=1 where sSeqNo='A0002-001'");
+    db().exec("update tSal_Clothes set nHangFlag=0 where sSeqNo='A0002-002'");
+    Robot robot;
+    QStringList boxes;
+    robot.act = [&](QWidget* w) {
+        if (const auto* box = qobject_cast<QMessageBox*>(w))
+            boxes << box->text();
+        return testsupport::answerByKey(w, Qt::Key_Return);
+    };
+    robot.start();
+    TfrmSal_TakeClothes pickup(nullptr, 2004, QStringLiteral("取衣"));
+    testsupport::showActive(pickup);
+    pickup.edtDocNo->setFocus();
+    testsupport::typeAtFocus(QStringLiteral("A0002-002"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(pickup.grdClothes->rowCount(), 2);
+    EXPECT_EQ(pickup.grdClothes->currentRow(), 1) << "the scanned garment";
+
+    const auto handOut = [&] {
+        pickup.btnTakeOne->setFocus();
+        testsupport::keyAtFocus(Qt::Key_Return);
+    };
+    handOut();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("衣物A0002-002还未上挂(尚未洗好)，是否仍要取走?")});
+    EXPECT_EQ(one("select sum(nTakeFlag) from tSal_Clothes where sDocNo='A0002'"), "0") << "Enter answers 否";
+
+    pickup.grdClothes->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Up);
+    EXPECT_EQ(pickup.grdClothes->currentRow(), 0);
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_FALSE(pickup.grdClothes->hasFocus()) << "Tab leaves the list, not its cell";
+    handOut();
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(one("select nTakeFlag from tSal_Clothes where sSeqNo='A0002-001'"), "1");
+    EXPECT_EQ(one("select nTakeFlag from tSal_Clothes where sSeqNo='A0002-002'"), "0");
 }
 
 TEST_P(PickupWindow, SearchConditions)

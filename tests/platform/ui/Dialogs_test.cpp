@@ -4,6 +4,9 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ModalRobot.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +37,46 @@ TEST(Questions, EnterAndEscGiveTheAnswerOfTheirKind)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(askPressing(c.key, c.defaultNo), c.yes);
     }
+}
+
+// A box with a short text is as wide as its caption needs beside the title
+// bar's buttons ("挂失完成" under the program's name).
+TEST(Messages, ABoxIsWideEnoughForItsCaption)
+{
+    const QString caption = QStringLiteral("询问：是否放弃当前修改并关闭窗口");
+    int width = 0, needed = 0;
+    testsupport::Robot robot;
+    robot.act = [&](QWidget* w) {
+        width = w->width();
+        needed = w->fontMetrics().horizontalAdvance(caption) + 3 * w->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        return testsupport::answerByKey(w, Qt::Key_Return);
+    };
+    robot.start();
+    ui::messageBox(caption, QStringLiteral("挂失完成"));
+    EXPECT_GE(width, needed);
+}
+
+// The keyboard rules: Enter presses a focused button that no dialog made its
+// default, and the window under a box gets the keyboard back when it closes.
+TEST(Keys, EnterPressesTheFocusedButtonAndAClosedBoxGivesTheKeyboardBack)
+{
+    QWidget window;
+    auto* lookup = new QLineEdit(&window);
+    auto* button = new QPushButton(QStringLiteral("查询"), &window);
+    int pressed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+    testsupport::showActive(window);
+    button->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
+
+    lookup->setFocus();
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+    ui::showMessage(QStringLiteral("该姓名不存在"), &window);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), lookup);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+// What a money box takes: one amount with two decimals at most, and nothing
+// a slip of the keyboard makes of one.
+
+#include "counter/core/uMoneyBox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MoneyBox, TakesOneAmountWithTwoDecimalsAtMost)
+{
+    const struct {
+        const char* typed;
+        const char* amount; // nullptr: refused
+        money::Sign sign = money::Sign::Unsigned;
+    } cases[] = {
+        {"12", "12.0000"},
+        {" 12.5 ", "12.5000"},
+        {"0.05", "0.0500"},
+        {".5", "0.5000"},
+        {"12.", "12.0000"},
+        {"16.555", nullptr},   // a third decimal
+        {"52.0030", nullptr},  // typed after an amount that was not selected
+        {"1.2.3", nullptr},
+        {"12a", nullptr},
+        {"1e3", nullptr},
+        {"1,000", nullptr},
+        {"", nullptr},
+        {".", nullptr},
+        {"+5", nullptr},
+        {"-5", nullptr},
+        {"-5", "-5.0000", money::Sign::Signed},
+        {"--5", nullptr, money::Sign::Signed},
+        {"99999999999999", "99999999999999.0000"},
+        {"9999999999999999", nullptr}, // sixteen digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<Currency> v = money::ParseTyped(QString::fromUtf8(c.typed), c.sign);
+        ASSERT_EQ(v.has_value(), c.amount != nullptr);
+        if (v) {
+            EXPECT_EQ(v->toString(4), QString::fromLatin1(c.amount));
+        }
+    }
+}
+
+} // namespace
