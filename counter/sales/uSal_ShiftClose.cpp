@@ -30,9 +30,10 @@ bool TShiftClose::Run(TShiftCloseMode mode, int save)
             lockDrawers(mode);
         }
         // Ends every period of this close. Taken once the drawers are held: a
-        // sale that got its drawer first has committed and is summed here; one
-        // that waits for the drawer adds to it after it was zeroed.
-        const QDateTime now = Clock::now();
+        // sale that got its drawer first has committed and is summed here,
+        // even one of this very millisecond; one that waits for the drawer
+        // adds to it after it was zeroed.
+        const QDateTime now = TtSal_Record::CloseMoment();
         switch (mode) {
         case TShiftCloseMode::PosAndEmployee: runPosAndEmployee(now, save); break;
         case TShiftCloseMode::Employee: runEmployee(now, save); break;

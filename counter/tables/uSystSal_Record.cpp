@@ -292,6 +292,8 @@ QDateTime TtSal_Record::MomentAfterCloses(db::Connection& c)
     return Clock::now();
 }
 
+QDateTime TtSal_Record::CloseMoment() { return Clock::after(Clock::now()); }
+
 int TtSal_Record::NextDocNo() { return NextNumber(QStringLiteral("nDocNo")); }
 
 QDateTime TtSal_Record::LastCloseTime(int posNo, const QString& employeeId)

@@ -4,7 +4,8 @@
 // operator (or all of them) for the back office.
 //
 // A shift is the half-open period [previous close, close): a row stamped at
-// the very moment of a close belongs to the shift that the close ends.
+// the very moment of a close belongs to the next shift. A close ends its
+// shift after every moment already stamped (TtSal_Record::CloseMoment).
 
 #include "counter/tables/TableFrame.h"
 
@@ -62,6 +63,13 @@ public:
     // inside its transaction, first of its locks. Keeps the money actions of
     // MomentAfterCloses out until the close's transaction ends.
     static void LockForClose(db::Connection& c);
+    // The moment a shift close ends its periods at, taken after LockForClose:
+    // the clock's next millisecond (it waits for it). An action that
+    // committed before the close may have stamped this very millisecond, and
+    // its cash is in the drawer the close empties: it falls in the closed
+    // shift. Every action after the close stamps this moment or later and
+    // falls in the next one.
+    static QDateTime CloseMoment();
     // The moment a money action (a sale, a pickup payment, a void, refund or
     // re-wash, a card issue, top-up or other card desk action) stamps on what
     // it writes, taken inside its transaction before any other lock: a shift

@@ -1,6 +1,8 @@
 #include "platform/types/Clock.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -29,6 +31,24 @@ QDateTime Clock::now()
 }
 
 QDate Clock::today() { return now().date(); }
+
+QDateTime Clock::after(const QDateTime& moment)
+{
+    {
+        std::lock_guard lock(clockMutex());
+        if (fixedMoment().isValid()) {
+            if (fixedMoment() <= moment)
+                fixedMoment() = moment.addMSecs(1);
+            return fixedMoment();
+        }
+    }
+    QDateTime t = QDateTime::currentDateTime();
+    while (t <= moment) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        t = QDateTime::currentDateTime();
+    }
+    return t;
+}
 
 void Clock::setFixedNow(const QDateTime& moment)
 {

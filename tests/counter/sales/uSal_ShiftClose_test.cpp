@@ -438,26 +438,30 @@ TEST_P(ShiftClose, RenewedOrderOfNothingIsBusinessAndAnEmptyShiftWritesNothing)
     EXPECT_EQ(one("select nDocNo,nReNewQty,nPos,sEmployeeID,nUpLoad from tSal_Record"), "1|1|1|001|0");
 }
 
+// A sale of the very millisecond of the close is in the shift the close ends,
+// whose drawer the close empties; one right after the close, in the next
+// shift; each close counts what it takes from the drawer.
 TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
 {
     EXPECT_EQ(TtSal_Record(db()).LastCloseTime(1, QStringLiteral("001")), TtSal_Record::EarliestTime());
     clock.set(at(10, 12));
     sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
-    // The close happens at the very moment of the sale: it belongs to the next shift.
     TShiftClose first(*dm);
     ASSERT_TRUE(first.Run(TShiftCloseMode::PosAndEmployee, 1));
-    EXPECT_EQ(first.Shown().cSaleCash, 0_cy);
-    EXPECT_EQ(first.Shown().nBillQty, 0);
-    EXPECT_EQ(one("select count(*) from tSal_Record"), "0") << "no business before the sale's moment";
+    EXPECT_GT(first.Shown().dtEnd, at(10, 12));
+    EXPECT_EQ(first.Shown().cSaleCash, 20_cy);
+    EXPECT_EQ(first.Shown().nBillQty, 1);
+    EXPECT_EQ(one("select nDocNo,cSaleCash,nBillQty,cTotalCash from tSal_Record"), "1|20|1|20");
     EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
 
-    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); }); // A0002, still at 10:12
+    sell(1, [](TSalPaySave& s) { s.amounts.cash = money(30); }); // A0002, on the clock the close left
     clock.set(at(10, 21));
     TShiftClose second(*dm);
     ASSERT_TRUE(second.Run(TShiftCloseMode::PosAndEmployee, 1));
-    EXPECT_EQ(second.Shown().cSaleCash, 40_cy);
-    EXPECT_EQ(second.Shown().nBillQty, 2);
-    EXPECT_EQ(one("select nDocNo,cSaleCash,nBillQty,cTotalCash from tSal_Record"), "1|40|2|40");
+    EXPECT_EQ(second.Shown().dtStart, first.Shown().dtEnd);
+    EXPECT_EQ(second.Shown().cSaleCash, 30_cy);
+    EXPECT_EQ(second.Shown().nBillQty, 1);
+    EXPECT_EQ(one("select nDocNo,cSaleCash,nBillQty,cTotalCash from tSal_Record where nDocNo=2"), "2|30|1|30");
     EXPECT_EQ(one("select cBakAmt,cCash,cTicket from tSal_MoneyBox"), "100|0|0");
     EXPECT_TRUE(dialogs.shown(QStringLiteral("结账完毕")));
 
@@ -465,8 +469,8 @@ TEST_P(ShiftClose, ARowAtTheCloseBelongsToExactlyOneShiftAndASecondCloseIsEmpty)
     TShiftClose third(*dm);
     ASSERT_TRUE(third.Run(TShiftCloseMode::PosAndEmployee, 1));
     EXPECT_FALSE(third.Shown().HasBusiness());
-    EXPECT_EQ(third.Shown().dtStart, at(10, 21));
-    EXPECT_EQ(one("select count(*) from tSal_Record"), "1");
+    EXPECT_EQ(third.Shown().dtStart, second.Shown().dtEnd);
+    EXPECT_EQ(one("select count(*) from tSal_Record"), "2");
 }
 
 TEST_P(ShiftClose, SummaryModesCloseEachPosOrOperatorAndShowTheirTotal)

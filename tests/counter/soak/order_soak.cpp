@@ -5,12 +5,14 @@
 // top-ups, issues, returns and re-issues, and handheld imports, at random,
 // every 50th statement of each counter failing, and on the server a
 // counter's link cut now and then. At the end every card row equals its
-// journal, no returned card has a row, every drawer holds its payments, no
-// order is paid twice, no void order is open again and every hook counts
+// journal, no returned card has a row, every drawer holds its payments (and
+// held them after each action of its counter), no order is paid twice, no void order is open again and every hook counts
 // what hangs on it.
 //
 // Its short form (150 actions per counter) runs with the other tests;
-// scripts/soak runs a long one. SOAK_ACTIONS sets the actions of each counter.
+// scripts/soak runs a long one. SOAK_ACTIONS sets the actions of each
+// counter, SOAK_SEED the day's random choices (another number, another day).
+// A drawer that parts from its books names the action that parted them.
 
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -28,11 +30,15 @@
 #include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/sales/uTransClothes.h"
 #include "counter/tables/uSystSal_RecDetl.h"
+#include "counter/tables/uSystSal_Record.h"
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -45,6 +51,35 @@ int actionsPerCounter()
 {
     const int n = qEnvironmentVariableIntValue("SOAK_ACTIONS");
     return n > 0 ? n : 150;
+}
+
+unsigned daySeed() { return unsigned(qEnvironmentVariableIntValue("SOAK_SEED")); }
+
+// A drawer and what its POS's rows say it holds: its payments and the cash
+// of its card desk (top-ups, issues, returns), less what its voids gave back
+// and what its saved shifts counted. Only the counter of that POS writes
+// either, so after each of its actions the two still agree.
+struct Books {
+    double drawer = 0, rows = 0;
+    double gap() const { return drawer - rows; }
+};
+
+Books booksOf(db::Connection& c, int pos)
+{
+    Books b;
+    c.select(QStringLiteral(
+                 "select (select cCash from tSal_MoneyBox where nPosNo=:p), "
+                 "(select coalesce(sum(cAmt),0) from tSal_Payment where nPayType=2 and nPosNo=:p) + "
+                 "(select coalesce(sum(case when nFlag=9 then cCashPay else coalesce(cCash,0) + "
+                 "coalesce(cCardAmt,0) end),0) from tCst_CardExchange where nFlag in (0,1,9) and nPos=:p) - "
+                 "(select coalesce(sum(m.cCash),0) from tSal_CancelMast v inner join tSal_RecMast m on "
+                 "m.sDocNo=v.sSalNo where v.nPosNo=:p) - "
+                 "(select coalesce(sum(cTotalCash),0) from tSal_Record where nPos=:p)"),
+             {{"p", pos}}, [&](const QSqlQuery& q) {
+                 b.drawer = db::Connection::readDouble(q.value(0));
+                 b.rows = db::Connection::readDouble(q.value(1));
+             });
+    return b;
 }
 
 class Soak : public testsupport::LoggedInShopTest {
@@ -91,36 +126,44 @@ class Counter {
 public:
     Counter(TdmDatabase& dm, unsigned seed) : dm_(dm), c_(dm.adoCnn), rng_(seed) {}
 
+    // One action chosen at random; false when it was refused or failed.
     bool act()
     {
         switch (pick(24)) {
         case 0:
         case 1:
         case 2:
-        case 3: return newOrder();
-        case 4: return unpaid();
+        case 3: return as("new order", newOrder());
+        case 4: return as("unpaid order", unpaid());
         case 5:
-        case 6: return payAtPickup();
-        case 7: return storageFee();
-        case 8: return voidOrder();
+        case 6: return as("payment at pickup", payAtPickup());
+        case 7: return as("storage fee", storageFee());
+        case 8: return as("void", voidOrder());
         case 9:
-        case 10: return close();
-        case 11: return takeOne();
-        case 12: return reWash();
-        case 13: return TShiftClose(dm_).Run(TShiftCloseMode::PosAndEmployee, 1);
+        case 10: return as("order closed", close());
+        case 11: return as("single garment out", takeOne());
+        case 12: return as("re-wash", reWash());
+        case 13: return as("shift close", TShiftClose(dm_).Run(TShiftCloseMode::PosAndEmployee, 1));
         case 14:
-        case 15: return topUp();
-        case 16: return handheldImport();
-        case 17: return hang();
-        case 18: return move();
-        case 19: return pick(3) == 0 ? returnCard() : topUp();
-        case 20: return pick(3) == 0 ? reissue() : newOrder();
-        case 21: return pick(3) == 0 ? issue() : topUp();
-        default: return newOrder();
+        case 15: return as("top-up", topUp());
+        case 16: return as("handheld import", handheldImport());
+        case 17: return as("hanging", hang());
+        case 18: return as("transfer", move());
+        case 19: return pick(3) == 0 ? as("card return", returnCard()) : as("top-up", topUp());
+        case 20: return pick(3) == 0 ? as("re-issue", reissue()) : as("new order", newOrder());
+        case 21: return pick(3) == 0 ? as("card issue", issue()) : as("top-up", topUp());
+        default: return as("new order", newOrder());
         }
     }
+    // What the last action was.
+    const char* action() const { return action_; }
 
 private:
+    bool as(const char* name, bool done)
+    {
+        action_ = name;
+        return done;
+    }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     QString anyOf(const QString& sql)
     {
@@ -335,9 +378,57 @@ private:
     db::Connection& c_;
     std::mt19937 rng_;
     int serial_ = 0;
+    const char* action_ = "";
 };
 
-void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally)
+// The shift records of a POS and the cash its drawer took or gave from the
+// start of its last shift on, each with its moment: what a close counted
+// against what moved.
+std::string movementsOf(db::Connection& c, int pos)
+{
+    std::ostringstream out;
+    QDateTime from = counter::TtSal_Record::EarliestTime();
+    auto text = [](const QVariant& v) { return db::Connection::readText(v).toStdString(); };
+    try {
+        c.select(QStringLiteral("select dtStart, dtEnd, cTotalCash from tSal_Record where nPos=:p order by dtEnd"),
+                 {{"p", pos}}, [&](const QSqlQuery& q) {
+                     from = db::Connection::readDateTime(q.value(0));
+                     out << "\n    shift " << text(q.value(0)) << " to " << text(q.value(1)) << " counted "
+                         << text(q.value(2));
+                 });
+        c.select(QStringLiteral(
+                     "select 'payment', p.sDocNo, p.cAmt, p.dtPayDate from tSal_Payment p where p.nPayType=2 and "
+                     "p.nPosNo=:p and p.dtPayDate >= :f union all select 'card desk', sExchID, case when nFlag=9 "
+                     "then cCashPay else coalesce(cCash,0) + coalesce(cCardAmt,0) end, dtYmd from tCst_CardExchange "
+                     "where nFlag in (0,1,9) and nPos=:p and dtYmd >= :f union all select 'void', v.sSalNo, -m.cCash, "
+                     "v.dtCancelDate from tSal_CancelMast v inner join tSal_RecMast m on m.sDocNo=v.sSalNo where "
+                     "v.nPosNo=:p and v.dtCancelDate >= :f order by 4"),
+                 {{"p", pos}, {"f", from}}, [&](const QSqlQuery& q) {
+                     out << "\n    " << text(q.value(3)) << " " << text(q.value(0)) << " " << text(q.value(1)) << " "
+                         << text(q.value(2));
+                 });
+    } catch (const db::Error& e) {
+        out << "\n    (not read: " << e.text().toStdString() << ")";
+    }
+    return out.str();
+}
+
+// What one counter did to its drawer: its last actions that moved the
+// drawer or its books, and the first that parted them.
+struct DrawerLog {
+    std::vector<std::string> last;
+    std::string parted;
+
+    void print(int pos) const
+    {
+        std::cout << "POS " << pos << ", first action that parted the drawer from its books: "
+                  << (parted.empty() ? std::string("none seen") : parted) << "\n  its last actions on the drawer:\n";
+        for (const std::string& line : last)
+            std::cout << "    " << line << "\n";
+    }
+};
+
+void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally, DrawerLog& log)
 {
     TdmDatabase dm(shop.folder());
     if (!dm.adoCnn.open(shop.settings())) {
@@ -349,15 +440,55 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
     dm.OperatorID = QStringLiteral("001");
     dm.cCostValue = Currency::fromInt(10);
     int statements = 0;
-    dm.adoCnn.setStatementHook(
-        [&](const QString&) { return ++statements % 50 == 0 ? QStringLiteral("injected fault") : QString(); });
-    Counter counter(dm, seed);
-    for (int i = 0, n = actionsPerCounter(); i < n; ++i) {
+    bool looking = false; // the soak's own look at the drawer: no fault, not counted
+    dm.adoCnn.setStatementHook([&](const QString&) {
+        return !looking && ++statements % 50 == 0 ? QStringLiteral("injected fault") : QString();
+    });
+    auto look = [&]() -> std::optional<Books> {
+        looking = true;
+        std::optional<Books> b;
         try {
-            (counter.act() ? tally.done : tally.notDone)++;
+            b = booksOf(dm.adoCnn, posNo);
+        } catch (const db::Error&) {
+        }
+        looking = false;
+        return b;
+    };
+    Counter counter(dm, seed);
+    std::optional<Books> seen = look();
+    int lastSeen = 0;
+    for (int i = 1, n = actionsPerCounter(); i <= n; ++i) {
+        bool done = false;
+        try {
+            done = counter.act();
+            (done ? tally.done : tally.notDone)++;
         } catch (const std::exception&) {
             ++tally.errors; // a read outside an action met a fault or a cut link
         }
+        const std::optional<Books> now = look();
+        if (!now)
+            continue;
+        if (seen && now->drawer == seen->drawer && now->rows == seen->rows) {
+            lastSeen = i;
+            continue;
+        }
+        std::ostringstream line;
+        line << "#" << i << " " << counter.action() << (done ? " done" : " not done");
+        if (lastSeen != i - 1)
+            line << " (with #" << lastSeen + 1 << "-" << i - 1 << ", unseen)";
+        if (seen)
+            line << ": drawer " << seen->drawer << " -> " << now->drawer << ", books " << seen->rows << " -> "
+                 << now->rows;
+        if (seen && std::abs(now->gap() - seen->gap()) > 0.005 && log.parted.empty()) {
+            looking = true;
+            log.parted = line.str() + movementsOf(dm.adoCnn, posNo);
+            looking = false;
+        }
+        log.last.push_back(line.str());
+        if (log.last.size() > 12)
+            log.last.erase(log.last.begin());
+        seen = now;
+        lastSeen = i;
     }
 }
 
@@ -391,14 +522,16 @@ TEST_P(Soak, BusyDayOfTwoCounters)
     std::thread killer;
     if (server)
         killer = std::thread([&] { cutLinks(shop(), ownPid, stop, cuts); });
-    std::thread a([&] { counterDay(shop(), 1, 11, tally); });
-    std::thread b([&] { counterDay(shop(), 2, 22, tally); });
+    const unsigned seed = daySeed();
+    DrawerLog logs[2];
+    std::thread a([&] { counterDay(shop(), 1, 11 + 100 * seed, tally, logs[0]); });
+    std::thread b([&] { counterDay(shop(), 2, 22 + 100 * seed, tally, logs[1]); });
     a.join();
     b.join();
     stop = true;
     if (killer.joinable())
         killer.join();
-    std::cout << "actions done " << tally.done << ", refused or failed " << tally.notDone << ", reads failed "
+    std::cout << "day " << seed << ": actions done " << tally.done << ", refused or failed " << tally.notDone << ", reads failed "
               << tally.errors << ", links cut " << cuts << ", orders " << one("select count(*) from tSal_RecMast").toStdString()
               << ", shift closes " << one("select count(*) from tSal_Record").toStdString() << ", top-ups "
               << one("select count(*) from tCst_CardExchange where nFlag=1").toStdString() << ", handheld payments "
@@ -432,27 +565,17 @@ TEST_P(Soak, BusyDayOfTwoCounters)
     EXPECT_EQ(rows("select c.sCardNo from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo where "
                    "h.nType=1"),
               QStringList());
-    // Every drawer holds its payments and the cash of its card desk (top-ups,
-    // issues, returns), less what voids gave back and what the saved shifts
-    // counted.
+    // Every drawer holds what its rows say (booksOf), at the end and after
+    // each action of its counter (a close that took more or less than it
+    // counted is found even when a later close makes up for it); a drawer
+    // that does not tells the day and its counter's actions on it.
     for (int pos : {1, 2}) {
-        const double paid =
-            one(QStringLiteral("select coalesce(sum(cAmt),0) from tSal_Payment where nPayType=2 and nPosNo=%1").arg(pos))
-                .toDouble();
-        const double cards =
-            one(QStringLiteral("select coalesce(sum(case when nFlag=9 then cCashPay else coalesce(cCash,0) + coalesce(cCardAmt,0) end),0) from "
-                               "tCst_CardExchange where nFlag in (0,1,9) and nPos=%1")
-                    .arg(pos))
-                .toDouble();
-        const double given =
-            one(QStringLiteral("select coalesce(sum(m.cCash),0) from tSal_CancelMast v inner join tSal_RecMast m on "
-                               "m.sDocNo=v.sSalNo where v.nPosNo=%1")
-                    .arg(pos))
-                .toDouble();
-        const double counted =
-            one(QStringLiteral("select coalesce(sum(cTotalCash),0) from tSal_Record where nPos=%1").arg(pos)).toDouble();
-        const double drawer = one(QStringLiteral("select cCash from tSal_MoneyBox where nPosNo=%1").arg(pos)).toDouble();
-        EXPECT_NEAR(drawer, paid + cards - given - counted, 0.005) << "POS " << pos;
+        const Books b = booksOf(db(), pos);
+        const DrawerLog& log = logs[pos - 1];
+        EXPECT_NEAR(b.drawer, b.rows, 0.005) << "POS " << pos << ", day " << seed;
+        EXPECT_TRUE(log.parted.empty()) << "POS " << pos << ", day " << seed;
+        if (std::abs(b.gap()) > 0.005 || !log.parted.empty())
+            log.print(pos);
     }
     // No order paid twice: its payment lines are what its header says it took.
     EXPECT_EQ(rows("select m.sDocNo from tSal_RecMast m where abs(coalesce((select sum(p.cAmt) from tSal_Payment p "

@@ -71,4 +71,21 @@ TEST(Clock, FixedMomentOverridesTheSystemClockUntilCleared)
     EXPECT_LE(std::llabs(Clock::now().secsTo(QDateTime::currentDateTime())), 5);
 }
 
+// The first moment after another: the system clock is waited for, a fixed
+// clock ticks once and stays there; a moment already past is no wait.
+TEST(Clock, AfterAMomentComesALaterOne)
+{
+    const QDateTime now = Clock::now();
+    const QDateTime later = Clock::after(now);
+    EXPECT_GT(later, now);
+    EXPECT_GE(Clock::now(), later) << "what is stamped next is not earlier";
+
+    const QDateTime fixed = at(2020, 5, 6, 7, 8, 9);
+    Clock::setFixedNow(fixed);
+    EXPECT_EQ(Clock::after(fixed), fixed.addMSecs(1));
+    EXPECT_EQ(Clock::now(), fixed.addMSecs(1));
+    EXPECT_EQ(Clock::after(fixed), fixed.addMSecs(1)) << "already later: no tick";
+    Clock::setFixedNow(QDateTime());
+}
+
 } // namespace
