@@ -12,6 +12,7 @@
 #include "platform/ui/Translations.h"
 #include "platform/types/DateTime.h"
 #include "counter/sales/uSal_DemoOrders.h"
+#include "platform/printers/Printers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
 {
     dates::PinLocalTimeZone();
     ui::GuardedApplication app(argc, argv);
+    // The login reads the printer list; its libraries load meanwhile.
+    printers::startReadingInstalledPrinters();
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     ui::installQtTranslations(app);
 

@@ -24,7 +24,7 @@ void BoundValues::addAscii(const char* s, size_t n)
     Value v;
     v.kind = Kind::Text;
     v.offset = text_.size();
-    v.size = n;
+    v.size = unsigned(n);
     text_.append(s, n);
     text_.push_back('\0');
     values_.push_back(v);
@@ -82,7 +82,7 @@ void BoundValues::addText(QStringView s)
     Value v;
     v.kind = Kind::Text;
     v.offset = at;
-    v.size = text_.size() - at - 1;
+    v.size = unsigned(text_.size() - at - 1);
     values_.push_back(v);
 }
 
@@ -115,7 +115,7 @@ void BoundValues::addBlob(const QByteArray& b)
     Value x;
     x.kind = Kind::Text;
     x.offset = text_.size();
-    x.size = 2 + size_t(b.size()) * 2;
+    x.size = 2 + unsigned(b.size()) * 2;
     text_.resize(x.offset + x.size + 1);
     char* out = text_.data() + x.offset;
     *out++ = '\\';

@@ -23,11 +23,13 @@ public:
     enum class Kind : unsigned char { Null, Int, Real, Text, Blob };
     struct Value {
         Kind kind = Kind::Null;
-        qint64 integer = 0;
-        double real = 0;
-        size_t offset = 0; // Text: where its UTF-8 starts in the text buffer (it ends with '\0')
-        size_t size = 0;   // Text: its bytes, without the '\0'
-        const QByteArray* blob = nullptr; // Blob: the caller's bytes, alive while the statement runs
+        unsigned size = 0; // Text: its bytes, without the '\0' that ends them
+        union {
+            qint64 integer = 0;
+            double real;
+            size_t offset;          // Text: where it starts in the text buffer
+            const QByteArray* blob; // Blob: the caller's bytes, alive while the statement runs
+        };
     };
 
     // allText: every value as text, as a server takes it.

@@ -254,11 +254,12 @@ public:
     static void bindAll(Connection& c, const QStringList& names, const ValueSource& values, BoundValues& out);
     // An integer for a 32-bit column, or the statement fails.
     static int checkedInt(Connection& c, const QString& name, const QVariant& v);
-    // PostgreSQL: whether the text runs through libpq as a kept statement.
-    static bool keptOnServer(const Connection& c, int kind);
-    // PostgreSQL: runs a kept statement through libpq; its result, or the
+    // PostgreSQL: whether the text runs through libpq itself: a row
+    // statement, kept prepared, or another without values, run as it stands.
+    static bool onServer(const Connection& c, const QString& sql, int kind);
+    // PostgreSQL: runs a statement through libpq; its result, or the
     // statement fails.
-    static PgResult runServer(Connection& c, const QString& sql, const ValueSource& values);
+    static PgResult runServer(Connection& c, const QString& sql, const ValueSource& values, int kind);
     [[noreturn]] static void failServer(Connection& c, const QString& sql, const pg_result* r);
     // SQLite: runs the statement on the driver's handle; false when the text
     // is one the driver must run.
@@ -1124,18 +1125,36 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
     return own ? Lease(std::move(own)) : Lease(st);
 }
 
-bool Connection::Cache::keptOnServer(const Connection& c, int kind)
+bool Connection::Cache::onServer(const Connection& c, const QString& sql, int kind)
 {
-    return Kind(kind) == Kind::Cached && c.engine() == Engine::PostgreSQL;
+    if (c.engine() != Engine::PostgreSQL)
+        return false;
+    if (Kind(kind) == Kind::Cached)
+        return true;
+    QStringList names;
+    toPositional(sql, names);
+    return names.isEmpty();
 }
 
-PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const ValueSource& values)
+PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const ValueSource& values, int kind)
 {
     Cache& k = *c.cache_;
     if (!k.server)
         k.server = c.serverHandle();
     PGconn* const pg = k.server;
     k.kept.flushRetired(pg);
+    if (Kind(kind) != Kind::Cached) {
+        // A transaction's begin or end, a lock, a setting, a schema change:
+        // once, as it stands.
+        Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
+        PgResult r = PgStatements::runOnce(pg, sql);
+        c.timedOut_ = watched.end();
+        if (!succeeded(r.get()))
+            failServer(c, sql, r.get());
+        if (Kind(kind) == Kind::Schema)
+            k.schemaChanged();
+        return r;
+    }
     for (bool firstTry = true;; firstTry = false) {
         const PgStatements::Statement* st = k.kept.find(sql);
         if (!st) {
@@ -1189,8 +1208,8 @@ int Connection::Cache::exec(Connection& c, const QString& sql, const ValueSource
     int changes = 0;
     if (c.cache_->lite && kind != Kind::Schema && runLite(c, sql, values, nullptr, &changes))
         return changes;
-    if (keptOnServer(c, int(kind)))
-        return rowsTouched(runServer(c, sql, values).get());
+    if (onServer(c, sql, int(kind)))
+        return rowsTouched(runServer(c, sql, values, int(kind)).get());
     Lease l = runQuery(c, sql, params ? *params : paramsOf(sql, values), int(kind));
     return l.query().numRowsAffected();
 }
@@ -1250,8 +1269,9 @@ void Connection::selectOnce(const QString& sql, const Params& params,
     const ParamSource values(*this, params);
     if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, values, onRow))
         return;
-    if (Cache::keptOnServer(*this, int(kind))) {
-        QSqlQuery q(pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values), numerics == Numerics::Exact));
+    if (Cache::onServer(*this, sql, int(kind))) {
+        QSqlQuery q(pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values, int(kind)),
+                           numerics == Numerics::Exact));
         while (q.next())
             onRow(q);
         return;
@@ -1272,8 +1292,8 @@ QVariant Connection::scalarOnce(const QString& sql, const Params& params)
     const ParamSource values(*this, params);
     if (cache_->lite && kind != Kind::Schema && Cache::runLite(*this, sql, values, &value, nullptr))
         return value;
-    if (Cache::keptOnServer(*this, int(kind))) {
-        const PgResult r = Cache::runServer(*this, sql, values);
+    if (Cache::onServer(*this, sql, int(kind))) {
+        const PgResult r = Cache::runServer(*this, sql, values, int(kind));
         return PQntuples(r.get()) > 0 && PQnfields(r.get()) > 0 ? pgValue(r.get(), 0, 0, false) : QVariant();
     }
     Lease l = Cache::runQuery(*this, sql, params, int(kind));

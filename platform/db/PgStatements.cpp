@@ -257,6 +257,8 @@ PgResult PgStatements::run(PGconn* pg, const Statement& st, const BoundValues& v
     return own(PQexecPrepared(pg, st.name.c_str(), int(v.size()), texts, nullptr, nullptr, 0));
 }
 
+PgResult PgStatements::runOnce(PGconn* pg, const QString& sql) { return own(PQexec(pg, sql.toUtf8().constData())); }
+
 void PgStatements::retire(const QString& sql)
 {
     const auto it = byText_.find(sql);

@@ -46,6 +46,8 @@ public:
                              PgResult* failure);
     // Runs a kept statement with its values.
     static PgResult run(pg_conn* pg, const Statement& st, const BoundValues& values);
+    // Runs a text without values as it stands, not kept.
+    static PgResult runOnce(pg_conn* pg, const QString& sql);
 
     // The statement of sql goes out of use (its table may have changed); the
     // server frees it at the next flush.

@@ -1,12 +1,15 @@
 #pragma once
 // Statement caches find a text at every run. Hashing all of a long insert's
-// text each time costs more than running it; the hash reads its length and
-// a few dozen characters spread over it, and texts that share those are
-// still told apart by comparing them whole.
+// text each time costs more than binding its values; the hash reads its
+// length, its start (the table), its end (where conditions differ) and a
+// sample between, and texts that share those are still told apart by
+// comparing them whole.
 
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace db {
 
@@ -14,23 +17,34 @@ struct TextKeyHash {
     size_t operator()(const QString& s) const noexcept
     {
         const qsizetype n = s.size();
-        const char16_t* const u = reinterpret_cast<const char16_t*>(s.utf16());
-        size_t h = 1469598103934665603ull ^ size_t(n);
-        auto mix = [&h](char16_t c) { h = (h ^ c) * 1099511628211ull; };
-        // Every character of a short text; of a long one its start (the
-        // table), its end (where conditions differ) and a sample between.
-        if (n <= 64) {
-            for (qsizetype i = 0; i < n; ++i)
-                mix(u[i]);
-            return h;
+        const QChar* const u = s.constData();
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ std::uint64_t(n);
+        const auto mix = [&h](std::uint64_t w) {
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        };
+        // Four characters at a time.
+        const auto word = [u](qsizetype i) {
+            std::uint64_t w;
+            std::memcpy(&w, u + i, sizeof w);
+            return w;
+        };
+        if (n < 32) {
+            qsizetype i = 0;
+            for (; i + 4 <= n; i += 4)
+                mix(word(i));
+            for (; i < n; ++i)
+                mix(u[i].unicode());
+            return size_t(h);
         }
-        for (qsizetype i = 0; i < 24; ++i)
-            mix(u[i]);
-        for (qsizetype i = 1; i < 16; ++i)
-            mix(u[24 + i * (n - 48) / 16]);
-        for (qsizetype i = n - 24; i < n; ++i)
-            mix(u[i]);
-        return h;
+        for (qsizetype i = 0; i < 16; i += 4)
+            mix(word(i));
+        const qsizetype step = (n - 32) / 8;
+        for (qsizetype k = 0; k < 8; ++k)
+            mix(word(16 + k * step));
+        for (qsizetype i = n - 16; i < n; i += 4)
+            mix(word(i));
+        return size_t(h);
     }
 };
 

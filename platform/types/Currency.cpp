@@ -147,23 +147,20 @@ std::optional<Currency> Currency::parse(QStringView text)
 int Currency::toChars(char* out, int decimals) const
 {
     decimals = decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals);
-    static constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000};
-    // Rounded half away from zero to the decimals kept; the magnitude in a
-    // wider type, since the smallest raw value has no positive counterpart.
-    const i128 drop = kPow10[4 - decimals];
-    i128 v = raw_;
-    const bool neg = v < 0;
-    if (neg)
-        v = -v;
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
+    // Rounded half away from zero to the decimals kept, on the magnitude
+    // (unsigned, since the smallest raw value has no positive counterpart).
+    const bool neg = raw_ < 0;
+    std::uint64_t v = neg ? 0 - std::uint64_t(raw_) : std::uint64_t(raw_);
+    const std::uint64_t drop = kPow10[4 - decimals];
     v = v / drop + (2 * (v % drop) >= drop ? 1 : 0);
     char* p = out;
     if (neg && v != 0)
         *p++ = '-';
-    const std::int64_t units = std::int64_t(v / kPow10[decimals]);
-    p = std::to_chars(p, out + kMaxChars, units).ptr;
+    p = std::to_chars(p, out + kMaxChars, v / kPow10[decimals]).ptr;
     if (decimals > 0) {
         *p++ = '.';
-        std::int64_t frac = std::int64_t(v % kPow10[decimals]);
+        std::uint64_t frac = v % kPow10[decimals];
         for (int i = decimals - 1; i >= 0; --i, frac /= 10)
             p[i] = char('0' + frac % 10);
         p += decimals;
