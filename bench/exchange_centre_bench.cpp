@@ -242,7 +242,7 @@ BENCHMARK(BareQpsql)->Apply(figure);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInTurns(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* path : {"server:0", "server:1"}) {

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     Screen s;
     screen = &s;
     demo = &dir;
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInTurns(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("start-up to the login window: counter / one-window Qt program", "CounterToLogin",

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -102,6 +103,22 @@ Field<Rec> col(const char* name, T Rec::*member, unsigned flags = NoFlags, const
     return Field<Rec>{c, member};
 }
 
+namespace detail {
+// Whether a field's value can fail to fit its column (Column::misfit): a
+// text of a bounded width, a number that may not be finite.
+template <class Rec>
+bool mayMisfit(const Field<Rec>& f)
+{
+    if (f.column.flags & UploadZero)
+        return false;
+    if (std::holds_alternative<QString Rec::*>(f.member))
+        return f.column.type == ColType::Text && f.column.length > 0;
+    if (std::holds_alternative<double Rec::*>(f.member))
+        return f.column.type == ColType::Float || f.column.type == ColType::Money;
+    return false;
+}
+} // namespace detail
+
 template <class Rec>
 struct TableDef {
     TableSchema schema;
@@ -131,15 +148,23 @@ struct TableDef {
             keyColumn = schema.primaryKey.first();
         if (keyExpr.isEmpty())
             keyExpr = keyColumn;
-        // The fields each write binds, in the order of its text.
+        // The fields each write binds, in the order of its text, and those of
+        // them whose value is checked against its column.
         for (size_t i = 0; i < fields.size(); ++i) {
             const Column& c = fields[i].column;
             if (!c.isWritten())
                 continue;
-            if (!(c.flags & NotInsertedByDefault))
+            const bool checked = detail::mayMisfit(fields[i]);
+            if (!(c.flags & NotInsertedByDefault)) {
                 insertOrder.push_back(i);
-            if (!(c.flags & UploadZeroOnUpdate))
+                if (checked)
+                    insertChecked.push_back(i);
+            }
+            if (!(c.flags & UploadZeroOnUpdate)) {
                 updateOrder.push_back(i);
+                if (checked)
+                    updateChecked.push_back(i);
+            }
         }
         // The texts every call of the frame runs, built once per class; the
         // connection keeps each one prepared.
@@ -154,7 +179,8 @@ struct TableDef {
     }
 
     QString selectSql, insertSql, updateSql, deleteSql, existsSql, getSql;
-    std::vector<size_t> insertOrder, updateOrder; // indexes into fields
+    std::vector<size_t> insertOrder, updateOrder;     // indexes into fields
+    std::vector<size_t> insertChecked, updateChecked; // the same, those that can misfit
 };
 
 // A record's fields as the values of a write's text, listed by order (the
@@ -171,10 +197,10 @@ public:
 
     bool write(qsizetype position, const QString& name, db::BoundValues& out) const override
     {
-        if (size_t(position) < order_.size() && fields_[order_[size_t(position)]].column.name == name)
+        if (size_t(position) < order_.size() && named(fields_[order_[size_t(position)]], name))
             return put(fields_[order_[size_t(position)]], out);
         for (const size_t i : order_)
-            if (fields_[i].column.name == name)
+            if (named(fields_[i], name))
                 return put(fields_[i], out);
         const db::Param* p = db::findParam(where_, name, position - qsizetype(order_.size()));
         if (p)
@@ -182,15 +208,13 @@ public:
         return p != nullptr;
     }
 
-    // Refuses the write, before anything reaches the engine, when a field
-    // does not fit its column (Column::misfit).
+    // Refuses the write, before anything reaches the engine, when one of the
+    // checked fields (in the write's order) does not fit its column (Column::misfit).
     static void refuseMisfits(db::Connection& c, const Rec& r, const std::vector<Field<Rec>>& fields,
-                              const std::vector<size_t>& order)
+                              const std::vector<size_t>& checked)
     {
-        for (const size_t i : order) {
+        for (const size_t i : checked) {
             const Field<Rec>& f = fields[i];
-            if (f.column.flags & UploadZero)
-                continue;
             QString misfit;
             if (const auto* text = std::get_if<QString Rec::*>(&f.member))
                 misfit = f.column.misfitText(r.**text);
@@ -202,6 +226,13 @@ public:
     }
 
 private:
+    // The column's parameter name, compared as bytes: done for every value.
+    static bool named(const Field<Rec>& f, const QString& name)
+    {
+        const QString& column = f.column.name;
+        return column.size() == name.size() &&
+               std::memcmp(column.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0;
+    }
     bool put(const Field<Rec>& f, db::BoundValues& out) const
     {
         if (f.column.flags & UploadZero)
@@ -270,7 +301,7 @@ protected:
     {
         const TableDef<Rec>& d = Def();
         return write([&] {
-            RecordValues<Rec>::refuseMisfits(Connection, r, d.fields, d.insertOrder);
+            RecordValues<Rec>::refuseMisfits(Connection, r, d.fields, d.insertChecked);
             Connection.exec(d.insertSql, RecordValues<Rec>(Connection, r, d.fields, d.insertOrder));
         });
     }
@@ -279,7 +310,7 @@ protected:
     {
         const TableDef<Rec>& d = Def();
         return write([&] {
-            RecordValues<Rec>::refuseMisfits(Connection, r, d.fields, d.updateOrder);
+            RecordValues<Rec>::refuseMisfits(Connection, r, d.fields, d.updateChecked);
             refuseColumnNames(where.params, [&](QStringView name) {
                 return std::any_of(d.updateOrder.begin(), d.updateOrder.end(), [&](size_t i) {
                     return d.fields[i].column.name.compare(name, Qt::CaseInsensitive) == 0;

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <charconv>
+#include <type_traits>
 
 namespace db {
 
@@ -30,32 +31,30 @@ void BoundValues::addAscii(const char* s, size_t n)
     values_.push_back(v);
 }
 
-void BoundValues::addInt(qint64 v)
+// A number as it is, or, as a server takes it, as its text: the shortest
+// that reads back as the same value.
+template <class Number>
+void BoundValues::addNumber(Number v)
 {
     if (!allText_) {
         Value x;
-        x.kind = Kind::Int;
-        x.integer = v;
+        if constexpr (std::is_floating_point_v<Number>) {
+            x.kind = Kind::Real;
+            x.real = v;
+        } else {
+            x.kind = Kind::Int;
+            x.integer = v;
+        }
         values_.push_back(x);
         return;
     }
-    char buf[24];
-    addAscii(buf, size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
-}
-
-void BoundValues::addReal(double v)
-{
-    if (!allText_) {
-        Value x;
-        x.kind = Kind::Real;
-        x.real = v;
-        values_.push_back(x);
-        return;
-    }
-    // The shortest text that reads back as the same double.
     char buf[32];
     addAscii(buf, size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
+
+void BoundValues::addInt(qint64 v) { addNumber(v); }
+
+void BoundValues::addReal(double v) { addNumber(v); }
 
 void BoundValues::addText(QStringView s)
 {

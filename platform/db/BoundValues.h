@@ -36,6 +36,12 @@ public:
     explicit BoundValues(bool allText) : allText_(allText) {}
     // Room for count values, made once.
     void reserve(size_t count);
+    // No values, the room kept for the next statement's.
+    void clear()
+    {
+        values_.clear();
+        text_.clear();
+    }
 
     void addNull();
     void addInt(qint64 v);
@@ -52,6 +58,8 @@ public:
 
 private:
     void addAscii(const char* s, size_t n);
+    template <class Number>
+    void addNumber(Number v);
     bool allText_;
     std::vector<Value> values_;
     std::string text_;

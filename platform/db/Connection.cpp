@@ -242,6 +242,9 @@ public:
     // on it, and the statements kept on it through libpq (row statements).
     PGconn* server = nullptr;
     PgStatements kept;
+    // The values of the statement being sent; libpq has copied them when it
+    // returns, so the room serves every statement of the link.
+    BoundValues serverValues{true};
 
     // What every statement goes through first: a lost link, a reopening, the
     // tests' statement hook.
@@ -1168,7 +1171,8 @@ PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const V
                 failServer(c, sql, refusal.get());
             ++c.prepared_;
         }
-        BoundValues bound(true);
+        BoundValues& bound = k.serverValues;
+        bound.clear();
         bindAll(c, st->names, values, bound);
         Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
         PgResult r = PgStatements::run(pg, *st, bound);

@@ -212,9 +212,11 @@ private:
     int rows_;
 };
 
-PgResult own(PGresult* r) { return PgResult(r, PQclear); }
+PgResult own(PGresult* r) { return PgResult(r); }
 
 } // namespace
+
+void PgResultFree::operator()(pg_result* r) const { PQclear(r); }
 
 const PgStatements::Statement* PgStatements::find(const QString& sql)
 {

@@ -27,8 +27,11 @@ namespace db {
 
 class BoundValues;
 
-// A result of libpq's, freed with its last holder.
-using PgResult = std::shared_ptr<pg_result>;
+// A result of libpq's, freed with its holder.
+struct PgResultFree {
+    void operator()(pg_result* r) const;
+};
+using PgResult = std::unique_ptr<pg_result, PgResultFree>;
 
 class PgStatements {
 public:
