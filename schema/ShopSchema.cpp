@@ -127,12 +127,13 @@ const TableSchema& layoutTable()
 bool hasLayoutTable(db::Connection& c)
 {
     const QString& table = layoutTable().table;
-    const QVariant found =
-        c.engine() == db::Engine::SQLite
-            ? c.scalar(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = :t"), {{"t", table}})
-            : c.scalar(QStringLiteral("select 1 from pg_tables where schemaname = current_schema() and tablename = :t"),
-                       {{"t", table.toLower()}});
-    return found.isValid();
+    if (c.engine() == db::Engine::SQLite)
+        return c.scalar(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = :t"), {{"t", table}})
+            .isValid();
+    return c
+        .scalar(QStringLiteral("select 1 from pg_tables where schemaname = current_schema() and tablename = :t"),
+                {{"t", table.toLower()}})
+        .isValid();
 }
 
 // Keeps this program's layout as the database's, inside the caller's transaction.
