@@ -8,8 +8,22 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bench {
+
+// Google Benchmark's start, with the repetitions of every benchmark run in
+// turns (random interleaving): a change of the machine's load then falls on
+// a figure and its baseline alike. A flag on the command line still wins.
+inline void initializeInTurns(int argc, char** argv)
+{
+    static std::vector<char*> args;
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    args.assign(argv, argv + argc);
+    args.insert(args.begin() + 1, interleaved);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

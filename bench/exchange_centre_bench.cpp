@@ -2,8 +2,10 @@
 // row a centre transaction with the existence test and the insert. Through
 // the exchange class on each path (straight to the centre's PostgreSQL, and
 // through PgBouncer over TLS), against a bare libpq client running the same
-// statements on the same path. Needs the centre of scripts/test-centre
-// (TEST_CENTRE_DSN); each run works in a centre database of its own.
+// statements on the same path. Each figure is the median of three
+// repetitions of several iterations of kRows rows. Needs the centre of
+// scripts/test-centre (TEST_CENTRE_DSN); each run works in a centre database
+// of its own.
 #include <benchmark/benchmark.h>
 
 #include "bench/RatioReporter.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int kRows = 1000;
+constexpr int kRows = 200;
 
 struct Centre {
     testsupport::CentreEnv env;
@@ -226,16 +228,21 @@ void BareQpsql(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(ExchangeClass)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareLibpq)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareQpsql)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void figure(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+BENCHMARK(ExchangeClass)->Apply(figure);
+BENCHMARK(BareLibpq)->Apply(figure);
+BENCHMARK(BareQpsql)->Apply(figure);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInTurns(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* path : {"server:0", "server:1"}) {

@@ -2,7 +2,8 @@
 // that already holds 1 000 000 garment rows of history, against a bare
 // transaction that writes the same rows with prepared statements (the same
 // pragmas on SQLite; libpq on PostgreSQL). The PostgreSQL pair runs when
-// TEST_PG_DSN names a server. Compare the medians of each pair.
+// TEST_PG_DSN names a server. The medians of each pair and their ratio are
+// printed at the end.
 #include <benchmark/benchmark.h>
 
 #include "bench/RatioReporter.h"
@@ -368,7 +369,7 @@ int main(int argc, char** argv)
 {
     dates::PinLocalTimeZone(); // as the counter program does
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::initializeInTurns(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("order save, SQLite: ours / bare", "BM_SaveOrder_SQLite", "BM_BareTransaction_SQLite");

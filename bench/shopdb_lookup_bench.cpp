@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -237,19 +238,20 @@ public:
             schema_ = tag;
             s.searchPath = schema_;
         }
-        conn_ = std::make_unique<db::Connection>();
+        // Data kept by an earlier run is used again when it is whole; what a
+        // run left half-made or did not remove is made anew.
         const bool exists = e == Engine::SQLite ? QFileInfo::exists(s.file) : schemaExists();
-        if (exists && !keep_)
-            die("stale benchmark data: " + tag.toStdString());
-        if (e == Engine::PostgreSQL && !exists)
-            admin(QStringLiteral("create schema %1").arg(schema_));
-        if (!(exists ? conn_->open(s) : conn_->create(s)))
+        const bool reuse = exists && keep_ && ready(s);
+        if (exists && !reuse) {
+            std::fprintf(stderr, "removing %s, left by an earlier run\n", qPrintable(tag));
+            remove(s);
+        }
+        if (!reuse)
+            build(s);
+        conn_ = std::make_unique<db::Connection>();
+        if (!conn_->open(s))
             die("cannot open the benchmark database: " + conn_->lastError().toStdString());
-        if (!exists)
-            build();
-        else if (!ready())
-            die("incomplete benchmark data (remove it): " + tag.toStdString());
-        else
+        if (reuse)
             schema::ensureShopIndexes(*conn_); // kept data gets the indexes of this version
         if (e == Engine::SQLite)
             bare_ = std::make_unique<BareSqlite>(s.file);
@@ -309,14 +311,27 @@ public:
     }
 
 private:
-    bool ready()
+    // Whether the data was made to the end.
+    static bool ready(const db::ConnectionSettings& s)
     {
+        db::Connection c;
+        if (!c.open(s))
+            return false;
         try {
-            conn_->scalar(QStringLiteral("select n from bench_ready"));
+            c.scalar(QStringLiteral("select n from bench_ready"));
             return true;
         } catch (const db::Error&) {
             return false;
         }
+    }
+    void remove(const db::ConnectionSettings& s)
+    {
+        if (engine_ == Engine::PostgreSQL) {
+            admin(QStringLiteral("drop schema if exists %1 cascade").arg(schema_));
+            return;
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(s.file + QLatin1String(suffix));
     }
     bool schemaExists()
     {
@@ -335,29 +350,56 @@ private:
             die("cannot reach TEST_PG_DSN: " + a.lastError().toStdString());
         a.exec(sql);
     }
-    void build()
+    // Makes the data on a link of its own, without the time limits of a
+    // counter's statements: a generating statement runs for minutes. What a
+    // failure leaves half-made is removed.
+    void build(const db::ConnectionSettings& s)
     {
         std::fprintf(stderr, "generating %lld members on %s...\n", static_cast<long long>(n_),
                      engine_ == Engine::SQLite ? "SQLite" : "PostgreSQL");
-        if (engine_ == Engine::SQLite)
-            conn_->exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        schema::createShopDatabase(*conn_);
-        dropSearchIndexes(*conn_);
+        db::ConnectionSettings unlimited = s;
+        unlimited.watchdogMs = 0;
+        unlimited.statementTimeoutMs = 0;
+        std::string failure;
         {
-            db::Transaction tx(*conn_);
-            generate(*conn_, n_);
-            if (!tx.commit())
-                die("generation failed");
+            db::Connection c;
+            if (engine_ == Engine::PostgreSQL)
+                admin(QStringLiteral("create schema %1").arg(schema_));
+            if (!(engine_ == Engine::SQLite ? c.create(unlimited) : c.open(unlimited)))
+                failure = c.lastError().toStdString();
+            else
+                try {
+                    fill(c);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
         }
-        schema::ensureShopIndexes(*conn_);
+        if (!failure.empty()) {
+            remove(s);
+            die("generating the benchmark data failed: " + failure);
+        }
+        std::fprintf(stderr, "done.\n");
+    }
+    void fill(db::Connection& c)
+    {
+        if (engine_ == Engine::SQLite)
+            c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        schema::createShopDatabase(c);
+        dropSearchIndexes(c);
+        {
+            db::Transaction tx(c);
+            generate(c, n_);
+            if (!tx.commit())
+                throw std::runtime_error(tx.failure().toStdString());
+        }
+        schema::ensureShopIndexes(c);
         // PostgreSQL: as the server's own vacuum leaves a table after a bulk
         // load (statistics, and the pages marked for index-only reads).
-        conn_->exec(engine_ == Engine::SQLite ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
-                                              : QStringLiteral("vacuum analyze"));
+        c.exec(engine_ == Engine::SQLite ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
+                                         : QStringLiteral("vacuum analyze"));
         if (engine_ == Engine::SQLite)
-            conn_->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        conn_->exec(QStringLiteral("create table bench_ready (n integer)"));
-        std::fprintf(stderr, "done.\n");
+            c.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        c.exec(QStringLiteral("create table bench_ready (n integer)"));
     }
 
     Engine engine_;

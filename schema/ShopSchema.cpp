@@ -115,6 +115,38 @@ void addMissingTablesAndColumns(db::Connection& c, const std::vector<TableSchema
         throw db::Error(QStringLiteral("升级数据库失败"));
 }
 
+// The layout a database was last brought to. Not one of the shop's tables:
+// a backup's layout, which a restore compares, is that of the shop's tables,
+// and a backup made before a database kept its layout stays one to restore.
+const TableSchema& layoutTable()
+{
+    static const TableSchema t = plainTable("tSys_Layout", {{"nLayout", 0}});
+    return t;
+}
+
+bool hasLayoutTable(db::Connection& c)
+{
+    const QString& table = layoutTable().table;
+    if (c.engine() == db::Engine::SQLite)
+        return c.scalar(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = :t"), {{"t", table}})
+            .isValid();
+    return c
+        .scalar(QStringLiteral("select 1 from pg_tables where schemaname = current_schema() and tablename = :t"),
+                {{"t", table.toLower()}})
+        .isValid();
+}
+
+// Keeps this program's layout as the database's, inside the caller's transaction.
+void keepLayout(db::Connection& c)
+{
+    const TableSchema& t = layoutTable();
+    if (!hasLayoutTable(c))
+        for (const QString& sql : t.createStatements(c.dialect()))
+            c.exec(sql);
+    c.exec(t.deleteText());
+    c.exec(t.insertText(), {{"nLayout", kShopLayout}});
+}
+
 } // namespace
 
 std::vector<TableSchema> shopTables()
@@ -199,6 +231,7 @@ void createShopDatabase(db::Connection& c)
             c.exec(sql);
     tables::EnsureIndexes(c, tables);
     c.exec(counter::TtGroupRight::CreateUserRightViewText());
+    keepLayout(c);
     if (!tx.commit())
         throw db::Error(QStringLiteral("建库失败"));
 }
@@ -208,6 +241,24 @@ void ensureShopIndexes(db::Connection& c)
     const std::vector<TableSchema> tables = shopTables();
     addMissingTablesAndColumns(c, tables);
     tables::EnsureIndexes(c, tables);
+}
+
+int shopLayout(db::Connection& c)
+{
+    if (!hasLayoutTable(c))
+        return 0;
+    return db::Connection::readInt(c.scalar(QStringLiteral("select max(nLayout) from tSys_Layout")));
+}
+
+void upgradeShopDatabase(db::Connection& c)
+{
+    if (shopLayout(c) >= kShopLayout)
+        return;
+    ensureShopIndexes(c);
+    db::Transaction tx(c);
+    keepLayout(c);
+    if (!tx.commit())
+        throw db::Error(QStringLiteral("升级数据库失败"));
 }
 
 } // namespace schema

@@ -19,8 +19,24 @@ std::vector<tables::TableSchema> shopTables();
 // db::Error (and leaves nothing behind) on failure.
 void createShopDatabase(db::Connection& c);
 
-// Adds the indexes and search indexes that a shop database made by an
-// earlier version lacks; does nothing when it has them all. db::Error on failure.
+// Adds the tables, columns, indexes and search indexes that a shop database
+// made by an earlier version lacks; does nothing when it has them all.
+// db::Error on failure.
 void ensureShopIndexes(db::Connection& c);
+
+// The layout of the shop database this program makes: raised with every
+// change of what shopTables() and createShopDatabase() make (a table, a
+// column, an index). A database keeps the layout it was last brought to.
+inline constexpr int kShopLayout = 1;
+
+// The layout a shop database was last brought to; 0 for one made before
+// databases kept it.
+int shopLayout(db::Connection& c);
+
+// Brings a shop database of an older layout up to this program's
+// (ensureShopIndexes) and keeps the new layout in it; a database of this
+// program's layout or a newer one is left as it is, so a start reads one
+// number. db::Error on failure.
+void upgradeShopDatabase(db::Connection& c);
 
 } // namespace schema

@@ -7,6 +7,7 @@
 // administrator's start); each user's own autostart is switched in its
 // settings.
 
+#include "platform/types/DateTime.h"
 #include "platform/ui/Translations.h"
 #include "upload/uAutostart.h"
 #include "upload/uDatabase.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone(); // every date read would look at the zone file again otherwise
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrine"));
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray is not closed

@@ -3,6 +3,7 @@
 // --folder names the program folder holding the shop file data.db; the
 // executable's own folder otherwise.
 
+#include "platform/types/DateTime.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/Translations.h"
 #include "viewer/uYwdr.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    dates::PinLocalTimeZone(); // every date read would look at the zone file again otherwise
     ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     ui::installQtTranslations(app);

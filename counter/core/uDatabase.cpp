@@ -383,13 +383,13 @@ QString SettingsProblem(const TdmDatabase& dm)
 }
 
 namespace {
-// A shop database made by an earlier version gets the indexes and search
-// indexes its lookups use. A failure is shown and the connection kept: the
-// work that does not search still can be done.
+// A shop database made by an earlier version gets the tables, indexes and
+// search indexes this one uses. A failure is shown and the connection kept:
+// the work that does not search still can be done.
 void ensureIndexes(db::Connection& c)
 {
     try {
-        schema::ensureShopIndexes(c);
+        schema::upgradeShopDatabase(c);
     } catch (const db::Error& e) {
         ui::showMessage(e.text());
     }

@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace tables {
 
 void showWriteFailure(const QString& text)
@@ -28,15 +30,25 @@ bool refuseWrite(db::Connection& c, const QString& text)
     return false;
 }
 
+namespace {
+QStringView bareName(const QString& n) { return n.startsWith(u':') ? QStringView(n).sliced(1) : QStringView(n); }
+} // namespace
+
+void refuseColumnNames(const db::Params& where, const std::function<bool(QStringView)>& isColumn)
+{
+    for (const db::Param& w : where)
+        if (isColumn(bareName(w.name)))
+            throw db::Error(QStringLiteral("参数名重复: %1").arg(bareName(w.name)));
+}
+
 db::Params joinParams(db::Params columns, const db::Params& where)
 {
-    auto bare = [](const QString& n) { return n.startsWith(u':') ? n.mid(1) : n; };
-    for (const db::Param& w : where) {
-        for (const db::Param& c : columns)
-            if (bare(c.name).compare(bare(w.name), Qt::CaseInsensitive) == 0)
-                throw db::Error(QStringLiteral("参数名重复: %1").arg(bare(w.name)));
-        columns.push_back(w);
-    }
+    refuseColumnNames(where, [&](QStringView name) {
+        return std::any_of(columns.begin(), columns.end(), [&](const db::Param& c) {
+            return bareName(c.name).compare(name, Qt::CaseInsensitive) == 0;
+        });
+    });
+    columns.insert(columns.end(), where.begin(), where.end());
     return columns;
 }
 

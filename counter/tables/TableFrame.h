@@ -12,6 +12,7 @@
 // finite) fails the write before anything is sent.
 
 #include "counter/tables/TableSchema.h"
+#include "platform/db/BoundValues.h"
 #include "platform/db/Connection.h"
 #include "platform/types/Currency.h"
 
@@ -19,6 +20,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -44,6 +48,9 @@ inline QVariant boundCurrency(const Currency& c) { return QVariant::fromValue(c)
 // Parameter lists of a write joined with the caller's where values; a where
 // value that reuses a column's parameter name is refused.
 db::Params joinParams(db::Params columns, const db::Params& where);
+// Refuses (db::Error) a where value whose name, in any letter case, is one
+// of the columns' parameter names.
+void refuseColumnNames(const db::Params& where, const std::function<bool(QStringView)>& isColumn);
 
 template <class Rec>
 struct Field {
@@ -96,6 +103,22 @@ Field<Rec> col(const char* name, T Rec::*member, unsigned flags = NoFlags, const
     return Field<Rec>{c, member};
 }
 
+namespace detail {
+// Whether a field's value can fail to fit its column (Column::misfit): a
+// text of a bounded width, a number that may not be finite.
+template <class Rec>
+bool mayMisfit(const Field<Rec>& f)
+{
+    if (f.column.flags & UploadZero)
+        return false;
+    if (std::holds_alternative<QString Rec::*>(f.member))
+        return f.column.type == ColType::Text && f.column.length > 0;
+    if (std::holds_alternative<double Rec::*>(f.member))
+        return f.column.type == ColType::Float || f.column.type == ColType::Money;
+    return false;
+}
+} // namespace detail
+
 template <class Rec>
 struct TableDef {
     TableSchema schema;
@@ -125,6 +148,24 @@ struct TableDef {
             keyColumn = schema.primaryKey.first();
         if (keyExpr.isEmpty())
             keyExpr = keyColumn;
+        // The fields each write binds, in the order of its text, and those of
+        // them whose value is checked against its column.
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const Column& c = fields[i].column;
+            if (!c.isWritten())
+                continue;
+            const bool checked = detail::mayMisfit(fields[i]);
+            if (!(c.flags & NotInsertedByDefault)) {
+                insertOrder.push_back(i);
+                if (checked)
+                    insertChecked.push_back(i);
+            }
+            if (!(c.flags & UploadZeroOnUpdate)) {
+                updateOrder.push_back(i);
+                if (checked)
+                    updateChecked.push_back(i);
+            }
+        }
         // The texts every call of the frame runs, built once per class; the
         // connection keeps each one prepared.
         selectSql = schema.selectText();
@@ -138,6 +179,81 @@ struct TableDef {
     }
 
     QString selectSql, insertSql, updateSql, deleteSql, existsSql, getSql;
+    std::vector<size_t> insertOrder, updateOrder;     // indexes into fields
+    std::vector<size_t> insertChecked, updateChecked; // the same, those that can misfit
+};
+
+// A record's fields as the values of a write's text, listed by order (the
+// text's order of them), written straight into their bound form; the
+// caller's where values follow them. Upload marks always written as 0 are 0.
+template <class Rec>
+class RecordValues final : public db::ValueSource {
+public:
+    RecordValues(db::Connection& c, const Rec& r, const std::vector<Field<Rec>>& fields,
+                 const std::vector<size_t>& order, const db::Params& where = {})
+        : c_(c), r_(r), fields_(fields), order_(order), where_(where)
+    {
+    }
+
+    bool write(qsizetype position, const QString& name, db::BoundValues& out) const override
+    {
+        if (size_t(position) < order_.size() && named(fields_[order_[size_t(position)]], name))
+            return put(fields_[order_[size_t(position)]], out);
+        for (const size_t i : order_)
+            if (named(fields_[i], name))
+                return put(fields_[i], out);
+        const db::Param* p = db::findParam(where_, name, position - qsizetype(order_.size()));
+        if (p)
+            c_.bindValue(name, p->value, out);
+        return p != nullptr;
+    }
+
+    // Refuses the write, before anything reaches the engine, when one of the
+    // checked fields (in the write's order) does not fit its column (Column::misfit).
+    static void refuseMisfits(db::Connection& c, const Rec& r, const std::vector<Field<Rec>>& fields,
+                              const std::vector<size_t>& checked)
+    {
+        for (const size_t i : checked) {
+            const Field<Rec>& f = fields[i];
+            QString misfit;
+            if (const auto* text = std::get_if<QString Rec::*>(&f.member))
+                misfit = f.column.misfitText(r.**text);
+            else if (const auto* real = std::get_if<double Rec::*>(&f.member))
+                misfit = f.column.misfitReal(r.**real);
+            if (!misfit.isEmpty())
+                c.refuse(misfit);
+        }
+    }
+
+private:
+    // The column's parameter name, compared as bytes: done for every value.
+    static bool named(const Field<Rec>& f, const QString& name)
+    {
+        const QString& column = f.column.name;
+        return column.size() == name.size() &&
+               std::memcmp(column.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0;
+    }
+    bool put(const Field<Rec>& f, db::BoundValues& out) const
+    {
+        if (f.column.flags & UploadZero)
+            out.addInt(0);
+        else
+            std::visit([&](auto m) { put(r_.*m, out); }, f.member);
+        return true;
+    }
+    static void put(const QString& v, db::BoundValues& out) { v.isNull() ? out.addNull() : out.addText(v); }
+    static void put(int v, db::BoundValues& out) { out.addInt(v); }
+    static void put(double v, db::BoundValues& out) { out.addReal(v); }
+    static void put(const Currency& v, db::BoundValues& out) { out.addMoney(v); }
+    static void put(const QDateTime& v, db::BoundValues& out) { v.isValid() ? out.addDateTime(v) : out.addNull(); }
+    static void put(const QByteArray& v, db::BoundValues& out) { v.isNull() ? out.addNull() : out.addBlob(v); }
+    static void put(bool v, db::BoundValues& out) { out.addInt(v ? 1 : 0); }
+
+    db::Connection& c_;
+    const Rec& r_;
+    const std::vector<Field<Rec>>& fields_;
+    const std::vector<size_t>& order_;
+    const db::Params& where_;
 };
 
 template <class Rec>
@@ -183,13 +299,26 @@ protected:
     // that has them, with a using-declaration in its public section.
     bool InsertRecord(const Rec& r)
     {
-        return write([&] { Connection.exec(Def().insertSql, bindRecord(r, true)); });
+        const TableDef<Rec>& d = Def();
+        return write([&] {
+            RecordValues<Rec>::refuseMisfits(Connection, r, d.fields, d.insertChecked);
+            Connection.exec(d.insertSql, RecordValues<Rec>(Connection, r, d.fields, d.insertOrder));
+        });
     }
 
     bool UpdateRecord(const Rec& r, const db::Where& where)
     {
-        return write(
-            [&] { Connection.exec(Def().updateSql + where.text, joinParams(bindRecord(r, false), where.params)); });
+        const TableDef<Rec>& d = Def();
+        return write([&] {
+            RecordValues<Rec>::refuseMisfits(Connection, r, d.fields, d.updateChecked);
+            refuseColumnNames(where.params, [&](QStringView name) {
+                return std::any_of(d.updateOrder.begin(), d.updateOrder.end(), [&](size_t i) {
+                    return d.fields[i].column.name.compare(name, Qt::CaseInsensitive) == 0;
+                });
+            });
+            Connection.exec(d.updateSql + where.text,
+                            RecordValues<Rec>(Connection, r, d.fields, d.updateOrder, where.params));
+        });
     }
 
     bool DeleteRecords(const db::Where& where = {})
@@ -362,6 +491,7 @@ protected:
     db::Params bindRecord(const Rec& r, bool forInsert) const
     {
         db::Params p;
+        p.reserve(Def().fields.size());
         for (const Field<Rec>& f : Def().fields) {
             const Column& c = f.column;
             if (!c.isWritten())

@@ -127,22 +127,35 @@ QString Column::misfit(const QVariant& value) const
 {
     if (value.isNull())
         return {};
-    if (type == ColType::Text && length > 0 && value.metaType().id() == QMetaType::QString) {
-        // Characters as the server counts them, not UTF-16 units.
-        const QString text = value.toString();
-        const qsizetype chars = text.size() - std::count_if(text.cbegin(), text.cend(),
-                                                            [](QChar ch) { return ch.isLowSurrogate(); });
-        if (chars > length)
-            return QStringLiteral("“%1”的内容过长(%2个字,最多%3个字),请缩短后重试").arg(name).arg(chars).arg(length);
-    }
-    if ((type == ColType::Float || type == ColType::Money) && value.metaType().id() == QMetaType::Double) {
-        const double v = value.toDouble();
-        if (!std::isfinite(v))
-            return QStringLiteral("“%1”的数值无效,请检查后重试").arg(name);
-        // Money columns keep 15 digits before the point.
-        if (type == ColType::Money && std::fabs(v) >= 1e15)
-            return QStringLiteral("“%1”的数值超出范围,请检查后重试").arg(name);
-    }
+    if (value.metaType().id() == QMetaType::QString)
+        return misfitText(*static_cast<const QString*>(value.constData()));
+    if (value.metaType().id() == QMetaType::Double)
+        return misfitReal(value.toDouble());
+    return {};
+}
+
+QString Column::misfitText(const QString& text) const
+{
+    // No text has more characters than UTF-16 units: only a longer one is counted.
+    if (type != ColType::Text || length <= 0 || text.size() <= length)
+        return {};
+    // Characters as the server counts them, not UTF-16 units.
+    const qsizetype chars =
+        text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar ch) { return ch.isLowSurrogate(); });
+    if (chars > length)
+        return QStringLiteral("“%1”的内容过长(%2个字,最多%3个字),请缩短后重试").arg(name).arg(chars).arg(length);
+    return {};
+}
+
+QString Column::misfitReal(double value) const
+{
+    if (type != ColType::Float && type != ColType::Money)
+        return {};
+    if (!std::isfinite(value))
+        return QStringLiteral("“%1”的数值无效,请检查后重试").arg(name);
+    // Money columns keep 15 digits before the point.
+    if (type == ColType::Money && std::fabs(value) >= 1e15)
+        return QStringLiteral("“%1”的数值超出范围,请检查后重试").arg(name);
     return {};
 }
 

@@ -40,6 +40,9 @@ struct Column {
     // longer than length characters; a number that is not finite, or money
     // beyond 15 digits before the point); empty when it fits.
     QString misfit(const QVariant& value) const;
+    // The same for a text and for a number, as a record's field holds them.
+    QString misfitText(const QString& text) const;
+    QString misfitReal(double value) const;
     bool isTableColumn() const { return !(flags & Joined); }
     bool isSelected() const { return !(flags & Hidden); }
     bool isWritten() const

@@ -1,8 +1,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DayAndTime.h"
 
+#include "platform/db/BoundValues.h"
 #include "platform/db/CommitOutcome.h"
 #include "platform/db/Failure.h"
+#include "platform/db/PgStatements.h"
+#include "platform/db/TextKey.h"
 #include "platform/db/Watchdog.h"
 
 #include <QAtomicInt>
@@ -20,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
@@ -147,14 +151,20 @@ Kind kindOf(const QString& sql)
             break;
         }
     }
-    qsizetype e = i;
-    while (e < n && sql.at(e).isLetter())
-        ++e;
-    const QString word = sql.mid(i, e - i).toLower();
-    if (word == u"select" || word == u"insert" || word == u"update" || word == u"delete" || word == u"with" ||
-        word == u"values")
+    // The first word in lower case; every word that decides is short and plain.
+    char word[7] = {};
+    for (size_t k = 0; k < sizeof word; ++k, ++i) {
+        const char16_t ch = i < n ? sql.at(i).unicode() : u' ';
+        if ((ch | 0x20) < u'a' || (ch | 0x20) > u'z')
+            break;
+        if (k + 1 == sizeof word)
+            return Kind::Other;
+        word[k] = char(ch | 0x20);
+    }
+    const auto is = [&word](const char* w) { return std::strcmp(word, w) == 0; };
+    if (is("select") || is("insert") || is("update") || is("delete") || is("with") || is("values"))
         return Kind::Cached;
-    if (word == u"create" || word == u"alter" || word == u"drop")
+    if (is("create") || is("alter") || is("drop"))
         return Kind::Schema;
     return Kind::Other;
 }
@@ -162,10 +172,12 @@ Kind kindOf(const QString& sql)
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// The text with each ":name" placeholder replaced by "?", and the names in
-// the order they stand (a name used twice is listed twice). Quoted texts and
-// PostgreSQL's "::" casts are left as they are; comments are left out.
-QString toPositional(const QString& sql, QStringList& names)
+// The text with each ":name" placeholder replaced by "?" (numbered "$1",
+// "$2", ... for libpq), and the names in the order they stand (a name used
+// twice is listed twice, as two parameters: the server may read the two
+// places as different types). Quoted texts and PostgreSQL's "::" casts are
+// left as they are; comments are left out.
+QString toPositional(const QString& sql, QStringList& names, bool numbered = false)
 {
     QString out;
     out.reserve(sql.size());
@@ -195,7 +207,10 @@ QString toPositional(const QString& sql, QStringList& names)
             while (e < n && isIdentChar(sql.at(e)))
                 ++e;
             names << sql.mid(i + 1, e - i - 1);
-            out += u'?';
+            if (numbered)
+                out += u'$' + QString::number(names.size());
+            else
+                out += u'?';
             i = e;
         } else {
             out += c;
@@ -203,29 +218,6 @@ QString toPositional(const QString& sql, QStringList& names)
         }
     }
     return out;
-}
-
-// The value of a parameter by name; callers mostly list their values in the
-// order the text names them, so the one at the same position is tried first.
-const Param* findParam(const Params& params, const QString& name, qsizetype hint = -1)
-{
-    if (hint >= 0 && size_t(hint) < params.size()) {
-        const Param& p = params[size_t(hint)];
-        const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
-        if (bare == name)
-            return &p;
-    }
-    for (const Param& p : params) {
-        const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
-        if (bare == name)
-            return &p;
-    }
-    for (const Param& p : params) {
-        const QStringView bare = p.name.startsWith(u':') ? QStringView(p.name).sliced(1) : QStringView(p.name);
-        if (bare.compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    }
-    return nullptr;
 }
 
 struct Statement {
@@ -259,7 +251,7 @@ struct LiteStatement {
 class Connection::Cache {
 public:
     QSqlDatabase db;
-    std::unordered_map<QString, std::unique_ptr<Statement>> byText;
+    std::unordered_map<QString, std::unique_ptr<Statement>, TextKeyHash> byText;
     quint64 tick = 0;
     // SQLite: the driver's own handle, and the statements that return no rows
     // or one value, run on it without the driver. They are reset after every
@@ -268,7 +260,14 @@ public:
     sqlite3* lite = nullptr;
     // Shared with a row loop that is reading one, so that a statement taken
     // out of the cache meanwhile is finalized only when its reader is done.
-    std::unordered_map<QString, std::shared_ptr<LiteStatement>> liteByText;
+    std::unordered_map<QString, std::shared_ptr<LiteStatement>, TextKeyHash> liteByText;
+    // PostgreSQL: the driver's link, taken when a kept statement first runs
+    // on it, and the statements kept on it through libpq (row statements).
+    PGconn* server = nullptr;
+    PgStatements kept;
+    // The values of the statement being sent; libpq has copied them when it
+    // returns, so the room serves every statement of the link.
+    BoundValues serverValues{true};
 
     // What every statement goes through first: a lost link, a reopening, the
     // tests' statement hook.
@@ -276,36 +275,55 @@ public:
     // Through the driver, kept prepared by text (cached kinds).
     static Lease runQuery(Connection& c, const QString& sql, const Params& params, int kind,
                           Numerics numerics = Numerics::AsDouble);
+    // Every value of a statement in the form the engine's client library
+    // takes, in the order of names; the params must outlive the run.
+    static void bindAll(Connection& c, const QStringList& names, const ValueSource& values, BoundValues& out);
+    // An integer for a 32-bit column, or the statement fails.
+    static int checkedInt(Connection& c, const QString& name, const QVariant& v);
+    // PostgreSQL: whether the text runs through libpq itself: a row
+    // statement, kept prepared, or another without values, run as it stands.
+    static bool onServer(const Connection& c, const QString& sql, int kind);
+    // PostgreSQL: runs a statement through libpq; its result, or the
+    // statement fails.
+    static PgResult runServer(Connection& c, const QString& sql, const ValueSource& values, int kind);
+    [[noreturn]] static void failServer(Connection& c, const QString& sql, const pg_result* r);
     // SQLite: runs the statement on the driver's handle; false when the text
     // is one the driver must run.
-    static bool runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes);
+    static bool runLite(Connection& c, const QString& sql, const ValueSource& values, QVariant* first, int* changes);
     // SQLite: reads the rows of a select on the driver's handle; false when
     // the text is one the driver must run.
-    static bool selectLite(Connection& c, const QString& sql, const Params& params,
+    static bool selectLite(Connection& c, const QString& sql, const ValueSource& values,
                            const std::function<void(const QSqlQuery&)>& onRow);
     // The prepared statement for a text (null when the driver must run it); a
     // second one of its own when the cached one is being read.
     static std::shared_ptr<LiteStatement> liteStatement(Connection& c, const QString& sql);
-    // Binds every parameter; the values and texts keep what is bound alive.
-    static void bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const Params& params,
-                               std::vector<QVariant>& values, std::vector<QString>& texts);
+    // Binds every parameter; values keeps what is bound alive.
+    static void bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const ValueSource& values,
+                               BoundValues& out);
     // The statement for a text with its parameters bound; null when the
     // driver must run the text.
-    static std::shared_ptr<LiteStatement> boundLite(Connection& c, const QString& sql, const Params& params,
-                                                    std::vector<QVariant>& values, std::vector<QString>& texts);
+    static std::shared_ptr<LiteStatement> boundLite(Connection& c, const QString& sql, const ValueSource& values,
+                                                    BoundValues& out);
+    // A source's values as the driver takes them, for a text it must run.
+    static Params paramsOf(const QString& sql, const ValueSource& values);
+    // Connection::exec with values from either kind of source; params are
+    // the caller's own, when it gave them so.
+    static int exec(Connection& c, const QString& sql, const ValueSource& values, const Params* params);
     [[noreturn]] static void failLite(Connection& c, const QString& sql, int code);
 
+    // The link is closed or lost: its statements went with it.
     void clear()
     {
-        liteByText.clear();
-        // A statement still being read (a select whose row handler changed the
-        // schema) is left to its reader.
-        for (auto it = byText.begin(); it != byText.end();) {
-            if (it->second->busy)
-                it->second.release()->busy = false; // freed by the lease that holds it
-            it = byText.erase(it);
-        }
-        retired.clear();
+        dropAll();
+        kept.forgetAll();
+        server = nullptr;
+    }
+    // The schema changed: prepared texts may no longer fit.
+    void schemaChanged()
+    {
+        dropAll();
+        kept.retireAll();
+        kept.flushRetired(server);
     }
     // Takes a statement out of use. Inside a transaction the server may refuse
     // to free it (PostgreSQL ignores everything after a failure until the
@@ -313,6 +331,7 @@ public:
     void drop(const QString& sql, bool inTransaction)
     {
         liteByText.erase(sql);
+        kept.retire(sql);
         auto it = byText.find(sql);
         if (it == byText.end() || it->second->busy)
             return;
@@ -325,6 +344,18 @@ public:
     void makeRoom() { makeRoomIn(byText); }
 
 private:
+    void dropAll()
+    {
+        liteByText.clear();
+        // A statement still being read (a select whose row handler changed the
+        // schema) is left to its reader.
+        for (auto it = byText.begin(); it != byText.end();) {
+            if (it->second->busy)
+                it->second.release()->busy = false; // freed by the lease that holds it
+            it = byText.erase(it);
+        }
+        retired.clear();
+    }
     // Frees the least recently used statements that are not being read until
     // there is room for one more.
     template <class Map>
@@ -611,33 +642,13 @@ void Connection::ensureLink()
 }
 
 namespace {
-// The stored form "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: the
-// general formatter reads its pattern anew for every value bound.
+// The stored form "yyyy-MM-dd HH:mm:ss.zzz".
 QString storedForm(const QDateTime& dt)
 {
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    if (d.year() < 1 || d.year() > 9999)
+    char out[23];
+    if (!writeStoredForm(dt, out))
         return dt.toString(QString::fromLatin1(kDateTimeFormat));
-    char16_t out[23];
-    auto put = [&](int pos, int value, int width) {
-        for (int i = pos + width - 1; i >= pos; --i, value /= 10)
-            out[i] = char16_t(u'0' + value % 10);
-    };
-    put(0, d.year(), 4);
-    out[4] = u'-';
-    put(5, d.month(), 2);
-    out[7] = u'-';
-    put(8, d.day(), 2);
-    out[10] = u' ';
-    put(11, t.hour(), 2);
-    out[13] = u':';
-    put(14, t.minute(), 2);
-    out[16] = u':';
-    put(17, t.second(), 2);
-    out[19] = u'.';
-    put(20, t.msec(), 3);
-    return QString(reinterpret_cast<const QChar*>(out), 23);
+    return QString::fromLatin1(out, 23);
 }
 } // namespace
 
@@ -677,19 +688,22 @@ QVariant Connection::toBound(const QString& name, const QVariant& v)
     case QMetaType::Long:
     case QMetaType::ULongLong:
     case QMetaType::ULong:
-    case QMetaType::UInt: {
-        // Integer columns are 32 bits on both engines; SQLite would keep a
-        // larger value and hand it back wrapped.
-        bool ok = false;
-        const qlonglong i = v.toLongLong(&ok);
-        const bool unsignedTooLarge =
-            v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max());
-        if (!ok || unsignedTooLarge || i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-            fail(QStringLiteral("数值超出范围: %1").arg(name));
-        return int(i);
-    }
+    case QMetaType::UInt: return Cache::checkedInt(*this, name, v);
     default: return v;
     }
+}
+
+int Connection::Cache::checkedInt(Connection& c, const QString& name, const QVariant& v)
+{
+    // Integer columns are 32 bits on both engines; SQLite would keep a
+    // larger value and hand it back wrapped.
+    bool ok = false;
+    const qlonglong i = v.toLongLong(&ok);
+    const bool unsignedTooLarge =
+        v.metaType().id() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max());
+    if (!ok || unsignedTooLarge || i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        c.fail(QStringLiteral("数值超出范围: %1").arg(name));
+    return int(i);
 }
 
 void Connection::fail(const QString& text, const QString& nativeCode)
@@ -778,31 +792,17 @@ bool isNullValue(const QVariant& v)
     }
 }
 
-// Binds as the driver does; the value (and a text's characters) must live
-// until the statement has run.
-int bindLite(sqlite3_stmt* st, int i, const QVariant& v, QString& text)
+// Binds one value; what it points at lives until the statement has run.
+int bindLite(sqlite3_stmt* st, int i, const BoundValues& values, const BoundValues::Value& v)
 {
-    if (isNullValue(v))
-        return sqlite3_bind_null(st, i);
-    switch (v.metaType().id()) {
-    case QMetaType::QByteArray: {
-        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
-        return sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_STATIC);
+    switch (v.kind) {
+    case BoundValues::Kind::Null: return sqlite3_bind_null(st, i);
+    case BoundValues::Kind::Int: return sqlite3_bind_int64(st, i, v.integer);
+    case BoundValues::Kind::Real: return sqlite3_bind_double(st, i, v.real);
+    case BoundValues::Kind::Blob: return sqlite3_bind_blob(st, i, v.blob->constData(), int(v.blob->size()), SQLITE_STATIC);
+    case BoundValues::Kind::Text: break;
     }
-    case QMetaType::Int:
-    case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toInt());
-    case QMetaType::Double: return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong: return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::QDateTime: text = v.toDateTime().toString(Qt::ISODateWithMs); break;
-    case QMetaType::QTime: text = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")); break;
-    case QMetaType::QString: {
-        const QString* s = static_cast<const QString*>(v.constData());
-        return sqlite3_bind_text16(st, i, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
-    }
-    default: text = v.toString(); break;
-    }
-    return sqlite3_bind_text16(st, i, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+    return sqlite3_bind_text(st, i, values.textOf(v), int(v.size), SQLITE_STATIC);
 }
 
 } // namespace
@@ -856,21 +856,96 @@ std::shared_ptr<LiteStatement> Connection::Cache::liteStatement(Connection& c, c
     return fresh->st ? fresh : nullptr;
 }
 
-void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const Params& params,
-                                       std::vector<QVariant>& values, std::vector<QString>& texts)
+namespace {
+// A caller's values by name.
+class ParamSource final : public ValueSource {
+public:
+    ParamSource(Connection& c, const Params& params) : c_(c), params_(params) {}
+    bool write(qsizetype position, const QString& name, BoundValues& out) const override
+    {
+        const Param* p = findParam(params_, name, position);
+        if (p)
+            c_.bindValue(name, p->value, out);
+        return p != nullptr;
+    }
+
+private:
+    Connection& c_;
+    const Params& params_;
+};
+} // namespace
+
+void Connection::Cache::bindAll(Connection& c, const QStringList& names, const ValueSource& values, BoundValues& out)
+{
+    out.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (!values.write(i, names[i], out))
+            c.fail(QStringLiteral("参数未绑定: %1").arg(names[i]));
+}
+
+Params Connection::Cache::paramsOf(const QString& sql, const ValueSource& values)
+{
+    QStringList names;
+    toPositional(sql, names);
+    Params out;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        BoundValues one(false);
+        if (!values.write(i, names[i], one))
+            continue; // told as unbound where the driver binds them
+        const BoundValues::Value& v = one.values().front();
+        QVariant value;
+        switch (v.kind) {
+        case BoundValues::Kind::Null: break;
+        case BoundValues::Kind::Int: value = v.integer; break;
+        case BoundValues::Kind::Real: value = v.real; break;
+        case BoundValues::Kind::Text: value = QString::fromUtf8(one.textOf(v), qsizetype(v.size)); break;
+        case BoundValues::Kind::Blob: value = *v.blob; break;
+        }
+        out.push_back({names[i], value});
+    }
+    return out;
+}
+
+// As toBound, without a value in between: what the driver would be handed,
+// written in the form the client library takes.
+void Connection::bindValue(const QString& name, const QVariant& v, BoundValues& out)
+{
+    Connection& c = *this;
+    if (isNullValue(v))
+        return out.addNull();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return out.addMoney(*static_cast<const Currency*>(v.constData()));
+    switch (v.metaType().id()) {
+    case QMetaType::QString: return out.addText(*static_cast<const QString*>(v.constData()));
+    case QMetaType::Int: return out.addInt(*static_cast<const int*>(v.constData()));
+    case QMetaType::Bool: return out.addInt(v.toBool() ? 1 : 0);
+    case QMetaType::Double: return out.addReal(v.toDouble());
+    case QMetaType::QDateTime: return out.addDateTime(v.toDateTime());
+    case QMetaType::QDate: return out.addDateTime(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt: return out.addInt(Cache::checkedInt(c, name, v));
+    case QMetaType::QByteArray: return out.addBlob(*static_cast<const QByteArray*>(v.constData()));
+    case QMetaType::QTime: return out.addText(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default: return out.addText(v.toString());
+    }
+}
+
+void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteStatement& st, const ValueSource& values,
+                                       BoundValues& out)
 {
     sqlite3_stmt* const s = st.st;
-    const qsizetype n = st.names.size();
-    values.resize(static_cast<size_t>(n));
-    texts.resize(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        const Param* p = findParam(params, st.names[i], i);
-        if (!p) {
-            sqlite3_clear_bindings(s);
-            c.fail(QStringLiteral("参数未绑定: %1").arg(st.names[i]));
-        }
-        values[size_t(i)] = c.toBound(st.names[i], p->value);
-        const int rc = bindLite(s, int(i + 1), values[size_t(i)], texts[size_t(i)]);
+    try {
+        bindAll(c, st.names, values, out);
+    } catch (...) {
+        sqlite3_clear_bindings(s);
+        throw;
+    }
+    int i = 0;
+    for (const BoundValues::Value& v : out.values()) {
+        const int rc = bindLite(s, ++i, out, v);
         if (rc != SQLITE_OK) {
             sqlite3_clear_bindings(s);
             failLite(c, sql, rc);
@@ -878,22 +953,22 @@ void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteSt
     }
 }
 
-std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql, const Params& params,
-                                                            std::vector<QVariant>& values, std::vector<QString>& texts)
+std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql, const ValueSource& values,
+                                                            BoundValues& out)
 {
     std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
     if (st) {
         st->lastUse = ++c.cache_->tick;
-        bindLiteParams(c, sql, *st, params, values, texts);
+        bindLiteParams(c, sql, *st, values, out);
     }
     return st;
 }
 
-bool Connection::Cache::runLite(Connection& c, const QString& sql, const Params& params, QVariant* first, int* changes)
+bool Connection::Cache::runLite(Connection& c, const QString& sql, const ValueSource& values, QVariant* first,
+                                int* changes)
 {
-    std::vector<QVariant> values;
-    std::vector<QString> texts;
-    const std::shared_ptr<LiteStatement> st = boundLite(c, sql, params, values, texts);
+    BoundValues bound(false);
+    const std::shared_ptr<LiteStatement> st = boundLite(c, sql, values, bound);
     if (!st)
         return false;
     sqlite3_stmt* const s = st->st;
@@ -984,12 +1059,11 @@ private:
 
 } // namespace
 
-bool Connection::Cache::selectLite(Connection& c, const QString& sql, const Params& params,
+bool Connection::Cache::selectLite(Connection& c, const QString& sql, const ValueSource& values,
                                    const std::function<void(const QSqlQuery&)>& onRow)
 {
-    std::vector<QVariant> values;
-    std::vector<QString> texts;
-    const std::shared_ptr<LiteStatement> st = boundLite(c, sql, params, values, texts);
+    BoundValues bound(false);
+    const std::shared_ptr<LiteStatement> st = boundLite(c, sql, values, bound);
     if (!st)
         return false;
     sqlite3_stmt* const s = st->st;
@@ -1050,7 +1124,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
         if (!ok)
             c.failStatement(sql, q.lastError());
         if (kind == Kind::Schema)
-            c.cache_->clear();
+            c.cache_->schemaChanged();
         return Lease(std::move(own));
     }
 
@@ -1096,14 +1170,93 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
     return own ? Lease(std::move(own)) : Lease(st);
 }
 
+bool Connection::Cache::onServer(const Connection& c, const QString& sql, int kind)
+{
+    if (c.engine() != Engine::PostgreSQL)
+        return false;
+    if (Kind(kind) == Kind::Cached)
+        return true;
+    QStringList names;
+    toPositional(sql, names);
+    return names.isEmpty();
+}
+
+PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const ValueSource& values, int kind)
+{
+    Cache& k = *c.cache_;
+    if (!k.server)
+        k.server = c.serverHandle();
+    PGconn* const pg = k.server;
+    k.kept.flushRetired(pg);
+    if (Kind(kind) != Kind::Cached) {
+        // A transaction's begin or end, a lock, a setting, a schema change:
+        // once, as it stands.
+        Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
+        PgResult r = PgStatements::runOnce(pg, sql);
+        c.timedOut_ = watched.end();
+        if (!succeeded(r.get()))
+            failServer(c, sql, r.get());
+        if (Kind(kind) == Kind::Schema)
+            k.schemaChanged();
+        return r;
+    }
+    for (bool firstTry = true;; firstTry = false) {
+        const PgStatements::Statement* st = k.kept.find(sql);
+        if (!st) {
+            QStringList names;
+            const QString positional = toPositional(sql, names, true);
+            PgResult refusal;
+            Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
+            st = k.kept.prepare(pg, sql, positional, std::move(names), &refusal);
+            c.timedOut_ = watched.end();
+            if (!st)
+                failServer(c, sql, refusal.get());
+            ++c.prepared_;
+        }
+        BoundValues& bound = k.serverValues;
+        bound.clear();
+        bindAll(c, st->names, values, bound);
+        Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
+        PgResult r = PgStatements::run(pg, *st, bound);
+        c.timedOut_ = watched.end();
+        if (succeeded(r.get()))
+            return r;
+        // A pooled link that handed the session to a server connection which
+        // never saw the statement: prepared again once, where no transaction
+        // went with the refusal.
+        if (firstTry && c.depth_ == 0 && !c.timedOut_ && sqlState(r.get()) == QLatin1String("26000") &&
+            !c.linkBroken()) {
+            k.kept.retire(sql);
+            continue;
+        }
+        failServer(c, sql, r.get());
+    }
+}
+
+void Connection::Cache::failServer(Connection& c, const QString& sql, const pg_result* r)
+{
+    // In the words of the driver, so that every failure is told one way.
+    c.failStatement(sql, QSqlError(QStringLiteral("QPSQL: Unable to create query"), failureText(c.cache_->server, r),
+                                   QSqlError::StatementError, sqlState(r)));
+}
+
 int Connection::exec(const QString& sql, const Params& params)
 {
-    Cache::beforeStatement(*this, sql);
+    return Cache::exec(*this, sql, ParamSource(*this, params), &params);
+}
+
+int Connection::exec(const QString& sql, const ValueSource& values) { return Cache::exec(*this, sql, values, nullptr); }
+
+int Connection::Cache::exec(Connection& c, const QString& sql, const ValueSource& values, const Params* params)
+{
+    beforeStatement(c, sql);
     const Kind kind = kindOf(sql);
     int changes = 0;
-    if (cache_->lite && kind != Kind::Schema && Cache::runLite(*this, sql, params, nullptr, &changes))
+    if (c.cache_->lite && kind != Kind::Schema && runLite(c, sql, values, nullptr, &changes))
         return changes;
-    Lease l = Cache::runQuery(*this, sql, params, int(kind));
+    if (onServer(c, sql, int(kind)))
+        return rowsTouched(runServer(c, sql, values, int(kind)).get());
+    Lease l = runQuery(c, sql, params ? *params : paramsOf(sql, values), int(kind));
     return l.query().numRowsAffected();
 }
 
@@ -1159,8 +1312,16 @@ void Connection::selectOnce(const QString& sql, const Params& params,
 {
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
-    if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, params, onRow))
+    const ParamSource values(*this, params);
+    if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, values, onRow))
         return;
+    if (Cache::onServer(*this, sql, int(kind))) {
+        QSqlQuery q(pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values, int(kind)),
+                           numerics == Numerics::Exact));
+        while (q.next())
+            onRow(q);
+        return;
+    }
     Lease l = Cache::runQuery(*this, sql, params, int(kind), numerics);
     QSqlQuery& q = l.query();
     while (q.next())
@@ -1174,8 +1335,13 @@ QVariant Connection::scalarOnce(const QString& sql, const Params& params)
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
     QVariant value;
-    if (cache_->lite && kind != Kind::Schema && Cache::runLite(*this, sql, params, &value, nullptr))
+    const ParamSource values(*this, params);
+    if (cache_->lite && kind != Kind::Schema && Cache::runLite(*this, sql, values, &value, nullptr))
         return value;
+    if (Cache::onServer(*this, sql, int(kind))) {
+        const PgResult r = Cache::runServer(*this, sql, values, int(kind));
+        return PQntuples(r.get()) > 0 && PQnfields(r.get()) > 0 ? pgValue(r.get(), 0, 0, false) : QVariant();
+    }
     Lease l = Cache::runQuery(*this, sql, params, int(kind));
     QSqlQuery& q = l.query();
     if (q.next())

@@ -25,6 +25,8 @@ struct pg_conn;
 
 namespace db {
 
+class BoundValues;
+class ValueSource;
 class Watchdog;
 
 class Error : public std::runtime_error {
@@ -91,6 +93,12 @@ public:
 
     // Runs a statement that returns no rows; returns the number of rows touched.
     int exec(const QString& sql, const Params& params = {});
+    // The same with values the caller writes straight into their bound form
+    // (a record's fields).
+    int exec(const QString& sql, const ValueSource& values);
+    // Writes a caller's value in its bound form, as exec binds it; a number an
+    // integer column cannot hold fails the statement (db::Error).
+    void bindValue(const QString& name, const QVariant& v, BoundValues& out);
     // Runs a select and calls onRow for each row in result order.
     void select(const QString& sql, const Params& params, const std::function<void(const QSqlQuery&)>& onRow,
                 Numerics numerics = Numerics::AsDouble);

@@ -18,6 +18,11 @@ using Params = std::vector<Param>;
 
 // Gives the parameter of that name the value, adding it when missing.
 void SetParam(Params& params, const QString& name, const QVariant& value);
+// The parameter a statement's ":name" (given without the ':') takes: the one
+// named so with or without the ':', else one named so in other letter case;
+// hint is the position where the caller most likely listed it. Null when
+// there is none.
+const Param* findParam(const Params& params, const QString& name, qsizetype hint = -1);
 
 // A condition text (" where x=:a order by y", may be empty) with its values.
 struct Where {

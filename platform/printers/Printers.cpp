@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace printers {
 
@@ -34,6 +38,34 @@ const QLatin1String kPdfPrefix("pdf:");
 // Set while a read of the printer list runs, cleared by the read when it
 // ends: a read given up on keeps it set, and no second read starts behind it.
 std::atomic<bool> listReading{false};
+
+std::function<QStringList()> listSource()
+{
+    if (source())
+        return source();
+    return [] { return QPrinterInfo::availablePrinterNames(); };
+}
+
+// A read started ahead of the first installedPrinterNames, shared with the
+// thread that reads.
+struct EarlyRead {
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false;
+    QStringList names;
+
+    QStringList wait()
+    {
+        std::unique_lock lock(m);
+        ended.wait(lock, [this] { return done; });
+        return names;
+    }
+};
+std::shared_ptr<EarlyRead>& earlyRead()
+{
+    static std::shared_ptr<EarlyRead> e; // on the window's thread only
+    return e;
+}
 
 QString pdfPath(const QString& folder, const QString& jobName)
 {
@@ -65,13 +97,39 @@ std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& pd
 }
 } // namespace
 
-QStringList installedPrinterNames(int timeoutMs)
+void startReadingInstalledPrinters()
 {
     if (listReading.exchange(true))
+        return;
+    auto e = std::make_shared<EarlyRead>();
+    earlyRead() = e;
+    std::thread([e, read = listSource()] {
+        QStringList names = read();
+        {
+            std::lock_guard lock(e->m);
+            e->names = std::move(names);
+            e->done = true;
+        }
+        listReading = false;
+        e->ended.notify_all();
+    }).detach();
+}
+
+QStringList installedPrinterNames(int timeoutMs)
+{
+    if (const std::shared_ptr<EarlyRead> e = std::exchange(earlyRead(), nullptr)) {
+        {
+            std::lock_guard lock(e->m);
+            if (e->done)
+                return e->names;
+        }
+        auto names = std::make_shared<QStringList>();
+        const bool done = offthread::runFor(timeoutMs, [e, names] { *names = e->wait(); });
+        return done ? *names : QStringList();
+    }
+    if (listReading.exchange(true))
         return {};
-    std::function<QStringList()> read = source();
-    if (!read)
-        read = [] { return QPrinterInfo::availablePrinterNames(); };
+    std::function<QStringList()> read = listSource();
     auto names = std::make_shared<QStringList>();
     const bool done = offthread::runFor(timeoutMs, [read, names] {
         struct Ended {

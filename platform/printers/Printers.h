@@ -20,6 +20,11 @@ inline constexpr int kPrinterListTimeoutMs = 3000;
 // that does not answer never holds the window: empty when the list did not
 // come within timeoutMs, and at once while a read given up on still waits.
 QStringList installedPrinterNames(int timeoutMs = kPrinterListTimeoutMs);
+// Starts reading the list now, off the window's thread, for the next
+// installedPrinterNames to take (waiting the rest of its time for it):
+// called at program start, the print service's libraries load and the list
+// comes while the program makes its first window. Nothing while a read runs.
+void startReadingInstalledPrinters();
 // Position of a printer among the installed ones by exact name, -1 when absent.
 int indexOfPrinter(const QString& name);
 int indexOfPrinter(const QString& name, const QStringList& installed);

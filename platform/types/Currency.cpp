@@ -144,25 +144,34 @@ std::optional<Currency> Currency::parse(QStringView text)
     return Currency(*r);
 }
 
+int Currency::toChars(char* out, int decimals) const
+{
+    decimals = decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals);
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
+    // Rounded half away from zero to the decimals kept, on the magnitude
+    // (unsigned, since the smallest raw value has no positive counterpart).
+    const bool neg = raw_ < 0;
+    std::uint64_t v = neg ? 0 - std::uint64_t(raw_) : std::uint64_t(raw_);
+    const std::uint64_t drop = kPow10[4 - decimals];
+    v = v / drop + (2 * (v % drop) >= drop ? 1 : 0);
+    char* p = out;
+    if (neg && v != 0)
+        *p++ = '-';
+    p = std::to_chars(p, out + kMaxChars, v / kPow10[decimals]).ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::uint64_t frac = v % kPow10[decimals];
+        for (int i = decimals - 1; i >= 0; --i, frac /= 10)
+            p[i] = char('0' + frac % 10);
+        p += decimals;
+    }
+    return int(p - out);
+}
+
 QString Currency::toString(int decimals) const
 {
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals > 4)
-        decimals = 4;
-    i128 v = scaleRound(raw_, decimals - 4).value_or(0); // never out of range
-    const bool neg = v < 0;
-    if (neg)
-        v = -v;
-    std::int64_t unitScale = 1;
-    for (int i = 0; i < decimals; ++i)
-        unitScale *= 10;
-    const auto units = std::int64_t(v / unitScale);
-    const auto frac = std::int64_t(v % unitScale);
-    QString s = (neg ? QStringLiteral("-") : QString()) + QString::number(units);
-    if (decimals > 0)
-        s += u'.' + QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
-    return s;
+    char buf[kMaxChars];
+    return QString::fromLatin1(buf, toChars(buf, decimals));
 }
 
 Currency Currency::operator+(Currency o) const

@@ -35,6 +35,11 @@ public:
     double toDouble() const { return double(raw_) / double(kScale); }
     // Fixed decimals (0..4), rounded half away from zero: "0.00", "-12.50".
     QString toString(int decimals = 2) const;
+    // The same text written into out, which holds at least kMaxChars
+    // characters; returns how many were written. No allocation: money bound
+    // to a statement is written this way.
+    static constexpr int kMaxChars = 24;
+    int toChars(char* out, int decimals = 2) const;
     constexpr bool isZero() const { return raw_ == 0; }
 
     Currency operator+(Currency o) const;

@@ -53,6 +53,9 @@ TEST(Currency, ToStringRoundsToTheDecimalsAsked)
         {-49, 2, "0.00"},         {125000, 2, "12.50"},
         {-1234567, 2, "-123.46"}, {1, 4, "0.0001"},
         {25000, 0, "3"},          {std::numeric_limits<std::int64_t>::max(), 4, "922337203685477.5807"},
+        {std::numeric_limits<std::int64_t>::min(), 4, "-922337203685477.5808"},
+        {std::numeric_limits<std::int64_t>::min(), 2, "-922337203685477.58"},
+        {-5000, 0, "-1"},         {1234, 3, "0.123"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Currency::fromRaw(c.raw).toString(c.decimals), QString::fromLatin1(c.out)) << c.raw;
