@@ -564,7 +564,7 @@ void TfrmMain::keyPressEvent(QKeyEvent* e)
 
 void TfrmMain::done(int result)
 {
-    // Every way of closing (the buttons, Esc, the window's own close) asks first.
+    // Every way of closing (the buttons, the window's own close) asks first.
     if (!confirmClose())
         return;
     clock_->stop();
