@@ -120,6 +120,12 @@ QString Open(db::Connection& c, const db::ConnectionSettings& s)
     return text;
 }
 
+QString TryOpen(const db::ConnectionSettings& s)
+{
+    db::Connection probe;
+    return Open(probe, s);
+}
+
 QString ShownError(QString text, const QString& password)
 {
     if (!password.isEmpty())

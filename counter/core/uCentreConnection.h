@@ -38,6 +38,10 @@ QString TlsRefusal(const db::ConnectionSettings& s);
 // refusal above, or the cause in Chinese where it is a known one, then the
 // server's text without the password).
 QString Open(db::Connection& c, const db::ConnectionSettings& s);
+// The test of a connection dialog: opens the centre as Open does, on a
+// connection of its own that is closed again, so that no connection of the
+// program is touched. Empty on success, else the reason as Open gives it.
+QString TryOpen(const db::ConnectionSettings& s);
 
 // A connection error fit to show: the password never appears in it.
 QString ShownError(QString text, const QString& password);

@@ -25,6 +25,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <type_traits>
+#include <utility>
+
 bool IsSuperUser = false;
 int ActiveDatabaseType = 0;
 int CenterConnectType = 0;
@@ -56,6 +59,24 @@ db::ConnectionSettings serverSettings(const QString& dataSource, const QString& 
                                       const QString& database)
 {
     return centre::ServerDatabaseSettings(dataSource, user, password, database);
+}
+
+// The record type of a table class.
+template <class Table>
+using RecordOf = std::remove_reference_t<decltype(std::declval<Table&>().Record(0))>;
+
+// Loads a settings table that keeps one row (for this POS, by where): apply
+// takes noRow first, so that its values stand when there is no row or the
+// read fails, then the row when there is one.
+template <class Table, class Apply>
+void loadSettingsRow(db::Connection& c, const Apply& apply, const db::Where& where = {},
+                     const RecordOf<Table>& noRow = {})
+{
+    apply(noRow);
+    Table t(c);
+    t.LoadRecords(where);
+    if (t.Count() > 0)
+        apply(t.Record(0));
 }
 
 } // namespace
@@ -134,87 +155,68 @@ void TdmDatabase::LoadIniSettings()
 
 void TdmDatabase::LoadIoSettings()
 {
-    nICMk = nICCom = nICRate = nICType = nDisplayMk = nDisplayCom = nDisplayRate = nStandard = nFreeFlag = 0;
-    counter::TtSys_IOSet t(adoCnn);
-    t.LoadRecords({" where nPosNo=:nPosNo", {{"nPosNo", PosNo}}});
-    if (t.Count() == 0)
-        return;
-    const counter::TtSys_IOSetRec& r = t.Record(0);
-    nICMk = r.nICMk;
-    nICCom = r.nICCom;
-    nICRate = r.nICRate;
-    nICType = r.nICType;
-    nFreeFlag = r.nFreeFlag;
-    nDisplayMk = r.nDisplayMk;
-    nDisplayCom = r.nDisplayCom;
-    nDisplayRate = r.nDisplayRate;
-    nStandard = r.nStandard;
+    const auto take = [this](const counter::TtSys_IOSetRec& r) {
+        nICMk = r.nICMk;
+        nICCom = r.nICCom;
+        nICRate = r.nICRate;
+        nICType = r.nICType;
+        nFreeFlag = r.nFreeFlag;
+        nDisplayMk = r.nDisplayMk;
+        nDisplayCom = r.nDisplayCom;
+        nDisplayRate = r.nDisplayRate;
+        nStandard = r.nStandard;
+    };
+    loadSettingsRow<counter::TtSys_IOSet>(adoCnn, take, {" where nPosNo=:nPosNo", {{"nPosNo", PosNo}}});
 }
 
 void TdmDatabase::LoadDocSettings()
 {
-    sExPrefix.clear();
-    sRefundPrefix.clear();
-    sClothesPrefix.clear();
-    nSuffixLong = nSuffixStart = nHandwork = nRefundSuff = nRefundStart = nClotherType = nType1 = nClothesSuff =
-        nClotherStart = 0;
-    counter::TtSys_DocSet t(adoCnn);
-    t.LoadRecords();
-    if (t.Count() == 0)
-        return;
-    const counter::TtSys_DocSetRec& r = t.Record(0);
-    sExPrefix = r.sEXPrefix;
-    nSuffixLong = r.nSuffixLong;
-    nSuffixStart = r.nSuffixStart;
-    nHandwork = r.nHandwork;
-    sRefundPrefix = r.sRefundPrefix;
-    nRefundSuff = r.nRefundSuff;
-    nRefundStart = r.nRefundStart;
-    nClotherType = r.nClotherType;
-    nType1 = r.nType1;
-    sClothesPrefix = r.sClothesPrefix;
-    nClothesSuff = r.nClothesSuff;
-    nClotherStart = r.nClotherStart;
+    loadSettingsRow<counter::TtSys_DocSet>(adoCnn, [this](const counter::TtSys_DocSetRec& r) {
+        sExPrefix = r.sEXPrefix;
+        nSuffixLong = r.nSuffixLong;
+        nSuffixStart = r.nSuffixStart;
+        nHandwork = r.nHandwork;
+        sRefundPrefix = r.sRefundPrefix;
+        nRefundSuff = r.nRefundSuff;
+        nRefundStart = r.nRefundStart;
+        nClotherType = r.nClotherType;
+        nType1 = r.nType1;
+        sClothesPrefix = r.sClothesPrefix;
+        nClothesSuff = r.nClothesSuff;
+        nClotherStart = r.nClotherStart;
+    });
 }
 
 void TdmDatabase::LoadPrintSettings()
 {
-    nPrintor = nBarcode = nHangNo = nTakeDate = nCstAndTel = 0;
-    for (QString* s : {&sTitle, &sHello, &sTakeDis, &sAd1, &sAd2, &sAd3, &sLogo1, &sLogo2, &sLogo3, &sLogo4, &sLogo5})
-        s->clear();
-    nBoxFlag = nRecPrints = nTakePrints = nReturnPrints = nTicketPrints = nCancels = nNewCards = nCardInputs =
-        nReissues = nKeepCards = 0;
-    counter::TtSys_PrintSet t(adoCnn);
-    t.LoadRecords();
-    if (t.Count() == 0)
-        return;
-    const counter::TtSys_PrintSetRec& r = t.Record(0);
-    nPrintor = r.nPrintor;
-    nBarcode = r.nBarcode;
-    nHangNo = r.nHangNo;
-    nTakeDate = r.nTakeDate;
-    nCstAndTel = r.nCstAndTel;
-    sTitle = r.sTitle;
-    sHello = r.sHello;
-    sTakeDis = r.sTakeDis;
-    sAd1 = r.sAd1;
-    sAd2 = r.sAd2;
-    sAd3 = r.sAd3;
-    sLogo1 = r.sLogo1;
-    sLogo2 = r.sLogo2;
-    sLogo3 = r.sLogo3;
-    sLogo4 = r.sLogo4;
-    sLogo5 = r.sLogo5;
-    nBoxFlag = r.nBoxFlag;
-    nRecPrints = r.nRecPrints;
-    nTakePrints = r.nTakePrints;
-    nReturnPrints = r.nReturnPrints;
-    nTicketPrints = r.nTicketPrints;
-    nCancels = r.nCancels;
-    nNewCards = r.nNewCards;
-    nCardInputs = r.nCardInputs;
-    nReissues = r.nReissues;
-    nKeepCards = r.nKeepCards;
+    loadSettingsRow<counter::TtSys_PrintSet>(adoCnn, [this](const counter::TtSys_PrintSetRec& r) {
+        nPrintor = r.nPrintor;
+        nBarcode = r.nBarcode;
+        nHangNo = r.nHangNo;
+        nTakeDate = r.nTakeDate;
+        nCstAndTel = r.nCstAndTel;
+        sTitle = r.sTitle;
+        sHello = r.sHello;
+        sTakeDis = r.sTakeDis;
+        sAd1 = r.sAd1;
+        sAd2 = r.sAd2;
+        sAd3 = r.sAd3;
+        sLogo1 = r.sLogo1;
+        sLogo2 = r.sLogo2;
+        sLogo3 = r.sLogo3;
+        sLogo4 = r.sLogo4;
+        sLogo5 = r.sLogo5;
+        nBoxFlag = r.nBoxFlag;
+        nRecPrints = r.nRecPrints;
+        nTakePrints = r.nTakePrints;
+        nReturnPrints = r.nReturnPrints;
+        nTicketPrints = r.nTicketPrints;
+        nCancels = r.nCancels;
+        nNewCards = r.nNewCards;
+        nCardInputs = r.nCardInputs;
+        nReissues = r.nReissues;
+        nKeepCards = r.nKeepCards;
+    });
 }
 
 void TdmDatabase::LoadCorporation()
@@ -238,30 +240,27 @@ void TdmDatabase::LoadCorporation()
 
 void TdmDatabase::LoadGeneralSettings()
 {
-    nDisType = nRatioType = nFreeDays = 0;
-    cPricePerDay = Currency();
-    nDayLimit = 0;
-    fTicketRate = 100;
-    nModifyInput = 0;
-    cCostValue = cInputValue = Currency::fromInt(1);
-    nSend = nCheck = nHang = 1;
-    counter::TtSys_GeneralSet t(adoCnn);
-    t.LoadRecords();
-    if (t.Count() == 0)
-        return;
-    const counter::TtSys_GeneralSetRec& r = t.Record(0);
-    nDisType = r.nDisType;
-    nRatioType = r.nRatioType;
-    nFreeDays = r.nFreeDays;
-    cPricePerDay = r.cPricePerDay;
-    nDayLimit = r.nDayLimit;
-    fTicketRate = r.fTicketRate;
-    nModifyInput = r.nModifyInput;
-    cCostValue = r.cCostValue;
-    cInputValue = r.cInputValue;
-    nSend = r.nSend;
-    nCheck = r.nCheck;
-    nHang = r.nHang;
+    const auto take = [this](const counter::TtSys_GeneralSetRec& r) {
+        nDisType = r.nDisType;
+        nRatioType = r.nRatioType;
+        nFreeDays = r.nFreeDays;
+        cPricePerDay = r.cPricePerDay;
+        nDayLimit = r.nDayLimit;
+        fTicketRate = r.fTicketRate;
+        nModifyInput = r.nModifyInput;
+        cCostValue = r.cCostValue;
+        cInputValue = r.cInputValue;
+        nSend = r.nSend;
+        nCheck = r.nCheck;
+        nHang = r.nHang;
+    };
+    // Without a row the steps of sending, checking and hanging are switched
+    // on, a voucher sells at its face value and a point is worth 1.
+    counter::TtSys_GeneralSetRec noRow;
+    noRow.fTicketRate = 100;
+    noRow.cCostValue = noRow.cInputValue = Currency::fromInt(1);
+    noRow.nSend = noRow.nCheck = noRow.nHang = 1;
+    loadSettingsRow<counter::TtSys_GeneralSet>(adoCnn, take, {}, noRow);
 }
 
 void TdmDatabase::LoadCardDevices(int& numberEntryOn, int& contactReaderOn, int& mifareReaderOn)
@@ -429,7 +428,8 @@ QString shopFileRefusal(const db::ConnectionSettings& s)
     if (!c.open(look))
         return QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(c.lastError());
     const QString why = notAShop(c);
-    return why.isEmpty() ? QString() : QStringLiteral("数据库文件 ") + s.file + QStringLiteral(" 不能使用") + connectHint(why);
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("数据库文件 ") + s.file + QStringLiteral(" 不能使用") + connectHint(why);
 }
 } // namespace
 
@@ -456,7 +456,8 @@ bool ConnectShopDatabase(TdmDatabase& dm)
         }
         if (const QString why = notAShop(dm.adoCnn); !why.isEmpty()) {
             dm.adoCnn.close();
-            ui::showMessage(QStringLiteral("数据库 ") + rec.DatabaseName + QStringLiteral(" 不能使用") + connectHint(why));
+            ui::showMessage(QStringLiteral("数据库 ") + rec.DatabaseName + QStringLiteral(" 不能使用") +
+                            connectHint(why));
             return false;
         }
         ensureIndexes(dm.adoCnn);

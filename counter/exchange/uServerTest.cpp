@@ -4,7 +4,6 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysConfig.h"
-#include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -12,13 +11,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 TfrmServerTest::TfrmServerTest(TdmDatabase& dm, QWidget* parent)
-    : QDialog(parent), dm_(dm), config_(std::make_unique<TConfig>(dm.ProgramFolder())),
-      adoCnn_(std::make_unique<db::Connection>()), SocketConnection1_(std::make_unique<db::Connection>())
+    : TCentreLoginDialog(parent), dm_(dm), config_(std::make_unique<TConfig>(dm.ProgramFolder()))
 {
     setWindowTitle(QStringLiteral("中心连接测试"));
     rb1 = new QRadioButton(QStringLiteral("三层结构"), this);
@@ -29,16 +26,8 @@ TfrmServerTest::TfrmServerTest(TdmDatabase& dm, QWidget* parent)
 
     grpDatabase = new QGroupBox(QStringLiteral("中心数据库"), this);
     auto* dbForm = new QFormLayout(grpDatabase);
-    edtServer = new QLineEdit;
-    edtUser = new QLineEdit;
-    edtPsw = new QLineEdit;
-    edtPsw->setEchoMode(QLineEdit::Password);
-    edtDatabase = new QLineEdit;
+    addLoginRows(dbForm, edtServer, edtUser, edtPsw, edtDatabase);
     edtSQLPort = new QLineEdit;
-    dbForm->addRow(QStringLiteral("服务器"), edtServer);
-    dbForm->addRow(QStringLiteral("用户名"), edtUser);
-    dbForm->addRow(QStringLiteral("密码"), edtPsw);
-    dbForm->addRow(QStringLiteral("数据库名"), edtDatabase);
     dbForm->addRow(QStringLiteral("端口"), edtSQLPort);
 
     grpServer = new QGroupBox(QStringLiteral("中心服务器"), this);
@@ -51,36 +40,21 @@ TfrmServerTest::TfrmServerTest(TdmDatabase& dm, QWidget* parent)
     serverForm->addRow(QStringLiteral("端口"), edtPort);
     serverForm->addRow(QStringLiteral("店号"), edtPos);
 
-    BitBtn1 = new QPushButton(QStringLiteral("测试连接"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("保存设置"), this);
-    BitBtn3 = new QPushButton(QStringLiteral("关闭"), this);
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(rb1);
     modeRow->addWidget(rb2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(modeRow);
     outer->addWidget(grpDatabase);
     outer->addWidget(grpServer);
-    outer->addLayout(buttons);
+    addButtons(outer);
 
     connect(rb1, &QRadioButton::clicked, this, [this] { showMode(false); });
     connect(rb2, &QRadioButton::clicked, this, [this] { showMode(true); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmServerTest::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TfrmServerTest::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 
     TConfigRec rec;
     config_->ReadAll(rec);
-    edtServer->setText(rec.CenterDataSource);
-    edtUser->setText(rec.CenterUserID);
-    // The saved password is never shown; an empty box keeps it.
-    edtPsw->setPlaceholderText(rec.CenterPassword.isEmpty() ? QString() : QStringLiteral("(不变)"));
-    edtDatabase->setText(rec.CenterDatabaseName);
+    showLogin(rec.CenterDataSource, rec.CenterUserID, rec.CenterPassword, rec.CenterDatabaseName);
     edtSQLPort->setText(QString::number(rec.SQLPort));
     edtHost->setText(rec.Host);
     edtPort->setText(QString::number(rec.Port));
@@ -98,10 +72,8 @@ void TfrmServerTest::showMode(bool direct)
     grpServer->setVisible(!direct);
 }
 
-QString TfrmServerTest::typedOrSavedPassword() const
+QString TfrmServerTest::savedPassword() const
 {
-    if (!edtPsw->text().isEmpty())
-        return edtPsw->text();
     TConfigRec rec;
     config_->ReadAll(rec);
     return rec.CenterPassword;
@@ -116,39 +88,19 @@ bool TfrmServerTest::readPort(const QLineEdit* box, int& port) const
 
 void TfrmServerTest::BitBtn1Click()
 {
-    if (rb2->isChecked()) {
-        int port = 0;
-        if (!readPort(edtSQLPort, port)) {
-            ui::showMessage(QStringLiteral("端口号输入错误"), this);
-            return;
-        }
-        const QString password = typedOrSavedPassword();
-        adoCnn_->close();
-        const QString error =
-            centre::Open(*adoCnn_, centre::DirectSettings(edtServer->text(), edtUser->text(), password,
-                                                          edtDatabase->text(), port, *dm_.Install));
-        if (!error.isEmpty()) {
-            ui::showMessage(QStringLiteral("中心数据库连接失败\n") + error, this);
-            return;
-        }
-        adoCnn_->close();
-        ui::showMessage(QStringLiteral("中心数据库连接成功"), this);
-        return;
-    }
+    const bool direct = rb2->isChecked();
     int port = 0;
-    if (!readPort(edtPort, port)) {
+    if (!readPort(direct ? edtSQLPort : edtPort, port)) {
         ui::showMessage(QStringLiteral("端口号输入错误"), this);
         return;
     }
-    SocketConnection1_->close();
     const QString error =
-        centre::Open(*SocketConnection1_, centre::ServerSettings(edtHost->text(), port, *dm_.Install));
-    if (!error.isEmpty()) {
-        ui::showMessage(QStringLiteral("中心服务器连接失败\n") + error, this);
-        return;
-    }
-    SocketConnection1_->close();
-    ui::showMessage(QStringLiteral("中心服务器连接成功"), this);
+        centre::TryOpen(direct ? centre::DirectSettings(edtServer->text(), edtUser->text(), password(),
+                                                        edtDatabase->text(), port, *dm_.Install)
+                               : centre::ServerSettings(edtHost->text(), port, *dm_.Install));
+    const QString what = direct ? QStringLiteral("中心数据库") : QStringLiteral("中心服务器");
+    ui::showMessage(error.isEmpty() ? what + QStringLiteral("连接成功") : what + QStringLiteral("连接失败\n") + error,
+                    this);
 }
 
 void TfrmServerTest::BitBtn2Click()

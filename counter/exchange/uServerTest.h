@@ -1,25 +1,20 @@
 #pragma once
 // The centre connection settings: the mode (through the centre's application
 // server, or directly on the centre database), their keys in poscfg.ini, a
-// test of each mode on the dialog's own connections, and a save that
-// reconnects the data module. Passwords are never shown or prefilled; an
-// empty password box means "the saved one".
+// test of each mode on a connection of its own, and a save that
+// reconnects the data module.
 
-#include <QDialog>
+#include "counter/core/uCentreLoginDialog.h"
 
 #include <memory>
 
 class QGroupBox;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class TConfig;
 class TdmDatabase;
-namespace db {
-class Connection;
-}
 
-class TfrmServerTest : public QDialog {
+class TfrmServerTest : public TCentreLoginDialog {
     Q_OBJECT
 public:
     explicit TfrmServerTest(TdmDatabase& dm, QWidget* parent = nullptr);
@@ -37,21 +32,16 @@ public:
     QLineEdit* edtHost = nullptr;
     QLineEdit* edtPort = nullptr;
     QLineEdit* edtPos = nullptr;
-    QPushButton* BitBtn1 = nullptr; // "测试连接"
-    QPushButton* BitBtn2 = nullptr; // "保存设置"
-    QPushButton* BitBtn3 = nullptr; // "关闭"
 
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void BitBtn1Click() override;
+    void BitBtn2Click() override;
 
 private:
     void showMode(bool direct);
-    QString typedOrSavedPassword() const;
+    QString savedPassword() const override;
     bool readPort(const QLineEdit* box, int& port) const;
 
     TdmDatabase& dm_;
     std::unique_ptr<TConfig> config_;
-    std::unique_ptr<db::Connection> adoCnn_;            // the direct test's own connection
-    std::unique_ptr<db::Connection> SocketConnection1_; // the server test's own connection
 };

@@ -48,12 +48,26 @@ Element shape(const char* type, double x, double y, double w, double h, bool dot
     return e;
 }
 
-Band band(const char* kind, double height, std::vector<Element> elements, const QString& pipeline = {})
+// What a band lists, in drawing order: one element, or a caption with its
+// field (see captioned).
+struct Items {
+    std::vector<Element> elements;
+
+    Items(Element e) { elements.push_back(std::move(e)); }
+    Items(Element first, Element second)
+    {
+        elements.push_back(std::move(first));
+        elements.push_back(std::move(second));
+    }
+};
+
+Band band(const char* kind, double height, const std::vector<Items>& items, const QString& pipeline = {})
 {
     Band b;
     b.kind = QString::fromLatin1(kind);
     b.height = height;
-    b.elements = std::move(elements);
+    for (const Items& i : items)
+        b.elements.insert(b.elements.end(), i.elements.begin(), i.elements.end());
     b.pipeline = pipeline;
     return b;
 }
@@ -63,6 +77,14 @@ const QString D = QStringLiteral("Detail");
 const QString P = QStringLiteral("PayDetail");
 const QString F = QStringLiteral("PayDetail1");
 const QString kMoney = QStringLiteral("0.00");
+
+// A caption and, on the same row right after it, its field of the order
+// ("Mast") in the caption's font size.
+Items captioned(double x, double y, double captionW, double fieldW, double h, const QString& caption,
+                const QString& name, double size = 9, const QString& format = {})
+{
+    return {label(x, y, captionW, h, caption, size), field(x + captionW, y, fieldW, h, M, name, size, format)};
+}
 
 QString money(Currency v) { return Money(v); }
 // An amount handed to the report as a number: to the fen, so that the
@@ -136,6 +158,18 @@ counter::TtSal_ClothesRec garmentOf(const TReceiptInputs& in, size_t i)
     return i < in.Clothes.size() ? in.Clothes[i] : counter::TtSal_ClothesRec{};
 }
 
+// A garment's row of a layout: the layout's own cells and those both
+// layouts print alike.
+QVariantMap garmentRow(const counter::TtSal_RecDetlRec& d, const counter::TtSal_ClothesRec& g, QVariantMap row)
+{
+    row.insert(QStringLiteral("sDocNo"), d.sDocNo);
+    row.insert(QStringLiteral("sSeqNo"), d.sSeqNo);
+    row.insert(QStringLiteral("sClothesName"), g.sClothesName);
+    row.insert(QStringLiteral("sColor"), g.sColorName);
+    row.insert(QStringLiteral("sService"), d.sServiceName);
+    row.insert(QStringLiteral("fQty"), d.nClothesQty);
+    return row;
+}
 
 } // namespace
 
@@ -144,25 +178,20 @@ QString ReceiptTemplateFileName() { return QStringLiteral("洗衣单据.rtm"); }
 Template BuiltInReceiptA4()
 {
     Template t; // Letter paper, margins 6.35 mm
-    t.bands.push_back(band("title", 36,
-                           {
-                               field(0, 0, 203, 6, M, "sShopName", 12, {}, "center"),
-                               field(0, 7, 203, 7, M, "sBillName", 14, {}, "center"),
-                               label(0, 16, 20, 5, QStringLiteral("洗衣单号：")),
-                               field(20, 16, 48, 5, M, "sDocNo"),
-                               label(70, 16, 20, 5, QStringLiteral("付款方式：")),
-                               field(90, 16, 60, 5, M, "sPayType"),
-                               label(0, 22, 20, 5, QStringLiteral("收衣日期：")),
-                               field(20, 22, 48, 5, M, "dtDate", 9, QStringLiteral("yyyy-MM-dd")),
-                               label(70, 22, 20, 5, QStringLiteral("取衣时间：")),
-                               field(90, 22, 60, 5, M, "dtPlanDate", 9, QStringLiteral("yyyy-MM-dd  hh:mm")),
-                               label(0, 28, 20, 5, QStringLiteral("顾客姓名：")),
-                               field(20, 28, 48, 5, M, "sCstName"),
-                               label(70, 28, 20, 5, QStringLiteral("顾客电话：")),
-                               field(90, 28, 38, 5, M, "sTel"),
-                               label(130, 28, 20, 5, QStringLiteral("顾客地址：")),
-                               field(150, 28, 53, 5, M, "sAddress"),
-                           }));
+    t.bands.push_back(
+        band("title", 36,
+             {
+                 field(0, 0, 203, 6, M, "sShopName", 12, {}, "center"),
+                 field(0, 7, 203, 7, M, "sBillName", 14, {}, "center"),
+                 captioned(0, 16, 20, 48, 5, QStringLiteral("洗衣单号："), "sDocNo"),
+                 captioned(70, 16, 20, 60, 5, QStringLiteral("付款方式："), "sPayType"),
+                 captioned(0, 22, 20, 48, 5, QStringLiteral("收衣日期："), "dtDate", 9, QStringLiteral("yyyy-MM-dd")),
+                 captioned(70, 22, 20, 60, 5, QStringLiteral("取衣时间："), "dtPlanDate", 9,
+                           QStringLiteral("yyyy-MM-dd  hh:mm")),
+                 captioned(0, 28, 20, 48, 5, QStringLiteral("顾客姓名："), "sCstName"),
+                 captioned(70, 28, 20, 38, 5, QStringLiteral("顾客电话："), "sTel"),
+                 captioned(130, 28, 20, 53, 5, QStringLiteral("顾客地址："), "sAddress"),
+             }));
     struct Col {
         double x, w;
         const char* caption;
@@ -176,7 +205,7 @@ Template BuiltInReceiptA4()
                         {95, 20, "保值费", "cValuePrice", "0.00"},
                         {115, 20, "价格", "cPrice", "0.00"},
                         {135, 68, "备注", "sRemarks", ""}};
-    std::vector<Element> header, detail;
+    std::vector<Items> header, detail;
     for (const Col& c : cols) {
         header.push_back(shape("box", c.x, 0, c.w, 6));
         header.push_back(label(c.x + 1, 0, c.w - 2, 6, QString::fromUtf8(c.caption), 9, "center"));
@@ -189,32 +218,19 @@ Template BuiltInReceiptA4()
     t.bands.push_back(band("summary", 62,
                            {
                                shape("box", 0, 2, 203, 34),
-                               label(2, 3, 22, 7, QStringLiteral("应收金额："), 15),
-                               field(24, 3, 30, 7, M, "cTotalAmt", 15, kMoney),
-                               label(56, 4, 20, 5, QStringLiteral("优惠金额：")),
-                               field(76, 4, 20, 5, M, "cFavAmt", 9, kMoney),
-                               label(100, 4, 20, 5, QStringLiteral("现金支付：")),
-                               field(120, 4, 20, 5, M, "cCash", 9, kMoney),
-                               label(150, 4, 16, 5, QStringLiteral("券支付：")),
-                               field(166, 4, 30, 5, M, "cTicketCost", 9, kMoney),
-                               label(2, 11, 22, 5, QStringLiteral("卡  支  付：")),
-                               field(24, 11, 30, 5, M, "cCardPay", 9, kMoney),
-                               label(56, 11, 12, 5, QStringLiteral("卡号：")),
-                               field(68, 11, 30, 5, M, "sCardNo"),
-                               label(100, 11, 12, 5, QStringLiteral("余额：")),
-                               field(112, 11, 30, 5, M, "cLeftAmt", 9, kMoney),
-                               label(2, 17, 22, 5, QStringLiteral("银行卡付：")),
-                               field(24, 17, 30, 5, M, "cCredit", 9, kMoney),
-                               label(56, 17, 16, 5, QStringLiteral("手持机：")),
-                               field(72, 17, 30, 5, M, "cPDAPay", 9, kMoney),
-                               label(100, 17, 16, 5, QStringLiteral("保管费：")),
-                               field(116, 17, 30, 5, M, "cKeepCost", 9, kMoney),
-                               label(2, 23, 12, 5, QStringLiteral("店名：")),
-                               field(14, 23, 60, 5, M, "sShopName"),
-                               label(100, 23, 20, 5, QStringLiteral("服务热线：")),
-                               field(120, 23, 60, 5, M, "sShopTel"),
-                               label(2, 29, 12, 5, QStringLiteral("地址：")),
-                               field(14, 29, 84, 5, M, "sShopAddress"),
+                               captioned(2, 3, 22, 30, 7, QStringLiteral("应收金额："), "cTotalAmt", 15, kMoney),
+                               captioned(56, 4, 20, 20, 5, QStringLiteral("优惠金额："), "cFavAmt", 9, kMoney),
+                               captioned(100, 4, 20, 20, 5, QStringLiteral("现金支付："), "cCash", 9, kMoney),
+                               captioned(150, 4, 16, 30, 5, QStringLiteral("券支付："), "cTicketCost", 9, kMoney),
+                               captioned(2, 11, 22, 30, 5, QStringLiteral("卡  支  付："), "cCardPay", 9, kMoney),
+                               captioned(56, 11, 12, 30, 5, QStringLiteral("卡号："), "sCardNo"),
+                               captioned(100, 11, 12, 30, 5, QStringLiteral("余额："), "cLeftAmt", 9, kMoney),
+                               captioned(2, 17, 22, 30, 5, QStringLiteral("银行卡付："), "cCredit", 9, kMoney),
+                               captioned(56, 17, 16, 30, 5, QStringLiteral("手持机："), "cPDAPay", 9, kMoney),
+                               captioned(100, 17, 16, 30, 5, QStringLiteral("保管费："), "cKeepCost", 9, kMoney),
+                               captioned(2, 23, 12, 60, 5, QStringLiteral("店名："), "sShopName"),
+                               captioned(100, 23, 20, 60, 5, QStringLiteral("服务热线："), "sShopTel"),
+                               captioned(2, 29, 12, 84, 5, QStringLiteral("地址："), "sShopAddress"),
                                label(100, 29, 20, 5, QStringLiteral("客户签名：")),
                                field(0, 37, 203, 5, M, "sTakeDis"),
                                field(0, 42, 203, 5, M, "sAd1"),
@@ -235,22 +251,16 @@ Template BuiltInReceiptCustom()
                            {
                                field(10, 0, w - 20, 10, M, "sDocNo", 9, {}, "center"),
                                field(0, 11, w, 7, M, "sShopName", 15, {}, "center"),
-                               label(0, 19, 22, 6, QStringLiteral("交易单号:"), 12),
-                               field(22, 19, w - 22, 6, M, "sDocNo", 12),
-                               label(0, 25, 18, 5, QStringLiteral("衣物件数:")),
-                               field(18, 25, 30, 5, M, "nClothesQty"),
-                               label(0, 30, 18, 5, QStringLiteral("取衣时间:")),
-                               field(18, 30, 50, 5, M, "dtPlanDate", 9, QStringLiteral("yyyy-MM-dd hh:mm")),
+                               captioned(0, 19, 22, w - 22, 6, QStringLiteral("交易单号:"), "sDocNo", 12),
+                               captioned(0, 25, 18, 30, 5, QStringLiteral("衣物件数:"), "nClothesQty"),
+                               captioned(0, 30, 18, 50, 5, QStringLiteral("取衣时间:"), "dtPlanDate", 9,
+                                         QStringLiteral("yyyy-MM-dd hh:mm")),
                                label(0, 35, 18, 5, QStringLiteral("顾客签名:")),
                                shape("line", 18, 39.5, 50, 0),
-                               label(0, 40, 12, 6, QStringLiteral("卡号:"), 12),
-                               field(12, 40, 30, 6, M, "sCardNo", 12),
-                               label(44, 40, 12, 6, QStringLiteral("余额:"), 12),
-                               field(56, 40, 25, 6, M, "cLeftAmt", 12, kMoney),
-                               label(0, 46, 18, 5, QStringLiteral("顾客电话:")),
-                               field(18, 46, 60, 5, M, "sTel"),
-                               label(0, 51, 18, 5, QStringLiteral("顾客地址:")),
-                               field(18, 51, 63, 5, M, "sAddress"),
+                               captioned(0, 40, 12, 30, 6, QStringLiteral("卡号:"), "sCardNo", 12),
+                               captioned(44, 40, 12, 25, 6, QStringLiteral("余额:"), "cLeftAmt", 12, kMoney),
+                               captioned(0, 46, 18, 60, 5, QStringLiteral("顾客电话:"), "sTel"),
+                               captioned(0, 51, 18, 63, 5, QStringLiteral("顾客地址:"), "sAddress"),
                                shape("line", 0, 57, w, 0, true),
                                label(0, 58, 24, 4, QStringLiteral("名称")),
                                label(24, 58, 16, 4, QStringLiteral("服务")),
@@ -277,10 +287,8 @@ Template BuiltInReceiptCustom()
                            {
                                label(0, 1, 16, 5, QStringLiteral("总数量:")),
                                qty,
-                               label(0, 6, 22, 6, QStringLiteral("交易总额:"), 12),
-                               field(22, 6, 18, 6, M, "cTotalCost", 12, kMoney),
-                               label(40, 6, 18, 6, QStringLiteral("(附加费"), 12),
-                               field(58, 6, 18, 6, M, "cPlusCost", 12, kMoney),
+                               captioned(0, 6, 22, 18, 6, QStringLiteral("交易总额:"), "cTotalCost", 12, kMoney),
+                               captioned(40, 6, 18, 18, 6, QStringLiteral("(附加费"), "cPlusCost", 12, kMoney),
                                label(76, 6, 4, 6, QStringLiteral(")"), 12),
                                shape("line", 0, 12.5, w, 0, true),
                            }));
@@ -343,22 +351,17 @@ void TReceiptReports::FillA4(const TReceiptInputs& in, const TReceiptSettings& s
                 remarks += u' ' + *t;
         QString first, rest;
         splitRemarks(remarks, first, rest);
-        Data[D].Append({
-            {"nSeqNo", int(i) + 1},
-            {"sDocNo", d.sDocNo},
-            {"sSeqNo", d.sSeqNo},
-            {"sClothesName", g.sClothesName},
-            {"sColor", g.sColorName},
-            {"sService", d.sServiceName},
-            {"fQty", d.nClothesQty},
-            {"cPrice", fen(printed.Next(d.cServicePrice))},
-            // The insured fee the order charged.
-            {"cValuePrice", fen(printed.Next(d.cValuePrice))},
-            {"sRemarks", first},
-            {"sAdjunctName", g.sAdjunctName},
-            {"sPlusName", ExtrasNames(extrasOf(in, i))},
-            {"sTakekTime", m.dtPlanDate.toString(QStringLiteral("MM/dd"))},
-        });
+        Data[D].Append(garmentRow(d, g,
+                                  {
+                                      {"nSeqNo", int(i) + 1},
+                                      {"cPrice", fen(printed.Next(d.cServicePrice))},
+                                      // The insured fee the order charged.
+                                      {"cValuePrice", fen(printed.Next(d.cValuePrice))},
+                                      {"sRemarks", first},
+                                      {"sAdjunctName", g.sAdjunctName},
+                                      {"sPlusName", ExtrasNames(extrasOf(in, i))},
+                                      {"sTakekTime", m.dtPlanDate.toString(QStringLiteral("MM/dd"))},
+                                  }));
         if (!rest.isEmpty())
             Data[D].Append({{"sRemarks", rest}});
     }
@@ -404,19 +407,14 @@ void TReceiptReports::FillCustom(const TReceiptInputs& in, const TReceiptSetting
             remarks += QStringLiteral("客户要求:") + g.sCustomerRequest;
         if (!g.sAdjunctName.isEmpty())
             remarks += QStringLiteral("附件:") + g.sAdjunctName;
-        Data[D].Append({
-            {"sDocNo", d.sDocNo},
-            {"sSeqNo", d.sSeqNo},
-            {"sClothesName", g.sClothesName},
-            {"sColor", g.sColorName},
-            {"sService", d.sServiceName},
-            {"fQty", d.nClothesQty},
-            {"cPrice", fen(printed.Next(d.cServicePrice + d.cHurryPrice))},
-            {"cValuePrice", fen(printed.Next(d.cValuePrice))},
-            {"sRemarks", remarks},
-            {"nHookNo", g.nHookNo},
-            {"sStkName", g.sStkName},
-        });
+        Data[D].Append(garmentRow(d, g,
+                                  {
+                                      {"cPrice", fen(printed.Next(d.cServicePrice + d.cHurryPrice))},
+                                      {"cValuePrice", fen(printed.Next(d.cValuePrice))},
+                                      {"sRemarks", remarks},
+                                      {"nHookNo", g.nHookNo},
+                                      {"sStkName", g.sStkName},
+                                  }));
     }
     auto footer = [this](const QString& line) { Data[F].Append({{"sLogo", line}}); };
     if (!m.sHangNo.isEmpty())
