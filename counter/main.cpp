@@ -8,7 +8,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uStartup.h"
-#include "counter/members/uCardReaders.h"
+#include "counter/cards/uCardReaders.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/Translations.h"
 #include "platform/types/DateTime.h"

@@ -1,7 +1,8 @@
 # Fails when a source file includes a header from a layer above its own.
 # The layers, lowest first: platform; shop tables and devices; exchange;
-# database definitions; counter core; printing, SMS, the counter's centre
-# forms and the upload program; sales; back office; members; the counter
+# database definitions; counter core; a member card's medium (layouts,
+# readers, the chip transaction), printing, SMS, the counter's centre forms
+# and the upload program; sales; back office; members; the counter
 # program's own files. A file includes its own folder and lower layers only.
 #   cmake -DROOT=<source folder> -P scripts/check-layers.cmake
 if(NOT ROOT)
@@ -10,7 +11,7 @@ endif()
 
 set(layers
   "platform=0" "counter/tables=1" "counter/devices=1" "exchange=2" "schema=3" "counter/core=4"
-  "counter/print=5" "counter/sms=5" "counter/exchange=5" "upload=5" "counter/sales=6"
+  "counter/cards=5" "counter/print=5" "counter/sms=5" "counter/exchange=5" "upload=5" "counter/sales=6"
   "counter/backoffice=7" "counter/members=8" "counter=9")
 
 # The folder (as named in the layer list) a path lies in, and its rank; an

@@ -1,9 +1,9 @@
 #include "counter/members/uCardForms.h"
 
+#include "counter/cards/uCardChip.h"
+#include "counter/cards/uReadCardNo.h"
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCst_CardUpdate.h"
-#include "counter/sales/uCardChip.h"
-#include "counter/sales/uReadCardNo.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardType.h"

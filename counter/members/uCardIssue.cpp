@@ -1,8 +1,8 @@
 #include "counter/members/uCardIssue.h"
 
+#include "counter/cards/uCardChip.h"
+#include "counter/cards/uCardLayouts.h"
 #include "counter/core/uDatabase.h"
-#include "counter/members/uCardLayouts.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_ClearCard.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
@@ -11,20 +11,6 @@
 #include "platform/ui/Dialogs.h"
 
 using namespace counter;
-
-namespace {
-
-// Erases the chip of the medium; true when done (nothing to erase on medium 0).
-bool eraseChip(TdmDatabase& dm, TtCst_Card& cards, int medium)
-{
-    switch (medium) {
-    case 1: return cards.ClearCard(dm.nICCom, dm.nICRate);
-    case 2: return cardchip::ClearMifare(dm, cards);
-    default: return true;
-    }
-}
-
-} // namespace
 
 QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r)
 {
@@ -125,7 +111,7 @@ bool TCardIssue::Issue(TCardIssueInput& in)
             cardchip::WriteInStep(dm_, cards_, r, chipWritten);
         },
         // The card was blank before the issue.
-        [&] { return eraseChip(dm_, cards_, r.nICCard); });
+        [&] { return cardchip::Clear(dm_, cards_, r.nICCard); });
     if (res.committed)
         return true;
     ui::showMessage(
@@ -153,7 +139,7 @@ bool TCardIssue::Clear(const TtCst_CardRec& card)
                 cardchip::Fail(QStringLiteral("保存清卡记录失败"));
             if (card.nICCard == 1 || card.nICCard == 2) {
                 chipWritten = true; // an erase that fails half way is put back too
-                if (!eraseChip(dm_, cards_, card.nICCard))
+                if (!cardchip::Clear(dm_, cards_, card.nICCard))
                     cardchip::Fail(QString());
             }
         },

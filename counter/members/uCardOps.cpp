@@ -1,8 +1,8 @@
 #include "counter/members/uCardOps.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
 #include "counter/print/uReceiptPage.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystSal_Record.h"
 #include "platform/printers/Printers.h"
@@ -78,15 +78,6 @@ QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringL
     return {};
 }
 
-bool ClearCardImage(TdmDatabase& dm, TtCst_Card& cards, int medium)
-{
-    if (medium == 1)
-        return cards.ClearCard(dm.nICCom, dm.nICRate);
-    if (medium == 2)
-        return cardchip::ClearMifare(dm, cards);
-    return true;
-}
-
 TCardAction::TCardAction(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
 
 void TCardAction::WriteCard(int medium, const TtCst_CardRec& image, std::optional<TtCst_CardRec> before,
@@ -108,7 +99,7 @@ void TCardAction::ClearCard(int medium, const TtCst_CardRec& before, const QStri
     medium_ = medium;
     before_ = before;
     written_ = true; // an erase stopped half way changed the card too: it is put back
-    if (!ClearCardImage(dm_, cards_, medium))
+    if (!cardchip::Clear(dm_, cards_, medium))
         cardchip::Fail(failText);
 }
 
@@ -122,7 +113,7 @@ bool TCardAction::Run(const std::function<void(const QDateTime& now)>& steps, co
         }
     };
     const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, written_, guarded, [this] {
-        return before_ ? cardchip::Write(dm_, cards_, medium_, *before_) : ClearCardImage(dm_, cards_, medium_);
+        return before_ ? cardchip::Write(dm_, cards_, medium_, *before_) : cardchip::Clear(dm_, cards_, medium_);
     });
     if (r.committed)
         return true;

@@ -1,8 +1,8 @@
 #pragma once
 // What the member card forms add to the shared card units: the validity
-// text, the small vouchers, erasing a card by its medium, and a card money
-// action (database work, then the card, then the commit; the card put back
-// when the commit fails) that shows its outcome to the clerk.
+// text, the small vouchers, and a card money action (database work, then the
+// card, then the commit; the card put back when the commit fails) that shows
+// its outcome to the clerk.
 
 #include "counter/tables/uSystCst_Card.h"
 
@@ -39,10 +39,6 @@ QString PrintCardVoucher(TdmDatabase& dm, const QString& jobName, const QStringL
 // and their foot: the shop and the moment printed.
 QStringList CardVoucherHead(const TdmDatabase& dm, const QString& title, const QString& name, const QString& tel);
 QStringList CardVoucherFoot(const TdmDatabase& dm);
-
-// Erases the card of the medium (1 contact, 2 Mifare); true for a card
-// without a chip.
-bool ClearCardImage(TdmDatabase& dm, TtCst_Card& cards, int medium);
 
 class TCardAction {
 public:

@@ -1,11 +1,11 @@
 #include "counter/members/uCardSet.h"
 
+#include "counter/cards/uCardLibraries.h"
+#include "counter/cards/uCardReaders.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uSysCardCfg.h"
-#include "counter/devices/uCardLibraries.h"
 #include "counter/members/uCardFormKit.h"
-#include "counter/members/uCardReaders.h"
 #include "counter/tables/uSystCardUse.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"

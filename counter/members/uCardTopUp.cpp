@@ -1,9 +1,9 @@
 #include "counter/members/uCardTopUp.h"
 
+#include "counter/cards/uCardAmounts.h"
+#include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
-#include "counter/members/uCardAmounts.h"
 #include "counter/members/uCardIssue.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSal_Record.h"
 #include "platform/ui/Dialogs.h"

@@ -1,11 +1,11 @@
 #include "counter/members/uCst_CardExchange.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"

@@ -1,11 +1,11 @@
 #include "counter/members/uCst_CustValueProc.h"
 
 #include "counter/core/uDatabase.h"
-#include "counter/members/uCardAmounts.h"
+#include "counter/cards/uCardAmounts.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
-#include "counter/sales/uCardChip.h"
+#include "counter/cards/uCardChip.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/uSystCst_CardExchange.h"

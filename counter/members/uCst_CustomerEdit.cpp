@@ -1,9 +1,9 @@
 #include "counter/members/uCst_CustomerEdit.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardIssue.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/types/Clock.h"

@@ -1,7 +1,7 @@
 #include "counter/members/uDownloadData.h"
 
+#include "counter/cards/uCardAmounts.h"
 #include "counter/core/uDatabase.h"
-#include "counter/members/uCardAmounts.h"
 #include "counter/members/uHandheldProtocol.h"
 #include "counter/tables/LockConflict.h"
 #include "counter/tables/uSystCst_Card.h"

@@ -1,7 +1,7 @@
 #include "counter/members/uMCDataImport.h"
 
+#include "counter/cards/uAT24C64.h"
 #include "counter/core/uDatabase.h"
-#include "counter/members/uAT24C64.h"
 #include "counter/members/uMCImport.h"
 #include "counter/members/uMCModify.h"
 #include "counter/tables/uSystSys_Employee.h"

@@ -1,7 +1,7 @@
 #include "counter/members/uMCImport.h"
 
-#include "counter/members/uAT24C64.h"
-#include "counter/members/uCardAmounts.h"
+#include "counter/cards/uAT24C64.h"
+#include "counter/cards/uCardAmounts.h"
 #include "counter/tables/LockConflict.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"

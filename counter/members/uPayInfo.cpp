@@ -1,6 +1,6 @@
 #include "counter/members/uPayInfo.h"
 
-#include "counter/members/uCardAmounts.h"
+#include "counter/cards/uCardAmounts.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>

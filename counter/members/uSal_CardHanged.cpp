@@ -1,7 +1,7 @@
 #include "counter/members/uSal_CardHanged.h"
 
+#include "counter/cards/uAT24C64.h"
 #include "counter/core/uDatabase.h"
-#include "counter/members/uAT24C64.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_IssueCard.h"

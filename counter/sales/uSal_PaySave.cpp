@@ -1,7 +1,7 @@
 #include "counter/sales/uSal_PaySave.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/RowLocks.h"

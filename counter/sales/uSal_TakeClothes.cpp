@@ -1,5 +1,7 @@
 #include "counter/sales/uSal_TakeClothes.h"
 
+#include "counter/cards/uCardChip.h"
+#include "counter/cards/uReadCardNo.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
 #include "counter/core/uFormRegistry.h"
@@ -7,7 +9,6 @@
 #include "counter/core/uRights.h"
 #include "counter/print/uReceiptPage.h"
 #include "counter/sales/uMoveHook.h"
-#include "counter/sales/uReadCardNo.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
 #include "counter/sales/uSal_RecMastSelect.h"
@@ -555,10 +556,7 @@ void TfrmSal_TakeClothes::ReadCard()
         got = true;
     }
     if (rfOn && !got) {
-        const int result = dm_.M1Machine == 0   ? cards_->ReadM1CardWd1012(dm_.M1Port, r)
-                           : dm_.M1Machine == 1 ? cards_->ReadM1CardUsbrf(dm_.M1Port, r)
-                                                : cards_->ReadM1CardKestrum(dm_.M1Port, r);
-        got = result == 5;
+        got = cardchip::ReadMifare(dm_, *cards_, r) == 5;
     }
     if (numberOn && !got) {
         TfrmReadCardNo ask(this, dm_.VerifyCardPassword == 1);

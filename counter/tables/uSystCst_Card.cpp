@@ -339,6 +339,7 @@ int TtCst_Card::ImportOldCard(R& r, bool layoutN)
 
 void TtCst_Card::SetCardDevice(TCardDevice* device) { installedDevice = device; }
 TCardDevice* TtCst_Card::CardDevice() { return installedDevice; }
+TCardDevice* TtCst_Card::CardDeviceOrSay() { return device(); }
 
 bool TtCst_Card::IsIcCardPresent(int port, int speed)
 {

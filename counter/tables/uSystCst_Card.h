@@ -185,6 +185,9 @@ public:
     // operation answers as a reader that does not open (after saying so).
     static void SetCardDevice(TCardDevice* device);
     static TCardDevice* CardDevice();
+    // The installed device; without one the clerk is told that the reader
+    // did not open, and null: what each operation below answers then.
+    static TCardDevice* CardDeviceOrSay();
     bool IsIcCardPresent(int port, int speed);
     int ReadCard(int port, int speed, TtCst_CardRec& r);
     int WriteCard(int port, int speed, const TtCst_CardRec& r);

@@ -3,8 +3,8 @@
 // spent at the till. After each step the chip's balance and the card row's
 // agree, and the journal rows of the card add up to the chip's balance.
 
+#include "counter/cards/uCardReaders.h"
 #include "counter/members/uCardForms.h"
-#include "counter/members/uCardReaders.h"
 #include "counter/members/uCst_Card.h"
 #include "counter/members/uCst_CardInput.h"
 #include "counter/members/uPayInfo.h"

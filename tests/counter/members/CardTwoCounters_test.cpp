@@ -12,12 +12,12 @@
 #include "tests/support/BetweenReadAndSave.h"
 #include "tests/support/FakeCardDevice.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
 #include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReturnCard.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/tables/RowLocks.h"
 #include "counter/tables/uCardError.h"

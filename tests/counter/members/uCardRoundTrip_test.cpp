@@ -7,8 +7,8 @@
 #include "tests/support/readersim/cards.h"
 #include "tests/support/readersim/pty_reader.h"
 
+#include "counter/cards/uCardReaders.h"
 #include "counter/members/uCardCost.h"
-#include "counter/members/uCardReaders.h"
 #include "counter/members/uCardSet.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustValueProc.h"

@@ -4,8 +4,8 @@
 
 #include "tests/counter/members/MemberShop.h"
 
+#include "counter/cards/uReadCardNo.h"
 #include "counter/members/uCst_CardExchange.h"
-#include "counter/sales/uReadCardNo.h"
 #include "platform/printers/Printers.h"
 #include "tests/support/Money.h"
 #include "tests/support/PdfText.h"

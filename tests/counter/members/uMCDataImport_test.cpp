@@ -4,7 +4,7 @@
 #include "counter/members/uMCDataImport.h"
 #include "counter/members/uMCImport.h"
 #include "counter/members/uMCModify.h"
-#include "tests/counter/members/memory_card_rig.h"
+#include "tests/counter/cards/memory_card_rig.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ModalRobot.h"

@@ -3,8 +3,8 @@
 // re-issued card's entry cannot be changed or deleted, deleting makes the
 // card valid again, and the export onto a simulated memory card.
 
+#include "tests/counter/cards/memory_card_rig.h"
 #include "tests/counter/members/MemberShop.h"
-#include "tests/counter/members/memory_card_rig.h"
 
 #include "counter/members/uSal_CardHanged.h"
 

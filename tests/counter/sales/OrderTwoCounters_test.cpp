@@ -9,10 +9,10 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
 #include "counter/sales/uAfterSales.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/RowLocks.h"

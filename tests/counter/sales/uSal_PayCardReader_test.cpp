@@ -4,7 +4,7 @@
 // and a commit that fails after the card write gives the card its old image.
 // Every card object the save makes takes the installation's keys by itself.
 
-#include "counter/members/uCardReaders.h"
+#include "counter/cards/uCardReaders.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"

@@ -4,8 +4,8 @@
 // nothing of the sale stays, and the next try saves the order whole. A
 // COMMIT that got no answer is told as not known, then as what it was.
 
+#include "counter/cards/uCardChip.h"
 #include "counter/members/uCardTopUp.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/sales/uSal_Pay.h"
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/EventLoopWatch.h"

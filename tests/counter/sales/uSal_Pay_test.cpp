@@ -6,7 +6,7 @@
 #include "counter/core/uFormRegistry.h"
 #include "counter/members/uCardCounterForms.h"
 #include "counter/members/uCst_CustomerSelect.h"
-#include "counter/sales/uReadCardNo.h"
+#include "counter/cards/uReadCardNo.h"
 #include "counter/sales/uRecClothes.h"
 #include "counter/sales/uRecOrder.h"
 #include "counter/sales/uSal_Change.h"

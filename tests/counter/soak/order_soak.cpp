@@ -17,6 +17,7 @@
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include "counter/cards/uCardChip.h"
 #include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
@@ -24,7 +25,6 @@
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/members/uMCImport.h"
 #include "counter/sales/uAfterSales.h"
-#include "counter/sales/uCardChip.h"
 #include "counter/sales/uHangHooks.h"
 #include "counter/sales/uSal_ShiftClose.h"
 #include "counter/sales/uSal_TakeClothesSave.h"

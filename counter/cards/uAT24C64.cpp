@@ -1,7 +1,7 @@
-#include "counter/members/uAT24C64.h"
+#include "counter/cards/uAT24C64.h"
 
-#include "counter/devices/uCardLibraries.h"
-#include "counter/members/uCardReaders.h"
+#include "counter/cards/uCardLibraries.h"
+#include "counter/cards/uCardReaders.h"
 #include "platform/ui/Dialogs.h"
 
 #include <numeric>

@@ -2,8 +2,8 @@
 // libkestrum.so (and the two stand-in reader libraries) to the reader
 // simulator on a pseudo-terminal, on SLE4442, SLE4428 and Mifare 1K/4K.
 
-#include "counter/members/uCardLayouts.h"
-#include "counter/members/uCardReaders.h"
+#include "counter/cards/uCardLayouts.h"
+#include "counter/cards/uCardReaders.h"
 #include "platform/secret/Secret.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"

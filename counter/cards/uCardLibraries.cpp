@@ -1,4 +1,4 @@
-#include "counter/devices/uCardLibraries.h"
+#include "counter/cards/uCardLibraries.h"
 
 #include "platform/ini/IniFile.h"
 

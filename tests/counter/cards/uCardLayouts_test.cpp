@@ -1,7 +1,7 @@
 // Member card contents byte by byte: the text layout, the compact Mifare
 // layout, the two old contact layouts and the garment tag block.
 
-#include "counter/members/uCardLayouts.h"
+#include "counter/cards/uCardLayouts.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Money.h"

@@ -3,7 +3,7 @@
 // simulator on a pseudo-terminal as port COM3 of a private port folder, the
 // real libkestrum.so, and the card readers installed for the program.
 
-#include "counter/members/uCardReaders.h"
+#include "counter/cards/uCardReaders.h"
 #include "tests/support/readersim/cards.h"
 #include "tests/support/readersim/pty_reader.h"
 

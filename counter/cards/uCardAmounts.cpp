@@ -1,4 +1,4 @@
-#include "counter/members/uCardAmounts.h"
+#include "counter/cards/uCardAmounts.h"
 
 #include "counter/core/uMoneyBox.h"
 #include "counter/tables/uSystCst_Card.h"

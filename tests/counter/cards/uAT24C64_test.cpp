@@ -1,8 +1,8 @@
 // The handheld memory card: its two images and the routines that read and
 // write it through libkestrum.so on the reader simulator's AT24C64 model.
 
-#include "counter/members/uAT24C64.h"
-#include "tests/counter/members/memory_card_rig.h"
+#include "counter/cards/uAT24C64.h"
+#include "tests/counter/cards/memory_card_rig.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "counter/members/uCardLayouts.h"
+#include "counter/cards/uCardLayouts.h"
 
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/text/Gbk.h"

@@ -23,7 +23,7 @@ namespace cardchip {
 // shop and POS (the own-shop test of every card read).
 std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm);
 
-// The Mifare routines; results as the card class gives them (5 read, 1 written).
+// The Mifare routines; results as the card device gives them (5 read, 1 written).
 int ReadMifare(TdmDatabase& dm, counter::TtCst_Card& cards, counter::TtCst_CardRec& r);
 bool WriteMifare(TdmDatabase& dm, counter::TtCst_Card& cards, const counter::TtCst_CardRec& r);
 bool IsBlankMifare(TdmDatabase& dm, counter::TtCst_Card& cards);
@@ -42,6 +42,9 @@ bool TouchHolder(db::Connection& c, const counter::TtCst_CardRec& card, const QD
 // Writes the record on the chip of its medium (1 contact, 2 Mifare); true
 // when written. A card without a chip (medium 0) has nothing to write: true.
 bool Write(TdmDatabase& dm, counter::TtCst_Card& cards, int medium, const counter::TtCst_CardRec& r);
+// Erases the chip of its medium (1 contact, 2 Mifare); true when erased. A
+// card without a chip (medium 0) has nothing to erase: true.
+bool Clear(TdmDatabase& dm, counter::TtCst_Card& cards, int medium);
 
 // A step of RunTransaction: writes the image on the chip of its medium
 // (nothing for a card without a chip) and fails the action with "写卡失败"

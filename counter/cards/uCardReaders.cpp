@@ -1,7 +1,7 @@
-#include "counter/members/uCardReaders.h"
+#include "counter/cards/uCardReaders.h"
 
-#include "counter/devices/uCardLibraries.h"
-#include "counter/members/uCardLayouts.h"
+#include "counter/cards/uCardLayouts.h"
+#include "counter/cards/uCardLibraries.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "counter/sales/uReadCardNo.h"
+#include "counter/cards/uReadCardNo.h"
 
 #include "counter/core/uDatabase.h"
 #include "platform/ui/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "counter/sales/uCardChip.h"
+#include "counter/cards/uCardChip.h"
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 
+using counter::TCardDevice;
 using counter::TtCst_Card;
 using counter::TtCst_CardRec;
 
@@ -23,41 +24,41 @@ std::unique_ptr<TtCst_Card> NewCardObject(TdmDatabase& dm)
     return card;
 }
 
+namespace {
+
+// The Mifare reader kind of this POS as the card device numbers it: 0 WD1012,
+// 1 usbrf, any other setting the Kestrum reader (2).
+int mifareKind(const TdmDatabase& dm) { return dm.M1Machine == 0 || dm.M1Machine == 1 ? dm.M1Machine : 2; }
+
+} // namespace
+
+// The chip routines talk to the installed card device themselves, so that a
+// card action runs from its form into this folder and down, never back up
+// through the table class.
+
 int ReadMifare(TdmDatabase& dm, TtCst_Card& cards, TtCst_CardRec& r)
 {
-    switch (dm.M1Machine) {
-    case 0: return cards.ReadM1CardWd1012(dm.M1Port, r);
-    case 1: return cards.ReadM1CardUsbrf(dm.M1Port, r);
-    default: return cards.ReadM1CardKestrum(dm.M1Port, r);
-    }
+    TCardDevice* d = TtCst_Card::CardDeviceOrSay();
+    return d ? d->ReadM1Card(cards, mifareKind(dm), dm.M1Port, r) : 0;
 }
 
 bool WriteMifare(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& image)
 {
     TtCst_CardRec r = image;
-    switch (dm.M1Machine) {
-    case 0: return cards.WriteM1CardWd1012(dm.M1Port, r) == 1;
-    case 1: return cards.WriteM1CardUsbrf(dm.M1Port, r) == 1;
-    default: return cards.WriteM1CardKestrum(dm.M1Port, r) == 1;
-    }
+    TCardDevice* d = TtCst_Card::CardDeviceOrSay();
+    return d && d->WriteM1Card(cards, mifareKind(dm), dm.M1Port, r) == 1;
 }
 
 bool IsBlankMifare(TdmDatabase& dm, TtCst_Card& cards)
 {
-    switch (dm.M1Machine) {
-    case 0: return cards.IsBlankM1CardWd1012(dm.M1Port);
-    case 1: return cards.IsBlankM1CardUsbrf(dm.M1Port);
-    default: return cards.IsBlankM1CardKestrum(dm.M1Port);
-    }
+    TCardDevice* d = TtCst_Card::CardDeviceOrSay();
+    return d && d->IsBlankM1Card(cards, mifareKind(dm), dm.M1Port);
 }
 
 bool ClearMifare(TdmDatabase& dm, TtCst_Card& cards)
 {
-    switch (dm.M1Machine) {
-    case 0: return cards.ClearM1CardWd1012(dm.M1Port);
-    case 1: return cards.ClearM1CardUsbrf(dm.M1Port);
-    default: return cards.ClearM1CardKestrum(dm.M1Port);
-    }
+    TCardDevice* d = TtCst_Card::CardDeviceOrSay();
+    return d && d->ClearM1Card(cards, mifareKind(dm), dm.M1Port);
 }
 
 bool AddMissingHolder(db::Connection& c, const TtCst_CardRec& card, const QDateTime& now)
@@ -90,8 +91,23 @@ bool TouchHolder(db::Connection& c, const TtCst_CardRec& card, const QDateTime& 
 bool Write(TdmDatabase& dm, TtCst_Card& cards, int medium, const TtCst_CardRec& r)
 {
     switch (medium) {
-    case 1: return cards.WriteCard(dm.nICCom, dm.nICRate, r) == 1;
+    case 1: {
+        TCardDevice* d = TtCst_Card::CardDeviceOrSay();
+        return d && d->WriteCard(cards, dm.nICCom, dm.nICRate, r) == 1;
+    }
     case 2: return WriteMifare(dm, cards, r);
+    default: return true;
+    }
+}
+
+bool Clear(TdmDatabase& dm, TtCst_Card& cards, int medium)
+{
+    switch (medium) {
+    case 1: {
+        TCardDevice* d = TtCst_Card::CardDeviceOrSay();
+        return d && d->ClearCard(cards, dm.nICCom, dm.nICRate);
+    }
+    case 2: return ClearMifare(dm, cards);
     default: return true;
     }
 }
