@@ -13,7 +13,6 @@
 #include "platform/ui/Translations.h"
 #include "platform/types/DateTime.h"
 #include "counter/sales/uSal_DemoOrders.h"
-#include "platform/printers/Printers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -27,8 +26,6 @@ int main(int argc, char** argv)
 {
     dates::PinLocalTimeZone();
     ui::GuardedApplication app(argc, argv);
-    // The login reads the printer list; its libraries load meanwhile.
-    printers::startReadingInstalledPrinters();
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     ui::installQtTranslations(app);
 

@@ -121,6 +121,12 @@ TdmDatabase::~TdmDatabase()
 
 void TdmDatabase::LoadAllSettings()
 {
+    LoadShopSettings();
+    LoadPrinterSettings();
+}
+
+void TdmDatabase::LoadShopSettings()
+{
     cCostValue = Currency::fromInt(1);
     cInputValue = Currency::fromInt(1);
     LoadIniSettings();
@@ -129,6 +135,12 @@ void TdmDatabase::LoadAllSettings()
     LoadPrintSettings();
     LoadCorporation();
     LoadGeneralSettings();
+    PrintServiceName = Config->ReadService();
+    DrawerPort = Config->ReadDrawerPort();
+}
+
+void TdmDatabase::LoadPrinterSettings()
+{
     // Read once, off the window's thread: without an answer the printers
     // count as not installed and jobs go to the default printer.
     const QStringList installed = printers::installedPrinterNames();
@@ -136,8 +148,6 @@ void TdmDatabase::LoadAllSettings()
     PosPrinterIndex = printers::indexOfPrinter(PosPrinterName, installed);
     ReportPrinterName = Config->ReadReportPrinter();
     ReportPrinterIndex = printers::indexOfPrinter(ReportPrinterName, installed);
-    PrintServiceName = Config->ReadService();
-    DrawerPort = Config->ReadDrawerPort();
 }
 
 void TdmDatabase::LoadIniSettings()

@@ -105,7 +105,12 @@ public:
 
     // Loaders. A failing query reaches the caller as db::Error; the fields the
     // loader had cleared keep their defaults.
-    void LoadAllSettings();
+    void LoadAllSettings(); // LoadShopSettings, then LoadPrinterSettings
+    // Everything but the installed printers: what the login window needs.
+    void LoadShopSettings();
+    // The receipt and report printers chosen in the settings, found among the
+    // installed ones (read off the window's thread).
+    void LoadPrinterSettings();
     void LoadIniSettings();
     void LoadIoSettings();
     void LoadDocSettings();

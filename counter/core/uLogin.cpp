@@ -9,6 +9,7 @@
 #include "counter/core/uUpgradeScript.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystSys_Employee.h"
+#include "platform/printers/Printers.h"
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -26,6 +27,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 const QString kConfigureHint = QStringLiteral("请点击“配置”检查数据库设置，或与管理员联系。");
@@ -160,7 +162,7 @@ bool TfrmLogin::loadShop()
         this,
         [this] {
             loadOperators();
-            dm_.LoadAllSettings();
+            dm_.LoadShopSettings();
         },
         QStringLiteral("读取数据库失败。") + kConfigureHint);
 }
@@ -180,6 +182,9 @@ void TfrmLogin::FormShow()
     cbUser->clear();
     if (connected)
         loadShop();
+    // The print service's libraries load and its list comes while the clerk
+    // logs in, not before the window is up; the login takes the list.
+    QTimer::singleShot(0, this, [] { printers::startReadingInstalledPrinters(); });
 }
 
 bool TfrmLogin::ConnectShopDatabase() { return ::ConnectShopDatabase(dm_); }
@@ -243,6 +248,7 @@ void TfrmLogin::sbLoginClick()
         }))
         return;
 
+    dm_.LoadPrinterSettings();
     dm_.OperatorID = id;
     dm_.OperatorRoleID = role;
     dm_.OperatorName = cbUser->currentText().trimmed();

@@ -3,9 +3,11 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uLogin.h"
+#include "counter/core/uSysConfig.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "counter/tables/uSystSys_GeneralSet.h"
 #include "platform/ini/IniFile.h"
+#include "platform/printers/Printers.h"
 #include "platform/secret/Secret.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -16,6 +18,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <atomic>
+#include <memory>
 
 using testsupport::EngineTest;
 using testsupport::FixedClock;
@@ -105,6 +110,28 @@ TEST_P(LoginTest, OperatorsListedByNumberAndLoginSetsFields)
     EXPECT_EQ(functions(3010), 1);
     EXPECT_EQ(functions(6002), 1);
     EXPECT_EQ(db::Connection::readInt(db().scalar("select count(*) from tModule where fID=6")), 1);
+}
+
+// The window comes up without waiting for the print service: its list is
+// read while the clerk logs in, and the login finds the chosen printer in it.
+TEST_P(LoginTest, ThePrinterListIsTakenAtTheLoginNotBeforeTheWindow)
+{
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    printers::setInstalledPrintersForTest([reads] {
+        ++*reads;
+        return QStringList{"Office", "Receipt"};
+    });
+    TConfig(shop().folder()).WritePosPrinter(QStringLiteral("Receipt"));
+    PosPrinterIndex = -1;
+    login->FormShow();
+    EXPECT_EQ(reads->load(), 0) << "the window waited for the printer list";
+    EXPECT_EQ(PosPrinterIndex, -1);
+    attempt(0, {}, "pw1");
+    EXPECT_TRUE(login->LoggedIn());
+    EXPECT_EQ(PosPrinterName, QStringLiteral("Receipt"));
+    EXPECT_EQ(PosPrinterIndex, 1);
+    EXPECT_EQ(reads->load(), 1);
+    printers::setInstalledPrintersForTest({});
 }
 
 TEST_P(LoginTest, ClockCheckStoresTodayForThisPos)
