@@ -16,12 +16,9 @@
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QVBoxLayout>
 
 namespace counter {
 

@@ -17,11 +17,8 @@
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace counter {
 
