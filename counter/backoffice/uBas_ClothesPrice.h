@@ -3,7 +3,7 @@
 // to narrow them to a type or a garment, and the way to the garment type,
 // garment and service forms.
 
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 
 class QPushButton;
 class QTreeWidget;

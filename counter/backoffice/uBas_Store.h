@@ -3,7 +3,7 @@
 // place's hooks follow its hook range; a hook that still holds garments is
 // never dropped by a save, and "修正" counts every hook's garments again.
 
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 
 #include <QList>
 

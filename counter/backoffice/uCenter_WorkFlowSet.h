@@ -3,7 +3,7 @@
 // for the system (9 quality check, 10 sending): no step is made with one,
 // and steps 9 and 10 are never deleted.
 
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 
 class TfrmCenter_WorkFlowSet : public TfrmTableForm {
     Q_OBJECT

@@ -5,7 +5,7 @@
 // text; the boxes never show a stored password, and leaving them empty keeps
 // it.
 
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 
 #include <functional>
 

@@ -17,11 +17,9 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace counter {
 
@@ -57,13 +55,7 @@ TfrmCardCost::TfrmCardCost(QWidget* owner) : TfrmBase(owner, 0, QString())
     btnCost = NewButton(this, QStringLiteral("扣款"), QStringLiteral("btnCost"));
     btnRead = NewButton(this, QStringLiteral("读卡"), QStringLiteral("btnRead"));
     btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {btnCost, btnRead, btnClose})
-        buttons->addWidget(b);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(grid);
-    all->addLayout(buttons);
+    LayOutGridAndButtons(this, grid, {btnCost, btnRead, btnClose});
     connect(btnCost, &QPushButton::clicked, this, &TfrmCardCost::btnCostClick);
     connect(btnRead, &QPushButton::clicked, this, &TfrmCardCost::btnReadClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);

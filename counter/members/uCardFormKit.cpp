@@ -1,9 +1,11 @@
 #include "counter/members/uCardFormKit.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace counter {
 
@@ -25,6 +27,19 @@ QPushButton* NewButton(QWidget* owner, const QString& caption, const QString& na
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
+}
+
+void LayOutGridAndButtons(QWidget* form, QGridLayout* grid, std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    auto* all = new QVBoxLayout(form);
+    all->addLayout(grid);
+    all->addLayout(row);
 }
 
 } // namespace counter

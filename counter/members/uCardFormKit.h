@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -14,5 +16,8 @@ namespace counter {
 QLineEdit* AddBox(QGridLayout* grid, int row, int pair, const QString& caption, const QString& name,
                   bool readOnly = false);
 QPushButton* NewButton(QWidget* owner, const QString& caption, const QString& name);
+// The form's grid over its buttons in a row at the right; Enter presses none
+// of them.
+void LayOutGridAndButtons(QWidget* form, QGridLayout* grid, std::initializer_list<QPushButton*> buttons);
 
 } // namespace counter

@@ -6,10 +6,10 @@
 #include "counter/core/uDatabaseHelpers.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
+#include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardVoucher.h"
-#include "counter/members/uPayInfo.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_Customer.h"
@@ -20,23 +20,17 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 using namespace counter;
 
 TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleText)
-    : TfrmBase(owner, functionId, titleText), cards_(cardforms::NewCardObject(*dmDatabase)),
-      types_(std::make_unique<TtCst_CardType>(dmDatabase->adoCnn)),
-      customers_(std::make_unique<TtCst_Customer>(dmDatabase->adoCnn))
+    : TfrmCardMember(owner, functionId, titleText, QStringLiteral("frmCst_Card"), QStringLiteral("发卡"))
 {
-    setObjectName(QStringLiteral("frmCst_Card"));
-    setWindowTitle(QStringLiteral("发卡"));
     const auto edit = [this](bool upper = false) {
         auto* e = new QLineEdit(this);
         if (upper)
@@ -50,6 +44,7 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
         return e;
     };
     edtName = edit();
+    nameBox_ = edtName;
     edtTel = edit();
     cbSex = new QComboBox(this);
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
@@ -84,13 +79,7 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
     PutCaptioned(grid, 0, 1, QStringLiteral("电话"), edtTel);
     PutCaptioned(grid, 1, 0, QStringLiteral("性别"), cbSex);
     PutCaptioned(grid, 1, 1, QStringLiteral("车牌号"), edtIdentityCard);
-    auto* birthday = new QHBoxLayout;
-    birthday->addWidget(edtMonth);
-    birthday->addWidget(new QLabel(QStringLiteral("月"), this));
-    birthday->addWidget(edtDay);
-    birthday->addWidget(new QLabel(QStringLiteral("日"), this));
-    grid->addWidget(new QLabel(QStringLiteral("生日"), this), 2, 0);
-    grid->addLayout(birthday, 2, 1);
+    PutBirthday(grid, 2, 0);
     PutCaptioned(grid, 2, 1, QStringLiteral("邮编"), edtZip);
     grid->addWidget(new QLabel(QStringLiteral("地址"), this), 3, 0);
     grid->addWidget(edtAddress, 3, 1, 1, 3);
@@ -102,26 +91,14 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
     PutCaptioned(grid, 6, 1, QStringLiteral("确    认"), edtPswConf);
     PutCaptioned(grid, 7, 0, QStringLiteral("底金"), edtInputCash);
     PutCaptioned(grid, 7, 1, QStringLiteral("赠送金额"), edtFreeCost);
-    auto* validity = new QHBoxLayout;
-    validity->addWidget(dtpActive);
-    validity->addWidget(lbActive);
-    grid->addWidget(new QLabel(QStringLiteral("有 效 期"), this), 8, 0);
-    grid->addLayout(validity, 8, 1);
+    PutRow(grid, 8, 0, QStringLiteral("有 效 期"), {dtpActive, lbActive});
 
     btnRead = new QPushButton(QStringLiteral("读卡"), this);
     btnNewCard = new QPushButton(QStringLiteral("发卡"), this);
     btnInput = new QPushButton(QStringLiteral("清卡"), this);
     suiButton1 = new QPushButton(QStringLiteral("充值"), this);
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {btnRead, btnNewCard, btnInput, suiButton1, btnClose}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(grid);
-    root->addLayout(buttons);
+    LayOutGridAndButtons(this, grid, {btnRead, btnNewCard, btnInput, suiButton1, btnClose});
 
     connect(cbCardType, &QComboBox::activated, this, &TfrmCst_Card::cbCardTypeChange);
     connect(btnRead, &QPushButton::clicked, this, &TfrmCst_Card::btnReadClick);
@@ -146,12 +123,6 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
 
 TfrmCst_Card::~TfrmCst_Card() = default;
 
-void TfrmCst_Card::showEvent(QShowEvent* e)
-{
-    TfrmBase::showEvent(e);
-    FormShow();
-}
-
 bool TfrmCst_Card::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == edtCardNo && e->type() == QEvent::KeyPress) {
@@ -168,13 +139,9 @@ void TfrmCst_Card::FormShow()
 {
     RunShowingDbError([this] {
         FillCardTypes();
-        const int role = dmDatabase->OperatorRoleID;
-        edtInputCash->setEnabled(HasRight(role, FunctionNo::ChangeTopUpAmount));
-        edtFreeCost->setEnabled(HasRight(role, FunctionNo::ChangeTopUpGift));
+        ApplyAmountRights();
     });
 }
-
-void TfrmCst_Card::FillCardTypes() { cardforms::FillCardTypes(*types_, *cbCardType); }
 
 void TfrmCst_Card::cbCardTypeChange()
 {
@@ -186,10 +153,7 @@ void TfrmCst_Card::cbCardTypeChange()
     edtCost->setText(cardforms::MoneyText(t.cCost));
     if (edtCardNo->text().isEmpty())
         edtCardNo->setText(t.sPrefix);
-    edtInputCash->setText(cardforms::MoneyText(t.cInputCash));
-    edtFreeCost->setText(cardforms::MoneyText(t.cFreeCost));
-    edtInputCash->setReadOnly(t.nModifyAmt != 0);
-    edtFreeCost->setReadOnly(t.nModifyAmt != 0);
+    ShowTypeAmounts(t);
     // The validity counts in the type's unit of time.
     const QDateTime end =
         t.nUnit != 0 && t.nDayLong != 0 ? TdmDatabase::ValidityEndDate(t.nDayLong, t.nUnit) : QDateTime();
@@ -219,9 +183,7 @@ void TfrmCst_Card::btnReadClick() { ReadMemberCard(); }
 void TfrmCst_Card::ReadMemberCard()
 {
     RunShowingDbError([this] {
-        TtCst_CardRec r;
-        const cardforms::TReadResult res = cardforms::ReadMemberCard(*dmDatabase, *cards_, this, edtCardNo->text(), r);
-        card_ = r; // a read that finds nothing leaves no card behind
+        const cardforms::TReadResult res = ReadCard();
         if (!res.typedNo.isEmpty())
             edtCardNo->setText(res.typedNo);
         if (res.upgraded)
@@ -235,16 +197,9 @@ void TfrmCst_Card::ShowCustomer(const TtCst_CardRec& card)
 {
     TtCst_CustomerRec c;
     if (!card.sCstNo.isEmpty() && customers_->GetRecord(card.sCstNo, c)) {
-        edtName->setText(c.sName);
-        cbSex->setCurrentIndex(c.nSex == 1 ? 0 : 1);
-        edtIdentityCard->setText(c.sIDCard);
-        edtZip->setText(c.sPostCode);
-        edtTel->setText(c.sTel1);
+        ShowMember(c);
         cbJob->setCurrentText(c.sJob);
         edtMobile->setText(c.sMobile);
-        edtMonth->setText(c.dtBirthDay.isValid() ? QString::number(c.dtBirthDay.date().month()) : QString());
-        edtDay->setText(c.dtBirthDay.isValid() ? QString::number(c.dtBirthDay.date().day()) : QString());
-        edtAddress->setText(c.sAddress);
     }
     edtCardNo->setText(card.sCardNo);
     cbCardType->setCurrentIndex(types_->IndexOfTypeNo(card.nCardType));
@@ -323,22 +278,10 @@ bool TfrmCst_Card::issue()
     in.fee = *fee;
     in.deposit = *deposit;
     in.gift = *gift;
-    if (*deposit > Currency()) {
-        TfrmPayInfo pay(this);
-        pay.NeedPay = *deposit;
-        if (ui::execModal(pay) != QDialog::Accepted)
-            return false;
-        in.cashPart = pay.CashPay;
-        in.creditPart = pay.CreditPay;
-    }
+    if (!PayDeposit(in.deposit, in.cashPart, in.creditPart))
+        return false;
     TtCst_CustomerRec& c = in.customer;
-    c.sName = edtName->text();
-    c.nSex = cbSex->currentIndex() == 0 ? 1 : 0;
-    c.dtBirthDay = dates::startOfDay(*birthday);
-    c.sIDCard = edtIdentityCard->text();
-    c.sAddress = edtAddress->text();
-    c.sPostCode = edtZip->text();
-    c.sTel1 = edtTel->text();
+    TakeMember(c, *birthday);
     c.sMobile = edtMobile->text();
     c.sJob = cbJob->currentText();
     TtCst_CardRec& r = in.card;
@@ -356,32 +299,25 @@ bool TfrmCst_Card::issue()
         return false;
     if (dm.nBoxFlag == 1 && in.fee + in.deposit > Currency())
         KickCashDrawer();
-    PrintIssueVoucher();
+    PrintIssueVoucher(in);
     ui::showMessage(QStringLiteral("发卡成功"), this);
     ClearEntry();
     return true;
 }
 
-void TfrmCst_Card::PrintIssueVoucher()
+void TfrmCst_Card::PrintIssueVoucher(const TCardIssueInput& in)
 {
-    TdmDatabase& dm = *dmDatabase;
-    if (dm.nNewCards <= 0)
-        return;
-    const cardvoucher::THead h = cardvoucher::HeadOf(dm);
-    cardvoucher::TIssue v;
-    v.name = edtName->text();
-    v.sex = cbSex->currentText();
-    v.tel = edtTel->text();
-    v.address = edtAddress->text();
-    v.cardNo = edtCardNo->text();
-    v.typeName = cbCardType->currentText();
-    v.fee = cardamounts::Parse(edtCost->text()).value_or(Currency());
-    v.deposit = cardamounts::Parse(edtInputCash->text()).value_or(Currency());
-    v.gift = cardamounts::Parse(edtFreeCost->text()).value_or(Currency());
-    const QString error = cardvoucher::Print(cardvoucher::IssueLines(h, v), dm.nNewCards, dm.nPrintor,
-                                             QStringLiteral("card-issue-") + v.cardNo);
-    if (!error.isEmpty())
-        ui::showMessage(error, this);
+    const cardvoucher::TIssue v{.name = edtName->text(),
+                                .sex = cbSex->currentText(),
+                                .tel = edtTel->text(),
+                                .address = edtAddress->text(),
+                                .cardNo = edtCardNo->text(),
+                                .typeName = cbCardType->currentText(),
+                                .fee = in.fee,
+                                .deposit = in.deposit,
+                                .gift = in.gift};
+    PrintVoucher(dmDatabase->nNewCards, QStringLiteral("card-issue-") + v.cardNo,
+                 [&](const cardvoucher::THead& h) { return cardvoucher::IssueLines(h, v); });
 }
 
 void TfrmCst_Card::btnInputClick()

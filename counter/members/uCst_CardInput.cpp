@@ -5,37 +5,29 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
 #include "counter/core/uMoneyBox.h"
-#include "counter/core/uRights.h"
+#include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardTopUp.h"
 #include "counter/members/uCardVoucher.h"
-#include "counter/members/uPayInfo.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_CardHanged.h"
 #include "counter/tables/uSystCst_CardType.h"
 #include "platform/types/Clock.h"
-#include "platform/types/DateTime.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 using namespace counter;
 
 TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QString& titleText)
-    : TfrmBase(owner, functionId, titleText), cards_(cardforms::NewCardObject(*dmDatabase)),
-      types_(std::make_unique<TtCst_CardType>(dmDatabase->adoCnn)),
-      customers_(std::make_unique<TtCst_Customer>(dmDatabase->adoCnn))
+    : TfrmCardMember(owner, functionId, titleText, QStringLiteral("frmCst_CardInput"), QStringLiteral("卡充值"))
 {
-    setObjectName(QStringLiteral("frmCst_CardInput"));
-    setWindowTitle(QStringLiteral("卡充值"));
     const auto edit = [this](bool readOnly) {
         auto* e = new QLineEdit(this);
         e->setReadOnly(readOnly);
@@ -62,6 +54,7 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     rb2->setChecked(true);
     cbCardType = new QComboBox(this);
     edtCstName = edit(false);
+    nameBox_ = edtCstName;
     edtTel = edit(false);
     edtIdentityCard = edit(false);
     edtAddress = edit(false);
@@ -81,25 +74,14 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     PutCaptioned(grid, 3, 0, QStringLiteral("积分"), edtValue);
     PutCaptioned(grid, 4, 0, QStringLiteral("底金"), edtInputCash);
     PutCaptioned(grid, 4, 1, QStringLiteral("赠送"), edtFreeCost);
-    auto* validity = new QHBoxLayout;
-    validity->addWidget(rb1);
-    validity->addWidget(rb2);
-    validity->addWidget(dtpActive);
-    grid->addWidget(new QLabel(QStringLiteral("有效期"), this), 5, 0);
-    grid->addLayout(validity, 5, 1);
+    PutRow(grid, 5, 0, QStringLiteral("有效期"), {rb1, rb2, dtpActive});
     PutCaptioned(grid, 5, 1, QStringLiteral("新卡类型"), cbCardType);
     PutCaptioned(grid, 6, 0, QStringLiteral("客户姓名"), edtCstName);
     PutCaptioned(grid, 6, 1, QStringLiteral("联系电话"), edtTel);
     PutCaptioned(grid, 7, 0, QStringLiteral("车牌号"), edtIdentityCard);
     PutCaptioned(grid, 7, 1, QStringLiteral("性别"), cbSex);
     PutCaptioned(grid, 8, 0, QStringLiteral("邮编"), edtZip);
-    auto* birthday = new QHBoxLayout;
-    birthday->addWidget(edtMonth);
-    birthday->addWidget(new QLabel(QStringLiteral("月"), this));
-    birthday->addWidget(edtDay);
-    birthday->addWidget(new QLabel(QStringLiteral("日"), this));
-    grid->addWidget(new QLabel(QStringLiteral("生日"), this), 8, 2);
-    grid->addLayout(birthday, 8, 3);
+    PutBirthday(grid, 8, 1);
     grid->addWidget(new QLabel(QStringLiteral("地址"), this), 9, 0);
     grid->addWidget(edtAddress, 9, 1, 1, 3);
 
@@ -107,15 +89,7 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     suiButton3 = new QPushButton(QStringLiteral("读卡"), this);
     suiButton1 = new QPushButton(QStringLiteral("修改"), this);
     suiButton4 = new QPushButton(QStringLiteral("退出"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {suiButton3, suiButton2, suiButton1, suiButton4}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(grid);
-    root->addLayout(buttons);
+    LayOutGridAndButtons(this, grid, {suiButton3, suiButton2, suiButton1, suiButton4});
     // Tab follows the window as it stands (the read-only figures are passed by).
     SetTabOrder({edtCardNo, edtInputCash, edtFreeCost, rb1, rb2, dtpActive, cbCardType, edtCstName, edtTel,
                  edtIdentityCard, cbSex, edtZip, edtMonth, edtDay, edtAddress, suiButton3, suiButton2, suiButton1,
@@ -143,23 +117,13 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
 
 TfrmCst_CardInput::~TfrmCst_CardInput() = default;
 
-void TfrmCst_CardInput::showEvent(QShowEvent* e)
-{
-    TfrmBase::showEvent(e);
-    FormShow();
-}
-
 void TfrmCst_CardInput::FormShow()
 {
     RunShowingDbError([this] {
-        const int role = dmDatabase->OperatorRoleID;
-        edtInputCash->setEnabled(HasRight(role, FunctionNo::ChangeTopUpAmount));
-        edtFreeCost->setEnabled(HasRight(role, FunctionNo::ChangeTopUpGift));
+        ApplyAmountRights();
         FillCardTypes();
     });
 }
-
-void TfrmCst_CardInput::FillCardTypes() { cardforms::FillCardTypes(*types_, *cbCardType); }
 
 void TfrmCst_CardInput::rb1Click() { dtpActive->setEnabled(!rb1->isChecked()); }
 
@@ -170,11 +134,8 @@ void TfrmCst_CardInput::suiButton4Click() { reject(); }
 void TfrmCst_CardInput::ReadMemberCard(const QString& cardNo)
 {
     RunShowingDbError([&] {
-        TtCst_CardRec r;
-        const cardforms::TReadResult res =
-            cardforms::ReadMemberCard(*dmDatabase, *cards_, this, edtCardNo->text(), r, cardNo);
+        const cardforms::TReadResult res = ReadCard(cardNo);
         // Whatever was shown before belongs to no card now.
-        card_ = r;
         member_ = TtCst_CustomerRec();
         for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive, edtValue})
             e->clear();
@@ -204,21 +165,9 @@ void TfrmCst_CardInput::ShowCustomer()
         dtpActive->setDate(card_.dtValidity.date());
     edtActive->setText(card_.dtValidity.isValid() ? card_.dtValidity.toString(QStringLiteral("yyyy-MM-dd"))
                                                   : QStringLiteral("无限期"));
-    edtInputCash->setText(cardforms::MoneyText(type.cInputCash));
-    edtFreeCost->setText(cardforms::MoneyText(type.cFreeCost));
-    edtInputCash->setReadOnly(type.nModifyAmt != 0);
-    edtFreeCost->setReadOnly(type.nModifyAmt != 0);
-    if (!card_.sCstNo.isEmpty() && customers_->GetRecord(card_.sCstNo, member_)) {
-        edtCstName->setText(member_.sName);
-        edtTel->setText(member_.sTel1);
-        edtIdentityCard->setText(member_.sIDCard);
-        edtAddress->setText(member_.sAddress);
-        cbSex->setCurrentIndex(member_.nSex == 1 ? 0 : 1);
-        edtZip->setText(member_.sPostCode);
-        edtMonth->setText(member_.dtBirthDay.isValid() ? QString::number(member_.dtBirthDay.date().month())
-                                                       : QString());
-        edtDay->setText(member_.dtBirthDay.isValid() ? QString::number(member_.dtBirthDay.date().day()) : QString());
-    }
+    ShowTypeAmounts(type);
+    if (!card_.sCstNo.isEmpty() && customers_->GetRecord(card_.sCstNo, member_))
+        ShowMember(member_);
 }
 
 // Reads the card again by its medium just before a write, so the write starts
@@ -312,14 +261,8 @@ void TfrmCst_CardInput::topUp()
         return;
     in.deposit = *deposit;
     in.gift = *gift;
-    if (*deposit > Currency()) {
-        TfrmPayInfo pay(this);
-        pay.NeedPay = *deposit;
-        if (ui::execModal(pay) != QDialog::Accepted)
-            return;
-        in.cashPart = pay.CashPay;
-        in.creditPart = pay.CreditPay;
-    }
+    if (!PayDeposit(in.deposit, in.cashPart, in.creditPart))
+        return;
     const int typeIndex = cbCardType->currentIndex();
     if (typeIndex >= 0 && typeIndex < types_->Count())
         in.newType = types_->Record(typeIndex).nTypeNo;
@@ -333,30 +276,23 @@ void TfrmCst_CardInput::topUp()
                    in.card.sTel, 0);
     if (dm.nBoxFlag == 1 && in.deposit > Currency())
         KickCashDrawer();
-    PrintTopUpVoucher(balance);
+    PrintTopUpVoucher(in, balance);
     ui::showMessage(QStringLiteral("充值成功"), this);
     WorkSaved(); // what was typed is on the card: closing drops nothing
     ReadMemberCard(in.card.sCardNo);
 }
 
-void TfrmCst_CardInput::PrintTopUpVoucher(Currency balanceAfter)
+void TfrmCst_CardInput::PrintTopUpVoucher(const TCardTopUpInput& in, Currency balanceAfter)
 {
-    TdmDatabase& dm = *dmDatabase;
-    if (dm.nCardInputs <= 0)
-        return;
-    const cardvoucher::THead h = cardvoucher::HeadOf(dm);
-    cardvoucher::TTopUp v;
-    v.name = edtCstName->text();
-    v.tel = edtTel->text();
-    v.cardNo = edtCardNo->text();
-    v.typeName = edtCardType->text();
-    v.deposit = cardamounts::Parse(edtInputCash->text()).value_or(Currency());
-    v.gift = cardamounts::Parse(edtFreeCost->text()).value_or(Currency());
-    v.balanceAfter = balanceAfter;
-    const QString error = cardvoucher::Print(cardvoucher::TopUpLines(h, v), dm.nCardInputs, dm.nPrintor,
-                                             QStringLiteral("card-topup-") + v.cardNo);
-    if (!error.isEmpty())
-        ui::showMessage(error, this);
+    const cardvoucher::TTopUp v{.name = edtCstName->text(),
+                                .tel = edtTel->text(),
+                                .cardNo = edtCardNo->text(),
+                                .typeName = edtCardType->text(),
+                                .deposit = in.deposit,
+                                .gift = in.gift,
+                                .balanceAfter = balanceAfter};
+    PrintVoucher(dmDatabase->nCardInputs, QStringLiteral("card-topup-") + v.cardNo,
+                 [&](const cardvoucher::THead& h) { return cardvoucher::TopUpLines(h, v); });
 }
 
 void TfrmCst_CardInput::suiButton1Click()
@@ -377,13 +313,7 @@ void TfrmCst_CardInput::updateMember()
         return;
     }
     TtCst_CustomerRec member = member_;
-    member.dtBirthDay = dates::startOfDay(*birthday);
-    member.sName = edtCstName->text();
-    member.nSex = cbSex->currentIndex() == 0 ? 1 : 0;
-    member.sTel1 = edtTel->text();
-    member.sPostCode = edtZip->text();
-    member.sIDCard = edtIdentityCard->text();
-    member.sAddress = edtAddress->text();
+    TakeMember(member, *birthday);
     if (!cardforms::AskYesNo(this, QStringLiteral("是否修改会员信息")))
         return;
     TtCst_CardRec before;

@@ -16,12 +16,9 @@
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QVBoxLayout>
 
 namespace counter {
 
@@ -30,22 +27,10 @@ QString money(Currency v) { return QString::number(v.toDouble(), 'f', 2); }
 } // namespace
 
 TfrmCst_ReNewCard::TfrmCst_ReNewCard(QWidget* owner, int functionId, const QString& titleText)
-    : TfrmBase(owner, functionId, titleText)
+    : TfrmCardLookup(owner, functionId, titleText, QStringLiteral("frmCst_ReNewCard"), QStringLiteral("补卡"))
 {
-    setObjectName(QStringLiteral("frmCst_ReNewCard"));
-    setWindowTitle(QStringLiteral("补卡"));
-    auto* grid = new QGridLayout;
-    edtCardNo = AddBox(grid, 0, 0, QStringLiteral("卡号"), QStringLiteral("edtCardNo"), true);
-    edtCardType = AddBox(grid, 0, 1, QStringLiteral("卡类型"), QStringLiteral("edtCardType"), true);
-    edtName = AddBox(grid, 1, 0, QStringLiteral("姓名"), QStringLiteral("edtName"), true);
-    edtTel = AddBox(grid, 1, 1, QStringLiteral("电话"), QStringLiteral("edtTel"), true);
-    edtCardAmt = AddBox(grid, 2, 0, QStringLiteral("剩余金额"), QStringLiteral("edtCardAmt"), true);
-    edtCardFree = AddBox(grid, 2, 1, QStringLiteral("剩余赠送"), QStringLiteral("edtCardFree"), true);
-    edtRegDate = AddBox(grid, 3, 0, QStringLiteral("发卡日期"), QStringLiteral("edtRegDate"), true);
-    edtActive = AddBox(grid, 3, 1, QStringLiteral("有效期"), QStringLiteral("edtActive"), true);
-    edtValue = AddBox(grid, 4, 0, QStringLiteral("积分"), QStringLiteral("edtValue"), true);
-    edtNewCard = AddBox(grid, 5, 0, QStringLiteral("新卡号"), QStringLiteral("edtNewCard"));
-    edtCost = AddBox(grid, 5, 1, QStringLiteral("工本费"), QStringLiteral("edtCost"));
+    edtNewCard = AddBox(Grid(), 5, 0, QStringLiteral("新卡号"), QStringLiteral("edtNewCard"));
+    edtCost = AddBox(Grid(), 5, 1, QStringLiteral("工本费"), QStringLiteral("edtCost"));
     for (QLineEdit* upper : {edtNewCard, edtCost})
         connect(upper, &QLineEdit::textEdited, upper, [upper](const QString& t) {
             if (t != t.toUpper()) {
@@ -56,13 +41,7 @@ TfrmCst_ReNewCard::TfrmCst_ReNewCard(QWidget* owner, int functionId, const QStri
         });
     btnHanged = NewButton(this, QStringLiteral("补卡"), QStringLiteral("btnHanged"));
     btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnHanged);
-    buttons->addWidget(btnClose);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(grid);
-    all->addLayout(buttons);
+    LayOutGridAndButtons(this, Grid(), {btnHanged, btnClose});
     connect(btnHanged, &QPushButton::clicked, this, &TfrmCst_ReNewCard::btnHangedClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -123,13 +102,8 @@ void TfrmCst_ReNewCard::LoadOldCard()
             edtCardNo->setText(ask.CardNo());
         }
         TtCst_CardRec r;
-        if (!loadOld(r)) {
-            ui::showMessage(QStringLiteral("该卡号不存在"), this);
-            edtCardNo->setFocus();
-            return;
-        }
-        if (!ShowCardInBoxes(dm.adoCnn, r,
-                             {edtCardType, edtName, edtTel, edtCardAmt, edtCardFree, edtRegDate, edtActive}, this))
+        const bool found = loadOld(r);
+        if (!ShowFound(found, r))
             return;
         old_ = r;
         edtCost->setText(money(r.cCardCost));
@@ -139,10 +113,7 @@ void TfrmCst_ReNewCard::LoadOldCard()
 void TfrmCst_ReNewCard::btnHangedClick()
 {
     TdmDatabase& dm = *dmDatabase;
-    RunShowingDbError([&] {
-        const QString oldNo = edtCardNo->text();
-        if (oldNo.isEmpty())
-            return ui::showMessage(QStringLiteral("请选择旧卡号"), this);
+    WithShownCard(QStringLiteral("请选择旧卡号"), [&](const QString& oldNo) {
         const int hang = TtCst_CardHanged(dm.adoCnn).GetHangType(oldNo);
         if (hang == 1)
             return ui::showMessage(QStringLiteral("该卡已经退卡"), this);
@@ -289,23 +260,15 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& fresh, const QString& newNo
 
 void TfrmCst_ReNewCard::PrintReissueVoucher(const Currency& principal, const Currency& bonus)
 {
-    TdmDatabase& dm = *dmDatabase;
-    const QString dash(32, u'-');
-    const QStringList lines =
-        CardVoucherHead(dm, QStringLiteral("会员卡补卡凭据"), edtName->text().trimmed(), edtTel->text().trimmed()) +
-        QStringList{
-            QStringLiteral("原卡号:") + edtCardNo->text().trimmed(),
-            QStringLiteral("名称:") + edtCardType->text(),
-            QStringLiteral("工 本 费") + edtCost->text() + QStringLiteral("元"),
-            QStringLiteral("补卡金额") + QString::asprintf(":%6.2f", (principal + bonus).toDouble()) +
-                QStringLiteral("元"),
-            dash,
-            QStringLiteral("新卡号:") + edtNewCard->text(),
-        } +
-        CardVoucherFoot(dm);
-    const QString error = PrintCardVoucher(dm, QStringLiteral("补卡凭据"), lines, dm.nReissues);
-    if (!error.isEmpty())
-        ui::showMessage(QStringLiteral("打印失败：") + error, this);
+    PrintVoucher(QStringLiteral("会员卡补卡凭据"), QStringLiteral("补卡凭据"),
+                 {
+                     QStringLiteral("原卡号:") + edtCardNo->text().trimmed(),
+                     QStringLiteral("名称:") + edtCardType->text(),
+                     QStringLiteral("工 本 费") + edtCost->text() + QStringLiteral("元"),
+                     QStringLiteral("补卡金额") + QString::asprintf(":%6.2f", (principal + bonus).toDouble()) +
+                         QStringLiteral("元"),
+                 },
+                 {QStringLiteral("新卡号:") + edtNewCard->text()}, dmDatabase->nReissues);
 }
 
 } // namespace counter

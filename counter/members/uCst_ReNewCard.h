@@ -4,8 +4,7 @@
 // takes over everything else; one transaction on the shop connection, the
 // new card's chip written last before the commit.
 
-#include "counter/core/uBase.h"
-#include "counter/tables/uSystCst_Card.h"
+#include "counter/members/uCardLookupForm.h"
 
 #include <memory>
 
@@ -37,7 +36,7 @@ struct TReissue {
 // after the failure's message.
 bool ReissueCard(TdmDatabase& dm, TtCst_Card& cards, TReissue& r);
 
-class TfrmCst_ReNewCard : public TfrmBase {
+class TfrmCst_ReNewCard : public TfrmCardLookup {
     Q_OBJECT
 public:
     TfrmCst_ReNewCard(QWidget* owner, int functionId, const QString& titleText);
@@ -45,8 +44,7 @@ public:
 
     QString OldCardNo; // set by the caller before the form is shown
 
-    QLineEdit *edtCardNo, *edtCardType, *edtName, *edtTel, *edtCardAmt, *edtCardFree, *edtRegDate, *edtActive,
-        *edtValue, *edtNewCard, *edtCost;
+    QLineEdit *edtNewCard, *edtCost;
     QPushButton *btnHanged, *btnClose;
 
     const TtCst_CardRec& OldCard() const { return old_; }

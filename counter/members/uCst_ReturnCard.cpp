@@ -17,42 +17,21 @@
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace counter {
 
 TfrmCst_ReturnCard::TfrmCst_ReturnCard(QWidget* owner, int functionId, const QString& titleText)
-    : TfrmBase(owner, functionId, titleText)
+    : TfrmCardLookup(owner, functionId, titleText, QStringLiteral("frmCst_ReturnCard"), QStringLiteral("退卡")),
+      cards_(cardforms::NewCardObject(*dmDatabase))
 {
-    setObjectName(QStringLiteral("frmCst_ReturnCard"));
-    setWindowTitle(QStringLiteral("退卡"));
-    cards_ = cardforms::NewCardObject(*dmDatabase);
-    auto* grid = new QGridLayout;
-    edtCardNo = AddBox(grid, 0, 0, QStringLiteral("卡号"), QStringLiteral("edtCardNo"), true);
-    edtCardType = AddBox(grid, 0, 1, QStringLiteral("卡类型"), QStringLiteral("edtCardType"), true);
-    edtName = AddBox(grid, 1, 0, QStringLiteral("姓名"), QStringLiteral("edtName"), true);
-    edtTel = AddBox(grid, 1, 1, QStringLiteral("电话"), QStringLiteral("edtTel"), true);
-    edtCardAmt = AddBox(grid, 2, 0, QStringLiteral("剩余金额"), QStringLiteral("edtCardAmt"), true);
-    edtCardFree = AddBox(grid, 2, 1, QStringLiteral("剩余赠送"), QStringLiteral("edtCardFree"), true);
-    edtRegDate = AddBox(grid, 3, 0, QStringLiteral("发卡日期"), QStringLiteral("edtRegDate"), true);
-    edtActive = AddBox(grid, 3, 1, QStringLiteral("有效期"), QStringLiteral("edtActive"), true);
-    edtValue = AddBox(grid, 4, 0, QStringLiteral("积分"), QStringLiteral("edtValue"), true);
-    edtCost = AddBox(grid, 4, 1, QStringLiteral("退回金额"), QStringLiteral("edtCost"));
+    edtCost = AddBox(Grid(), 4, 1, QStringLiteral("退回金额"), QStringLiteral("edtCost"));
     edtCost->setText(QStringLiteral("0.00"));
     btnRead = NewButton(this, QStringLiteral("读卡"), QStringLiteral("btnRead"));
     btnHanged = NewButton(this, QStringLiteral("退卡"), QStringLiteral("btnHanged"));
     btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {btnRead, btnHanged, btnClose})
-        buttons->addWidget(b);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(grid);
-    all->addLayout(buttons);
+    LayOutGridAndButtons(this, Grid(), {btnRead, btnHanged, btnClose});
     connect(btnRead, &QPushButton::clicked, this, &TfrmCst_ReturnCard::btnReadClick);
     connect(btnHanged, &QPushButton::clicked, this, &TfrmCst_ReturnCard::btnHangedClick);
     // Enter after the refund returns the card; the question with the amount
@@ -122,13 +101,7 @@ void TfrmCst_ReturnCard::btnReadClick()
             }
             cards_->GetRecord(number, r);
         }
-        if (r.sCardNo.isEmpty()) {
-            ui::showMessage(QStringLiteral("该卡号不存在"), this);
-            edtCardNo->setFocus();
-            return;
-        }
-        if (!ShowCardInBoxes(dm.adoCnn, r,
-                             {edtCardType, edtName, edtTel, edtCardAmt, edtCardFree, edtRegDate, edtActive}, this))
+        if (!ShowFound(!r.sCardNo.isEmpty(), r))
             return;
         card_ = r;
         edtCardNo->setText(r.sCardNo);
@@ -141,10 +114,7 @@ void TfrmCst_ReturnCard::btnReadClick()
 void TfrmCst_ReturnCard::btnHangedClick()
 {
     TdmDatabase& dm = *dmDatabase;
-    RunShowingDbError([&] {
-        const QString cardNo = edtCardNo->text();
-        if (cardNo.isEmpty())
-            return ui::showMessage(QStringLiteral("请读卡"), this);
+    WithShownCard(QStringLiteral("请读卡"), [&](const QString& cardNo) {
         const std::optional<Currency> refund = cardamounts::Parse(edtCost->text());
         if (!refund) {
             ui::showMessage(QStringLiteral("退回金额输入错误"), this);
@@ -259,22 +229,14 @@ void TfrmCst_ReturnCard::giveBack(const TtCst_CardRec& card, const Currency& ref
 
 void TfrmCst_ReturnCard::PrintReturnVoucher()
 {
-    TdmDatabase& dm = *dmDatabase;
-    const QString dash(32, u'-');
-    const QStringList lines =
-        CardVoucherHead(dm, QStringLiteral("会员卡退卡凭据"), edtName->text().trimmed(), edtTel->text().trimmed()) +
-        QStringList{
-            QStringLiteral("卡号:") + edtCardNo->text().trimmed(),
-            QStringLiteral("名称:") + edtCardType->text(),
-            QStringLiteral("剩余金额") + edtCardAmt->text() + QStringLiteral("元"),
-            QStringLiteral("剩余赠送") + edtCardFree->text() + QStringLiteral("元"),
-            dash,
-            QStringLiteral("退还金额:") + edtCost->text() + QStringLiteral("元"),
-        } +
-        CardVoucherFoot(dm);
-    const QString error = PrintCardVoucher(dm, QStringLiteral("退卡凭据"), lines, dm.nNewCards);
-    if (!error.isEmpty())
-        ui::showMessage(QStringLiteral("打印失败：") + error, this);
+    PrintVoucher(QStringLiteral("会员卡退卡凭据"), QStringLiteral("退卡凭据"),
+                 {
+                     QStringLiteral("卡号:") + edtCardNo->text().trimmed(),
+                     QStringLiteral("名称:") + edtCardType->text(),
+                     QStringLiteral("剩余金额") + edtCardAmt->text() + QStringLiteral("元"),
+                     QStringLiteral("剩余赠送") + edtCardFree->text() + QStringLiteral("元"),
+                 },
+                 {QStringLiteral("退还金额:") + edtCost->text() + QStringLiteral("元")}, dmDatabase->nNewCards);
 }
 
 } // namespace counter

@@ -4,8 +4,7 @@
 // takes the refund out of the drawer, lists the card as returned and erases
 // the chip; then the voucher prints and the drawer opens.
 
-#include "counter/core/uBase.h"
-#include "counter/tables/uSystCst_Card.h"
+#include "counter/members/uCardLookupForm.h"
 
 #include <memory>
 
@@ -22,14 +21,13 @@ namespace counter {
 // the refund agreed on it. False after the failure's message.
 bool ReturnCard(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& card, const Currency& refund);
 
-class TfrmCst_ReturnCard : public TfrmBase {
+class TfrmCst_ReturnCard : public TfrmCardLookup {
     Q_OBJECT
 public:
     TfrmCst_ReturnCard(QWidget* owner, int functionId, const QString& titleText);
     ~TfrmCst_ReturnCard() override;
 
-    QLineEdit *edtCardNo, *edtCardType, *edtCardAmt, *edtCardFree, *edtRegDate, *edtActive, *edtValue, *edtName,
-        *edtTel, *edtCost;
+    QLineEdit* edtCost;
     QPushButton *btnRead, *btnHanged, *btnClose;
 
     const TtCst_CardRec& Card() const { return card_; }

@@ -3,7 +3,7 @@
 // back). Adding a card makes its row invalid, deleting the entry makes it
 // valid again; "导出" copies the list onto the handheld terminals' memory card.
 
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 
 class QAction;
 

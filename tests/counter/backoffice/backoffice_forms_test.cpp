@@ -6,7 +6,7 @@
 #include "counter/backoffice/uBas_DataSet.h"
 #include "counter/backoffice/uSys_Corporation.h"
 #include "counter/backoffice/uSys_Employee.h"
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"

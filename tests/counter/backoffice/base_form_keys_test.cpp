@@ -4,7 +4,7 @@
 // amount with two decimals at most, keeping the focus for the next try.
 
 #include "counter/backoffice/uBackOfficeForms.h"
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 #include "platform/db/Connection.h"
 #include "tests/counter/core/rights_fixture.h"
 #include "tests/support/ModalRobot.h"

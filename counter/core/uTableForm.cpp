@@ -1,4 +1,4 @@
-#include "counter/backoffice/uTableForm.h"
+#include "counter/core/uTableForm.h"
 
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
