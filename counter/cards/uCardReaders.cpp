@@ -584,7 +584,7 @@ std::unique_ptr<TCardReaders::Session> TCardReaders::session(TtCst_Card& card, i
     return nullptr;
 }
 
-std::unique_ptr<TCardReaders::Session> TCardReaders::selectedSession(TtCst_Card& card, int machine, int port)
+std::unique_ptr<TCardReaders::Session> TCardReaders::openedSession(TtCst_Card& card, int machine, int port)
 {
     auto s = session(card, machine);
     if (!s || !s->usable())
@@ -593,6 +593,14 @@ std::unique_ptr<TCardReaders::Session> TCardReaders::selectedSession(TtCst_Card&
         say(s->openFailure());
         return nullptr;
     }
+    return s;
+}
+
+std::unique_ptr<TCardReaders::Session> TCardReaders::selectedSession(TtCst_Card& card, int machine, int port)
+{
+    auto s = openedSession(card, machine, port);
+    if (!s)
+        return nullptr;
     if (s->kind == 1 && !s->selectCard()) {
         say(kNoSerial);
         s->close();
@@ -648,13 +656,9 @@ bool TCardReaders::ClearM1Card(TtCst_Card& card, int machine, int port)
 
 int TCardReaders::ReadM1Card(TtCst_Card& card, int machine, int port, R& r)
 {
-    const auto s = session(card, machine);
-    if (!s || !s->usable())
+    const auto s = openedSession(card, machine, port);
+    if (!s)
         return 0;
-    if (!s->open(port)) {
-        say(s->openFailure());
-        return 0;
-    }
     if (!s->selectCard()) {
         s->close();
         return 1;
@@ -710,13 +714,9 @@ int TCardReaders::ReadM1Card(TtCst_Card& card, int machine, int port, R& r)
 
 int TCardReaders::WriteM1Card(TtCst_Card& card, int machine, int port, R& r)
 {
-    const auto s = session(card, machine);
-    if (!s || !s->usable())
+    const auto s = openedSession(card, machine, port);
+    if (!s)
         return 0;
-    if (!s->open(port)) {
-        say(s->openFailure());
-        return 0;
-    }
     const auto fail = [&] {
         say(kCardWriteFailed);
         s->close();

@@ -56,6 +56,8 @@ private:
     // A session with its port open and, on the usbrf reader, the card
     // selected; nullptr after telling the clerk why not.
     std::unique_ptr<Session> selectedSession(TtCst_Card& card, int machine, int port);
+    // A usable session with its port open; a port that does not open is told.
+    std::unique_ptr<Session> openedSession(TtCst_Card& card, int machine, int port);
     QByteArray contactImage(int handle, std::uint8_t chip, int length, bool& ok);
 
     std::unique_ptr<carddev::TCardLibraries> libs_;
