@@ -284,6 +284,9 @@ void TfrmMain::buildActions()
             connect(a, &QAction::triggered, this, [this, name] {
                 if (const forms::Opener* o = forms::Find(name))
                     (*o)(this);
+                // A payment, top-up or card action in the form may have
+                // changed the member shown.
+                showMemberAgain();
                 backToLookup();
             });
     }
@@ -470,13 +473,19 @@ void TfrmMain::ShowMember(const QString& cardNo)
     }
 }
 
-void TfrmMain::ShowAgain()
+void TfrmMain::showMemberAgain()
 {
     const QString cardNo = memberLabels.value(QStringLiteral("卡号："))->text();
+    if (cardNo.isEmpty())
+        return;
     for (QLabel* l : std::as_const(memberLabels))
         l->clear();
-    if (!cardNo.isEmpty())
-        ShowMember(cardNo);
+    ShowMember(cardNo);
+}
+
+void TfrmMain::ShowAgain()
+{
+    showMemberAgain();
     if (birthdaysListed_)
         btnBirthdayQueryClick();
     if (dueList->rowCount() > 0)

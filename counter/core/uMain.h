@@ -70,6 +70,8 @@ protected:
 
 private:
     void backToLookup();
+    // The member shown, read again; cleared when the card is gone.
+    void showMemberAgain();
     QAction* makeAction(const QString& name, const QString& caption);
     void buildActions();
     QWidget* buildMemberTab();

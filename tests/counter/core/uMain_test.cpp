@@ -123,6 +123,27 @@ TEST_P(MainWindowTest, ActionsOpenThroughTheirRightAndUnbuiltOnesAreHidden)
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("你没权限"));
 }
 
+// What a form did to the member shown (a card payment, a top-up, a return)
+// shows when the clerk comes back to the main window.
+TEST_P(MainWindowTest, TheMemberShownIsReadAgainWhenAFormCloses)
+{
+    window().edtCardNo->setText("C0002");
+    window().btnMemberQueryClick();
+    ASSERT_EQ(label("底金："), QStringLiteral("120.50"));
+    forms::Register("acRecClothes", [this](QWidget*) {
+        db().exec("update tCst_Card set cInputCash=90.5, nValue=95 where sCardNo='C0002'");
+    });
+    window().Trigger("acRecClothes");
+    EXPECT_EQ(label("底金："), QStringLiteral("90.50"));
+    EXPECT_EQ(label("积分："), QStringLiteral("95"));
+
+    forms::Register("acRecClothes", [this](QWidget*) { db().exec("delete from tCst_Card where sCardNo='C0002'"); });
+    window().Trigger("acRecClothes");
+    EXPECT_EQ(label("卡号："), QString());
+    EXPECT_EQ(label("姓名："), QString());
+    EXPECT_TRUE(dialogs.messages.empty()) << "a card gone leaves the panel empty without a word";
+}
+
 TEST_P(MainWindowTest, OptionalStepsFollowTheSettings)
 {
     forms::Register("acSend", [](QWidget*) {});
