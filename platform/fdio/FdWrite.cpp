@@ -3,16 +3,20 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fdio {
 
-int writeAll(int fd, const QByteArray& bytes, std::chrono::milliseconds timeout)
+namespace {
+
+template <typename WriteSome>
+int writeAllWith(int fd, const QByteArray& bytes, std::chrono::milliseconds timeout, WriteSome writeSome)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = writeSome(bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
             continue;
@@ -33,6 +37,18 @@ int writeAll(int fd, const QByteArray& bytes, std::chrono::milliseconds timeout)
             return EIO;
     }
     return 0;
+}
+
+} // namespace
+
+int writeAll(int fd, const QByteArray& bytes, std::chrono::milliseconds timeout)
+{
+    return writeAllWith(fd, bytes, timeout, [fd](const char* p, size_t n) { return ::write(fd, p, n); });
+}
+
+int sendAll(int fd, const QByteArray& bytes, std::chrono::milliseconds timeout)
+{
+    return writeAllWith(fd, bytes, timeout, [fd](const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
 }
 
 QString systemError(const QString& device, int err)

@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTcpSocket>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace ports {
@@ -19,6 +22,58 @@ namespace {
 
 const QLatin1String kTcp("tcp://");
 const QLatin1String kFile("file:");
+
+// A socket connected to one of the host's addresses within the time left, or
+// -1 with the cause in err.
+int connectWithin(const QString& host, int port, std::chrono::steady_clock::time_point deadline, int& err,
+                  QString& cause)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
+    if (rc != 0) {
+        cause = QString::fromLocal8Bit(::gai_strerror(rc));
+        return -1;
+    }
+    err = ECONNREFUSED;
+    int fd = -1;
+    for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        int result = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        while (result == EINPROGRESS || result == EINTR) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                result = ETIMEDOUT;
+                break;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, int(left.count()));
+            if (ready < 0) {
+                result = errno;
+                continue;
+            }
+            if (ready == 0)
+                continue;
+            socklen_t len = sizeof result;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &len) != 0)
+                result = errno;
+        }
+        if (result != 0) {
+            err = result;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    return fd;
+}
 
 Result sendTcp(const QString& hostPort, const QByteArray& bytes, int timeoutMs)
 {
@@ -33,23 +88,20 @@ Result sendTcp(const QString& hostPort, const QByteArray& bytes, int timeoutMs)
         host = hostPort.left(colon);
         port = p;
     }
-    QTcpSocket socket;
-    socket.connectToHost(host, quint16(port));
-    if (!socket.waitForConnected(timeoutMs))
-        return {false, QStringLiteral("%1: %2").arg(hostPort, socket.errorString())};
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = socket.write(bytes.constData() + written, bytes.size() - written);
-        if (n < 0)
-            return {false, QStringLiteral("%1: %2").arg(hostPort, socket.errorString())};
-        written += n;
-        if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
-            return {false, QStringLiteral("%1: %2").arg(hostPort, socket.errorString())};
-    }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return {true, {}};
+    const auto timeout = std::chrono::milliseconds(timeoutMs);
+    int err = 0;
+    QString cause;
+    const int fd = connectWithin(host, port, std::chrono::steady_clock::now() + timeout, err, cause);
+    if (fd < 0)
+        return {false, cause.isEmpty() ? fdio::systemError(hostPort, err) : hostPort + QStringLiteral(": ") + cause};
+    Result r{true, {}};
+    if (const int e = fdio::sendAll(fd, bytes, timeout))
+        r = {false, fdio::systemError(hostPort, e)};
+    // What was written still goes out after the close; the printer's end of
+    // the link is not waited for.
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+    return r;
 }
 
 Result sendFile(const QString& path, const QByteArray& bytes)

@@ -1,49 +1,35 @@
 #include "platform/sms/HttpPost.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include "platform/ondemand/OnDemand.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 namespace sms {
 
+namespace {
+
+// The module beside the program, else where the build put it.
+QByteArray modulePath()
+{
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/" SMS_HTTP_MODULE_NAME);
+        if (QFileInfo::exists(beside))
+            return QFile::encodeName(beside);
+    }
+    return QByteArrayLiteral(SMS_HTTP_MODULE_PATH);
+}
+
+} // namespace
+
 HttpAnswer PostForm(const QUrl& url, const QByteArray& body, int timeoutMs)
 {
+    using Post = void (*)(const QUrl&, const QByteArray&, int, HttpAnswer&);
+    static const QByteArray path = modulePath();
+    static const auto post = reinterpret_cast<Post>(ondemand::function(path.constData(), "sms_http_post_form"));
     HttpAnswer a;
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        a.error = QStringLiteral("短信服务地址无效");
-        return a;
-    }
-    QNetworkAccessManager net;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = net.post(request, body);
-    QEventLoop loop;
-    QTimer guard; // the whole exchange, not only a silent link
-    guard.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    guard.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !timedOut) {
-        a.transportOk = true;
-        a.status = status.toInt();
-        a.body = reply->readAll();
-    } else {
-        a.error = timedOut || reply->error() == QNetworkReply::OperationCanceledError
-                      ? QStringLiteral("短信服务无响应(超时)")
-                      : reply->errorString();
-    }
-    delete reply;
+    post(url, body, timeoutMs, a);
     return a;
 }
 
