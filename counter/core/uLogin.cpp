@@ -27,7 +27,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
 const QString kConfigureHint = QStringLiteral("请点击“配置”检查数据库设置，或与管理员联系。");
@@ -90,6 +89,9 @@ TfrmLogin::TfrmLogin(TdmDatabase& dm, QWidget* parent)
     connect(edtPsw, &QLineEdit::returnPressed, this, &TfrmLogin::sbLoginClick);
     cbUser->installEventFilter(this);
     cbUser->setFocus(); // the clerk starts with the operator
+    printerReadAhead_.setSingleShot(true);
+    printerReadAhead_.setInterval(0);
+    connect(&printerReadAhead_, &QTimer::timeout, this, [] { printers::startReadingInstalledPrinters(); });
 }
 
 TfrmLogin::~TfrmLogin() { delete background_; }
@@ -184,7 +186,7 @@ void TfrmLogin::FormShow()
         loadShop();
     // The print service's libraries load and its list comes while the clerk
     // logs in, not before the window is up; the login takes the list.
-    QTimer::singleShot(0, this, [] { printers::startReadingInstalledPrinters(); });
+    printerReadAhead_.start();
 }
 
 bool TfrmLogin::ConnectShopDatabase() { return ::ConnectShopDatabase(dm_); }
@@ -248,6 +250,7 @@ void TfrmLogin::sbLoginClick()
         }))
         return;
 
+    printerReadAhead_.stop();
     dm_.LoadPrinterSettings();
     dm_.OperatorID = id;
     dm_.OperatorRoleID = role;

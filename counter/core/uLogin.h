@@ -5,6 +5,7 @@
 // the card devices, fills the login fields, applies the clock check, seeds the
 // rights catalogue and hands over to the main window.
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -70,5 +71,8 @@ private:
     std::unique_ptr<counter::TtSys_Employee> employees_;
     QPixmap* background_ = nullptr;
     bool shownOnce_ = false;
+    // Starts the printer list's read once the window is up; the login,
+    // which takes the list, stops it when it comes first.
+    QTimer printerReadAhead_;
     bool loggedIn_ = false;
 };

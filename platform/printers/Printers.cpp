@@ -99,7 +99,7 @@ std::unique_ptr<QPrinter> newPagePrinter(const QString& queue, const QString& pd
 
 void startReadingInstalledPrinters()
 {
-    if (listReading.exchange(true))
+    if (earlyRead() || listReading.exchange(true))
         return;
     auto e = std::make_shared<EarlyRead>();
     earlyRead() = e;

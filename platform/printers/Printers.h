@@ -22,8 +22,9 @@ inline constexpr int kPrinterListTimeoutMs = 3000;
 QStringList installedPrinterNames(int timeoutMs = kPrinterListTimeoutMs);
 // Starts reading the list now, off the window's thread, for the next
 // installedPrinterNames to take (waiting the rest of its time for it):
-// called at program start, the print service's libraries load and the list
-// comes while the program makes its first window. Nothing while a read runs.
+// called once the login window is up, the print service's libraries load and
+// the list comes while the clerk logs in. Nothing while a read runs or one's
+// list waits to be taken.
 void startReadingInstalledPrinters();
 // Position of a printer among the installed ones by exact name, -1 when absent.
 int indexOfPrinter(const QString& name);

@@ -123,6 +123,9 @@ TEST_P(LoginTest, ThePrinterListIsTakenAtTheLoginNotBeforeTheWindow)
     });
     TConfig(shop().folder()).WritePosPrinter(QStringLiteral("Receipt"));
     PosPrinterIndex = -1;
+    login.reset(); // a window of its own, made with this list
+    login = std::make_unique<TfrmLogin>(*dm);
+    login->ShowMainWindow = [this] { ++mainWindowShown; };
     login->FormShow();
     EXPECT_EQ(reads->load(), 0) << "the window waited for the printer list";
     EXPECT_EQ(PosPrinterIndex, -1);

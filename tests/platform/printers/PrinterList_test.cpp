@@ -25,6 +25,7 @@ TEST(PrinterList, TheReadAheadIsTakenByTheNextReadOnly)
         return QStringList{"Receipt"};
     });
     printers::startReadingInstalledPrinters();
+    printers::startReadingInstalledPrinters(); // the first one's list is not taken yet
     EXPECT_EQ(printers::installedPrinterNames(), QStringList{"Receipt"});
     EXPECT_EQ(reads->load(), 1);
     EXPECT_EQ(printers::installedPrinterNames(), QStringList{"Receipt"});
