@@ -130,8 +130,8 @@ void CounterToLogin(benchmark::State& state)
 
 void OneWindowProgram(benchmark::State& state) { run(state, ONE_WINDOW_FILE, {}); }
 
-BENCHMARK(CounterToLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
-BENCHMARK(OneWindowProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(CounterToLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
+BENCHMARK(OneWindowProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 
 } // namespace
 

@@ -121,6 +121,10 @@ bool TfrmLogin::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmLogin::paintEvent(QPaintEvent* e)
 {
+    if (readAheadDue_) {
+        readAheadDue_ = false;
+        printerReadAhead_.start();
+    }
     QPainter p(this);
     if (background_)
         p.drawPixmap(rect(), *background_);
@@ -185,8 +189,8 @@ void TfrmLogin::FormShow()
     if (connected)
         loadShop();
     // The print service's libraries load and its list comes while the clerk
-    // logs in, not before the window is up; the login takes the list.
-    printerReadAhead_.start();
+    // logs in, once the window is on the screen; the login takes the list.
+    readAheadDue_ = true;
 }
 
 bool TfrmLogin::ConnectShopDatabase() { return ::ConnectShopDatabase(dm_); }

@@ -71,8 +71,9 @@ private:
     std::unique_ptr<counter::TtSys_Employee> employees_;
     QPixmap* background_ = nullptr;
     bool shownOnce_ = false;
-    // Starts the printer list's read once the window is up; the login,
-    // which takes the list, stops it when it comes first.
+    // Starts the printer list's read once the window is first painted; the
+    // login, which takes the list, stops it when it comes first.
     QTimer printerReadAhead_;
+    bool readAheadDue_ = false;
     bool loggedIn_ = false;
 };
