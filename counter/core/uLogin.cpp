@@ -89,9 +89,6 @@ TfrmLogin::TfrmLogin(TdmDatabase& dm, QWidget* parent)
     connect(edtPsw, &QLineEdit::returnPressed, this, &TfrmLogin::sbLoginClick);
     cbUser->installEventFilter(this);
     cbUser->setFocus(); // the clerk starts with the operator
-    printerReadAhead_.setSingleShot(true);
-    printerReadAhead_.setInterval(0);
-    connect(&printerReadAhead_, &QTimer::timeout, this, [] { printers::startReadingInstalledPrinters(); });
 }
 
 TfrmLogin::~TfrmLogin() { delete background_; }
@@ -123,7 +120,7 @@ void TfrmLogin::paintEvent(QPaintEvent* e)
 {
     if (readAheadDue_) {
         readAheadDue_ = false;
-        printerReadAhead_.start();
+        printers::startReadingInstalledPrinters();
     }
     QPainter p(this);
     if (background_)
@@ -254,7 +251,7 @@ void TfrmLogin::sbLoginClick()
         }))
         return;
 
-    printerReadAhead_.stop();
+    readAheadDue_ = false;
     dm_.LoadPrinterSettings();
     dm_.OperatorID = id;
     dm_.OperatorRoleID = role;

@@ -5,7 +5,6 @@
 // the card devices, fills the login fields, applies the clock check, seeds the
 // rights catalogue and hands over to the main window.
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -71,9 +70,8 @@ private:
     std::unique_ptr<counter::TtSys_Employee> employees_;
     QPixmap* background_ = nullptr;
     bool shownOnce_ = false;
-    // Starts the printer list's read once the window is first painted; the
-    // login, which takes the list, stops it when it comes first.
-    QTimer printerReadAhead_;
+    // The printer list's read starts at the window's first paint, unless the
+    // login, which takes the list, came first.
     bool readAheadDue_ = false;
     bool loggedIn_ = false;
 };
