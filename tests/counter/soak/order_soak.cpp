@@ -592,8 +592,12 @@ TEST_P(Soak, BusyDayOfTwoCounters)
                    "tSal_Clothes c inner join tSal_RecMast m on m.sDocNo = c.sDocNo where c.sStkNo = h.sStkNo and "
                    "c.nHookNo = h.nHookNo and c.nTakeFlag = 0 and m.nIsClose = 0)"),
               QStringList())
-        << rows("select c.nHookNo, c.sDocNo, c.sSeqNo, c.nTakeFlag, m.nIsClose, m.nPayFlag from tSal_Clothes c "
-                "inner join tSal_RecMast m on m.sDocNo = c.sDocNo where c.nHookNo between 1 and 6 order by c.nHookNo")
+        << rows("select h.sStkNo, h.nHookNo, h.nQty, h.nHangFlag, h.sDocNo, c.sDocNo, c.sSeqNo, c.nTakeFlag, "
+                "m.nIsClose, m.nPayFlag from tBas_HangPoint h inner join tSal_Clothes c on c.sStkNo = h.sStkNo and "
+                "c.nHookNo = h.nHookNo inner join tSal_RecMast m on m.sDocNo = c.sDocNo where h.nQty <> (select "
+                "count(*) from tSal_Clothes c2 inner join tSal_RecMast m2 on m2.sDocNo = c2.sDocNo where c2.sStkNo = "
+                "h.sStkNo and c2.nHookNo = h.nHookNo and c2.nTakeFlag = 0 and m2.nIsClose = 0) order by h.sStkNo, "
+                "h.nHookNo")
                .join(u' ')
                .toStdString();
 }
