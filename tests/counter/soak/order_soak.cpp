@@ -189,16 +189,19 @@ private:
         return h;
     }
     // A garment as a list shows it, of an open order, chosen by where.
+    // A garment still in the shop, as the windows list them: the garment is
+    // read with the same conditions as its choice, so one handed out between
+    // the two reads is not listed (a window's list is one read).
     bool anyGarment(const QString& where, counter::TtSal_ClothesRec& g)
     {
+        const QString inShop = QStringLiteral("m.nIsClose=0 and c.nTakeFlag=0 and ") + where;
         const QString key = anyOf(QStringLiteral("select c.sDocNo || '|' || c.sSeqNo from tSal_Clothes c inner join "
-                                                 "tSal_RecMast m on m.sDocNo=c.sDocNo where m.nIsClose=0 and "
-                                                 "c.nTakeFlag=0 and ") +
-                                  where + QStringLiteral(" order by c.sDocNo, c.sSeqNo"));
+                                                 "tSal_RecMast m on m.sDocNo=c.sDocNo where ") +
+                                  inShop + QStringLiteral(" order by c.sDocNo, c.sSeqNo"));
         if (key.isEmpty())
             return false;
         counter::TtSal_Clothes garments(c_);
-        garments.LoadRecords({QStringLiteral(" where c.sDocNo=:d and c.sSeqNo=:s"),
+        garments.LoadRecords({QStringLiteral(" where c.sDocNo=:d and c.sSeqNo=:s and ") + inShop,
                               {{"d", key.section(u'|', 0, 0)}, {"s", key.section(u'|', 1)}}});
         if (garments.Count() == 0)
             return false;
