@@ -10,8 +10,9 @@
 #     a held transaction and one kept busy with pg_sleep; a temp-file-heavy
 #     statement refused; a second run and centre-add-shop adding one shop.
 #   centre_setup_test.sh SOURCE_DIR CENTRE_DDL thousand
-#     a chain of 1 000 shops set up, in a few sessions whatever the number
-#     of shops (the time it took is printed, not checked).
+#     a centre "chain" of 1 000 shops set up, in a few sessions whatever the
+#     number of shops, and its guard signed in (the time it took is printed,
+#     not checked).
 set -euo pipefail
 src=${1:?source folder}
 ddl=${2:?centre-ddl program}
@@ -70,6 +71,7 @@ until_seen() {
 }
 
 if [ "$mode" = thousand ]; then
+  export CENTRE_DB=chain
   for i in $(seq 1 1000); do printf '%04d\n' "$i"; done >shops.txt
   # Every psql the set-up starts, counted.
   mkdir bin
@@ -79,13 +81,14 @@ if [ "$mode" = thousand ]; then
   counted() { PATH="$work/bin:$PATH" "$@"; }
   check "a list of 1 000 shops is set up" counted setup
   echo "1 000 shops set up in $((($(date +%s%N) - start) / 1000000)) ms, $(wc -l <psql.count) runs of psql"
-  check "the centre has the 1 000" test "$(admin 'select count(*) from tCentre_ShopRole')" = 1000
+  check "its guard signed in" grep -q '^guard: signed in as chain_guard_login over verified TLS' setup.log
+  check "the centre has the 1 000" test "$(admin 'select count(*) from tCentre_ShopRole' chain)" = 1000
   check "PgBouncer's user list has the 1 000" test "$(wc -l <out/userlist.txt)" = 1000
   check "max_client_conn from 1 000 shops" grep -qx 'max_client_conn = 4100' out/pgbouncer.ini
   check "each shop has its install.ini lines" test "$(ls out.admin/[0-9]*.ini | wc -l)" = 1000
   check "a few sessions whatever the number of shops (not one a shop)" test "$(wc -l <psql.count)" -lt 50
   check "a shop of the list signs in with its lines' password" test "$(PGPASSWORD=$(password_of 0777) psql -X -At \
-    "host=127.0.0.1 port=$pgport dbname=centre user=shop_0777 sslmode=require" -c 'select CentreShopNo()')" = 0777
+    "host=127.0.0.1 port=$pgport dbname=chain user=shop_0777 sslmode=require" -c 'select CentreShopNo()')" = 0777
   [ "$failures" -eq 0 ] || { echo "--- setup.log"; cat setup.log; exit 1; }
   exit 0
 fi
