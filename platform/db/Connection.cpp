@@ -742,8 +742,12 @@ void Connection::failStatement(const QString& sql, const QSqlError& e)
         fail(linkLostText(errorText(e)), e.nativeErrorCode());
     }
     // SQLite result codes only: a server SQLSTATE such as 42501 would look like one.
-    fail(engine() == Engine::SQLite && isBusy(e) ? kBusy : describeEngineFailure(e.nativeErrorCode(), errorText(e)),
-         e.nativeErrorCode());
+    if (engine() == Engine::SQLite)
+        fail(isBusy(e) ? kBusy
+                       : describeLiteFailure(e.nativeErrorCode().toInt(),
+                                             cache_->lite ? sqlite3_system_errno(cache_->lite) : 0, errorText(e)),
+             e.nativeErrorCode());
+    fail(describeEngineFailure(e.nativeErrorCode(), errorText(e)), e.nativeErrorCode());
 }
 
 void Connection::Cache::beforeStatement(Connection& c, const QString& sql)
@@ -816,7 +820,7 @@ void Connection::Cache::failLite(Connection& c, const QString& sql, int code)
         c.fail(kBusy, QString::number(code));
     if (text.isEmpty())
         text = QStringLiteral("database error");
-    c.fail(describeEngineFailure(QString::number(code), text), QString::number(code));
+    c.fail(describeLiteFailure(code, sqlite3_system_errno(c.cache_->lite), text), QString::number(code));
 }
 
 std::shared_ptr<LiteStatement> Connection::Cache::liteStatement(Connection& c, const QString& sql)

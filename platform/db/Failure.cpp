@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <array>
+#include <cerrno>
 
 namespace db {
 
@@ -14,12 +15,14 @@ struct Cause {
     const char* text;
 };
 
+constexpr const char* kDiskFull = "磁盘空间已满,数据未能写入。请清理磁盘空间后重试";
+
 // Checked in order; the first that matches wins.
 const std::array<Cause, 23> kCauses{{
-    {"13", nullptr, "磁盘空间已满,数据未能写入。请清理磁盘空间后重试"},
+    {"13", nullptr, kDiskFull},
     {"53100", nullptr, "服务器磁盘空间已满,数据未能写入。请联系管理员清理磁盘"},
-    {nullptr, "no space left on device", "磁盘空间已满,数据未能写入。请清理磁盘空间后重试"},
-    {nullptr, "disk is full", "磁盘空间已满,数据未能写入。请清理磁盘空间后重试"},
+    {nullptr, "no space left on device", kDiskFull},
+    {nullptr, "disk is full", kDiskFull},
     {"5", nullptr, "数据库正被其他程序使用。请稍后重试"},
     {"6", nullptr, "数据库正被其他程序使用。请稍后重试"},
     {nullptr, "database is locked", "数据库正被其他程序使用。请稍后重试"},
@@ -67,13 +70,42 @@ QString chineseCause(const QString& nativeCode, const QString& engineText)
     return {};
 }
 
-QString describeEngineFailure(const QString& nativeCode, const QString& engineText)
+namespace {
+
+// The Chinese cause, then the raw text on its own line.
+QString causeThenText(const QString& cause, const QString& raw)
 {
-    const QString raw = engineText.trimmed();
-    const QString cause = chineseCause(nativeCode, raw);
     if (cause.isEmpty())
         return raw;
     return raw.isEmpty() ? cause : cause + QStringLiteral("\n(") + raw + u')';
+}
+
+} // namespace
+
+QString describeEngineFailure(const QString& nativeCode, const QString& engineText)
+{
+    const QString raw = engineText.trimmed();
+    return causeThenText(chineseCause(nativeCode, raw), raw);
+}
+
+QString describeLiteFailure(int resultCode, int systemErrno, const QString& engineText)
+{
+    constexpr int kIoErr = 10, kFull = 13, kCantOpen = 14;
+    const int primary = resultCode & 0xff;
+    const bool fileSystem = primary == kIoErr || primary == kFull || primary == kCantOpen;
+    if (!fileSystem || systemErrno == 0)
+        return describeEngineFailure(QString::number(resultCode), engineText);
+    const QString text = engineText.trimmed() + QStringLiteral(": ") + qt_error_string(systemErrno);
+    const bool full = systemErrno == ENOSPC || systemErrno == EDQUOT;
+    return describeEngineFailure(QString::number(full ? kFull : resultCode), text);
+}
+
+QString describeFileFailure(const QString& systemText)
+{
+    const QString raw = systemText.trimmed();
+    // The system's words for a full disk, in whatever language it speaks.
+    const bool full = raw.contains(qt_error_string(ENOSPC)) || raw.contains(qt_error_string(EDQUOT));
+    return full ? causeThenText(QString::fromUtf8(kDiskFull), raw) : describeEngineFailure({}, raw);
 }
 
 QString failureMessage(const QString& whatFailed, const QString& cause)

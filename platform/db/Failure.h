@@ -19,6 +19,17 @@ QString chineseCause(const QString& nativeCode, const QString& engineText);
 // engine's text on its own line; the text alone when the cause is unknown.
 QString describeEngineFailure(const QString& nativeCode, const QString& engineText);
 
+// A SQLite failure as describeEngineFailure tells it, by its (extended)
+// result code; systemErrno is what the file system said at the failure
+// (sqlite3_system_errno). A full disk is told as one also where SQLite calls
+// it an I/O error (a -shm or journal file that could not grow).
+QString describeLiteFailure(int resultCode, int systemErrno, const QString& engineText);
+
+// A file the program reads or writes itself that failed, by the system's
+// text (QFile::errorString): a full disk told as one, in whatever language
+// the system speaks.
+QString describeFileFailure(const QString& systemText);
+
 // One failure message: what failed (a sentence of the caller's), then why.
 QString failureMessage(const QString& whatFailed, const QString& cause);
 QString failureMessage(const QString& whatFailed, const Error& cause);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 struct CauseCase {
@@ -51,6 +53,36 @@ TEST_P(FailureCause, ChineseCauseThenTheEngineText)
 
 INSTANTIATE_TEST_SUITE_P(Causes, FailureCause, testing::ValuesIn(kCauses),
                          [](const testing::TestParamInfo<CauseCase>& i) { return std::string(i.param.name); });
+
+// SQLite calls a -shm or journal file that could not grow an I/O error; what
+// the system said at the failure tells a full disk from a disk fault, and a
+// file of the program's own that could not be written is told the same way.
+TEST(SystemFailure, AFullDiskIsToldAsOneWhateverTheEngineCallsIt)
+{
+    const struct {
+        int code;
+        int systemErrno;
+        const char* text;
+        const char* cause; // null: none known
+    } lite[] = {
+        {4874, ENOSPC, "disk I/O error", "磁盘空间已满"}, // SQLITE_IOERR_SHMSIZE
+        {778, EDQUOT, "disk I/O error", "磁盘空间已满"},  // SQLITE_IOERR_WRITE over a quota
+        {778, EIO, "disk I/O error", "读写数据库文件出错"},
+        {10, 0, "disk I/O error", "读写数据库文件出错"},
+        {13, 0, "database or disk is full", "磁盘空间已满"},
+        // Not a failure of the file system: an errno left from before says nothing.
+        {1, ENOSPC, "no such table: tT", nullptr},
+    };
+    for (const auto& c : lite) {
+        const QString text = db::describeLiteFailure(c.code, c.systemErrno, QString::fromUtf8(c.text));
+        if (c.cause)
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.cause))) << c.code << ' ' << text.toStdString();
+        else
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(db::describeFileFailure(qt_error_string(ENOSPC)).startsWith(QStringLiteral("磁盘空间已满")));
+    EXPECT_EQ(db::describeFileFailure(qt_error_string(EACCES)), qt_error_string(EACCES));
+}
 
 TEST(FailureMessage, WhatFailedThenWhy)
 {
