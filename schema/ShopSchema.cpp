@@ -53,6 +53,7 @@
 #include "counter/tables/uSystSal_RefundDetl.h"
 #include "counter/tables/uSystSal_RefundMast.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -112,7 +113,7 @@ void addMissingTablesAndColumns(db::Connection& c, const std::vector<TableSchema
     for (const QString& sql : todo)
         c.exec(sql);
     if (!tx.commit())
-        throw db::Error(QStringLiteral("升级数据库失败"));
+        throw db::Error(tx.failure());
 }
 
 // The layout a database was last brought to. Not one of the shop's tables:
@@ -250,15 +251,24 @@ int shopLayout(db::Connection& c)
     return db::Connection::readInt(c.scalar(QStringLiteral("select max(nLayout) from tSys_Layout")));
 }
 
-void upgradeShopDatabase(db::Connection& c)
+QString shopLayoutTable() { return layoutTable().table; }
+
+void upgradeShopDatabase(db::Connection& c, Upgrade when)
 {
-    if (shopLayout(c) >= kShopLayout)
+    const bool older = shopLayout(c) < kShopLayout;
+    if (!older && when == Upgrade::WhenOlder)
         return;
-    ensureShopIndexes(c);
-    db::Transaction tx(c);
-    keepLayout(c);
-    if (!tx.commit())
-        throw db::Error(QStringLiteral("升级数据库失败"));
+    try {
+        // One transaction: a database is upgraded whole or keeps its layout.
+        db::Transaction tx(c);
+        ensureShopIndexes(c);
+        if (older)
+            keepLayout(c);
+        if (!tx.commit())
+            throw db::Error(tx.failure());
+    } catch (const db::Error& e) {
+        throw db::Error(db::failureMessage(QStringLiteral("升级数据库失败"), e), e.nativeCode());
+    }
 }
 
 } // namespace schema

@@ -33,10 +33,22 @@ inline constexpr int kShopLayout = 1;
 // databases kept it.
 int shopLayout(db::Connection& c);
 
+// The table that keeps the layout: not one of shopTables(), since a backup's
+// layout, which a restore compares, is that of the shop's tables.
+QString shopLayoutTable();
+
+// When upgradeShopDatabase looks for what a database lacks.
+enum class Upgrade {
+    WhenOlder, // a start: only when the kept layout is older than this program's
+    Always,    // a restore: whatever layout the backup kept
+};
+
 // Brings a shop database of an older layout up to this program's
-// (ensureShopIndexes) and keeps the new layout in it; a database of this
+// (ensureShopIndexes) and keeps the new layout in it, in one transaction; a
+// database of this
 // program's layout or a newer one is left as it is, so a start reads one
-// number. db::Error on failure.
-void upgradeShopDatabase(db::Connection& c);
+// number (Upgrade::Always looks for what it lacks all the same, and keeps a
+// newer layout as it is). db::Error on failure, its text beginning "升级数据库失败".
+void upgradeShopDatabase(db::Connection& c, Upgrade when = Upgrade::WhenOlder);
 
 } // namespace schema

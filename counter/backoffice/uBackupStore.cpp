@@ -2,6 +2,7 @@
 
 #include "counter/core/uShopCheck.h"
 #include "platform/db/DumpReplay.h"
+#include "platform/db/Failure.h"
 #include "schema/ShopSchema.h"
 
 #include <QCryptographicHash>
@@ -22,8 +23,13 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace backup {
 namespace {
@@ -236,6 +242,16 @@ public:
     }
     sqlite3* handle() const { return db_; }
     QString error() const { return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : error_; }
+    // The last failure as the clerk reads it: its cause in Chinese (a full
+    // disk as such), the engine's text after it.
+    QString described() const
+    {
+        if (stepFailed_)
+            return db::describeLiteFailure(stepCode_, stepErrno_, error_);
+        if (!db_)
+            return error_;
+        return db::describeLiteFailure(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_), error());
+    }
 
     // Runs sql with one text bound to its first parameter (when given) and
     // calls onRow with the first column of each row. False on any error.
@@ -255,6 +271,8 @@ public:
         if (rc != SQLITE_DONE) {
             // Keep the step's error for error() before finalize clears it.
             error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+            stepCode_ = sqlite3_extended_errcode(db_);
+            stepErrno_ = sqlite3_system_errno(db_);
             sqlite3_finalize(st);
             stepFailed_ = true;
             return false;
@@ -268,6 +286,8 @@ private:
     sqlite3* db_ = nullptr;
     QString error_;
     bool stepFailed_ = false;
+    int stepCode_ = 0;
+    int stepErrno_ = 0;
 };
 
 // The identity of a shop file; the rows are counted when countRows.
@@ -337,7 +357,7 @@ Result checkSqliteFile(const db::ConnectionSettings& s, const QString& file)
         return r;
     SqliteFile current;
     if (!current.open(s.file, true) || !sqliteIdentity(current, live, false))
-        return fail(current.error());
+        return fail(current.described());
     return judge(proof, inFile, live);
 }
 
@@ -347,9 +367,9 @@ Result dumpSqlite(const db::ConnectionSettings& s, const QString& out)
     {
         SqliteFile src;
         if (!src.open(s.file, false))
-            return fail(src.error());
+            return fail(src.described());
         if (!src.run("vacuum into ?1", &out, [](const QString&) {}))
-            return fail(src.lastError());
+            return fail(src.described());
     }
     Identity id;
     Result r = sqliteFileIdentity(out, id, true);
@@ -358,13 +378,14 @@ Result dumpSqlite(const db::ConnectionSettings& s, const QString& out)
     return r;
 }
 
-// Brings the database of s to this version's layout as the start does.
+// Brings the restored database to this version's layout as the start does,
+// whatever layout the backup kept, and keeps the layout it was brought to.
 Result upgradeLayout(db::Connection& c)
 {
     try {
-        schema::ensureShopIndexes(c);
+        schema::upgradeShopDatabase(c, schema::Upgrade::Always);
     } catch (const db::Error& e) {
-        return fail(QStringLiteral("备份无法升级到本程序的数据结构：") + e.text());
+        return fail(e.text());
     }
     return {true, {}};
 }
@@ -384,12 +405,12 @@ Result copyIntoLive(const QString& from, const QString& live)
 {
     SqliteFile src, dest;
     if (!src.open(from, true))
-        return fail(src.error());
+        return fail(src.described());
     if (!dest.open(live, false))
-        return fail(dest.error());
+        return fail(dest.described());
     sqlite3_backup* b = sqlite3_backup_init(dest.handle(), "main", src.handle(), "main");
     if (!b)
-        return fail(dest.error());
+        return fail(dest.described());
     int rc;
     int waits = 0;
     while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -399,11 +420,45 @@ Result copyIntoLive(const QString& from, const QString& live)
     }
     const int end = sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE || end != SQLITE_OK)
-        return fail(dest.error());
+        return fail(dest.described());
     return {true, {}};
 }
 
-Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
+// Copies the file's bytes to a new file of the owner's alone; on failure
+// the new file is gone and the message says why (a full disk as such).
+Result copyFile(const QString& from, const QString& to)
+{
+    QFile in(from);
+    int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const auto failed = [&](const QString& systemText) {
+        if (out >= 0)
+            ::close(out);
+        QFile::remove(to);
+        return fail(db::failureMessage(QStringLiteral("无法复制备份文件到 ") + to, db::describeFileFailure(systemText)));
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    if (out < 0)
+        return failed(qt_error_string(errno));
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        // A disk running full takes part of a block before it refuses.
+        for (qsizetype done = 0; done < block.size();) {
+            const ssize_t n = ::write(out, block.constData() + done, size_t(block.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return failed(qt_error_string(n < 0 ? errno : ENOSPC));
+            done += n;
+        }
+    }
+    if (in.error() != QFileDevice::NoError)
+        return failed(in.errorString());
+    const int closed = ::close(std::exchange(out, -1));
+    return closed == 0 ? Result{true, {}} : failed(qt_error_string(errno));
+}
+
+Result restoreSqlite(const db::ConnectionSettings& s, const QString& file, const db::Connection::StatementHook& hook)
 {
     // The backup is brought to this version's layout in a copy beside the
     // live file, before anything of the live file is replaced.
@@ -413,9 +468,8 @@ Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
         ~Staged() { removeSqliteFiles(file); }
     } staged{staging};
     removeSqliteFiles(staging);
-    if (!QFile::copy(file, staging))
-        return fail(QStringLiteral("无法复制备份文件到 ") + staging);
-    QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner);
+    if (const Result copied = copyFile(file, staging); !copied.ok)
+        return copied;
     {
         db::ConnectionSettings copy = s;
         copy.file = staging;
@@ -423,6 +477,7 @@ Result restoreSqlite(const db::ConnectionSettings& s, const QString& file)
         db::Connection c;
         if (!c.open(copy))
             return fail(c.lastError());
+        c.setStatementHook(hook);
         const Result up = upgradeLayout(c);
         if (!up.ok)
             return up;
@@ -776,8 +831,8 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
     if (!r.ok)
         return r;
     QTemporaryFile useList;
-    if (!useList.open() || useList.write(WithoutExtensions(list)) < 0 || !useList.flush())
-        return fail(QStringLiteral("无法写入临时文件"));
+    if (!useList.open() || useList.write(RestoreList(list)) < 0 || !useList.flush())
+        return fail(db::failureMessage(QStringLiteral("无法写入临时文件"), db::describeFileFailure(useList.errorString())));
     const QSet<QString> inArchive = archiveTables(list, schemaOf(s));
 
     // A restore of a large shop runs long: no limit but the wait for locks.
@@ -787,9 +842,12 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
     db::Connection c;
     if (!c.open(own))
         return fail(c.lastError());
+    c.setStatementHook(o.statementHook);
     const QString ours = QStringLiteral("restore-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
                                                              QLatin1Char('0'));
     const int waitSeconds = std::max(1, o.lockWaitSeconds);
+    const auto stopped = [&] { return o.stop && o.stop->load(); };
+    const QString cancelled = QStringLiteral("数据恢复已取消，数据库未改变");
     qint64 pid = 0;
     QString searchPath;
     try {
@@ -799,16 +857,18 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
         c.exec(QStringLiteral("select set_config('lock_timeout', :t, false)"),
                {{":t", QStringLiteral("%1s").arg(waitSeconds)}});
     } catch (const db::Error& e) {
-        return fail(e.text());
+        return fail(stopped() ? cancelled : e.text());
     }
     Canceller canceller(own, pid, o.stop);
-    const auto stopped = [&] { return o.stop && o.stop->load(); };
     QString failure, code;
     try {
         db::Transaction tx(c);
         // Tables of this version an older backup lacks are made anew by the
-        // upgrade below, empty, as the start makes them.
-        const QStringList known = knownTables();
+        // upgrade below, empty, as the start makes them. The layout the
+        // database keeps goes with the tables: a backup made before
+        // databases kept it is upgraded as one of layout 0.
+        QStringList known = knownTables();
+        known << schema::shopLayoutTable().toLower();
         for (const QString& t : liveTables(c))
             if (known.contains(t) && !inArchive.contains(t))
                 c.exec(QStringLiteral("drop table ") + t); // one of the program's own names
@@ -861,7 +921,7 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
     if (failure.isEmpty())
         return {true, {}};
     if (stopped())
-        return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
+        return fail(cancelled);
     if (code == QLatin1String("55P03"))
         failure = QStringLiteral("等待其他程序释放数据库超过%1秒，数据恢复已取消，数据库未改变").arg(waitSeconds);
     // Whatever stopped it, the programs still on the shop are the likely
@@ -892,15 +952,22 @@ QString BackupFileName(db::Engine engine, const QDate& day)
                                         : QStringLiteral("Bakup") + date + QStringLiteral(".backup");
 }
 
-QByteArray WithoutExtensions(const QByteArray& toc)
+QByteArray RestoreList(const QByteArray& toc)
 {
     QByteArray out;
     for (const QByteArray& line : toc.split('\n')) {
-        // "3; 3079 16385 EXTENSION - pg_trgm", "4036; 0 0 COMMENT - EXTENSION pg_trgm"
+        // "3; 3079 16385 EXTENSION - pg_trgm", "4036; 0 0 COMMENT - EXTENSION pg_trgm",
+        // "3341; 2613 16390 BLOB - 16390 owner", "3342; 0 0 BLOBS - BLOBS",
+        // "3349; 0 0 COMMENT - LARGE OBJECT 16390 owner", "3350; 0 0 ACL - LARGE OBJECT 16390 owner"
         const QList<QByteArray> w = line.simplified().split(' ');
-        const bool entry = !line.startsWith(';') && w.size() >= 4;
-        if (entry && (w[3] == "EXTENSION" || (w[3] == "COMMENT" && w.size() >= 6 && w[5] == "EXTENSION")))
-            continue;
+        if (!line.startsWith(';') && w.size() >= 4) {
+            const QByteArray what = w.mid(3).join(' ') + ' ';
+            bool left = false;
+            for (const char* kind : {"EXTENSION ", "BLOB ", "BLOBS ", "BLOB METADATA "})
+                left = left || what.startsWith(kind);
+            if (left || what.contains(" - EXTENSION ") || what.contains(" - LARGE OBJECT "))
+                continue;
+        }
         out += line + '\n';
     }
     return out;
@@ -970,14 +1037,30 @@ Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, con
     }
     if (options.stop && options.stop->load())
         return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
-    if (s.engine == db::Engine::SQLite && !keepCurrentAs.isEmpty()) {
-        QFile::remove(keepCurrentAs);
-        QFile::remove(proofFile(keepCurrentAs));
-        const Result kept = dumpSqlite(s, keepCurrentAs);
-        if (!kept.ok)
-            return kept;
+    if (s.engine != db::Engine::SQLite)
+        return restorePostgres(s, file, options);
+    if (keepCurrentAs.isEmpty())
+        return restoreSqlite(s, file, options.statementHook);
+    // The copy of the shop file is made beside its name and takes that name
+    // only once the restore is done: a failed restore leaves no copy of a
+    // shop that did not change, and an earlier copy under the name stays.
+    const QString keeping = keepCurrentAs + QStringLiteral(".part");
+    const auto removeBoth = [](const QString& f) {
+        QFile::remove(f);
+        QFile::remove(proofFile(f));
+    };
+    removeBoth(keeping);
+    Result r = dumpSqlite(s, keeping);
+    if (r.ok)
+        r = restoreSqlite(s, file, options.statementHook);
+    if (!r.ok) {
+        removeBoth(keeping);
+        return r;
     }
-    return s.engine == db::Engine::SQLite ? restoreSqlite(s, file) : restorePostgres(s, file, options);
+    removeBoth(keepCurrentAs);
+    QFile::rename(keeping, keepCurrentAs);
+    QFile::rename(proofFile(keeping), proofFile(keepCurrentAs));
+    return r;
 }
 
 QString RestoreLogName(const QDate& day)

@@ -48,6 +48,10 @@ struct RestoreOptions {
     int lockWaitSeconds = 30;
     const std::atomic<bool>* stop = nullptr;
     bool allowUnverified = false;
+    // Tests: set on the connection that restores and upgrades (see
+    // db::Connection::setStatementHook); the server's script is asked
+    // statement by statement.
+    db::Connection::StatementHook statementHook;
 };
 
 // Writes a backup of the database into folder under name (a bare file name;
@@ -68,16 +72,20 @@ Result CheckBackupFile(const db::ConnectionSettings& s, const QString& file,
 // to this version's layout, all or nothing: a failed check, copy or upgrade
 // leaves the database as it was. An unverified file is refused (unverified
 // set) unless options allow it. The shop file is first copied to
-// keepCurrentAs (when given; a file of that name is replaced), so the
-// database it had is not lost either. A server restore waits for other
+// keepCurrentAs (when given; a file of that name is replaced once the
+// restore is done, and a failed restore leaves no copy), so the database it
+// had is not lost either. A server restore waits for other
 // sessions and can be stopped as options say; when it fails the other
 // programs on the shop are named.
 Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, const QString& keepCurrentAs = {},
                        const RestoreOptions& options = {});
 
-// A server archive's table of contents without its extensions and their
-// comments: a restore leaves the extensions to the server.
-QByteArray WithoutExtensions(const QByteArray& toc);
+// A server archive's table of contents as a restore uses it: without the
+// extensions and their comments, which the restore leaves to the server, and
+// without large objects, which a shop database never makes (the dump tool
+// writes each in a transaction of its own; a backup holding some is restored
+// without them).
+QByteArray RestoreList(const QByteArray& toc);
 
 // The copy of the current shop file a restore keeps in the program folder:
 // "data" + the day as "yyMMdd" + ".log".

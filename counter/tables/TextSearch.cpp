@@ -1,6 +1,7 @@
 #include "counter/tables/TextSearch.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Failure.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -198,7 +199,7 @@ void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables)
     for (const QString& sql : todo)
         c.exec(sql);
     if (!tx.commit())
-        throw db::Error(QStringLiteral("建立索引失败"));
+        throw db::Error(db::failureMessage(QStringLiteral("建立索引失败"), tx.failure()));
 }
 
 } // namespace tables

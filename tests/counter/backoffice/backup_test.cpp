@@ -6,11 +6,13 @@
 #include "counter/backoffice/uBackupStore.h"
 #include "counter/core/uIniKeys.h"
 #include "counter/core/uMain.h"
+#include "counter/core/uShopCheck.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -321,6 +324,155 @@ TEST_P(BackupRestore, ABackupOfAnEarlierLayoutIsRestoredAndUpgraded)
 
 RUN_ON_BOTH_ENGINES(BackupRestore);
 
+// The tables, columns, indexes and constraints of the shop database, one
+// text each, sorted: equal means the same layout.
+QStringList layoutOf(db::Connection& c)
+{
+    QStringList out;
+    const auto add = [&](const QString& sql) {
+        c.select(sql, {}, [&](const QSqlQuery& q) {
+            out << db::Connection::readText(q.value(0)) + u'|' + db::Connection::readText(q.value(1));
+        });
+    };
+    if (c.engine() == db::Engine::SQLite) {
+        add(QStringLiteral("select type || ' ' || name, coalesce(sql, '') from sqlite_master"));
+    } else {
+        add(QStringLiteral("select table_name, string_agg(column_name || ' ' || data_type, ',' order by column_name) "
+                           "from information_schema.columns where table_schema = current_schema() "
+                           "group by table_name"));
+        add(QStringLiteral("select indexname, indexdef from pg_indexes where schemaname = current_schema()"));
+        add(QStringLiteral("select conname, pg_get_constraintdef(oid) from pg_constraint "
+                           "where connamespace = current_schema()::regnamespace"));
+    }
+    out.sort();
+    return out;
+}
+
+class BackupRestoreStopped : public EngineTest {
+protected:
+    // On the server a database of its own, as a shop's is: its backup holds
+    // the database's large objects.
+    bool ownDatabase() const override { return true; }
+    QTemporaryDir out;
+};
+
+// A backup of an earlier layout (a column and a table added since, no layout
+// kept), made of a database holding a large object, restored and stopped at
+// statement after statement of the restore (the server's script and the
+// upgrade): each stop leaves the shop as it was, and the restore that runs
+// through leaves it as the backup, upgraded, with every index and
+// constraint. Either way the next start opens it without an upgrade.
+TEST_P(BackupRestoreStopped, LeavesTheShopAsItWasOrAsTheBackupUpgraded)
+{
+    const bool server = GetParam() == db::Engine::PostgreSQL;
+    fillSome(db());
+    db().exec(QStringLiteral("alter table tSal_RecMast drop column cPDAPay"));
+    db().exec(QStringLiteral("drop table tSal_TicketSale"));
+    db().exec(QStringLiteral("drop table tSys_Layout"));
+    const QString largeObjects = QStringLiteral("select count(*) from pg_largeobject_metadata");
+    if (server)
+        db().scalar(QStringLiteral("select lo_from_bytea(0, 'not a shop''s'::bytea)"));
+    const QString name = backup::BackupFileName(GetParam(), QDate(2024, 5, 6));
+    const QString file = QDir(out.path()).filePath(name);
+    ASSERT_TRUE(backup::BackupDatabase(shop().settings(), out.path(), name).ok);
+    // The start brings the shop up to date; the counters go on selling.
+    schema::upgradeShopDatabase(db());
+    const QStringList upgraded = layoutOf(db());
+    const QStringList backupRows = snapshot(db());
+    changeSome(db());
+    db().exec(QStringLiteral("update tSal_RecMast set cPDAPay = 9"));
+    const QStringList currentRows = snapshot(db());
+    const int objects = server ? db().scalar(largeObjects).toInt() : 0;
+
+    // The next start: the shop opens and has nothing left to upgrade.
+    const auto opensAsIs = [&](db::Connection& c) {
+        EXPECT_EQ(shopcheck::NotAShop(c), QString());
+        QStringList changes;
+        c.setStatementHook([&](const QString& sql) {
+            if (!sql.startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
+                changes << sql;
+            return QString();
+        });
+        schema::upgradeShopDatabase(c);
+        c.setStatementHook({});
+        EXPECT_EQ(changes, QStringList()) << changes.join(u'\n').toStdString();
+        EXPECT_EQ(schema::shopLayout(c), schema::kShopLayout);
+        if (server)
+            EXPECT_EQ(c.scalar(largeObjects).toInt(), objects);
+    };
+
+    // Where to stop: the first statement of each kind (those of the server's
+    // script only there), then every so many.
+    struct Kind {
+        const char* what;
+        QString text; // in the statement
+        bool scriptOnly;
+    };
+    const Kind kinds[] = {
+        {"drop of a table the backup lacks", QStringLiteral("drop table "), true},
+        {"the script's first clean-up", QStringLiteral("DROP "), true},
+        {"a table made", QStringLiteral("CREATE TABLE public."), true},
+        {"rows of the orders", QStringLiteral("COPY public.tsal_recmast "), true},
+        {"a key", QStringLiteral("ADD CONSTRAINT"), true},
+        {"an index", QStringLiteral("CREATE INDEX"), true},
+        {"the upgrade's new column", QStringLiteral("add column cPDAPay"), false},
+        {"the upgrade's new table", QStringLiteral("create table tSal_TicketSale"), false},
+        {"the layout kept", QStringLiteral("create table tSys_Layout"), false},
+        {"the commit", QStringLiteral("COMMIT"), false},
+    };
+    const std::vector<int> every = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048};
+    const auto stopAt = [&](const std::function<bool(const QString& sql, int n)>& here, std::atomic<bool>& stop) {
+        return [&, here, n = 0](const QString& sql) mutable {
+            if (!here(sql, ++n))
+                return QString();
+            stop = true;
+            return QStringLiteral("canceling statement due to user request");
+        };
+    };
+    const auto restoreStoppedAt = [&](const std::string& where, const std::function<bool(const QString&, int)>& here) {
+        SCOPED_TRACE(where);
+        std::atomic<bool> stop{false};
+        backup::RestoreOptions o;
+        o.stop = &stop;
+        o.statementHook = stopAt(here, stop);
+        const backup::Result r = backup::RestoreDatabase(shop().settings(), file, {}, o);
+        if (r.ok) {
+            EXPECT_FALSE(stop.load()) << "told as done after a stop";
+            return true;
+        }
+        EXPECT_TRUE(stop.load()) << r.error.toStdString();
+        // The server restore is stopped by the server's cancel: told as such.
+        EXPECT_TRUE(r.error.contains(server ? QStringLiteral("数据恢复已取消，数据库未改变") : QStringLiteral("操作已取消")))
+            << r.error.toStdString();
+        auto fresh = shop().openAnother();
+        EXPECT_EQ(snapshot(*fresh), currentRows);
+        EXPECT_EQ(layoutOf(*fresh), upgraded);
+        opensAsIs(*fresh);
+        return false;
+    };
+    for (const Kind& k : kinds) {
+        if (k.scriptOnly && !server)
+            continue;
+        const bool done = restoreStoppedAt(k.what, [&](const QString& sql, int) {
+            return k.text == QLatin1String("COMMIT") ? sql == k.text : sql.contains(k.text);
+        });
+        ASSERT_FALSE(done) << k.what << ": no such statement";
+    }
+    bool done = false;
+    for (int n : every) {
+        done = restoreStoppedAt("statement " + std::to_string(n), [n](const QString&, int k) { return k == n; });
+        if (done)
+            break;
+    }
+    ASSERT_TRUE(done) << "the restore runs through";
+    auto fresh = shop().openAnother();
+    EXPECT_EQ(snapshot(*fresh), backupRows);
+    EXPECT_EQ(layoutOf(*fresh), upgraded);
+    opensAsIs(*fresh);
+}
+
+RUN_ON_BOTH_ENGINES(BackupRestoreStopped);
+
 // The shop file is copied while another counter keeps writing to it: the
 // copy is intact and holds a consistent moment of the file.
 TEST(BackupShopFile, CopiesWhileAnotherConnectionWrites)
@@ -363,6 +515,78 @@ TEST(BackupShopFile, CopiesWhileAnotherConnectionWrites)
     EXPECT_GE(orders, 20);
     EXPECT_LE(orders, after + 1);
     EXPECT_EQ(orders, lines); // never an order without its line
+}
+
+// The shop file on a disk that runs full during the restore of an older
+// backup, with more room each time: while the room is too small for one of
+// its steps (the copy kept of the shop, the backup copied beside it and
+// upgraded, the copy into the shop), the restore fails with one message in
+// Chinese that names the full disk, the shop stays as it was and no file of
+// the restore is left; with room enough it is done and the shop keeps the
+// layout it was brought to.
+TEST(BackupShopFile, AFullDiskDuringARestoreIsToldAndLeavesNothingHalfWritten)
+{
+    testsupport::SmallDisk disk(32 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    db::ConnectionSettings s;
+    s.file = disk.filePath(QStringLiteral("data.db"));
+    QTemporaryDir out;
+    const QString file = QDir(out.path()).filePath(QStringLiteral("old.db"));
+    // The rows the restore changes back.
+    const auto rows = [](db::Connection& c) {
+        return testsupport::tableRows(c, {QStringLiteral("tSal_RecMast"), QStringLiteral("tSys_Operator")});
+    };
+    QStringList backupRows, currentRows;
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.create(s)) << c.lastError().toStdString();
+        schema::createShopDatabase(c);
+        fillSome(c);
+        for (int n = 0; n < 400; ++n)
+            c.exec(QStringLiteral("insert into tSal_RecMast(sDocNo, sCstName) values(:d, :n)"),
+                   {{":d", QStringLiteral("B%1").arg(n)}, {":n", QString(200, QChar(u'洗'))}});
+        c.exec(QStringLiteral("alter table tSal_RecMast drop column cPDAPay"));
+        c.exec(QStringLiteral("drop table tSys_Layout"));
+        ASSERT_TRUE(backup::BackupDatabase(s, out.path(), QStringLiteral("old.db")).ok);
+        schema::upgradeShopDatabase(c);
+        backupRows = rows(c);
+        changeSome(c);
+        currentRows = rows(c);
+    }
+    const QString keep = disk.filePath(backup::RestoreLogName(QDate(2024, 5, 6)));
+    const auto files = [&] {
+        QStringList names = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
+        names.removeIf([](const QString& n) {
+            return n == QLatin1String("filler") || n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm"));
+        });
+        return names;
+    };
+    const QStringList before = files();
+    const qint64 step = 96 * 1024;
+    int failures = 0;
+    bool done = false;
+    for (qint64 room = 0; !done && room < (24 << 20); room += step) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        disk.leaveFree(room);
+        const backup::Result r = backup::RestoreDatabase(s, file, keep);
+        disk.removeFiller();
+        db::Connection c;
+        ASSERT_TRUE(c.open(s)) << c.lastError().toStdString();
+        if (r.ok) {
+            done = true;
+            EXPECT_EQ(rows(c), backupRows);
+            EXPECT_EQ(schema::shopLayout(c), schema::kShopLayout);
+            EXPECT_TRUE(QFile::exists(keep));
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(r.error.count(QStringLiteral("磁盘空间已满")), 1) << r.error.toStdString();
+        EXPECT_EQ(rows(c), currentRows);
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(failures, 3); // the room grew through the restore's steps
 }
 
 // The forms, driven with the program's own message boxes and a real folder.
@@ -605,7 +829,7 @@ TEST(BackupServerList, ExtensionsAndTheirCommentsAreLeftOut)
                            "215; 1259 16390 TABLE public tsal_recmast shop\n"
                            "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"
                            "4037; 0 0 COMMENT public TABLE tsal_recmast shop\n";
-    EXPECT_EQ(backup::WithoutExtensions(toc), QByteArray("; Archive created at 2024-05-06\n"
+    EXPECT_EQ(backup::RestoreList(toc), QByteArray("; Archive created at 2024-05-06\n"
                                                          ";     dbname: shop\n"
                                                          "215; 1259 16390 TABLE public tsal_recmast shop\n"
                                                          "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"

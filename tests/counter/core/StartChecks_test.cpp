@@ -12,9 +12,11 @@
 #include "schema/ShopSchema.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -214,6 +216,90 @@ TEST(ShopDatabaseCheck, EmptyServerDatabaseIsRefusedAndGetsNoTable)
     EXPECT_EQ(db::Connection::readInt(empty.conn().scalar(
                   QStringLiteral("select count(*) from pg_tables where schemaname = current_schema()"))),
               0);
+}
+
+// The tables, indexes and triggers of a shop file, as SQLite keeps them.
+QStringList layoutOfFile(const QString& file)
+{
+    db::Connection c;
+    db::ConnectionSettings s;
+    s.file = file;
+    s.readOnly = true;
+    QStringList out;
+    if (!c.open(s))
+        return {c.lastError()};
+    c.select(QStringLiteral("select type || ' ' || name || ' ' || coalesce(sql, '') from sqlite_master"), {},
+             [&](const QSqlQuery& q) { out << db::Connection::readText(q.value(0)); });
+    out.sort();
+    return out;
+}
+
+// A shop file of an earlier layout on a disk that runs full during the
+// start's upgrade, with more room each time: while the room is too small the
+// start says so in one message that names the full disk and the file keeps
+// its earlier layout whole; with room enough it is upgraded and keeps its
+// new layout.
+TEST(ShopDatabaseCheck, AFullDiskDuringTheUpgradeIsToldAndLeavesTheLayoutWhole)
+{
+    testsupport::SmallDisk disk(16 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString file = disk.filePath(QStringLiteral("data.db"));
+    makeDatabaseFile(file, [](db::Connection& c) {
+        schema::createShopDatabase(c);
+        schema::fillNewShop(c, kManager, 1);
+        for (int n = 0; n < 3000; ++n)
+            c.exec(QStringLiteral("insert into tSal_RecMast(sDocNo, sCstName, sTel) values(:d, :n, :t)"),
+                   {{":d", QStringLiteral("A%1").arg(n, 6, 10, QLatin1Char('0'))},
+                    {":n", QStringLiteral("顾客%1").arg(n)},
+                    {":t", QStringLiteral("1390000%1").arg(n, 4, 10, QLatin1Char('0'))}});
+        // Made before the indexes, a column and the kept layout.
+        QStringList indexes;
+        c.select(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = 'tSal_RecMast' "
+                                "and sql is not null"),
+                 {}, [&](const QSqlQuery& q) { indexes << db::Connection::readText(q.value(0)); });
+        for (const QString& index : indexes)
+            c.exec(QStringLiteral("drop index ") + index);
+        c.exec(QStringLiteral("alter table tSal_RecMast drop column cPDAPay"));
+        c.exec(QStringLiteral("drop table tSys_Layout"));
+    });
+    put(disk.filePath(QStringLiteral("poscfg.ini")), "[MSSERVER]\r\nDatabaseType=0\r\n");
+    const QStringList earlier = layoutOfFile(file);
+    const qint64 step = 16 * 1024;
+    int refusals = 0;
+    bool upgraded = false;
+    for (qint64 room = 0; !upgraded && room < (8 << 20); room += step) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        disk.leaveFree(room);
+        ScriptedDialogs dialogs;
+        {
+            TdmDatabase dm(disk.path());
+            ActiveDatabaseType = 0;
+            ConnectShopDatabase(dm);
+        }
+        disk.removeFiller();
+        if (dialogs.messages.empty()) {
+            upgraded = true;
+            break;
+        }
+        ++refusals;
+        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+        const QString text = dialogs.messages[0].text;
+        EXPECT_EQ(text.count(QStringLiteral("磁盘空间已满")), 1) << text.toStdString();
+        const QStringList now = layoutOfFile(file);
+        for (const QString& item : now)
+            EXPECT_TRUE(earlier.contains(item)) << "added: " << item.toStdString();
+        for (const QString& item : earlier)
+            EXPECT_TRUE(now.contains(item)) << "lost: " << item.toStdString();
+    }
+    ASSERT_TRUE(upgraded);
+    EXPECT_GT(refusals, 2);
+    db::Connection c;
+    db::ConnectionSettings s;
+    s.file = file;
+    ASSERT_TRUE(c.open(s));
+    EXPECT_EQ(schema::shopLayout(c), schema::kShopLayout);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(cPDAPay) from tSal_RecMast")).toInt(), 0);
 }
 
 } // namespace
