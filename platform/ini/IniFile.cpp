@@ -32,6 +32,10 @@ QString trimBlanks(QStringView s)
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+// The first line of a GBK file whose bytes alone could be taken for UTF-8.
+// A comment line without '=' before any section: every reader of ini files
+// passes over it.
+const QByteArray kGbkMark("; encoding: GBK");
 
 bool isValidUtf8(QByteArrayView bytes)
 {
@@ -60,16 +64,50 @@ bool hasControlBytes(QByteArrayView bytes)
 
 enum class Encoding { Gbk, Utf8, Invalid };
 
-// What the bytes after a UTF-8 mark are: UTF-8 when the mark is there or they
-// are valid UTF-8 with a character beyond ASCII (GBK text almost never is),
+bool gbkMarked(QByteArrayView body)
+{
+    qsizetype end = 0;
+    while (end < body.size() && body[end] != '\n' && body[end] != '\r')
+        ++end;
+    return body.first(end).trimmed().compare(kGbkMark, Qt::CaseInsensitive) == 0;
+}
+
+// Whether text that is valid both ways, read as UTF-8, holds what UTF-8 text
+// holds rather than what GBK turns into when read as UTF-8: most GBK
+// characters whose two bytes are valid UTF-8 read as one character of
+// U+0100..U+07FF (Latin letters of Extended-A and -B, combining marks, Greek,
+// Cyrillic, ...; "前台" as "ǰ̨", "小票" as "СƱ"), four GBK bytes as one
+// beyond U+FFFF, while Chinese written in UTF-8 has characters of three
+// bytes. Latin-1 (a UTF-8 "é", "°") stays UTF-8 as before.
+bool readsAsUtf8Text(QByteArrayView body)
+{
+    bool wide = false, likeGbk = false;
+    for (const char32_t c : QString::fromUtf8(body).toUcs4()) {
+        if (c >= 0x800 && c <= 0xFFFF)
+            wide = true;
+        else if ((c >= 0x100 && c <= 0x7FF) || c > 0xFFFF)
+            likeGbk = true;
+    }
+    return wide || !likeGbk;
+}
+
+// What the bytes after a UTF-8 mark are: UTF-8 when the mark is there, GBK
+// when the GBK mark is, else UTF-8 when they are valid UTF-8 with a
+// character beyond ASCII that reads as UTF-8 text (GBK almost never does),
 // else GBK when they are that.
-Encoding encodingOf(QByteArrayView body, bool marked)
+Encoding encodingOf(QByteArrayView body, bool utf8Marked)
 {
     if (hasControlBytes(body))
         return Encoding::Invalid;
-    if (marked || (hasNonAscii(body) && isValidUtf8(body)))
-        return isValidUtf8(body) ? Encoding::Utf8 : Encoding::Invalid;
-    return isValidGbk(body.toByteArray()) ? Encoding::Gbk : Encoding::Invalid;
+    const bool gbk = isValidGbk(body.toByteArray());
+    if (gbkMarked(body) && !utf8Marked)
+        return gbk ? Encoding::Gbk : Encoding::Invalid;
+    const bool utf8 = isValidUtf8(body);
+    if (utf8Marked)
+        return utf8 ? Encoding::Utf8 : Encoding::Invalid;
+    if (utf8 && hasNonAscii(body) && (!gbk || readsAsUtf8Text(body)))
+        return Encoding::Utf8;
+    return gbk ? Encoding::Gbk : Encoding::Invalid;
 }
 
 QString oneLine(QString value)
@@ -306,6 +344,7 @@ void TIniDocument::WriteString(const QString& section, const QString& key, const
         if (raw != line.raw) {
             line = makeLine(std::move(raw), line.eol);
             modified_ = true;
+            keepEncodingKnown();
         }
         return;
     }
@@ -340,6 +379,22 @@ void TIniDocument::WriteString(const QString& section, const QString& key, const
         lines_.insert(lines_.begin() + insertAfter + 1, makeLine(newLine, eol));
     }
     modified_ = true;
+    keepEncodingKnown();
+}
+
+void TIniDocument::keepEncodingKnown()
+{
+    // The text stays in the encoding it was read in; where its bytes alone
+    // would make the next read take it for the other one, the file says
+    // which it is: GBK by its mark line (other programs and installers of
+    // the shop write GBK, and a GBK file stays one they read), UTF-8 by its
+    // byte-order mark.
+    const QByteArray whole = Bytes();
+    const Encoding next = encodingOf(QByteArrayView(whole).sliced(bom_.size()), !bom_.isEmpty());
+    if (utf8_ && next == Encoding::Gbk)
+        bom_ = kUtf8Bom;
+    else if (!utf8_ && next == Encoding::Utf8)
+        lines_.insert(lines_.begin(), makeLine(kGbkMark, lineBreak()));
 }
 
 void TIniDocument::WriteInteger(const QString& section, const QString& key, int value)

@@ -1,6 +1,9 @@
 #pragma once
 // Ini files as the system keeps them: GBK text (or UTF-8, with or without a
-// byte-order mark, as editors save it; written back the same way), "[section]" lines and
+// byte-order mark, as editors save it; written back the same way, and read
+// back as written: a GBK file whose bytes could be taken for UTF-8 begins
+// with the line "; encoding: GBK", a UTF-8 one whose bytes could be taken
+// for GBK gets its byte-order mark), "[section]" lines and
 // "key=value" lines, section and key names compared without regard to letter
 // case, surrounding blanks ignored. A missing file, section or key reads as
 // the caller's default. Writing a key changes only that key's line (or adds
@@ -65,6 +68,9 @@ private:
     // Index of the line holding the key, or -1.
     qsizetype findKey(const QString& section, const QString& key) const;
     QByteArray lineBreak() const;
+    // After a write: the file's own bytes say its encoding where the text
+    // alone would not.
+    void keepEncodingKnown();
 
     std::vector<Line> lines_;
     QByteArray bom_;    // the UTF-8 byte-order mark the file began with, kept on save

@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,62 @@ TEST_F(IniFileTest, EncodingsAreReadOrRefused)
         ASSERT_TRUE(again.Load(path));
         EXPECT_EQ(again.ReadString("Pos", "Tel", ""), u("电话"));
         EXPECT_EQ(again.ReadString("Pos", "Company", ""), u("洗衣店"));
+    }
+}
+
+// A setting reads back as it was written, also by the next start (every
+// TIniFile call reads the file again), whatever file it went into: values
+// whose GBK bytes are valid UTF-8 as well (前台, 小票, ...) and others, added
+// and written over the only Chinese value a file held. A GBK file (or one of
+// ASCII alone) stays GBK, a UTF-8 one stays UTF-8.
+TEST_F(IniFileTest, SettingsReadBackAsWritten)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QString shop = u("洗衣店");
+    const struct {
+        const char* name;
+        QByteArray bytes; // null: no file yet
+        bool utf8;
+    } files[] = {
+        {"no file", QByteArray(), false},
+        {"ASCII", "[Pos]\r\nPosNo=3\r\nCompany=x\r\n", false},
+        {"GBK", "[Pos]\r\nCompany=" + gbk::fromUnicode(shop) + "\r\n", false},
+        {"UTF-8", "[Pos]\nCompany=" + shop.toUtf8() + "\n", true},
+        {"UTF-8 with its mark", bom + "[Pos]\nCompany=" + shop.toUtf8() + "\n", true},
+    };
+    const QString values[] = {u("前台"),   u("小票"),       u("专业洗鞋"), u("洗衣店"), u("茅"),
+                              u("衬衣"),   u("收银台一号"), u("张三"),     u("Café"),   u("干洗·水洗"),
+                              u("会员卡①"), u("×2"),         u("龘")};
+    for (const auto& f : files) {
+        for (const QString& v : values) {
+            SCOPED_TRACE(std::string(f.name) + " " + v.toStdString());
+            QFile::remove(path);
+            if (!f.bytes.isNull())
+                put(f.bytes);
+            ASSERT_TRUE(TIniFile(path).WriteString("Pos", "Name", v));
+            EXPECT_EQ(TIniFile(path).ReadString("Pos", "Name", ""), v);
+            ASSERT_TRUE(TIniFile(path).WriteString("Pos", "Company", v));
+            EXPECT_EQ(TIniFile(path).ReadString("Pos", "Company", ""), v);
+            EXPECT_EQ(TIniFile(path).ReadString("Pos", "Name", ""), v);
+            EXPECT_EQ(TIniFile(path).ReadString("Pos", "PosNo", "3"), u("3"));
+            const QByteArray inItsEncoding = f.utf8 ? v.toUtf8() : gbk::fromUnicode(v);
+            EXPECT_TRUE(get().contains("Company=" + inItsEncoding)) << get().toStdString();
+        }
+    }
+}
+
+// Files the program did not write (an installer's GBK, an editor's UTF-8
+// without a mark) are read as they were meant, also where their bytes are
+// valid both ways.
+TEST_F(IniFileTest, FilesOthersWroteAreReadAsMeant)
+{
+    const QString values[] = {u("前台"), u("小票"), u("专业洗鞋"), u("洗衣店"), u("衬衣"), u("Café"), u("会员卡①")};
+    for (const QString& v : values) {
+        for (const bool utf8 : {false, true}) {
+            SCOPED_TRACE(v.toStdString() + (utf8 ? " in UTF-8" : " in GBK"));
+            put("[Pos]\r\nName=" + (utf8 ? v.toUtf8() : gbk::fromUnicode(v)) + "\r\n");
+            EXPECT_EQ(TIniFile(path).ReadString("Pos", "Name", ""), v);
+        }
     }
 }
 
