@@ -2,6 +2,7 @@
 
 #include "counter/core/uCentreConnection.h"
 #include "counter/core/uInstallSettings.h"
+#include "counter/core/uShopCheck.h"
 #include "upload/uSysConfig.h"
 #include "upload/uSystBas_Corporation.h"
 
@@ -25,6 +26,9 @@ bool TdmDatabase::OpenLocal(QString& error)
     db::ConnectionSettings s;
     s.engine = db::Engine::SQLite;
     s.file = ShopFile();
+    // Another program's database in its place is left as it is.
+    if (error = shopcheck::ShopFileRefusal(s); !error.isEmpty())
+        return false;
     if (!adoCnn.open(s)) {
         error = adoCnn.lastError();
         return false;

@@ -24,7 +24,8 @@ public:
     QString ShopNo;
 
     // (Re)opens the shop file; false with the reason (a missing file is one:
-    // the program never works without the shop's database).
+    // the program never works without the shop's database; a file that is
+    // not a shop database of this system is another, and is left as it is).
     bool OpenLocal(QString& error);
     // The centre's settings of config.ini as connection settings (verified
     // TLS when install.ini names the centre's root certificate).

@@ -195,8 +195,8 @@ TfrmUpload::TfrmUpload(TdmDatabase& dm, QString autostartDir, QWidget* parent)
     // centre password written into config.ini by hand is stored protected
     // at this first read.
     applyInterval();
-    if (!OpenLocalDatabase())
-        ui::showMessage(QStringLiteral("找不到门店数据库 %1").arg(dm_.ShopFile()), this);
+    if (QString why; !OpenLocalDatabase(&why))
+        ui::showMessage(why, this);
     LoadUploadSettings();
 }
 
@@ -210,12 +210,14 @@ void TfrmUpload::AddLog(const QString& text, bool withTime)
     log_->Write(text);
 }
 
-bool TfrmUpload::OpenLocalDatabase()
+bool TfrmUpload::OpenLocalDatabase(QString* why)
 {
     QString error;
     if (dm_.OpenLocal(error))
         return true;
     AddLog(error, false);
+    if (why)
+        *why = error;
     return false;
 }
 

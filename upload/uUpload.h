@@ -49,7 +49,8 @@ public:
     exchange::UploadChoice UploadMode;
     int ManualAction = 0; // 1 base data, 2 upload
 
-    bool OpenLocalDatabase();
+    // why (when given): the reason it failed, also written to the log.
+    bool OpenLocalDatabase(QString* why = nullptr);
     bool OpenCenterDatabase();
     void LoadUploadSettings();
     // False when the run ended early (told in the log).

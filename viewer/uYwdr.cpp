@@ -1,5 +1,6 @@
 #include "viewer/uYwdr.h"
 
+#include "counter/core/uShopCheck.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
@@ -181,6 +182,10 @@ bool Tywdr::guarded(const std::function<void(db::Connection&)>& work)
             s.engine = db::Engine::SQLite;
             s.file = QDir(folder_).filePath(QStringLiteral("data.db"));
             s.readOnly = true; // the viewer only reads: the shop file stays as the counter keeps it
+            if (const QString refusal = shopcheck::ShopFileRefusal(s); !refusal.isEmpty()) {
+                ui::showMessage(refusal, this);
+                return false;
+            }
             if (!conn->open(s)) {
                 ui::showMessage(db::failureMessage(QStringLiteral("打开数据库失败,请检查数据文件"), conn->lastError()),
                                 this);

@@ -369,11 +369,11 @@ int TdmDatabase::ReadSeqNoM1() const { return inikeys::readInt(folder_, inikeys:
 void TdmDatabase::WriteSeqNoM1(int v) const { inikeys::writeInt(folder_, inikeys::SeqNoM1, v); }
 
 namespace {
+// What the clerk can do about a database that cannot be used.
+const QString kConfigHint = QStringLiteral("\n请点击“配置”检查数据库设置，或与管理员联系。");
+
 // What the clerk can do about a connection that failed, after the system's own text.
-QString connectHint(const QString& systemText)
-{
-    return QStringLiteral("\n") + systemText + QStringLiteral("\n请点击“配置”检查数据库设置，或与管理员联系。");
-}
+QString connectHint(const QString& systemText) { return QStringLiteral("\n") + systemText + kConfigHint; }
 } // namespace
 
 QString SettingsProblem(const TdmDatabase& dm)
@@ -416,31 +416,6 @@ QString notAShop(db::Connection& c)
         return e.text();
     }
 }
-
-// Whether the file is a SQLite database kept in WAL mode (its header says so).
-bool inWalMode(const QString& file)
-{
-    QFile f(file);
-    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
-    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
-}
-
-// The shop file looked at without writing to it: a file that is no shop
-// database stays as it was. The normal open would switch a file in another
-// journal mode to WAL, so such a file is read read-only; a file already in
-// WAL mode is opened as ever (a read-only reader would leave its -wal and
-// -shm behind). Empty, or what to tell the clerk.
-QString shopFileRefusal(const db::ConnectionSettings& s)
-{
-    db::ConnectionSettings look = s;
-    look.readOnly = !inWalMode(s.file);
-    db::Connection c;
-    if (!c.open(look))
-        return QStringLiteral("无法打开数据库文件 ") + s.file + connectHint(c.lastError());
-    const QString why = notAShop(c);
-    return why.isEmpty() ? QString()
-                         : QStringLiteral("数据库文件 ") + s.file + QStringLiteral(" 不能使用") + connectHint(why);
-}
 } // namespace
 
 bool ConnectShopDatabase(TdmDatabase& dm)
@@ -477,8 +452,8 @@ bool ConnectShopDatabase(TdmDatabase& dm)
     s.engine = db::Engine::SQLite;
     s.file = dm.ProgramFolder() + QStringLiteral("data.db");
     dm.adoCnn.close();
-    if (const QString refusal = shopFileRefusal(s); !refusal.isEmpty()) {
-        ui::showMessage(refusal);
+    if (const QString refusal = shopcheck::ShopFileRefusal(s); !refusal.isEmpty()) {
+        ui::showMessage(refusal + kConfigHint);
         return false;
     }
     if (!dm.adoCnn.open(s)) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 
+#include <QFile>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
@@ -30,6 +31,43 @@ QString NotAShop(db::Connection& c)
             return QStringLiteral("店铺数据库中没有系统设置或操作员,不能使用");
     }
     return {};
+}
+
+namespace {
+
+// Whether the file is a SQLite database kept in WAL mode (its header says so).
+bool inWalMode(const QString& file)
+{
+    QFile f(file);
+    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
+} // namespace
+
+QString ShopFileRefusal(const db::ConnectionSettings& s)
+{
+    // The normal open would switch a file in another journal mode to WAL; a
+    // file already in WAL mode is opened as ever (a read-only reader would
+    // leave its -wal and -shm behind), read-only only where a reader that
+    // only reads cannot write beside it.
+    db::ConnectionSettings look = s;
+    look.readOnly = !inWalMode(s.file);
+    db::Connection c;
+    bool opened = c.open(look);
+    if (!opened && s.readOnly && !look.readOnly) {
+        look.readOnly = true;
+        opened = c.open(look);
+    }
+    if (!opened)
+        return QStringLiteral("无法打开数据库文件 ") + s.file + QStringLiteral("\n") + c.lastError();
+    QString why;
+    try {
+        why = NotAShop(c);
+    } catch (const db::Error& e) {
+        why = e.text();
+    }
+    return why.isEmpty() ? QString() : QStringLiteral("数据库文件 ") + s.file + QStringLiteral(" 不能使用\n") + why;
 }
 
 } // namespace shopcheck

@@ -4,6 +4,7 @@
 // upload, the autostart entry, a counter saving orders in another process
 // while the cycles run, and the windows with the program's own boxes.
 
+#include "tests/support/NotAShopFiles.h"
 #include "tests/upload/ostrine_fixture.h"
 #include "upload/uAutostart.h"
 #include "upload/uDatabase.h"
@@ -255,6 +256,34 @@ TEST_F(Ostrine, RefusedCentreMissingShopFileAndEmptyShopNumberAreLogged)
     EXPECT_TRUE(logFile().contains(QStringLiteral("找不到门店数据库"))) << logFile().toStdString();
     EXPECT_TRUE(dialogs().messages.empty());
     EXPECT_TRUE(w.Timer1->isActive());
+}
+
+// Another program's file, or none of this system, in the place of the shop
+// file: the start says why, in the counter's words, and so does the log; the
+// file is left as it was (not switched to WAL, nothing made beside it).
+TEST(OstrineShopCheck, AFileThatIsNotAShopIsRefusedAndLeftAsItWas)
+{
+    for (const testsupport::NotAShopFile& c : testsupport::notAShopFiles()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir, autostart;
+        const QString file = dir.filePath(QStringLiteral("data.db"));
+        c.make(file);
+        const QByteArray before = testsupport::bytesOfFile(file);
+        testsupport::ScriptedDialogs dialogs;
+        {
+            TdmDatabase dm(dir.path());
+            TfrmUpload w(dm, autostart.path());
+            ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+            const QString said = QString::fromUtf8(c.said);
+            EXPECT_TRUE(dialogs.messages[0].text.contains(said)) << dialogs.messages[0].text.toStdString();
+            EXPECT_TRUE(readAll(w.RunLog().FileName()).contains(said));
+            EXPECT_FALSE(dm.adoCnn.isOpen());
+            w.Timer1Timer(); // a cycle tries again, and refuses again
+            EXPECT_FALSE(dm.adoCnn.isOpen());
+        }
+        EXPECT_EQ(testsupport::bytesOfFile(file), before);
+        EXPECT_EQ(testsupport::filesNamedAfter(file), QStringList{QStringLiteral("data.db")});
+    }
 }
 
 // A settings save keeps a started program started, with the new period.

@@ -3,6 +3,7 @@
 
 #include "platform/db/Connection.h"
 #include "tests/support/ModalRobot.h"
+#include "tests/support/NotAShopFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 #include "viewer/uYwdr.h"
@@ -63,6 +64,9 @@ protected:
     void SetUp() override
     {
         db::Connection& c = shop.conn();
+        // What every shop in use holds: its settings and an operator.
+        c.exec("insert into tSys_GeneralSet (nFreeDays) values (3)");
+        c.exec("insert into tSys_Operator (sEmployeeID, sEmployeeName) values ('001', '店长')");
         c.exec("insert into tCst_Card (sCardNo, sCstNo) values ('C001', 'M001'), ('C002', '')");
         c.exec("insert into tSal_RecMast (sDocNo, sCstNo, sTel, sCstName) values"
                " ('D1', 'M001', '13800000001', 'O''Brien'), ('D2', 'M001', '13800000001', 'O''Brien'),"
@@ -211,12 +215,13 @@ TEST_F(ViewerTest, EmptySearchesSayWhatIsMissingAndADatabaseErrorLeavesTheWindow
     w.Command2Click();
     ASSERT_EQ(dialogs.texts(), (std::vector<QString>{"前面至少选择一个条件查询", "交易单号不能为空。。"}));
 
+    w.Tphone->setText("13900000003");
+    w.Command1Click(); // the shop file is open
     shop.conn().exec("drop table tSal_Clothes");
     w.Tdh->setText("D1");
     w.Command2Click();
     EXPECT_EQ(dialogs.messages.size(), 3u);
     EXPECT_EQ(w.List2->count(), 0);
-    w.Tphone->setText("13900000003");
     w.Command1Click();
     EXPECT_EQ(w.List1->count(), 1);
 }
@@ -358,6 +363,28 @@ TEST_F(ViewerTest, ReadsAShopFileInWalModeInAReadOnlyFolder)
         }
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front().toStdString();
         EXPECT_EQ(copy->contents(), before);
+    }
+}
+
+// A file that is no shop database of this system is refused in the
+// counter's words at the first search, and left as it was.
+TEST(ViewerWithoutShop, AFileThatIsNotAShopIsRefusedAndLeftAsItWas)
+{
+    for (const testsupport::NotAShopFile& c : testsupport::notAShopFiles()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("data.db"));
+        c.make(file);
+        const QByteArray before = testsupport::bytesOfFile(file);
+        testsupport::ScriptedDialogs dialogs;
+        Tywdr w(dir.path());
+        w.Tname->setText(QStringLiteral("x"));
+        w.Command1Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromUtf8(c.said))) << dialogs.joined();
+        EXPECT_EQ(w.List1->count(), 0);
+        EXPECT_EQ(testsupport::bytesOfFile(file), before);
+        EXPECT_EQ(testsupport::filesNamedAfter(file), QStringList{QStringLiteral("data.db")});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "schema/DemoShop.h"
 #include "schema/ShopSchema.h"
+#include "tests/support/NotAShopFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
 #include "tests/support/SmallDisk.h"
@@ -149,27 +150,7 @@ TEST_F(ServerShopFolder, DamagedSettingsNeverMoveTheShopOntoTheLocalFile)
 // and the way to the settings, and nothing is written to them.
 TEST(ShopDatabaseCheck, EmptyOrForeignFilesAreRefusedAndLeftAsTheyWere)
 {
-    const struct {
-        const char* name;
-        std::function<void(const QString& file)> make;
-        const char* said;
-    } cases[] = {
-        {"empty file", [](const QString& file) { put(file, {}); }, "空的"},
-        {"another program's database",
-         [](const QString& file) {
-             makeDatabaseFile(file, [](db::Connection& c) {
-                 c.exec(QStringLiteral("create table notes(body text)"));
-                 c.exec(QStringLiteral("insert into notes values('x')"));
-                 c.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")); // as most programs keep theirs
-             });
-         },
-         "缺少数据表"},
-        {"shop tables without settings or operators",
-         [](const QString& file) { makeDatabaseFile(file, [](db::Connection& c) { schema::createShopDatabase(c); }); },
-         "没有系统设置或操作员"},
-        {"no database at all", [](const QString& file) { put(file, QByteArray(4096, 'x')); }, "不是数据库文件"},
-    };
-    for (const auto& c : cases) {
+    for (const testsupport::NotAShopFile& c : testsupport::notAShopFiles()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("data.db"));
