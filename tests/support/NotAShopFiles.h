@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace testsupport {
@@ -67,6 +69,24 @@ inline std::vector<NotAShopFile> notAShopFiles()
          "没有系统设置或操作员"},
         {"no database at all", [put](const QString& file) { put(file, QByteArray(4096, 'x')); }, "不是数据库文件"},
     };
+}
+
+// Runs refuse once for each of those files, in a folder of its own that
+// holds it as data.db, and checks afterwards that the file was left as it
+// was: its bytes, and nothing made beside it.
+inline void expectEachRefusedAndLeftAsItWas(
+    const std::function<void(const NotAShopFile& c, const QString& folder)>& refuse)
+{
+    for (const NotAShopFile& c : notAShopFiles()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("data.db"));
+        c.make(file);
+        const QByteArray before = bytesOfFile(file);
+        refuse(c, dir.path());
+        EXPECT_EQ(bytesOfFile(file), before);
+        EXPECT_EQ(filesNamedAfter(file), QStringList{QStringLiteral("data.db")});
+    }
 }
 
 } // namespace testsupport

@@ -263,27 +263,19 @@ TEST_F(Ostrine, RefusedCentreMissingShopFileAndEmptyShopNumberAreLogged)
 // file is left as it was (not switched to WAL, nothing made beside it).
 TEST(OstrineShopCheck, AFileThatIsNotAShopIsRefusedAndLeftAsItWas)
 {
-    for (const testsupport::NotAShopFile& c : testsupport::notAShopFiles()) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir, autostart;
-        const QString file = dir.filePath(QStringLiteral("data.db"));
-        c.make(file);
-        const QByteArray before = testsupport::bytesOfFile(file);
+    testsupport::expectEachRefusedAndLeftAsItWas([](const testsupport::NotAShopFile& c, const QString& folder) {
+        QTemporaryDir autostart;
         testsupport::ScriptedDialogs dialogs;
-        {
-            TdmDatabase dm(dir.path());
-            TfrmUpload w(dm, autostart.path());
-            ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
-            const QString said = QString::fromUtf8(c.said);
-            EXPECT_TRUE(dialogs.messages[0].text.contains(said)) << dialogs.messages[0].text.toStdString();
-            EXPECT_TRUE(readAll(w.RunLog().FileName()).contains(said));
-            EXPECT_FALSE(dm.adoCnn.isOpen());
-            w.Timer1Timer(); // a cycle tries again, and refuses again
-            EXPECT_FALSE(dm.adoCnn.isOpen());
-        }
-        EXPECT_EQ(testsupport::bytesOfFile(file), before);
-        EXPECT_EQ(testsupport::filesNamedAfter(file), QStringList{QStringLiteral("data.db")});
-    }
+        TdmDatabase dm(folder);
+        TfrmUpload w(dm, autostart.path());
+        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
+        const QString said = QString::fromUtf8(c.said);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(said)) << dialogs.messages[0].text.toStdString();
+        EXPECT_TRUE(readAll(w.RunLog().FileName()).contains(said));
+        EXPECT_FALSE(dm.adoCnn.isOpen());
+        w.Timer1Timer(); // a cycle tries again, and refuses again
+        EXPECT_FALSE(dm.adoCnn.isOpen());
+    });
 }
 
 // A settings save keeps a started program started, with the new period.

@@ -370,22 +370,15 @@ TEST_F(ViewerTest, ReadsAShopFileInWalModeInAReadOnlyFolder)
 // counter's words at the first search, and left as it was.
 TEST(ViewerWithoutShop, AFileThatIsNotAShopIsRefusedAndLeftAsItWas)
 {
-    for (const testsupport::NotAShopFile& c : testsupport::notAShopFiles()) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("data.db"));
-        c.make(file);
-        const QByteArray before = testsupport::bytesOfFile(file);
+    testsupport::expectEachRefusedAndLeftAsItWas([](const testsupport::NotAShopFile& c, const QString& folder) {
         testsupport::ScriptedDialogs dialogs;
-        Tywdr w(dir.path());
+        Tywdr w(folder);
         w.Tname->setText(QStringLiteral("x"));
         w.Command1Click();
         ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
         EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromUtf8(c.said))) << dialogs.joined();
         EXPECT_EQ(w.List1->count(), 0);
-        EXPECT_EQ(testsupport::bytesOfFile(file), before);
-        EXPECT_EQ(testsupport::filesNamedAfter(file), QStringList{QStringLiteral("data.db")});
-    }
+    });
 }
 
 TEST(ViewerWithoutShop, AMissingShopFileIsReported)

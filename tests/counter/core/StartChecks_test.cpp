@@ -150,15 +150,10 @@ TEST_F(ServerShopFolder, DamagedSettingsNeverMoveTheShopOntoTheLocalFile)
 // and the way to the settings, and nothing is written to them.
 TEST(ShopDatabaseCheck, EmptyOrForeignFilesAreRefusedAndLeftAsTheyWere)
 {
-    for (const testsupport::NotAShopFile& c : testsupport::notAShopFiles()) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("data.db"));
-        c.make(file);
-        const QByteArray before = bytesOf(file);
-        put(dir.filePath(QStringLiteral("poscfg.ini")), "[MSSERVER]\r\nDatabaseType=0\r\n");
+    testsupport::expectEachRefusedAndLeftAsItWas([](const testsupport::NotAShopFile& c, const QString& folder) {
+        put(QDir(folder).filePath(QStringLiteral("poscfg.ini")), "[MSSERVER]\r\nDatabaseType=0\r\n");
         ScriptedDialogs dialogs;
-        TdmDatabase dm(dir.path());
+        TdmDatabase dm(folder);
         ActiveDatabaseType = 0;
         EXPECT_FALSE(ConnectShopDatabase(dm));
         EXPECT_FALSE(dm.adoCnn.isOpen());
@@ -166,10 +161,7 @@ TEST(ShopDatabaseCheck, EmptyOrForeignFilesAreRefusedAndLeftAsTheyWere)
         const QString text = dialogs.messages[0].text;
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.said)) && text.contains(QStringLiteral("配置")))
             << text.toStdString();
-        EXPECT_EQ(bytesOf(file), before);
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("data.db*")}, QDir::Files),
-                  QStringList{QStringLiteral("data.db")});
-    }
+    });
 }
 
 // The same on the server: an empty database is refused and gets no table.
