@@ -20,15 +20,14 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
 #include <utility>
 
-#include <sqlite3.h>
-
-#include <cerrno>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace backup {
@@ -73,6 +72,16 @@ QString layoutVersion(const QMap<QString, QStringList>& columns)
 }
 
 QString proofFile(const QString& backupFile) { return backupFile + QStringLiteral(".check"); }
+
+// A backup and its proof go together.
+void removeWithProof(const QString& backupFile)
+{
+    QFile::remove(backupFile);
+    QFile::remove(proofFile(backupFile));
+}
+
+// A restore stopped before it changed anything.
+QString cancelledText() { return QStringLiteral("数据恢复已取消，数据库未改变"); }
 
 bool sha256Of(const QString& file, QByteArray& out)
 {
@@ -847,7 +856,6 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
                                                              QLatin1Char('0'));
     const int waitSeconds = std::max(1, o.lockWaitSeconds);
     const auto stopped = [&] { return o.stop && o.stop->load(); };
-    const QString cancelled = QStringLiteral("数据恢复已取消，数据库未改变");
     qint64 pid = 0;
     QString searchPath;
     try {
@@ -857,7 +865,7 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
         c.exec(QStringLiteral("select set_config('lock_timeout', :t, false)"),
                {{":t", QStringLiteral("%1s").arg(waitSeconds)}});
     } catch (const db::Error& e) {
-        return fail(stopped() ? cancelled : e.text());
+        return fail(stopped() ? cancelledText() : e.text());
     }
     Canceller canceller(own, pid, o.stop);
     QString failure, code;
@@ -921,7 +929,7 @@ Result restorePostgres(const db::ConnectionSettings& s, const QString& file, con
     if (failure.isEmpty())
         return {true, {}};
     if (stopped())
-        return fail(cancelled);
+        return fail(cancelledText());
     if (code == QLatin1String("55P03"))
         failure = QStringLiteral("等待其他程序释放数据库超过%1秒，数据恢复已取消，数据库未改变").arg(waitSeconds);
     // Whatever stopped it, the programs still on the shop are the likely
@@ -984,10 +992,6 @@ Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, co
     if (s.engine == db::Engine::SQLite && QFileInfo(target) == QFileInfo(s.file))
         return fail(QStringLiteral("不能备份到数据库文件本身"));
     const QString part = target + QStringLiteral(".part");
-    const auto removeBoth = [](const QString& f) {
-        QFile::remove(f);
-        QFile::remove(proofFile(f));
-    };
     // A backup and its proof move together.
     const auto renameBoth = [](const QString& from, const QString& to) {
         if (!QFile::rename(from, to))
@@ -995,22 +999,22 @@ Result BackupDatabase(const db::ConnectionSettings& s, const QString& folder, co
         QFile::rename(proofFile(from), proofFile(to));
         return true;
     };
-    removeBoth(part);
+    removeWithProof(part);
     const Result r = s.engine == db::Engine::SQLite ? dumpSqlite(s, part) : dumpPostgres(s, part);
     if (!r.ok) {
-        removeBoth(part);
+        removeWithProof(part);
         return r;
     }
     const QString log = target + QStringLiteral(".Log");
     if (QFileInfo::exists(target)) {
-        removeBoth(log);
+        removeWithProof(log);
         if (!renameBoth(target, log)) {
-            removeBoth(part);
+            removeWithProof(part);
             return fail(QStringLiteral("无法保留原有的备份文件 ") + target);
         }
     }
     if (!renameBoth(part, target)) {
-        removeBoth(part);
+        removeWithProof(part);
         renameBoth(log, target);
         return fail(QStringLiteral("无法写入备份文件 ") + target);
     }
@@ -1036,7 +1040,7 @@ Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, con
         return r;
     }
     if (options.stop && options.stop->load())
-        return fail(QStringLiteral("数据恢复已取消，数据库未改变"));
+        return fail(cancelledText());
     if (s.engine != db::Engine::SQLite)
         return restorePostgres(s, file, options);
     if (keepCurrentAs.isEmpty())
@@ -1045,19 +1049,15 @@ Result RestoreDatabase(const db::ConnectionSettings& s, const QString& file, con
     // only once the restore is done: a failed restore leaves no copy of a
     // shop that did not change, and an earlier copy under the name stays.
     const QString keeping = keepCurrentAs + QStringLiteral(".part");
-    const auto removeBoth = [](const QString& f) {
-        QFile::remove(f);
-        QFile::remove(proofFile(f));
-    };
-    removeBoth(keeping);
+    removeWithProof(keeping);
     Result r = dumpSqlite(s, keeping);
     if (r.ok)
         r = restoreSqlite(s, file, options.statementHook);
     if (!r.ok) {
-        removeBoth(keeping);
+        removeWithProof(keeping);
         return r;
     }
-    removeBoth(keepCurrentAs);
+    removeWithProof(keepCurrentAs);
     QFile::rename(keeping, keepCurrentAs);
     QFile::rename(proofFile(keeping), proofFile(keepCurrentAs));
     return r;

@@ -138,92 +138,100 @@ void DumpReplay::line(const QByteArray& line)
     const qsizetype n = line.size();
     qsizetype from = 0; // where the statement's part of this line begins
     for (qsizetype i = 0; i < n; ++i) {
+        if (in_ != In::Code) {
+            i = pastQuoted(line, i);
+            continue;
+        }
         const char ch = line[i];
         const char next = i + 1 < n ? line[i + 1] : '\0';
-        switch (in_) {
-        case In::Code:
-            if (ch == '-' && next == '-') {
-                i = n;
-            } else if (ch == '/' && next == '*') {
-                in_ = In::Comment;
-                commentDepth_ = 1;
-                ++i;
-            } else if (ch == '\'') {
-                const bool escaped = i > 0 && (line[i - 1] == 'E' || line[i - 1] == 'e') &&
-                                     (i == 1 || !isWordChar(line[i - 2]));
-                in_ = escaped ? In::EscapedText : In::Text;
-            } else if (ch == '"') {
-                in_ = In::Name;
-            } else if (ch == '$' && !isDigit(next)) {
-                qsizetype end = i + 1;
-                while (end < n && isWordChar(line[end]) && line[end] != '$')
-                    ++end;
-                if (end < n && line[end] == '$') {
-                    dollarTag_ = line.mid(i, end - i + 1);
-                    in_ = In::Dollar;
-                    i = end;
-                }
-            } else if (isLetter(ch)) {
-                qsizetype end = i;
-                while (end < n && isWordChar(line[end]))
-                    ++end;
-                word(line.mid(i, end - i));
-                i = end - 1;
-            } else if (isDigit(ch)) {
-                while (i + 1 < n && isWordChar(line[i + 1]))
-                    ++i;
-            } else if (ch == '(') {
-                ++parenDepth_;
-            } else if (ch == ')') {
-                parenDepth_ = std::max(0, parenDepth_ - 1);
-            } else if (ch == ';' && parenDepth_ == 0 && beginDepth_ == 0) {
-                const QByteArray sql = stmt_ + line.mid(from, i + 1 - from);
-                stmt_.clear();
-                from = i + 1;
-                statement(sql, line.mid(from).trimmed().isEmpty());
-                if (copying_)
-                    return;
+        if (ch == '-' && next == '-') {
+            break; // the rest of the line is a comment
+        } else if (ch == '/' && next == '*') {
+            in_ = In::Comment;
+            commentDepth_ = 1;
+            ++i;
+        } else if (ch == '\'') {
+            const bool escaped =
+                i > 0 && (line[i - 1] == 'E' || line[i - 1] == 'e') && (i == 1 || !isWordChar(line[i - 2]));
+            in_ = escaped ? In::EscapedText : In::Text;
+        } else if (ch == '"') {
+            in_ = In::Name;
+        } else if (ch == '$' && !isDigit(next)) {
+            qsizetype end = i + 1;
+            while (end < n && isWordChar(line[end]) && line[end] != '$')
+                ++end;
+            if (end < n && line[end] == '$') {
+                dollarTag_ = line.mid(i, end - i + 1);
+                in_ = In::Dollar;
+                i = end;
             }
-            break;
-        case In::Text:
-        case In::Name: {
-            const char quote = in_ == In::Text ? '\'' : '"';
-            if (ch == quote) {
-                if (next == quote)
-                    ++i;
-                else
-                    in_ = In::Code;
-            }
-            break;
-        }
-        case In::EscapedText:
-            if (ch == '\\')
+        } else if (isLetter(ch)) {
+            qsizetype end = i;
+            while (end < n && isWordChar(line[end]))
+                ++end;
+            word(line.mid(i, end - i));
+            i = end - 1;
+        } else if (isDigit(ch)) {
+            while (i + 1 < n && isWordChar(line[i + 1]))
                 ++i;
-            else if (ch == '\'' && next == '\'')
-                ++i;
-            else if (ch == '\'')
-                in_ = In::Code;
-            break;
-        case In::Dollar:
-            if (ch == '$' && line.mid(i, dollarTag_.size()) == dollarTag_) {
-                i += dollarTag_.size() - 1;
-                in_ = In::Code;
-            }
-            break;
-        case In::Comment:
-            if (ch == '/' && next == '*') {
-                ++commentDepth_;
-                ++i;
-            } else if (ch == '*' && next == '/') {
-                ++i;
-                if (--commentDepth_ == 0)
-                    in_ = In::Code;
-            }
-            break;
+        } else if (ch == '(') {
+            ++parenDepth_;
+        } else if (ch == ')') {
+            parenDepth_ = std::max(0, parenDepth_ - 1);
+        } else if (ch == ';' && parenDepth_ == 0 && beginDepth_ == 0) {
+            const QByteArray sql = stmt_ + line.mid(from, i + 1 - from);
+            stmt_.clear();
+            from = i + 1;
+            statement(sql, line.mid(from).trimmed().isEmpty());
+            if (copying_)
+                return;
         }
     }
     stmt_ += line.mid(from);
     stmt_ += '\n';
+}
+
+qsizetype DumpReplay::pastQuoted(const QByteArray& line, qsizetype i)
+{
+    const char ch = line[i];
+    const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+    switch (in_) {
+    case In::Text:
+    case In::Name: {
+        const char quote = in_ == In::Text ? '\'' : '"';
+        if (ch == quote && next == quote)
+            return i + 1;
+        if (ch == quote)
+            in_ = In::Code;
+        return i;
+    }
+    case In::EscapedText:
+        if (ch == '\\' || (ch == '\'' && next == '\''))
+            return i + 1;
+        if (ch == '\'')
+            in_ = In::Code;
+        return i;
+    case In::Dollar:
+        if (ch == '$' && line.mid(i, dollarTag_.size()) == dollarTag_) {
+            in_ = In::Code;
+            return i + dollarTag_.size() - 1;
+        }
+        return i;
+    case In::Comment:
+        if (ch == '/' && next == '*') {
+            ++commentDepth_;
+            return i + 1;
+        }
+        if (ch == '*' && next == '/') {
+            if (--commentDepth_ == 0)
+                in_ = In::Code;
+            return i + 1;
+        }
+        return i;
+    case In::Code:
+        break;
+    }
+    return i;
 }
 
 void DumpReplay::word(const QByteArray& w)

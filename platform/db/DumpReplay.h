@@ -44,6 +44,9 @@ private:
     // Where the scan of the script stands at the end of a line.
     enum class In { Code, Text, EscapedText, Name, Dollar, Comment };
 
+    // Past the character at i of text, a name, a body or a comment: the
+    // index of the last character it took.
+    qsizetype pastQuoted(const QByteArray& line, qsizetype i);
     // A word of plain code in the statement being read.
     void word(const QByteArray& w);
     void statement(const QByteArray& sql, bool restOfLineBlank);

@@ -819,22 +819,29 @@ TEST_P(BackupForms, TypedPathIsTakenAndTheDefaultLiesBesideTheProgramFolder)
 
 RUN_ON_BOTH_ENGINES(BackupForms);
 
-// The archive's extensions are left to the server.
-TEST(BackupServerList, ExtensionsAndTheirCommentsAreLeftOut)
+// The archive's extensions are left to the server, its large objects out;
+// a table named like either stays.
+TEST(BackupServerList, ExtensionsAndLargeObjectsAreLeftOut)
 {
     const QByteArray toc = "; Archive created at 2024-05-06\n"
                            ";     dbname: shop\n"
                            "3; 3079 16385 EXTENSION - pg_trgm \n"
                            "4036; 0 0 COMMENT - EXTENSION pg_trgm \n"
                            "215; 1259 16390 TABLE public tsal_recmast shop\n"
+                           "216; 1259 16391 TABLE public blobs shop\n"
+                           "3341; 2613 16397 BLOB - 16397 shop\n"
+                           "3349; 0 0 COMMENT - LARGE OBJECT 16397 shop\n"
+                           "3350; 0 0 ACL - LARGE OBJECT 16397 shop\n"
                            "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"
+                           "3342; 0 0 BLOBS - BLOBS \n"
                            "4037; 0 0 COMMENT public TABLE tsal_recmast shop\n";
     EXPECT_EQ(backup::RestoreList(toc), QByteArray("; Archive created at 2024-05-06\n"
-                                                         ";     dbname: shop\n"
-                                                         "215; 1259 16390 TABLE public tsal_recmast shop\n"
-                                                         "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"
-                                                         "4037; 0 0 COMMENT public TABLE tsal_recmast shop\n"
-                                                         "\n"));
+                                                   ";     dbname: shop\n"
+                                                   "215; 1259 16390 TABLE public tsal_recmast shop\n"
+                                                   "216; 1259 16391 TABLE public blobs shop\n"
+                                                   "4030; 0 16390 TABLE DATA public tsal_recmast shop\n"
+                                                   "4037; 0 0 COMMENT public TABLE tsal_recmast shop\n"
+                                                   "\n"));
 }
 
 // A server restore behind another session's open transaction ends within its
