@@ -2,7 +2,7 @@
 
 #include "platform/db/Connection.h"
 
-#include <QSet>
+#include <QHash>
 #include <QSqlQuery>
 #include <QtGlobal>
 
@@ -31,16 +31,30 @@ QString phrase(QString text)
     return QStringLiteral("\"") + text.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"");
 }
 
-// Names of the indexes, tables and triggers the database has, in lower case.
-QSet<QString> existingNames(db::Connection& c)
+// The column list of an index's definition, as both engines write it back
+// ("... (dtYmd,sDocNo)"), in lower case without spaces.
+QString indexColumns(const QString& definition)
+{
+    const qsizetype open = definition.lastIndexOf(u'(');
+    const qsizetype close = definition.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return {};
+    return definition.mid(open + 1, close - open - 1).toLower().remove(u' ');
+}
+
+// Names of the indexes, tables and triggers the database has, in lower case,
+// each with its definition's columns (indexColumns; for an index only).
+QHash<QString, QString> existingNames(db::Connection& c)
 {
     const QString sql = c.engine() == db::Engine::SQLite
-                            ? QStringLiteral("select name from sqlite_master")
-                            : QStringLiteral("select tablename from pg_tables where schemaname = current_schema() "
-                                             "union all "
-                                             "select indexname from pg_indexes where schemaname = current_schema()");
-    QSet<QString> names;
-    c.select(sql, {}, [&](const QSqlQuery& q) { names.insert(db::Connection::readText(q.value(0)).toLower()); });
+                            ? QStringLiteral("select name, case when type = 'index' then sql end from sqlite_master")
+                            : QStringLiteral("select tablename, null from pg_tables where schemaname = current_schema() "
+                                             "union all select indexname, indexdef from pg_indexes "
+                                             "where schemaname = current_schema()");
+    QHash<QString, QString> names;
+    c.select(sql, {}, [&](const QSqlQuery& q) {
+        names.insert(db::Connection::readText(q.value(0)).toLower(), indexColumns(db::Connection::readText(q.value(1))));
+    });
     return names;
 }
 
@@ -166,14 +180,20 @@ void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables)
 {
     const bool sqlite = c.engine() == db::Engine::SQLite;
     const QString trgm = sqlite ? QString() : trigramSchema(c);
-    const QSet<QString> have = existingNames(c);
+    const QHash<QString, QString> have = existingNames(c);
     QStringList todo;
     for (const TableSchema& t : tables) {
         if (!have.contains(t.table.toLower()))
             continue; // not a table of this database (yet)
-        for (const auto& [name, sql] : t.indexStatements())
-            if (!have.contains(name.toLower()))
+        for (const auto& [name, sql] : t.indexStatements()) {
+            const auto found = have.find(name.toLower());
+            if (found == have.end()) {
                 todo << sql;
+            } else if (*found != indexColumns(sql)) {
+                // Its columns changed since the database was made: made anew.
+                todo << QStringLiteral("drop index ") + name << sql;
+            }
+        }
         if (t.searchColumns.isEmpty())
             continue;
         if (sqlite) {

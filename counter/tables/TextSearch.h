@@ -30,7 +30,7 @@ void PrepareTrigramSupport(db::Connection& c);
 
 // Creates the indexes and search indexes of the tables that the database does
 // not have yet (a database made before they existed), filling a new search
-// index from its table. On a server without pg_trgm (PrepareTrigramSupport)
+// index from its table, and makes anew an index whose columns changed. On a server without pg_trgm (PrepareTrigramSupport)
 // the searches scan and stay correct. Outside a transaction it runs in one of
 // its own; db::Error on failure.
 void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables);

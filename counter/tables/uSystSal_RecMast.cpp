@@ -15,10 +15,13 @@ using namespace tables;
 
 namespace {
 // The due-date lists read the open orders by their planned date; the shift
-// sums read orders by the moments they were received and paid.
+// sums read orders by the moments they were received and paid. The date of
+// receipt carries the order's number, so that the numbers of a period's
+// orders (the garment query's bounds) are read off the index alone.
 TableDef<R> withDueDateIndex(TableDef<R> d)
 {
-    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate") << QStringLiteral("dtYmd") << QStringLiteral("dtPayDate");
+    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate") << QStringLiteral("dtYmd,sDocNo")
+                     << QStringLiteral("dtPayDate");
     return d;
 }
 } // namespace
