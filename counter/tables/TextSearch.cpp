@@ -119,13 +119,14 @@ QStringList searchTableStatements(const TableSchema& t)
     };
 }
 
-} // namespace
+// Whether the text has a trigram to look up.
+bool indexedText(const QString& text) { return text.toUcs4().size() >= kTrigram; }
 
-db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+// The test of each column alone: the rows of "column like '%text%'".
+db::Where columnTests(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
 {
     const bool sqlite = d.engine() == db::Engine::SQLite;
-    const QList<uint> chars = text.toUcs4();
-    const bool indexed = chars.size() >= kTrigram;
+    const bool indexed = indexedText(text);
     const QString pattern = db::Dialect::containsPattern(text);
     db::Where w;
     QStringList terms;
@@ -147,6 +148,39 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         }
     }
     w.text = QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(")");
+    return w;
+}
+
+// The full-text query of the rows holding text in any letter case (the
+// tokenizer folds more than LIKE does): the last characters of it as a phrase.
+QString searchQuery(const QStringList& columns, const QString& text)
+{
+    const QList<uint> chars = text.toUcs4();
+    const QString tail = chars.size() <= kPhraseChars
+                             ? text
+                             : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) +
+                                                     (chars.size() - kPhraseChars),
+                                                 kPhraseChars);
+    return QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail));
+}
+
+// The rowids as the json array that json_each reads.
+QString jsonArray(const QList<qint64>& ids)
+{
+    QStringList items;
+    items.reserve(ids.size());
+    for (const qint64 id : ids)
+        items << QString::number(id);
+    return QStringLiteral("[") + items.join(u',') + QStringLiteral("]");
+}
+
+} // namespace
+
+db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    const bool sqlite = d.engine() == db::Engine::SQLite;
+    const bool indexed = indexedText(text);
+    db::Where w = columnTests(d, t, columns, text);
     if (!sqlite && indexed && t.primaryKey.size() == 1) {
         // The matching keys first, then the rows by key: a plan made once for
         // any text (a statement prepared once) would otherwise walk the whole
@@ -155,19 +189,48 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
             QStringLiteral("%1.%2 = any(array(select %2 from %1 where %3))").arg(t.table, t.primaryKey.first(), w.text);
     }
     if (sqlite && indexed) {
-        // The phrase narrows the search to the rows holding the text in any
-        // letter case (the tokenizer folds more than LIKE does); the LIKE decides.
+        // The phrase narrows the search to the rows holding the text; the LIKE decides.
         w.text = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match :srchQ) and ")
                      .arg(t.table, searchTable(t)) +
                  w.text;
-        const QString tail = chars.size() <= kPhraseChars
-                                 ? text
-                                 : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) +
-                                                         (chars.size() - kPhraseChars),
-                                                     kPhraseChars);
-        w.params.push_back({"srchQ", QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail))});
+        w.params.push_back({"srchQ", searchQuery(columns, text)});
     }
     return w;
+}
+
+db::Where FirstRowsProbe(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    if (d.engine() != db::Engine::SQLite || !indexedText(text))
+        return {};
+    columnTests(d, t, columns, text); // refuses a column without a search index
+    return {QStringLiteral("select rowid from %1 where %1 match :srchQ limit %2").arg(searchTable(t)).arg(kFirstRowsProbe),
+            {{"srchQ", searchQuery(columns, text)}}};
+}
+
+db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
+                         const QList<qint64>& probed)
+{
+    if (d.engine() != db::Engine::SQLite || !indexedText(text))
+        return ContainsText(d, t, columns, text);
+    db::Where w = columnTests(d, t, columns, text);
+    // Many rows hold the text: the walk of the key finds the first of them
+    // soon, with the LIKE alone.
+    if (probed.size() >= kFirstRowsProbe)
+        return w;
+    // Every row that holds it is among these few: read by their rowids.
+    w.text = QStringLiteral("%1.rowid in (select value from json_each(:srchIds)) and ").arg(t.table) + w.text;
+    w.params.push_back({"srchIds", jsonArray(probed)});
+    return w;
+}
+
+db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
+                                const QString& text)
+{
+    const db::Where probe = FirstRowsProbe(c.dialect(), t, columns, text);
+    QList<qint64> probed;
+    if (!probe.text.isEmpty())
+        c.select(probe.text, probe.params, [&](const QSqlQuery& q) { probed << q.value(0).toLongLong(); });
+    return FirstRowsWhere(c.dialect(), t, columns, text, probed);
 }
 
 void PrepareTrigramSupport(db::Connection& c)
