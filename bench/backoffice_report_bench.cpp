@@ -70,8 +70,8 @@ namespace {
 std::vector<int> orderCounts()
 {
     std::vector<int> out;
-    for (const QString& part :
-         qEnvironmentVariable("REPORT_BENCH_ORDERS", QStringLiteral("10000,100000,1000000")).split(u',', Qt::SkipEmptyParts))
+    for (const QString& part : qEnvironmentVariable("REPORT_BENCH_ORDERS", QStringLiteral("10000,100000,1000000"))
+                                   .split(u',', Qt::SkipEmptyParts))
         if (const int n = part.trimmed().toInt(); n > 0)
             out.push_back(n);
     std::sort(out.begin(), out.end());

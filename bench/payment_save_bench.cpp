@@ -364,10 +364,11 @@ public:
     BarePq& operator=(const BarePq&) = delete;
     explicit BarePq(const db::ConnectionSettings& s)
     {
-        const QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=%6'")
-                                     .arg(s.host)
-                                     .arg(s.port)
-                                     .arg(s.database, s.user, s.password, s.searchPath);
+        const QString conninfo =
+            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=%6'")
+                .arg(s.host)
+                .arg(s.port)
+                .arg(s.database, s.user, s.password, s.searchPath);
         pg_ = PQconnectdb(conninfo.toUtf8().constData());
         if (PQstatus(pg_) != CONNECTION_OK)
             throw std::runtime_error(PQerrorMessage(pg_));
@@ -603,8 +604,8 @@ int main(int argc, char** argv)
         const auto one = reporter.ms.find(std::string(who) + "/counters:1");
         const auto many = reporter.ms.find(std::string(who) + "/counters:" + std::to_string(kCounters));
         if (one != reporter.ms.end() && many != reporter.ms.end() && many->second > 0)
-            std::printf("%s, %d counters at once: %.2fx the orders per second of one (goal >= 3x)\n", who,
-                        kCounters, kCounters * one->second / many->second);
+            std::printf("%s, %d counters at once: %.2fx the orders per second of one (goal >= 3x)\n", who, kCounters,
+                        kCounters * one->second / many->second);
     }
     benchmark::Shutdown();
     sqliteShop.reset();

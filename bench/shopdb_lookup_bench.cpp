@@ -692,8 +692,8 @@ void printGrowth()
             const auto large = results.find({info.name, engine, measured.back()});
             if (small == results.end() || large == results.end() || small->second.ours <= 0)
                 continue;
-            std::printf("%-20s %-10s %10.3f %10.3f %7.2fx\n", info.name, engine, small->second.ours,
-                        large->second.ours, large->second.ours / small->second.ours);
+            std::printf("%-20s %-10s %10.3f %10.3f %7.2fx\n", info.name, engine, small->second.ours, large->second.ours,
+                        large->second.ours / small->second.ours);
         }
 }
 

@@ -46,14 +46,16 @@ QString indexColumns(const QString& definition)
 // each with its definition's columns (indexColumns; for an index only).
 QHash<QString, QString> existingNames(db::Connection& c)
 {
-    const QString sql = c.engine() == db::Engine::SQLite
-                            ? QStringLiteral("select name, case when type = 'index' then sql end from sqlite_master")
-                            : QStringLiteral("select tablename, null from pg_tables where schemaname = current_schema() "
-                                             "union all select indexname, indexdef from pg_indexes "
-                                             "where schemaname = current_schema()");
+    const QString sql =
+        c.engine() == db::Engine::SQLite
+            ? QStringLiteral("select name, case when type = 'index' then sql end from sqlite_master")
+            : QStringLiteral("select tablename, null from pg_tables where schemaname = current_schema() "
+                             "union all select indexname, indexdef from pg_indexes "
+                             "where schemaname = current_schema()");
     QHash<QString, QString> names;
     c.select(sql, {}, [&](const QSqlQuery& q) {
-        names.insert(db::Connection::readText(q.value(0)).toLower(), indexColumns(db::Connection::readText(q.value(1))));
+        names.insert(db::Connection::readText(q.value(0)).toLower(),
+                     indexColumns(db::Connection::readText(q.value(1))));
     });
     return names;
 }
@@ -156,11 +158,11 @@ db::Where columnTests(const db::Dialect& d, const TableSchema& t, const QStringL
 QString searchQuery(const QStringList& columns, const QString& text)
 {
     const QList<uint> chars = text.toUcs4();
-    const QString tail = chars.size() <= kPhraseChars
-                             ? text
-                             : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) +
-                                                     (chars.size() - kPhraseChars),
-                                                 kPhraseChars);
+    const QString tail =
+        chars.size() <= kPhraseChars
+            ? text
+            : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + (chars.size() - kPhraseChars),
+                                kPhraseChars);
     return QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail));
 }
 
@@ -203,8 +205,9 @@ db::Where FirstRowsProbe(const db::Dialect& d, const TableSchema& t, const QStri
     if (d.engine() != db::Engine::SQLite || !indexedText(text))
         return {};
     columnTests(d, t, columns, text); // refuses a column without a search index
-    return {QStringLiteral("select rowid from %1 where %1 match :srchQ limit %2").arg(searchTable(t)).arg(kFirstRowsProbe),
-            {{"srchQ", searchQuery(columns, text)}}};
+    return {
+        QStringLiteral("select rowid from %1 where %1 match :srchQ limit %2").arg(searchTable(t)).arg(kFirstRowsProbe),
+        {{"srchQ", searchQuery(columns, text)}}};
 }
 
 db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,

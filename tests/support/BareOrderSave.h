@@ -32,8 +32,7 @@ struct BareOrderSave {
           numberRead(counter::TtSys_DocSet::Definition().selectSql + db::Dialect(engine).lockForUpdate()),
           numberWrite(QStringLiteral("Update tSys_DocSet Set nSuffixStart=:next")),
           header(counter::TtSal_RecMast::Definition().insertSql),
-          garment(counter::TtSal_Clothes::Definition().insertSql),
-          line(counter::TtSal_RecDetl::Definition().insertSql),
+          garment(counter::TtSal_Clothes::Definition().insertSql), line(counter::TtSal_RecDetl::Definition().insertSql),
           payment(counter::TtSal_Payment::Definition().insertSql),
           drawer(QStringLiteral(
               "update tSal_MoneyBox set cCash=cCash+:add_cCash,cTicket=cTicket+:add_cTicket where nPosNo=:keyPosNo")),

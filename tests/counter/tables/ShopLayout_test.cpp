@@ -68,11 +68,11 @@ TEST_P(ShopLayoutTest, UpgradeRunsOnlyOnAnOlderLayout)
 TEST_P(ShopLayoutTest, AnOlderShopGetsTheOrdersDateIndexWithTheirNumbers)
 {
     const auto indexed = [&] {
-        const QString definition = db::Connection::readText(db().scalar(
-            GetParam() == db::Engine::SQLite
-                ? QStringLiteral("select sql from sqlite_master where name = 'ix_tSal_RecMast_2'")
-                : QStringLiteral("select indexdef from pg_indexes where schemaname = current_schema() "
-                                 "and indexname = 'ix_tsal_recmast_2'")));
+        const QString definition = db::Connection::readText(
+            db().scalar(GetParam() == db::Engine::SQLite
+                            ? QStringLiteral("select sql from sqlite_master where name = 'ix_tSal_RecMast_2'")
+                            : QStringLiteral("select indexdef from pg_indexes where schemaname = current_schema() "
+                                             "and indexname = 'ix_tsal_recmast_2'")));
         return definition.mid(definition.lastIndexOf(u'(')).toLower().remove(u' ');
     };
     EXPECT_EQ(indexed(), "(dtymd,sdocno)");
@@ -92,7 +92,8 @@ TEST_P(ShopLayoutTest, AnOlderShopGetsTheOrdersDateIndexWithTheirNumbers)
     QStringList plan;
     db().select(QStringLiteral("explain query plan ") + q.bounds, q.params,
                 [&](const QSqlQuery& row) { plan << row.value(3).toString(); });
-    EXPECT_TRUE(plan.join(u' ').contains(QStringLiteral("COVERING INDEX ix_tSal_RecMast_2"))) << plan.join(u' ').toStdString();
+    EXPECT_TRUE(plan.join(u' ').contains(QStringLiteral("COVERING INDEX ix_tSal_RecMast_2")))
+        << plan.join(u' ').toStdString();
 }
 
 RUN_ON_BOTH_ENGINES(ShopLayoutTest);

@@ -156,18 +156,14 @@ TEST_P(TextSearchTest, FirstCardsInNumberOrderHoweverManyHoldTheText)
         QString first; // empty: no card holds it
     };
     const std::vector<FirstCase> cases{
-        {"every card", kTel, "2468", "M0001"},
-        {"ten cards", kTel, "2468003", "M0030"},
-        {"one card", kTel, "24680037", "M0037"},
-        {"another letter case", kName, "member 5", "M0005"},
-        {"no trigram", kTel, "24", "M0001"},
-        {"no card", kTel, "9999", ""},
+        {"every card", kTel, "2468", "M0001"},   {"ten cards", kTel, "2468003", "M0030"},
+        {"one card", kTel, "24680037", "M0037"}, {"another letter case", kName, "member 5", "M0005"},
+        {"no trigram", kTel, "24", "M0001"},     {"no card", kTel, "9999", ""},
     };
     counter::TtCst_Card lookup(db());
     for (const FirstCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const db::Where w =
-            tables::ContainsTextFirstRows(db(), TtCst_Card::Definition().schema, c.columns, c.text);
+        const db::Where w = tables::ContainsTextFirstRows(db(), TtCst_Card::Definition().schema, c.columns, c.text);
         EXPECT_EQ(cards(QStringLiteral("select sCardNo from tCst_Card where ") + w.text +
                             QStringLiteral(" order by sCardNo") + db().dialect().limit(3),
                         w.params),
