@@ -79,8 +79,10 @@ class BareClient {
 public:
     virtual ~BareClient() = default;
     // Runs the statement (prepared once per text) and reads every column of
-    // the first `rows` rows (all when negative); returns the rows read.
-    virtual int run(const QString& sql, const db::Params& params, int rows = -1) = 0;
+    // the first `rows` rows (all when negative); returns the rows read. The
+    // first column of each row read is kept in firstColumn when given.
+    virtual int run(const QString& sql, const db::Params& params, int rows = -1,
+                    std::vector<std::string>* firstColumn = nullptr) = 0;
     virtual void exec(const char* sql) = 0;
 };
 
@@ -99,7 +101,8 @@ public:
             sqlite3_finalize(st.second);
         sqlite3_close(db_);
     }
-    int run(const QString& sql, const db::Params& params, int rows) override
+    int run(const QString& sql, const db::Params& params, int rows,
+            std::vector<std::string>* firstColumn = nullptr) override
     {
         auto it = cache_.find(sql);
         if (it == cache_.end()) {
@@ -122,6 +125,8 @@ public:
             const int cols = sqlite3_column_count(s);
             for (int k = 0; k < cols; ++k)
                 benchmark::DoNotOptimize(sqlite3_column_text(s, k));
+            if (firstColumn)
+                firstColumn->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
             ++n;
         }
         sqlite3_reset(s);
@@ -144,7 +149,8 @@ public:
         exec(QStringLiteral("set search_path to %1").arg(schema).toUtf8().constData());
     }
     ~BarePostgres() override { PQfinish(conn_); }
-    int run(const QString& sql, const db::Params& params, int rows) override
+    int run(const QString& sql, const db::Params& params, int rows,
+            std::vector<std::string>* firstColumn = nullptr) override
     {
         auto it = cache_.find(sql);
         if (it == cache_.end()) {
@@ -171,9 +177,12 @@ public:
             die(std::string("PQexecPrepared: ") + PQerrorMessage(conn_));
         const int total = PQntuples(r);
         const int n = rows < 0 ? total : std::min(rows, total);
-        for (int row = 0; row < n; ++row)
+        for (int row = 0; row < n; ++row) {
             for (int k = 0; k < PQnfields(r); ++k)
                 benchmark::DoNotOptimize(PQgetvalue(r, row, k));
+            if (firstColumn)
+                firstColumn->emplace_back(PQgetvalue(r, row, 0));
+        }
         PQclear(r);
         return n;
     }

@@ -15,7 +15,8 @@ namespace bench {
 // Google Benchmark's start, with the repetitions of every benchmark run in
 // turns (random interleaving): a change of the machine's load then falls on
 // a figure and its baseline alike. A flag on the command line still wins.
-inline void initializeInTurns(int argc, char** argv)
+// False, after saying which, when an argument is not one of its flags.
+inline bool initializeInTurns(int argc, char** argv)
 {
     static std::vector<char*> args;
     static char interleaved[] = "--benchmark_enable_random_interleaving=true";
@@ -23,6 +24,7 @@ inline void initializeInTurns(int argc, char** argv)
     args.insert(args.begin() + 1, interleaved);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -1,6 +1,6 @@
-// The list reports on a shop of many orders (REPORT_BENCH_ORDERS, default
-// 20 000; the size is 1 000 000): orders spread evenly over the four
-// years 2022-2025, two garments each, every seventh one unpaid. Two layouts
+// The list reports on shops of many orders (REPORT_BENCH_ORDERS, the sizes
+// as a list, default "10000,100000,1000000"): orders spread evenly over the
+// four years 2022-2025, two garments each, every seventh one unpaid. Two layouts
 // (REPORT_BENCH_LAYOUT): "cycling" (the default) gives order i the day i % 1461,
 // so every year spans the whole range of order numbers; "rising" gives the
 // days in the order of the numbers, as a real shop's are, so a year's orders
@@ -8,9 +8,11 @@
 //
 // - the first screen of the garment query over 2025: goal under 200 ms; the
 //   same over 2025 (the last year), 2023 (a middle one) and 2027 (a year
-//   without orders, an empty list);
-// - the whole garment list of 2025 read page by page into the grid's rows:
-//   the memory it takes (goal under 300 MB at 1 000 000 orders);
+//   without orders, an empty list); at every size, with the growth from the
+//   smallest size to the largest printed at the end;
+// - at the largest size only, the whole garment list of 2025 read page by
+//   page into the grid's rows: the memory it takes (goal under 300 MB at
+//   1 000 000 orders);
 // - the same list filled into the garment window's grid and exported to a
 //   spreadsheet file: the peak memory of the list plus its export (goal under
 //   300 MB at 1 000 000 orders) and the longest wait of the window meanwhile,
@@ -19,7 +21,10 @@
 //   plus its print;
 // - the unpaid orders of a month, and the garments received on one day by
 //   service right after the same statistics over a year: goal within 2x the
-//   same statement through a bare client (sqlite3, libpq) in this process.
+//   same statement through a bare client (sqlite3, libpq) in this process,
+//   the two in turns, at every size.
+//
+// Every timed figure runs five times, all of them in turns.
 //
 // Each shop is generated once and reused by later runs: SQLite into
 // /tmp/report-bench-<orders>.db, PostgreSQL (when TEST_PG_DSN names a server)
@@ -51,19 +56,26 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 namespace {
 
-int orderCount()
+std::vector<int> orderCounts()
 {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("REPORT_BENCH_ORDERS", &ok);
-    return ok && n > 0 ? n : 20000;
+    std::vector<int> out;
+    for (const QString& part : qEnvironmentVariable("REPORT_BENCH_ORDERS", QStringLiteral("10000,100000,1000000"))
+                                   .split(u',', Qt::SkipEmptyParts))
+        if (const int n = part.trimmed().toInt(); n > 0)
+            out.push_back(n);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool risingLayout() { return qEnvironmentVariable("REPORT_BENCH_LAYOUT") == QLatin1String("rising"); }
@@ -186,9 +198,8 @@ struct Shop {
     db::Connection c; // the report's own connection
     std::unique_ptr<bench::BareClient> bare;
 
-    explicit Shop(db::Engine engine)
+    Shop(db::Engine engine, int orders)
     {
-        const int orders = orderCount();
         if (engine == db::Engine::PostgreSQL) {
             settings = keptServerShop(orders);
         } else {
@@ -217,7 +228,24 @@ struct Shop {
     }
 };
 
-bench::EngineShops<Shop> shops;
+// Every shop stays open while the figures of all sizes run in turns.
+std::map<std::pair<db::Engine, int>, std::unique_ptr<Shop>> shops;
+
+// The shop of the engine and size; null, with the benchmark skipped, when
+// TEST_PG_DSN names no server for PostgreSQL.
+Shop* shopOf(benchmark::State& state, db::Engine engine, int orders)
+{
+    std::unique_ptr<Shop>& shop = shops[{engine, orders}];
+    if (!shop) {
+        db::ConnectionSettings pg;
+        if (engine == db::Engine::PostgreSQL && !testsupport::postgresSettings(pg)) {
+            state.SkipWithError("TEST_PG_DSN is not set");
+            return nullptr;
+        }
+        shop = std::make_unique<Shop>(engine, orders);
+    }
+    return shop.get();
+}
 
 TClothesSearch yearOf(int year)
 {
@@ -242,9 +270,9 @@ double anonymousMb()
 }
 
 // The first screen of a year's garments: 100 rows, or none for 2027.
-void firstScreenOf(benchmark::State& state, db::Engine engine, int year)
+void firstScreenOf(benchmark::State& state, db::Engine engine, int orders, int year)
 {
-    Shop* shop = shops.of(state, engine);
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     const TReportQuery q = ClothesQueryPages(yearOf(year), shop->c.dialect());
@@ -257,13 +285,19 @@ void firstScreenOf(benchmark::State& state, db::Engine engine, int year)
     }
 }
 
-void firstScreen(benchmark::State& state, db::Engine engine) { firstScreenOf(state, engine, 2025); }
-void firstScreenMiddleYear(benchmark::State& state, db::Engine engine) { firstScreenOf(state, engine, 2023); }
-void firstScreenEmptyYear(benchmark::State& state, db::Engine engine) { firstScreenOf(state, engine, 2027); }
-
-void wholeList(benchmark::State& state, db::Engine engine)
+void firstScreen(benchmark::State& state, db::Engine engine, int orders) { firstScreenOf(state, engine, orders, 2025); }
+void firstScreenMiddleYear(benchmark::State& state, db::Engine engine, int orders)
 {
-    Shop* shop = shops.of(state, engine);
+    firstScreenOf(state, engine, orders, 2023);
+}
+void firstScreenEmptyYear(benchmark::State& state, db::Engine engine, int orders)
+{
+    firstScreenOf(state, engine, orders, 2027);
+}
+
+void wholeList(benchmark::State& state, db::Engine engine, int orders)
+{
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     const TReportQuery q = ClothesQueryPages(year2025(), shop->c.dialect());
@@ -298,9 +332,10 @@ double peakAnonymousMbDuring(const std::function<void()>& work)
 // The garment window's list of the year, filled as the window fills it, then
 // written out by `output` (false when nothing was written): the memory of the
 // list, and the peak of the list with its output, from before the list.
-void listThenOutput(benchmark::State& state, db::Engine engine, const std::function<bool(TReportGrid&)>& output)
+void listThenOutput(benchmark::State& state, db::Engine engine, int orders,
+                    const std::function<bool(TReportGrid&)>& output)
 {
-    Shop* shop = shops.of(state, engine);
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     for (auto _ : state) {
@@ -332,12 +367,12 @@ double fileMb(const QString& path) { return double(QFileInfo(path).size()) / (1 
 // event loop waited meanwhile. Given up with "停止" once the bar is half way
 // (stopHalfWay): stopS is the time from the click until the window is free
 // again, and no file is left.
-void exportYear(benchmark::State& state, db::Engine engine, bool stopHalfWay)
+void exportYear(benchmark::State& state, db::Engine engine, int orders, bool stopHalfWay)
 {
     QTemporaryDir folder;
     testsupport::ScriptedDialogs dialogs;
     const QString path = folder.filePath(QStringLiteral("garments.xlsx"));
-    listThenOutput(state, engine, [&](TReportGrid& grid) {
+    listThenOutput(state, engine, orders, [&](TReportGrid& grid) {
         dialogs.fileNames = {path};
         QElapsedTimer sinceStop;
         QTimer poll;
@@ -367,18 +402,24 @@ void exportYear(benchmark::State& state, db::Engine engine, bool stopHalfWay)
     });
 }
 
-void exportWholeList(benchmark::State& state, db::Engine engine) { exportYear(state, engine, false); }
-void exportStoppedHalfWay(benchmark::State& state, db::Engine engine) { exportYear(state, engine, true); }
+void exportWholeList(benchmark::State& state, db::Engine engine, int orders)
+{
+    exportYear(state, engine, orders, false);
+}
+void exportStoppedHalfWay(benchmark::State& state, db::Engine engine, int orders)
+{
+    exportYear(state, engine, orders, true);
+}
 
 // Printed as a page report (its first columns, one line a garment) into a
 // PDF file. The job runs on a thread of its own here, which prints without
 // the window's time limit, to its end.
-void printWholeList(benchmark::State& state, db::Engine engine)
+void printWholeList(benchmark::State& state, db::Engine engine, int orders)
 {
     QTemporaryDir folder;
     printers::setPdfFolderForTest(folder.path());
     const TReportColumns printed(ClothesQueryColumns().begin(), ClothesQueryColumns().begin() + 6);
-    listThenOutput(state, engine, [&](TReportGrid& grid) {
+    listThenOutput(state, engine, orders, [&](TReportGrid& grid) {
         QString refused;
         std::thread job([&] { refused = PrintReportList(QStringLiteral("衣物查询"), true, printed, grid.table()); });
         job.join();
@@ -390,18 +431,18 @@ void printWholeList(benchmark::State& state, db::Engine engine)
 
 TStatFilter month() { return {QDate(2025, 3, 1), QDate(2025, 3, 31), {}}; }
 
-void unpaidMonth(benchmark::State& state, db::Engine engine)
+void unpaidMonth(benchmark::State& state, db::Engine engine, int orders)
 {
-    Shop* shop = shops.of(state, engine);
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(SelectReportTable(shop->c, UnpaidOrderPages(month())).rowCount());
 }
 
-void unpaidMonthBare(benchmark::State& state, db::Engine engine)
+void unpaidMonthBare(benchmark::State& state, db::Engine engine, int orders)
 {
-    Shop* shop = shops.of(state, engine);
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     const TReportQuery q = UnpaidOrderPages(month());
@@ -412,9 +453,9 @@ void unpaidMonthBare(benchmark::State& state, db::Engine engine)
 const TStatFilter kYear{QDate(2025, 1, 1), QDate(2025, 12, 31), {}};
 const TStatFilter kDay{QDate(2025, 6, 2), QDate(2025, 6, 2), {}};
 
-void dayAfterYear(benchmark::State& state, db::Engine engine)
+void dayAfterYear(benchmark::State& state, db::Engine engine, int orders)
 {
-    Shop* shop = shops.of(state, engine);
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     for (auto _ : state) {
@@ -425,9 +466,9 @@ void dayAfterYear(benchmark::State& state, db::Engine engine)
     }
 }
 
-void dayAfterYearBare(benchmark::State& state, db::Engine engine)
+void dayAfterYearBare(benchmark::State& state, db::Engine engine, int orders)
 {
-    Shop* shop = shops.of(state, engine);
+    Shop* shop = shopOf(state, engine, orders);
     if (!shop)
         return;
     const db::Where year = ReceivedStatement(kYear, TReceivedKind::ByService);
@@ -440,48 +481,86 @@ void dayAfterYearBare(benchmark::State& state, db::Engine engine)
     }
 }
 
-#define BOTH_ENGINES(name, fn)                                                                                         \
-    void BM_##name##_SQLite(benchmark::State& s) { fn(s, db::Engine::SQLite); }                                        \
-    void BM_##name##_PostgreSQL(benchmark::State& s) { fn(s, db::Engine::PostgreSQL); }
+using Figure = void (*)(benchmark::State&, db::Engine, int);
 
-BOTH_ENGINES(ClothesFirstScreen, firstScreen)
-BOTH_ENGINES(ClothesFirstScreenMiddleYear, firstScreenMiddleYear)
-BOTH_ENGINES(ClothesFirstScreenEmptyYear, firstScreenEmptyYear)
-BOTH_ENGINES(ClothesWholeList, wholeList)
-BOTH_ENGINES(ClothesExport, exportWholeList)
-BOTH_ENGINES(ClothesExportStopped, exportStoppedHalfWay)
-BOTH_ENGINES(ClothesPrint, printWholeList)
-BOTH_ENGINES(UnpaidMonth, unpaidMonth)
-BOTH_ENGINES(UnpaidMonthBare, unpaidMonthBare)
-BOTH_ENGINES(StatDayAfterYear, dayAfterYear)
-BOTH_ENGINES(StatDayAfterYearBare, dayAfterYearBare)
+struct Timed {
+    const char* name;
+    Figure run;
+    bool everySize; // else at the largest size only
+    int iterations; // 0: as the library chooses
+    int repetitions;
+};
 
-#define TIMED(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
-TIMED(BM_ClothesFirstScreen_SQLite);
-TIMED(BM_ClothesFirstScreen_PostgreSQL);
-TIMED(BM_ClothesFirstScreenMiddleYear_SQLite);
-TIMED(BM_ClothesFirstScreenMiddleYear_PostgreSQL);
-TIMED(BM_ClothesFirstScreenEmptyYear_SQLite);
-TIMED(BM_ClothesFirstScreenEmptyYear_PostgreSQL);
-BENCHMARK(BM_ClothesWholeList_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesWholeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesExport_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesExport_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesExportStopped_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesExportStopped_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesPrint_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClothesPrint_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
-TIMED(BM_UnpaidMonth_SQLite);
-TIMED(BM_UnpaidMonthBare_SQLite);
-TIMED(BM_UnpaidMonth_PostgreSQL);
-TIMED(BM_UnpaidMonthBare_PostgreSQL);
-// Each iteration runs the year's statistics first (untimed, seconds at full
-// size): a fixed count keeps the run to minutes.
-#define AFTER_YEAR(name) TIMED(name)->Iterations(10)
-AFTER_YEAR(BM_StatDayAfterYear_SQLite);
-AFTER_YEAR(BM_StatDayAfterYearBare_SQLite);
-AFTER_YEAR(BM_StatDayAfterYear_PostgreSQL);
-AFTER_YEAR(BM_StatDayAfterYearBare_PostgreSQL);
+// The timed figures: the screens and statistics five times at every size;
+// the whole list and its outputs once, at the largest size. The statistics
+// of a day run the year's first (untimed, seconds at full size): a fixed
+// count keeps the run to minutes.
+const Timed kTimed[] = {
+    {"ClothesFirstScreen", firstScreen, true, 0, 5},
+    {"ClothesFirstScreenMiddleYear", firstScreenMiddleYear, true, 0, 5},
+    {"ClothesFirstScreenEmptyYear", firstScreenEmptyYear, true, 0, 5},
+    {"ClothesWholeList", wholeList, false, 1, 1},
+    {"ClothesExport", exportWholeList, false, 1, 1},
+    {"ClothesExportStopped", exportStoppedHalfWay, false, 1, 1},
+    {"ClothesPrint", printWholeList, false, 1, 1},
+    {"UnpaidMonth", unpaidMonth, true, 0, 5},
+    {"UnpaidMonthBare", unpaidMonthBare, true, 0, 5},
+    {"StatDayAfterYear", dayAfterYear, true, 10, 5},
+    {"StatDayAfterYearBare", dayAfterYearBare, true, 10, 5},
+};
+
+const char* engineName(db::Engine e) { return e == db::Engine::SQLite ? "SQLite" : "PostgreSQL"; }
+
+std::string figureKey(const char* name, db::Engine e, int orders)
+{
+    return std::string(name) + "/" + engineName(e) + "/" + std::to_string(orders);
+}
+
+void registerFigures()
+{
+    const std::vector<int> sizes = orderCounts();
+    for (const db::Engine e : {db::Engine::SQLite, db::Engine::PostgreSQL})
+        for (const int orders : sizes)
+            for (const Timed& t : kTimed) {
+                if (!t.everySize && orders != sizes.back())
+                    continue;
+                auto* b = benchmark::RegisterBenchmark(figureKey(t.name, e, orders).c_str(),
+                                                       [t, e, orders](benchmark::State& s) { t.run(s, e, orders); });
+                b->Unit(benchmark::kMillisecond);
+                if (t.iterations > 0)
+                    b->Iterations(t.iterations);
+                if (t.repetitions > 1)
+                    b->Repetitions(t.repetitions)->ReportAggregatesOnly(true);
+            }
+}
+
+// The ratios to the bare clients, and each screen's growth from the smallest
+// shop to the largest.
+void printSummary(const bench::RatioReporter& reporter)
+{
+    const std::vector<int> sizes = orderCounts();
+    for (const db::Engine e : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
+        for (const int orders : sizes) {
+            const std::string at = std::string(", ") + engineName(e) + ", " + std::to_string(orders) + " orders";
+            reporter.printRatio(("unpaid month" + at + ": ours / bare").c_str(), figureKey("UnpaidMonth", e, orders),
+                                figureKey("UnpaidMonthBare", e, orders));
+            reporter.printRatio(("one day after a year" + at + ": ours / bare").c_str(),
+                                figureKey("StatDayAfterYear", e, orders), figureKey("StatDayAfterYearBare", e, orders));
+        }
+        if (sizes.size() < 2)
+            continue;
+        for (const Timed& t : kTimed) {
+            if (!t.everySize)
+                continue;
+            const auto small = reporter.ms.find(figureKey(t.name, e, sizes.front()));
+            const auto large = reporter.ms.find(figureKey(t.name, e, sizes.back()));
+            if (small == reporter.ms.end() || large == reporter.ms.end() || small->second <= 0)
+                continue;
+            std::printf("growth of %s, %s, %d to %d orders: %.3f ms to %.3f ms = %.2fx\n", t.name, engineName(e),
+                        sizes.front(), sizes.back(), small->second, large->second, large->second / small->second);
+        }
+    }
+}
 
 } // namespace
 
@@ -491,19 +570,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    if (!bench::initializeInTurns(argc, argv))
+        return 1;
+    registerFigures();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    shops.reset();
-    reporter.printRatio("unpaid month, SQLite, ours / bare sqlite3", "BM_UnpaidMonth_SQLite",
-                        "BM_UnpaidMonthBare_SQLite");
-    reporter.printRatio("unpaid month, PostgreSQL, ours / bare libpq", "BM_UnpaidMonth_PostgreSQL",
-                        "BM_UnpaidMonthBare_PostgreSQL");
-    reporter.printRatio("one day after a year, SQLite, ours / bare sqlite3", "BM_StatDayAfterYear_SQLite",
-                        "BM_StatDayAfterYearBare_SQLite");
-    reporter.printRatio("one day after a year, PostgreSQL, ours / bare libpq", "BM_StatDayAfterYear_PostgreSQL",
-                        "BM_StatDayAfterYearBare_PostgreSQL");
+    shops.clear();
+    printSummary(reporter);
     std::printf("goals: first screen under 200 ms, whole list (and the list plus its export or print) under 300 MB at "
                 "1 000 000 orders, ratios within 2x\n");
     return 0;

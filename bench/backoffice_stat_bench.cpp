@@ -4,8 +4,8 @@
 // Goal: under 1 s per query.
 //
 // The same statement also runs through a bare client (sqlite3 or libpq,
-// prepared once) on the same data in the same process; the ratio of the
-// system's time to the bare time is printed at the end.
+// prepared once) on the same data in the same process, the two in turns; the
+// ratio of the system's median to the bare one is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include "bench/BareClients.h"
@@ -116,17 +116,18 @@ void BM_StatByService_PostgreSQL(benchmark::State& s) { statByService(s, db::Eng
 void BM_StatByServiceBare_SQLite(benchmark::State& s) { statByServiceBare(s, db::Engine::SQLite); }
 void BM_StatByServiceBare_PostgreSQL(benchmark::State& s) { statByServiceBare(s, db::Engine::PostgreSQL); }
 
-BENCHMARK(BM_StatByService_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StatByServiceBare_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StatByService_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StatByServiceBare_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByService_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByServiceBare_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByService_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatByServiceBare_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    if (!bench::initializeInTurns(argc, argv))
+        return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -2,8 +2,9 @@
 // in one transaction through the data layer (guard, named parameters, the
 // connection's prepared statements) against a bare client doing the same
 // statements in the same process: sqlite3 on a shop file, and libpq with
-// statements prepared once when TEST_PG_DSN names a server. Prints the ratio
-// of each pair at the end.
+// statements prepared once when TEST_PG_DSN names a server. The two sides
+// run five times each, in turns; the ratio of their medians is printed at the
+// end.
 #include <benchmark/benchmark.h>
 
 #include "bench/RatioReporter.h"
@@ -107,6 +108,12 @@ void throughLayer(db::Connection& c, long n)
         throw db::Error(QStringLiteral("commit failed"));
 }
 
+// Each figure and its bare one five times, in turns (bench::initializeInTurns).
+void fiveTimes(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 // --- SQLite ----------------------------------------------------------------
 
 struct SqliteFile {
@@ -132,7 +139,7 @@ void BM_OrderLayerSqlite(benchmark::State& state)
     for (auto _ : state)
         throughLayer(c, ++n);
 }
-BENCHMARK(BM_OrderLayerSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderLayerSqlite)->Apply(fiveTimes);
 
 void BM_OrderBareSqlite(benchmark::State& state)
 {
@@ -166,7 +173,7 @@ void BM_OrderBareSqlite(benchmark::State& state)
     sqlite3_finalize(detl);
     sqlite3_close(h);
 }
-BENCHMARK(BM_OrderBareSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderBareSqlite)->Apply(fiveTimes);
 
 // --- PostgreSQL --------------------------------------------------------------
 
@@ -232,7 +239,7 @@ void BM_OrderLayerPostgres(benchmark::State& state)
     for (auto _ : state)
         throughLayer(c, ++n);
 }
-BENCHMARK(BM_OrderLayerPostgres)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderLayerPostgres)->Apply(fiveTimes);
 
 void BM_OrderBarePostgres(benchmark::State& state)
 {
@@ -265,7 +272,7 @@ void BM_OrderBarePostgres(benchmark::State& state)
     }
     PQfinish(pg);
 }
-BENCHMARK(BM_OrderBarePostgres)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderBarePostgres)->Apply(fiveTimes);
 
 } // namespace
 
@@ -273,7 +280,8 @@ int main(int argc, char** argv)
 {
     dates::PinLocalTimeZone(); // as the counter program does
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    if (!bench::initializeInTurns(argc, argv))
+        return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* engine : {"Sqlite", "Postgres"}) {

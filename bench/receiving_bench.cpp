@@ -5,7 +5,8 @@
 // re-reads the service's rates and totals the order again. Adding a garment is
 // set against a bare sqlite3 client that runs the statements one addition
 // sends (taken from a run of the window), each prepared once, with the same
-// values, in the same process; the ratio is printed at the end.
+// values, in the same process, the two in turns; the ratio of their medians
+// is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include "bench/BareClients.h"
@@ -192,8 +193,7 @@ int main(int argc, char** argv)
     secret::SetMinimalHashCostForTests(true); // the demo operator's hash is not measured
     Agree agree;
     ui::installDialogs(&agree);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::initializeInTurns(argc, argv))
         return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,8 +3,8 @@
 // movements. ComputeShift over the last day and over the whole month, for one
 // POS and operator and for every POS and operator, against a bare sqlite3
 // client that sends the same statements (taken from one run of the system's
-// code) with the same values in the same process; the ratios are printed at
-// the end.
+// code) with the same values in the same process, the two in turns; the
+// ratios of their medians are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include "bench/RatioReporter.h"
@@ -197,7 +197,8 @@ BENCHMARK(Month_bare)->Apply(shape);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    if (!bench::initializeInTurns(argc, argv))
+        return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* period : {"Day", "Month"})

@@ -1,16 +1,20 @@
 // Member lookups, the main window's lists and the day numbers on a shop
-// database of 100 000 and 1 000 000 members (with as many garments and card
-// journal rows), on SQLite and, when TEST_PG_DSN is set, on PostgreSQL.
+// database of 10 000, 100 000 and 1 000 000 members (with as many garments
+// and card journal rows), on SQLite and, when TEST_PG_DSN is set, on
+// PostgreSQL.
 //
 // Each figure runs twice on the same data in the same run: through the
 // system's code, and through a bare client (sqlite3 or libpq, each statement
 // prepared once) sending the same statements and reading the same columns.
-// At the end the medians, their ratio and the goal of each figure are printed.
+// At the end the medians, their ratio and the goal of each figure are printed,
+// and the growth of every figure with a goal from the smallest size to the
+// largest.
 //
 // The data is generated when a size is first needed, in a temporary folder
 // (SQLite) or a schema of its own (PostgreSQL), and removed at the end. With
 // BENCH_DATA_DIR set, the SQLite files and the PostgreSQL schemas are kept and
-// used again by the next run. BENCH_SIZES ("100000,1000000") chooses the sizes.
+// used again by the next run. BENCH_SIZES ("10000,100000,1000000") chooses
+// the sizes.
 #include <benchmark/benchmark.h>
 
 #include "bench/BareClients.h"
@@ -445,16 +449,32 @@ const QString kDueSelect =
 const QDate kBirthdayToday(2025, 12, 20); // the range runs over the turn of the year
 constexpr int kDueHours = 8;
 
-QString cardSearchSql(db::Connection& c, const QStringList& columns, const QString& text, db::Params& params,
-                      bool wholeRecord)
+// The main window's search: every card holding the text, in number order.
+QString cardSearchSql(db::Connection& c, const QStringList& columns, const QString& text, db::Params& params)
 {
     const db::Where w = tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema, columns, text);
     params = w.params;
-    if (wholeRecord)
-        return counter::TtCst_Card::Definition().schema.selectText() + QStringLiteral(" where ") + w.text +
-               QStringLiteral(" order by sCardNo") + c.dialect().limit(1);
     return QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text +
            QStringLiteral(" order by sCardNo");
+}
+
+// The first card holding the text in one column, as the card lookups read
+// it: the search index asked first, then the card. Returns the rows read.
+int firstCardBare(BareClient& b, const db::Dialect& d, const QString& column, const QString& text)
+{
+    const tables::TableSchema& cards = counter::TtCst_Card::Definition().schema;
+    const db::Where probe = tables::FirstRowsProbe(d, cards, {column}, text);
+    QList<qint64> probed;
+    if (!probe.text.isEmpty()) {
+        std::vector<std::string> ids;
+        b.run(probe.text, probe.params, -1, &ids);
+        for (const std::string& id : ids)
+            probed << std::stoll(id);
+    }
+    const db::Where w = tables::FirstRowsWhere(d, cards, {column}, text, probed);
+    return b.run(cards.selectText() + QStringLiteral(" where ") + w.text + QStringLiteral(" order by sCardNo") +
+                     d.limit(1),
+                 w.params, 1);
 }
 
 enum class Figure { Tel, LastFour, Name, MainSearch, BirthdaysFirst, BirthdaysAll, Due, CustomerNo, ExchID };
@@ -538,25 +558,12 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
         const Probe& p = s.probe(k++);
         db::Params params;
         switch (f) {
-        case Figure::Tel: {
-            const QString sql = cardSearchSql(c, {QStringLiteral("sTel")}, p.tel, params, true);
-            rows += b.run(sql, params, 1);
-            break;
-        }
-        case Figure::LastFour: {
-            const QString sql = cardSearchSql(c, {QStringLiteral("sTel")}, p.lastFour, params, true);
-            rows += b.run(sql, params, 1);
-            break;
-        }
-        case Figure::Name: {
-            const QString sql = cardSearchSql(c, {QStringLiteral("sCstName")}, p.name, params, true);
-            rows += b.run(sql, params, 1);
-            break;
-        }
+        case Figure::Tel: rows += firstCardBare(b, c.dialect(), QStringLiteral("sTel"), p.tel); break;
+        case Figure::LastFour: rows += firstCardBare(b, c.dialect(), QStringLiteral("sTel"), p.lastFour); break;
+        case Figure::Name: rows += firstCardBare(b, c.dialect(), QStringLiteral("sCstName"), p.name); break;
         case Figure::MainSearch: {
-            const QString sql =
-                cardSearchSql(c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel,
-                              params, false);
+            const QString sql = cardSearchSql(
+                c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel, params);
             rows += b.run(sql, params);
             break;
         }
@@ -663,10 +670,31 @@ void printRatios()
 std::vector<qint64> sizes()
 {
     std::vector<qint64> out;
-    const QString env = qEnvironmentVariable("BENCH_SIZES", QStringLiteral("100000,1000000"));
+    const QString env = qEnvironmentVariable("BENCH_SIZES", QStringLiteral("10000,100000,1000000"));
     for (const QString& part : env.split(u',', Qt::SkipEmptyParts))
         out.push_back(part.trimmed().toLongLong());
+    std::sort(out.begin(), out.end());
     return out;
+}
+
+// How much each figure with a goal grows from the smallest size to the largest.
+void printGrowth()
+{
+    const std::vector<qint64> measured = sizes();
+    if (measured.size() < 2)
+        return;
+    std::printf("\n%-20s %-10s %10s %10s %8s\n", "growth", "engine", "smallest", "largest", "ratio");
+    for (const char* engine : {"SQLite", "PostgreSQL"})
+        for (const auto& [f, info] : kFigures) {
+            if (info.goal100k <= 0 && info.goal1m <= 0)
+                continue;
+            const auto small = results.find({info.name, engine, measured.front()});
+            const auto large = results.find({info.name, engine, measured.back()});
+            if (small == results.end() || large == results.end() || small->second.ours <= 0)
+                continue;
+            std::printf("%-20s %-10s %10.3f %10.3f %7.2fx\n", info.name, engine, small->second.ours, large->second.ours,
+                        large->second.ours / small->second.ours);
+        }
 }
 
 } // namespace
@@ -710,6 +738,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     current.reset();
     printRatios();
+    printGrowth();
     benchmark::Shutdown();
     return 0;
 }

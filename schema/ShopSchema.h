@@ -20,14 +20,15 @@ std::vector<tables::TableSchema> shopTables();
 void createShopDatabase(db::Connection& c);
 
 // Adds the tables, columns, indexes and search indexes that a shop database
-// made by an earlier version lacks; does nothing when it has them all.
+// made by an earlier version lacks, and makes anew an index whose columns
+// changed since; does nothing when it has them all as they are.
 // db::Error on failure.
 void ensureShopIndexes(db::Connection& c);
 
 // The layout of the shop database this program makes: raised with every
 // change of what shopTables() and createShopDatabase() make (a table, a
 // column, an index). A database keeps the layout it was last brought to.
-inline constexpr int kShopLayout = 1;
+inline constexpr int kShopLayout = 2;
 
 // The layout a shop database was last brought to; 0 for one made before
 // databases kept it.

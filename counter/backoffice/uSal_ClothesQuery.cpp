@@ -138,7 +138,8 @@ TReportQuery ClothesQueryPages(const TClothesSearch& s, const db::Dialect& d)
         // server from taking each of min and max alone as a walk of the
         // number index from its end, testing the date of every order on the
         // way (a second for the latest year): it reads the period off the
-        // date index instead.
+        // date index instead, which carries the numbers, so that no order's
+        // row is read.
         db::Where period(QStringLiteral("select min(sDocNo) as \"sDocFrom\", max(sDocNo) as \"sDocTo\", "
                                         "count(*) as \"nPeriodOrders\" from tSal_RecMast where 1=1"));
         AppendDayRange(period, QStringLiteral("dtYmd"), s.start, s.end);

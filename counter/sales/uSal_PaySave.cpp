@@ -274,9 +274,11 @@ void TSalPaySave::fillNewHeader(bool paid)
 // extras: the part every save of a new order shares.
 void TSalPaySave::insertOrderBody()
 {
-    const QString docNo = recMast_->TakeDocNo();
+    TtSys_DocSetRec numbering;
+    const QString docNo = recMast_->TakeDocNo(numbering);
     if (docNo.isEmpty())
         fail(QStringLiteral("单据主档保存失败"));
+    docSet_ = std::make_unique<TtSys_DocSetRec>(numbering);
     order.header.sDocNo = docNo;
     dm_.adoCnn.setCommitSubject(QStringLiteral("订单 ") + docNo);
     if (!recMast_->InsertRecord(order.header))
@@ -288,11 +290,6 @@ void TSalPaySave::insertOrderBody()
     }
     for (TtSal_RecDetlRec& l : order.lines)
         l.sDocNo = docNo;
-    docSet_.reset();
-    TtSys_DocSet docSet(dm_.adoCnn);
-    docSet.LoadRecords();
-    if (docSet.Count() > 0)
-        docSet_ = std::make_unique<TtSys_DocSetRec>(docSet.Record(0));
     // Hooks before tag ranges: the lock order of counter/tables/RowLocks.h.
     if (!dm_.IsHangStepOn() && !AssignHooks())
         fail(QStringLiteral("挂衣失败"));
@@ -318,7 +315,10 @@ void TSalPaySave::insertOrderBody()
     }
 }
 
-void TSalPaySave::writePayments(bool withCard, const QDateTime& paidAt)
+// The lines are numbered within the order: from 1 on a new order, which
+// no other counter sees before it commits; after the order's last line on a
+// stored one, whose header this save holds locked (lockHeader).
+void TSalPaySave::writePayments(bool withCard, const QDateTime& paidAt, bool newOrder)
 {
     const QString docNo = order.header.sDocNo;
     TtSal_Payment payments(dm_.adoCnn);
@@ -331,12 +331,15 @@ void TSalPaySave::writePayments(bool withCard, const QDateTime& paidAt)
         rows.push_back({amounts.card, PayMemberCard});
     rows.push_back({amounts.cash, PayCash});
     rows.push_back({amounts.bankCard, PayBankCard});
+    int indexNo = 0;
     for (const Row& row : rows) {
         if (row.amount <= Currency())
             continue;
+        if (indexNo == 0)
+            indexNo = newOrder ? 1 : payments.NextIndexNo(docNo);
         TtSal_PaymentRec p;
         p.sDocNo = docNo;
-        p.nIndexNo = payments.NextIndexNo(docNo);
+        p.nIndexNo = indexNo++;
         p.nPosNo = dm_.PosNo;
         p.nPayType = row.kind;
         p.sCardNo = row.kind == PayMemberCard ? card.sCardNo : QString();
@@ -460,7 +463,7 @@ bool TSalPaySave::saveNewOrder()
             stampNewHeader(TtSal_Record::MomentAfterCloses(dm_.adoCnn));
             lockCard();
             insertOrderBody();
-            writePayments(true, order.header.dtPayDate);
+            writePayments(true, order.header.dtPayDate, true);
             writeCardJournal();
             addToDrawer(QStringLiteral("更新钱箱金额失败"));
             StorePhotos(order.header.sDocNo);
@@ -520,7 +523,7 @@ bool TSalPaySave::savePickupPayment()
                 h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("单据主档保存失败"));
-            writePayments(true, order.header.dtPayDate);
+            writePayments(true, order.header.dtPayDate, false);
             writeCardJournal();
             addToDrawer(QStringLiteral("更新钱箱金额失败"));
             writeCardRow(true);
@@ -542,7 +545,7 @@ bool TSalPaySave::SaveExtraCharges()
             h.cPDAPay = h.cPDAPay + amounts.handheld;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("更新交易主档失败"));
-            writePayments(false, now); // after the order's payment
+            writePayments(false, now, false); // after the order's payment
             addToDrawer(QStringLiteral("更新钱箱失败"));
         },
         QStringLiteral("支付失败:"));

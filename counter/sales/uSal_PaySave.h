@@ -99,7 +99,7 @@ private:
     void stampNewHeader(const QDateTime& now);
     void insertOrderBody();
     // paidAt: the moment the lines were paid, which places them in a shift.
-    void writePayments(bool withCard, const QDateTime& paidAt);
+    void writePayments(bool withCard, const QDateTime& paidAt, bool newOrder);
     void addToDrawer(const QString& failText);
     void writeCardJournal();
     void writeCardRow(bool pickup);

@@ -27,12 +27,14 @@
 //      number is still free)
 //   3. the order headers (tSal_RecMast), several in order-number order; an
 //      action that makes a new document (order, refund, re-wash) takes its
-//      number here (tSys_DocSet), before the garments
+//      number here (tSys_DocSet), before the garments. An order's payment
+//      lines are numbered under its header's lock (a new order's from 1),
+//      never under a lock of the payment table
 //   4. the garments (tSal_Clothes) and order lines, then the storage places
 //      and the hooks (tBas_Store, tBas_HangPoint). A change of a garment's
 //      state locks its order's header first, even when it only reads it.
-//   5. the other numbering rows: tag ranges, payment line numbers, card
-//      journal numbers (tCst_CardExchange), max+1 numbers
+//   5. the other numbering rows: tag ranges, card journal numbers
+//      (tCst_CardExchange), max+1 numbers
 //   6. the drawer (tSal_MoneyBox)
 //
 // So a payment by card and a top-up of the same card at once queue on the

@@ -454,10 +454,18 @@ protected:
     // same number.
     int NextNumber(const QString& column, const db::Where& group = {})
     {
-        const TableDef<Rec>& d = Def();
         lockForNumbers();
+        return NextNumberInGroup(column, group);
+    }
+
+    // The same without the table's lock: for numbers within a group of rows
+    // whose owner row the caller holds locked (the lines of a locked order),
+    // so only counters working on that same owner wait for each other.
+    int NextNumberInGroup(const QString& column, const db::Where& group)
+    {
         const QVariant v = Connection.scalar(
-            QStringLiteral("select max(%1) as MaxNo from %2").arg(column, d.schema.table) + group.text, group.params);
+            QStringLiteral("select max(%1) as MaxNo from %2").arg(column, Def().schema.table) + group.text,
+            group.params);
         return db::Connection::readInt(v) + 1;
     }
 

@@ -3,7 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 
-#include <QSet>
+#include <QHash>
 #include <QSqlQuery>
 #include <QtGlobal>
 
@@ -32,16 +32,32 @@ QString phrase(QString text)
     return QStringLiteral("\"") + text.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"");
 }
 
-// Names of the indexes, tables and triggers the database has, in lower case.
-QSet<QString> existingNames(db::Connection& c)
+// The column list of an index's definition, as both engines write it back
+// ("... (dtYmd,sDocNo)"), in lower case without spaces.
+QString indexColumns(const QString& definition)
 {
-    const QString sql = c.engine() == db::Engine::SQLite
-                            ? QStringLiteral("select name from sqlite_master")
-                            : QStringLiteral("select tablename from pg_tables where schemaname = current_schema() "
-                                             "union all "
-                                             "select indexname from pg_indexes where schemaname = current_schema()");
-    QSet<QString> names;
-    c.select(sql, {}, [&](const QSqlQuery& q) { names.insert(db::Connection::readText(q.value(0)).toLower()); });
+    const qsizetype open = definition.lastIndexOf(u'(');
+    const qsizetype close = definition.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return {};
+    return definition.mid(open + 1, close - open - 1).toLower().remove(u' ');
+}
+
+// Names of the indexes, tables and triggers the database has, in lower case,
+// each with its definition's columns (indexColumns; for an index only).
+QHash<QString, QString> existingNames(db::Connection& c)
+{
+    const QString sql =
+        c.engine() == db::Engine::SQLite
+            ? QStringLiteral("select name, case when type = 'index' then sql end from sqlite_master")
+            : QStringLiteral("select tablename, null from pg_tables where schemaname = current_schema() "
+                             "union all select indexname, indexdef from pg_indexes "
+                             "where schemaname = current_schema()");
+    QHash<QString, QString> names;
+    c.select(sql, {}, [&](const QSqlQuery& q) {
+        names.insert(db::Connection::readText(q.value(0)).toLower(),
+                     indexColumns(db::Connection::readText(q.value(1))));
+    });
     return names;
 }
 
@@ -106,13 +122,14 @@ QStringList searchTableStatements(const TableSchema& t)
     };
 }
 
-} // namespace
+// Whether the text has a trigram to look up.
+bool indexedText(const QString& text) { return text.toUcs4().size() >= kTrigram; }
 
-db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+// The test of each column alone: the rows of "column like '%text%'".
+db::Where columnTests(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
 {
     const bool sqlite = d.engine() == db::Engine::SQLite;
-    const QList<uint> chars = text.toUcs4();
-    const bool indexed = chars.size() >= kTrigram;
+    const bool indexed = indexedText(text);
     const QString pattern = db::Dialect::containsPattern(text);
     db::Where w;
     QStringList terms;
@@ -134,6 +151,39 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         }
     }
     w.text = QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(")");
+    return w;
+}
+
+// The full-text query of the rows holding text in any letter case (the
+// tokenizer folds more than LIKE does): the last characters of it as a phrase.
+QString searchQuery(const QStringList& columns, const QString& text)
+{
+    const QList<uint> chars = text.toUcs4();
+    const QString tail =
+        chars.size() <= kPhraseChars
+            ? text
+            : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + (chars.size() - kPhraseChars),
+                                kPhraseChars);
+    return QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail));
+}
+
+// The rowids as the json array that json_each reads.
+QString jsonArray(const QList<qint64>& ids)
+{
+    QStringList items;
+    items.reserve(ids.size());
+    for (const qint64 id : ids)
+        items << QString::number(id);
+    return QStringLiteral("[") + items.join(u',') + QStringLiteral("]");
+}
+
+} // namespace
+
+db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    const bool sqlite = d.engine() == db::Engine::SQLite;
+    const bool indexed = indexedText(text);
+    db::Where w = columnTests(d, t, columns, text);
     if (!sqlite && indexed && t.primaryKey.size() == 1) {
         // The matching keys first, then the rows by key: a plan made once for
         // any text (a statement prepared once) would otherwise walk the whole
@@ -142,19 +192,49 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
             QStringLiteral("%1.%2 = any(array(select %2 from %1 where %3))").arg(t.table, t.primaryKey.first(), w.text);
     }
     if (sqlite && indexed) {
-        // The phrase narrows the search to the rows holding the text in any
-        // letter case (the tokenizer folds more than LIKE does); the LIKE decides.
+        // The phrase narrows the search to the rows holding the text; the LIKE decides.
         w.text = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match :srchQ) and ")
                      .arg(t.table, searchTable(t)) +
                  w.text;
-        const QString tail = chars.size() <= kPhraseChars
-                                 ? text
-                                 : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) +
-                                                         (chars.size() - kPhraseChars),
-                                                     kPhraseChars);
-        w.params.push_back({"srchQ", QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail))});
+        w.params.push_back({"srchQ", searchQuery(columns, text)});
     }
     return w;
+}
+
+db::Where FirstRowsProbe(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    if (d.engine() != db::Engine::SQLite || !indexedText(text))
+        return {};
+    columnTests(d, t, columns, text); // refuses a column without a search index
+    return {
+        QStringLiteral("select rowid from %1 where %1 match :srchQ limit %2").arg(searchTable(t)).arg(kFirstRowsProbe),
+        {{"srchQ", searchQuery(columns, text)}}};
+}
+
+db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
+                         const QList<qint64>& probed)
+{
+    if (d.engine() != db::Engine::SQLite || !indexedText(text))
+        return ContainsText(d, t, columns, text);
+    db::Where w = columnTests(d, t, columns, text);
+    // Many rows hold the text: the walk of the key finds the first of them
+    // soon, with the LIKE alone.
+    if (probed.size() >= kFirstRowsProbe)
+        return w;
+    // Every row that holds it is among these few: read by their rowids.
+    w.text = QStringLiteral("%1.rowid in (select value from json_each(:srchIds)) and ").arg(t.table) + w.text;
+    w.params.push_back({"srchIds", jsonArray(probed)});
+    return w;
+}
+
+db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
+                                const QString& text)
+{
+    const db::Where probe = FirstRowsProbe(c.dialect(), t, columns, text);
+    QList<qint64> probed;
+    if (!probe.text.isEmpty())
+        c.select(probe.text, probe.params, [&](const QSqlQuery& q) { probed << q.value(0).toLongLong(); });
+    return FirstRowsWhere(c.dialect(), t, columns, text, probed);
 }
 
 void PrepareTrigramSupport(db::Connection& c)
@@ -167,14 +247,20 @@ void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables)
 {
     const bool sqlite = c.engine() == db::Engine::SQLite;
     const QString trgm = sqlite ? QString() : trigramSchema(c);
-    const QSet<QString> have = existingNames(c);
+    const QHash<QString, QString> have = existingNames(c);
     QStringList todo;
     for (const TableSchema& t : tables) {
         if (!have.contains(t.table.toLower()))
             continue; // not a table of this database (yet)
-        for (const auto& [name, sql] : t.indexStatements())
-            if (!have.contains(name.toLower()))
+        for (const auto& [name, sql] : t.indexStatements()) {
+            const auto found = have.find(name.toLower());
+            if (found == have.end()) {
                 todo << sql;
+            } else if (*found != indexColumns(sql)) {
+                // Its columns changed since the database was made: made anew.
+                todo << QStringLiteral("drop index ") + name << sql;
+            }
+        }
         if (t.searchColumns.isEmpty())
             continue;
         if (sqlite) {

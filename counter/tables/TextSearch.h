@@ -9,6 +9,8 @@
 #include "counter/tables/TableSchema.h"
 #include "platform/db/Values.h"
 
+#include <QList>
+
 #include <vector>
 
 namespace db {
@@ -23,6 +25,24 @@ namespace tables {
 // table name, so t must be selected from without an alias.
 db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text);
 
+// ContainsText for a read of the first rows in the order of t's key (one
+// column; the read ends in an order by it and a limit). On the shop file it
+// first asks the search index for the rows holding the text, up to
+// kFirstRowsProbe of them (probe, then FirstRowsWhere with the rowids it
+// read): a few are fetched by their rowids and sorted; when there are more,
+// the key is walked in order and stops at the first rows that hold the text,
+// which at any size reads about as many rows as the table has per match,
+// where fetching every match to sort it grows with the table.
+inline constexpr int kFirstRowsProbe = 64;
+// The probe's select of rowids; empty text when none is needed (a server,
+// a text without a trigram).
+db::Where FirstRowsProbe(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text);
+db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
+                         const QList<qint64>& probed);
+// Both on c.
+db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
+                                const QString& text);
+
 // On a server: creates the pg_trgm extension when it is missing and the
 // server allows it (a failed attempt is only logged). Call it outside a
 // transaction; inside one it does nothing.
@@ -30,7 +50,7 @@ void PrepareTrigramSupport(db::Connection& c);
 
 // Creates the indexes and search indexes of the tables that the database does
 // not have yet (a database made before they existed), filling a new search
-// index from its table. On a server without pg_trgm (PrepareTrigramSupport)
+// index from its table, and makes anew an index whose columns changed. On a server without pg_trgm (PrepareTrigramSupport)
 // the searches scan and stay correct. Outside a transaction it runs in one of
 // its own; db::Error on failure.
 void EnsureIndexes(db::Connection& c, const std::vector<TableSchema>& tables);

@@ -240,7 +240,7 @@ QString TtCst_Card::GetCardNoOfCustomer(const QString& customerNo)
 
 bool TtCst_Card::findFirst(const QString& column, const QString& text, R& r)
 {
-    const db::Where w = ContainsText(Connection.dialect(), Def().schema, {column}, text);
+    const db::Where w = ContainsTextFirstRows(Connection, Def().schema, {column}, text);
     return ReadFirst(Def().schema.selectText() + QStringLiteral(" where ") + w.text +
                          QStringLiteral(" order by sCardNo"),
                      w.params, r);

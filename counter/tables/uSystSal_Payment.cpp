@@ -30,7 +30,8 @@ const TableDef<R>& TtSal_Payment::Definition()
 
 int TtSal_Payment::NextIndexNo(const QString& docNo)
 {
-    return NextNumber(QStringLiteral("nIndexNo"), {QStringLiteral(" where sDocNo=:sDocNo "), {{"sDocNo", docNo}}});
+    return NextNumberInGroup(QStringLiteral("nIndexNo"),
+                             {QStringLiteral(" where sDocNo=:sDocNo "), {{"sDocNo", docNo}}});
 }
 
 } // namespace counter

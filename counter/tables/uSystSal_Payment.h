@@ -28,7 +28,9 @@ public:
 
     using TableFrame::InsertRecord;
     // The order's highest line number plus one (1 for an order without
-    // lines); inside a write transaction under the table's write lock.
+    // lines). Call it holding the order's header locked: the lines of one
+    // order are numbered by one counter at a time, and a counter saving
+    // another order never waits for it.
     int NextIndexNo(const QString& docNo);
 
 protected:

@@ -1,8 +1,10 @@
 #include "counter/tables/uSystSal_RecMast.h"
 
+#include "counter/tables/uSystSys_DocSet.h"
 #include "platform/db/Failure.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -13,10 +15,13 @@ using namespace tables;
 
 namespace {
 // The due-date lists read the open orders by their planned date; the shift
-// sums read orders by the moments they were received and paid.
+// sums read orders by the moments they were received and paid. The date of
+// receipt carries the order's number, so that the numbers of a period's
+// orders (the garment query's bounds) are read off the index alone.
 TableDef<R> withDueDateIndex(TableDef<R> d)
 {
-    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate") << QStringLiteral("dtYmd") << QStringLiteral("dtPayDate");
+    d.schema.indexes << QStringLiteral("nIsClose,dtPlanDate") << QStringLiteral("dtYmd,sDocNo")
+                     << QStringLiteral("dtPayDate");
     return d;
 }
 } // namespace
@@ -123,21 +128,18 @@ struct NextDocNo {
     QString refusal;
 };
 
-NextDocNo nextDocNo(db::Connection& c, const DocCounterColumns& cols, bool lockRow)
+NextDocNo nextDocNo(const std::optional<DocCounter>& counter)
 {
-    const std::optional<DocCounter> counter = readCounter(c, cols, lockRow);
     if (!counter)
         return {{}, 0, QStringLiteral("单号设置不存在")};
     const DocNoResult r = MakeDocNo(counter->prefix, counter->next, counter->digits);
     return {r.docNo, counter->next, r.error};
 }
 
-} // namespace
-
-const DocCounterColumns kOrderCounter{QStringLiteral("nSuffixStart"), QStringLiteral("nSuffixLong"),
-                                      QStringLiteral("sEXPrefix"), 0};
-
-QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols)
+// Takes the number of the counter that readLocked reads under the counter
+// row's lock, and advances it.
+QString takeCounter(db::Connection& c, const DocCounterColumns& cols,
+                    const std::function<std::optional<DocCounter>()>& readLocked)
 {
     QString failure;
     {
@@ -149,7 +151,7 @@ QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols)
             // SQLite: the caller's transaction began with the write lock already.
             // PostgreSQL: the row stays locked until the caller's transaction
             // ends, and a second counter waits here and then reads the advanced value.
-            const NextDocNo n = nextDocNo(c, cols, true);
+            const NextDocNo n = nextDocNo(readLocked());
             if (!n.refusal.isEmpty())
                 c.refuse(n.refusal);
             c.exec(QStringLiteral("Update tSys_DocSet Set %1=:next").arg(cols.start),
@@ -166,15 +168,35 @@ QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols)
     return {};
 }
 
+} // namespace
+
+const DocCounterColumns kOrderCounter{QStringLiteral("nSuffixStart"), QStringLiteral("nSuffixLong"),
+                                      QStringLiteral("sEXPrefix"), 0};
+
+QString TakeCounterNumber(db::Connection& c, const DocCounterColumns& cols)
+{
+    return takeCounter(c, cols, [&] { return readCounter(c, cols, true); });
+}
+
 QString PeekCounterNumber(db::Connection& c, const DocCounterColumns& cols)
 {
-    const NextDocNo n = nextDocNo(c, cols, false);
+    const NextDocNo n = nextDocNo(readCounter(c, cols, false));
     if (!n.refusal.isEmpty())
         tellWriteFailure(c, n.refusal);
     return n.docNo;
 }
 
 QString TtSal_RecMast::TakeDocNo() { return TakeCounterNumber(Connection, kOrderCounter); }
+
+QString TtSal_RecMast::TakeDocNo(TtSys_DocSetRec& numbering)
+{
+    return takeCounter(Connection, kOrderCounter, [&]() -> std::optional<DocCounter> {
+        if (!TtSys_DocSet(Connection).LockRow(numbering))
+            return std::nullopt;
+        return DocCounter{numbering.nSuffixStart, numbering.nSuffixLong + kOrderCounter.extraDigits,
+                          numbering.sEXPrefix};
+    });
+}
 
 QString TtSal_RecMast::PeekDocNo() { return PeekCounterNumber(Connection, kOrderCounter); }
 

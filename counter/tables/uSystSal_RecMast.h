@@ -8,6 +8,8 @@
 
 namespace counter {
 
+struct TtSys_DocSetRec;
+
 struct TtSal_RecMastRec {
     QString sDocNo;
     QString sHangNo;
@@ -104,6 +106,10 @@ public:
 
     // Takes the next order number (TakeCounterNumber on the order counter).
     QString TakeDocNo();
+    // The same, handing back the whole numbering row as it was read under
+    // its lock (the tag numbering a new order's garments follow), so that the
+    // save need not read it again.
+    QString TakeDocNo(TtSys_DocSetRec& numbering);
     // The number TakeDocNo would give now; writes nothing. Empty, after the
     // same box, when no number can be made.
     QString PeekDocNo();

@@ -27,6 +27,9 @@ public:
 
     using TableFrame::DeleteRecords;
     using TableFrame::InsertRecord;
+    // The row read again under its lock inside the caller's write
+    // transaction; false when the settings were never saved.
+    bool LockRow(TtSys_DocSetRec& out) { return LockFirst({}, out); }
 
 protected:
     const tables::TableDef<TtSys_DocSetRec>& Def() const override { return Definition(); }

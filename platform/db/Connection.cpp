@@ -169,6 +169,18 @@ Kind kindOf(const QString& sql)
     return Kind::Other;
 }
 
+// Whether a statement can give the server's transaction an id: a write, or
+// a read that locks rows. Others never do.
+bool mayGiveTransactionId(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    for (const QStringView verb : {u"insert", u"update", u"delete"})
+        if (t.startsWith(verb, Qt::CaseInsensitive))
+            return true;
+    return t.contains(u" for update", Qt::CaseInsensitive) || t.contains(u" for share", Qt::CaseInsensitive) ||
+           t.contains(u" for no key update", Qt::CaseInsensitive) || t.contains(u" for key share", Qt::CaseInsensitive);
+}
+
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -268,6 +280,10 @@ public:
     // The values of the statement being sent; libpq has copied them when it
     // returns, so the room serves every statement of the link.
     BoundValues serverValues{true};
+    // The server's id of the open transaction, told with the first of its
+    // statements that gave it one; empty until then. The commit's doubt
+    // needs it, and asking for it on its own would cost a round trip.
+    QString transactionId;
 
     // What every statement goes through first: a lost link, a reopening, the
     // tests' statement hook.
@@ -317,6 +333,7 @@ public:
         dropAll();
         kept.forgetAll();
         server = nullptr;
+        transactionId.clear();
     }
     // The schema changed: prepared texts may no longer fit.
     void schemaChanged()
@@ -577,6 +594,7 @@ void Connection::close()
         }
         cache_->clear();
         cache_->lite = nullptr; // its statements are finalized: the driver may close it
+        watchdog_->linkClosed();
         d.close();
     }
     // Guards of the old link find their transaction gone: they commit nothing.
@@ -615,6 +633,7 @@ void Connection::dropLink()
     }
     cache_->clear();
     cache_->lite = nullptr;
+    watchdog_->linkClosed();
     cache_->db.close();
 }
 
@@ -1220,8 +1239,12 @@ PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const V
         BoundValues& bound = k.serverValues;
         bound.clear();
         bindAll(c, st->names, values, bound);
+        // The transaction's id comes with its first write (or locked read),
+        // in the same round trip.
+        const bool tellId = c.depth_ > 0 && k.transactionId.isEmpty() && mayGiveTransactionId(sql);
         Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
-        PgResult r = PgStatements::run(pg, *st, bound);
+        PgResult r = tellId ? PgStatements::runTellingTransaction(pg, *st, bound, k.transactionId)
+                            : PgStatements::run(pg, *st, bound);
         c.timedOut_ = watched.end();
         if (succeeded(r.get()))
             return r;
@@ -1369,6 +1392,7 @@ void Connection::beginLevel(bool guard)
             settleDoubtBeforeBegin(); // throws with nothing open while it refuses
         failure_.clear();
         commitSubject_.clear();
+        cache_->transactionId.clear();
         exec(dialect_.beginTransaction()); // throws with nothing open on failure
         failed_ = false;
         broken_ = false;
@@ -1387,7 +1411,8 @@ bool Connection::commitLevel(bool guard)
     QString id;
     if (depth_ == 1 && !failed_) {
         try {
-            id = serverTransactionId(*this);
+            // Asked on its own only when no statement of the transaction told it.
+            id = cache_->transactionId.isEmpty() ? serverTransactionId(*this) : cache_->transactionId;
         } catch (const Error&) {
             // failed: rolled back below with its reason
         }

@@ -36,6 +36,18 @@ PG_FUNCTION(char*, PQgetvalue, (const PGresult* res, int tup_num, int field_num)
 PG_FUNCTION(int, PQgetlength, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
 PG_FUNCTION(int, PQgetisnull, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
 PG_FUNCTION(void, PQclear, (PGresult * res), (res))
+PG_FUNCTION(PGresult*, PQmakeEmptyPGresult, (PGconn * conn, ExecStatusType status), (conn, status))
+PG_FUNCTION(int, PQenterPipelineMode, (PGconn * conn), (conn))
+PG_FUNCTION(int, PQexitPipelineMode, (PGconn * conn), (conn))
+PG_FUNCTION(int, PQpipelineSync, (PGconn * conn), (conn))
+PG_FUNCTION(int, PQsendQueryPrepared,
+            (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,
+             const int* paramFormats, int resultFormat),
+            (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+PG_FUNCTION(int, PQsendQueryParams,
+            (PGconn * conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
+             const int* paramLengths, const int* paramFormats, int resultFormat),
+            (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
 PG_FUNCTION(PGresult*, PQgetResult, (PGconn * conn), (conn))
 PG_FUNCTION(int, PQputCopyData, (PGconn * conn, const char* buffer, int nbytes), (conn, buffer, nbytes))
 PG_FUNCTION(int, PQputCopyEnd, (PGconn * conn, const char* errormsg), (conn, errormsg))

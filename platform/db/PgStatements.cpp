@@ -243,20 +243,91 @@ const PgStatements::Statement* PgStatements::prepare(PGconn* pg, const QString& 
     return &byText_.insert_or_assign(sql, std::move(st)).first->second;
 }
 
+namespace {
+
+// The values of a statement as the texts libpq takes (null for a null).
+class ValueTexts {
+public:
+    explicit ValueTexts(const BoundValues& values)
+    {
+        const auto& v = values.values();
+        count_ = int(v.size());
+        if (v.size() > kInline) {
+            many_.resize(v.size());
+            texts_ = many_.data();
+        }
+        for (size_t i = 0; i < v.size(); ++i)
+            texts_[i] = v[i].kind == BoundValues::Kind::Null ? nullptr : values.textOf(v[i]);
+    }
+    ValueTexts(const ValueTexts&) = delete;
+    ValueTexts& operator=(const ValueTexts&) = delete;
+    int count() const { return count_; }
+    const char* const* texts() const { return texts_; }
+
+private:
+    static constexpr size_t kInline = 64;
+    const char* inline_[kInline];
+    std::vector<const char*> many_;
+    const char** texts_ = inline_;
+    int count_ = 0;
+};
+
+// The result of the next query of a pipeline: its first result, with the
+// rest of that query's results (up to the null that ends them) read away.
+// The sync point ends with no null after it.
+PgResult nextInPipeline(PGconn* pg)
+{
+    PgResult first = own(PQgetResult(pg));
+    if (first && PQresultStatus(first.get()) != PGRES_PIPELINE_SYNC)
+        while (PGresult* more = PQgetResult(pg))
+            PQclear(more);
+    return first;
+}
+
+// Leaves pipeline mode, first reading away whatever is left up to the sync
+// point when it was not reached (a link that broke on the way ends it too),
+// so the link goes on as every other statement expects it.
+void leavePipeline(PGconn* pg, bool synced)
+{
+    for (int nulls = 0; !synced && nulls < 2 && PQstatus(pg) == CONNECTION_OK;) {
+        PgResult r = own(PQgetResult(pg));
+        nulls = r ? 0 : nulls + 1;
+        synced = r && PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC;
+    }
+    PQexitPipelineMode(pg);
+}
+
+const char* const kTransactionIdQuery = "select txid_current_if_assigned()";
+
+} // namespace
+
 PgResult PgStatements::run(PGconn* pg, const Statement& st, const BoundValues& values)
 {
-    const auto& v = values.values();
-    constexpr size_t kInline = 64;
-    const char* inlineValues[kInline];
-    std::vector<const char*> many;
-    const char** texts = inlineValues;
-    if (v.size() > kInline) {
-        many.resize(v.size());
-        texts = many.data();
+    const ValueTexts v(values);
+    return own(PQexecPrepared(pg, st.name.c_str(), v.count(), v.texts(), nullptr, nullptr, 0));
+}
+
+PgResult PgStatements::runTellingTransaction(PGconn* pg, const Statement& st, const BoundValues& values,
+                                             QString& transactionId)
+{
+    if (PQenterPipelineMode(pg) != 1)
+        return run(pg, st, values);
+    const ValueTexts v(values);
+    PgResult result, id;
+    bool synced = false;
+    if (PQsendQueryPrepared(pg, st.name.c_str(), v.count(), v.texts(), nullptr, nullptr, 0) == 1 &&
+        PQsendQueryParams(pg, kTransactionIdQuery, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQpipelineSync(pg) == 1) {
+        result = nextInPipeline(pg);
+        id = nextInPipeline(pg);
+        const PgResult sync = nextInPipeline(pg);
+        synced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
     }
-    for (size_t i = 0; i < v.size(); ++i)
-        texts[i] = v[i].kind == BoundValues::Kind::Null ? nullptr : values.textOf(v[i]);
-    return own(PQexecPrepared(pg, st.name.c_str(), int(v.size()), texts, nullptr, nullptr, 0));
+    leavePipeline(pg, synced);
+    if (id && PQresultStatus(id.get()) == PGRES_TUPLES_OK && PQntuples(id.get()) == 1 && !PQgetisnull(id.get(), 0, 0))
+        transactionId = QString::fromLatin1(PQgetvalue(id.get(), 0, 0));
+    // No answer at all: the failure the link holds, as a result.
+    return result ? std::move(result) : own(PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR));
 }
 
 PgResult PgStatements::runOnce(PGconn* pg, const QString& sql) { return own(PQexec(pg, sql.toUtf8().constData())); }

@@ -49,6 +49,11 @@ public:
                              PgResult* failure);
     // Runs a kept statement with its values.
     static PgResult run(pg_conn* pg, const Statement& st, const BoundValues& values);
+    // The same inside a transaction, asking in the same round trip for the
+    // server's id of the transaction (txid_current_if_assigned()), which the
+    // statement may just have given it: transactionId is set when it has one.
+    static PgResult runTellingTransaction(pg_conn* pg, const Statement& st, const BoundValues& values,
+                                          QString& transactionId);
     // Runs a text without values as it stands, not kept.
     static PgResult runOnce(pg_conn* pg, const QString& sql);
 

@@ -26,9 +26,14 @@ void Watchdog::arm(pg_conn* pg, int limitMs, int graceMs)
         return;
     {
         std::lock_guard lock(m_);
-        if (cancel_)
-            PQfreeCancel(cancel_);
-        cancel_ = PQgetCancel(pg);
+        // The handle is the link's: made at its first statement, and again
+        // only for another link or after a cancel took it.
+        if (!cancel_ || cancelFor_ != pg) {
+            if (cancel_)
+                PQfreeCancel(cancel_);
+            cancel_ = PQgetCancel(pg);
+            cancelFor_ = pg;
+        }
         pg_ = pg;
         due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         grace_ = std::chrono::milliseconds(graceMs);
@@ -52,11 +57,16 @@ bool Watchdog::disarm()
     stage_ = Stage::Idle;
     pg_ = nullptr;
     fired_ = false;
-    if (cancel_) {
-        PQfreeCancel(cancel_);
-        cancel_ = nullptr;
-    }
     return fired;
+}
+
+void Watchdog::linkClosed()
+{
+    std::lock_guard lock(m_);
+    if (cancel_)
+        PQfreeCancel(cancel_);
+    cancel_ = nullptr;
+    cancelFor_ = nullptr;
 }
 
 void Watchdog::sendCancel(pg_cancel* cancel)

@@ -33,6 +33,9 @@ public:
     void arm(pg_conn* pg, int limitMs, int graceMs);
     // The statement is over. True when the watchdog had to step in.
     bool disarm();
+    // The link the statements ran on is closed: its cancel handle goes with
+    // it (a new link at the same address gets a handle of its own).
+    void linkClosed();
 
 private:
     enum class Stage { Idle, Armed, Cancelled, Cut };
@@ -46,7 +49,8 @@ private:
     std::condition_variable cv_;
     std::thread thread_;
     pg_conn* pg_ = nullptr;
-    pg_cancel* cancel_ = nullptr;
+    pg_cancel* cancel_ = nullptr; // made once for the link cancelFor_
+    pg_conn* cancelFor_ = nullptr;
     std::chrono::steady_clock::time_point due_;
     std::chrono::milliseconds grace_{0};
     Stage stage_ = Stage::Idle;

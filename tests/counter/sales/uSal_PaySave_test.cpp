@@ -10,6 +10,8 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include "counter/tables/uSystBas_BarcodeSet.h"
+#include "schema/DemoShop.h"
+#include "tests/support/BareOrderSave.h"
 
 #include <QSqlRecord>
 #include <thread>
@@ -177,9 +179,8 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
         FailNthStatement count(dm->adoCnn, 0);
         TSalPaySave s(*dm);
         ASSERT_TRUE(newOrder(s));
-        // and the begin and commit of its own transaction (on the server
-        // with the transaction's id asked before the commit)
-        statements = count.seen() + (GetParam() == db::Engine::PostgreSQL ? 3 : 2);
+        // and the begin and commit of its own transaction
+        statements = count.seen() + 2;
         outer.rollback();
     }
     device.card = cardBefore;
@@ -294,9 +295,8 @@ TEST_P(PaySave, PickupPaymentKeepsTheOrderAndFailsWhole)
         FailNthStatement count(dm->adoCnn, 0);
         TSalPaySave s(*dm);
         ASSERT_TRUE(pay(s));
-        // and the begin and commit of its own transaction (on the server
-        // with the transaction's id asked before the commit)
-        statements = count.seen() + (GetParam() == db::Engine::PostgreSQL ? 3 : 2);
+        // and the begin and commit of its own transaction
+        statements = count.seen() + 2;
         outer.rollback();
     }
     device.card = cardBefore;
@@ -440,6 +440,50 @@ TEST_P(PaySave, ACardReadByItsNumberPaysOnlyAtTheShopThatIssuedIt)
 }
 
 RUN_ON_BOTH_ENGINES(PaySave);
+
+// The statements a new cash order sends, held against the bare transaction
+// that makes the same writes: the save adds only the reads named here, each
+// one round trip, so a statement added to the save shows up in this list.
+class PaySaveStatements : public testsupport::LoggedInShopTest {};
+
+TEST_P(PaySaveStatements, TheBareTransactionAndTheReadsTheSaveNeeds)
+{
+    schema::fillDemoShop(db());
+    dm->PosNo = schema::kDemoPosNo;
+    dm->ShopNo = QString::fromLatin1(schema::kDemoShopNo);
+    dm->OperatorID = QString::fromLatin1(schema::kDemoOperatorId);
+    dm->LoadAllSettings();
+    constexpr int kGarments = 3;
+    const TPayOrder order = testsupport::demoShopOrder(dm->adoCnn, kGarments);
+    const bool server = GetParam() == db::Engine::PostgreSQL;
+    const testsupport::BareOrderSave bare(GetParam());
+    QStringList expected = bare.statements(kGarments);
+    // The clock check before the save, then, inside it, the shift gate (the
+    // server's only) and the hang step, which is read fresh on every use.
+    expected.insert(0, QStringLiteral("select dtYmd from tSal_MoneyBox where nPosNo=:nPosNo"));
+    if (server)
+        expected.insert(2, QStringLiteral("lock table tSal_Record in row share mode"));
+    expected.insert(expected.indexOf(bare.header) + 1, QStringLiteral("Select nHang from tSys_GeneralSet"));
+
+    for (int save = 1; save <= 2; ++save) { // the first with a drawer row to make
+        TSalPaySave s(*dm);
+        testsupport::prepareCashSave(s, order);
+        QStringList sent;
+        dm->adoCnn.setStatementHook([&](const QString& sql) {
+            sent << sql;
+            return QString();
+        });
+        ASSERT_TRUE(s.SaveNewOrder());
+        dm->adoCnn.setStatementHook({});
+        if (save == 1)
+            continue;
+        EXPECT_EQ(sent, expected);
+    }
+    EXPECT_EQ(testsupport::rowsOf(db(), "select sDocNo,nIndexNo from tSal_Payment order by sDocNo"),
+              QStringList({"AA00001|1", "AA00002|1"}));
+}
+
+RUN_ON_BOTH_ENGINES(PaySaveStatements);
 
 // Two counters saving at once on the shop server: distinct order numbers,
 // payment lines and hooks.

@@ -2,6 +2,7 @@
 // the program's layout only reads that number, an older one is brought up to
 // date and keeps the new number, a newer one is left as it is.
 
+#include "counter/backoffice/uSal_ClothesQuery.h"
 #include "counter/tables/uSystGroupRight.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/ShopDb.h"
@@ -61,6 +62,40 @@ TEST_P(ShopLayoutTest, UpgradeRunsOnlyOnAnOlderLayout)
     EXPECT_EQ(schema::shopLayout(db()), schema::kShopLayout + 1);
 }
 
+// A shop made when the orders' date index held the date alone gets it as it
+// is now, carrying the order's number, and the garment query reads the
+// numbers of a period's orders off that index alone.
+TEST_P(ShopLayoutTest, AnOlderShopGetsTheOrdersDateIndexWithTheirNumbers)
+{
+    const auto indexed = [&] {
+        const QString definition = db::Connection::readText(
+            db().scalar(GetParam() == db::Engine::SQLite
+                            ? QStringLiteral("select sql from sqlite_master where name = 'ix_tSal_RecMast_2'")
+                            : QStringLiteral("select indexdef from pg_indexes where schemaname = current_schema() "
+                                             "and indexname = 'ix_tsal_recmast_2'")));
+        return definition.mid(definition.lastIndexOf(u'(')).toLower().remove(u' ');
+    };
+    EXPECT_EQ(indexed(), "(dtymd,sdocno)");
+    db().exec(QStringLiteral("drop index ix_tSal_RecMast_2"));
+    db().exec(QStringLiteral("create index ix_tSal_RecMast_2 on tSal_RecMast (dtYmd)"));
+    db().exec(QStringLiteral("update tSys_Layout set nLayout = 1"));
+    schema::upgradeShopDatabase(db());
+    EXPECT_EQ(indexed(), "(dtymd,sdocno)");
+    EXPECT_EQ(schema::shopLayout(db()), schema::kShopLayout);
+
+    if (GetParam() != db::Engine::SQLite)
+        return;
+    TClothesSearch year;
+    year.start = QDate(2025, 1, 1);
+    year.end = QDate(2025, 12, 31);
+    const TReportQuery q = ClothesQueryPages(year, db().dialect());
+    QStringList plan;
+    db().select(QStringLiteral("explain query plan ") + q.bounds, q.params,
+                [&](const QSqlQuery& row) { plan << row.value(3).toString(); });
+    EXPECT_TRUE(plan.join(u' ').contains(QStringLiteral("COVERING INDEX ix_tSal_RecMast_2")))
+        << plan.join(u' ').toStdString();
+}
+
 RUN_ON_BOTH_ENGINES(ShopLayoutTest);
 
 // A database keeps a number, not its tables: a change of the shop's tables
@@ -80,6 +115,7 @@ TEST(ShopLayout, EveryLayoutHasItsOwnNumber)
     const std::string digest = h.result().toHex().left(16).toStdString();
     const std::map<int, std::string> layouts = {
         {1, "bd36099ef3a74edc"},
+        {2, "1d7d4a3300d677fa"},
     };
     ASSERT_EQ(layouts.count(schema::kShopLayout), 1u);
     EXPECT_EQ(layouts.at(schema::kShopLayout), digest)

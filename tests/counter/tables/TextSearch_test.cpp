@@ -139,6 +139,41 @@ TEST_P(TextSearchTest, FindsWhatALikeScanFinds)
     }
 }
 
+// The first cards in number order that hold a text, as the card lookups read
+// them: those of the plain scan, whether a few cards hold it (read by the
+// rowids the index gives) or more than the index is asked for (the numbers
+// walked in order), with the rows stored in another order than their numbers.
+TEST_P(TextSearchTest, FirstCardsInNumberOrderHoweverManyHoldTheText)
+{
+    const int many = tables::kFirstRowsProbe + 6;
+    for (int i = many; i >= 1; --i)
+        add(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Member %1").arg(i),
+            QStringLiteral("1392468%1").arg(i, 4, 10, QLatin1Char('0')));
+    struct FirstCase {
+        const char* name;
+        QStringList columns;
+        QString text;
+        QString first; // empty: no card holds it
+    };
+    const std::vector<FirstCase> cases{
+        {"every card", kTel, "2468", "M0001"},   {"ten cards", kTel, "2468003", "M0030"},
+        {"one card", kTel, "24680037", "M0037"}, {"another letter case", kName, "member 5", "M0005"},
+        {"no trigram", kTel, "24", "M0001"},     {"no card", kTel, "9999", ""},
+    };
+    counter::TtCst_Card lookup(db());
+    for (const FirstCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const db::Where w = tables::ContainsTextFirstRows(db(), TtCst_Card::Definition().schema, c.columns, c.text);
+        EXPECT_EQ(cards(QStringLiteral("select sCardNo from tCst_Card where ") + w.text +
+                            QStringLiteral(" order by sCardNo") + db().dialect().limit(3),
+                        w.params),
+                  scan(c.columns, c.text).mid(0, 3));
+        counter::TtCst_CardRec found;
+        const bool any = c.columns == kTel ? lookup.FindByTel(c.text, found) : lookup.FindByName(c.text, found);
+        EXPECT_EQ(any ? found.sCardNo : QString(), c.first);
+    }
+}
+
 RUN_ON_BOTH_ENGINES(TextSearchTest);
 
 } // namespace

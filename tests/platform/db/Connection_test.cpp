@@ -264,9 +264,9 @@ TEST_P(ConnectionTest, EveryFailingStatementLeavesNothing)
             return false;
         }
     };
-    // One BEGIN, one COMMIT, and on the server the transaction's id asked before it.
-    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action),
-              GetParam() == Engine::PostgreSQL ? 6 : 5);
+    // One BEGIN and one COMMIT: on the server the transaction's id comes
+    // with its first write.
+    EXPECT_EQ(testsupport::expectAllOrNothing(db(), {QStringLiteral("tT")}, action), 5);
     EXPECT_EQ(count(), 3);
 }
 
