@@ -5,6 +5,9 @@
 # A shop number and a role name as the centre takes them.
 centre_shop_re='^[0-9A-Za-z]{1,10}$'
 centre_role_re='^[a-z_][a-z0-9_]{0,62}$'
+# A shop's card-number prefixes: card numbers that begin with one are that
+# shop's from the start. Letters or digits, 1 to 20 each, separated by commas.
+centre_prefixes_re='^[0-9A-Za-z]{1,20}(,[0-9A-Za-z]{1,20})*$'
 
 # Connections one shop may hold (the role's limit).
 centre_conn_limit=${CENTRE_CONN_LIMIT:-4}

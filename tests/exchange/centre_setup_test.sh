@@ -5,7 +5,8 @@
 # put right (the centre is made), then again with one shop more (only that
 # shop is added); the PgBouncer it wrote started as it stands and reached by
 # a shop over verified TLS only; centre-add-shop keeping max_client_conn; the
-# guard job run from its files.
+# shops' card-number prefixes (each given once); the guard job run from its
+# files.
 #   centre_setup_test.sh SOURCE_DIR CENTRE_DDL
 set -euo pipefail
 src=${1:?source folder}
@@ -36,7 +37,7 @@ as_bouncer() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "
 cleanup() {
   [ -f "$work/out/pgbouncer.pid" ] && kill "$(cat "$work/out/pgbouncer.pid")" 2>/dev/null || true
   psql -X -q -d postgres -c "drop database if exists $CENTRE_DB with (force)" >/dev/null 2>&1 || true
-  for r in ${tag}_a ${tag}_b ${tag}_c ${tag}_d ${CENTRE_DB}_guard; do
+  for r in ${tag}_a ${tag}_b ${tag}_c ${tag}_d ${tag}_e ${CENTRE_DB}_guard; do
     psql -X -q -d postgres -c "drop role if exists $r" >/dev/null 2>&1 || true
   done
   rm -rf "$work"
@@ -58,17 +59,24 @@ password_of() { sed -n 's/^CentrePassword=//p' "out/$1.ini"; }
 no_database() { [ "$(psql -X -At -d postgres -c "select count(*) from pg_database where datname = '$CENTRE_DB'")" = 0 ]; }
 refused() { ! setup; }
 
-# One bad line: the whole list is refused and nothing is made.
-printf '# the shops of the chain\n0001 %s_a\n0002 %s_b\n00-3 %s_c\n' "$tag" "$tag" "$tag" >shops.txt
+prefixes() { # the centre's card-number prefixes, "PREFIX:SHOP,..."
+  psql -X -At -d "$CENTRE_DB" -c "select string_agg(sPrefix || ':' || sShopNo, ',' order by sPrefix) from tCentre_CardPrefix"
+}
+
+# Bad lines: the whole list is refused and nothing is made.
+printf '# the shops of the chain\n0001 %s_a P1,P2\n0002 %s_b\n00-3 %s_c\n0005 %s_e P2\n' \
+  "$tag" "$tag" "$tag" "$tag" >shops.txt
 check "a list with a bad line is refused" refused
 check "the refusal names the bad line" grep -q 'line 4: "00-3"' setup.log
+check "and a card-number prefix listed twice" grep -q 'line 5: card-number prefix P2 is listed twice' setup.log
 check "nothing made: no folder" test ! -e out
 check "nothing made: no database" no_database
 check "nothing made: no role" test "$(psql -X -At -d postgres -c "select count(*) from pg_roles where rolname like '${tag}%'")" = 0
 
 # Put right: the centre is made, every path absolute, the files PgBouncer's.
-sed -i '/^00-3/d' shops.txt
+sed -i '/^00-3/d;/^0005/d' shops.txt
 check "the corrected list makes the centre" setup
+check "the shop's card-number prefixes are the centre's" test "$(prefixes)" = "P1:0001,P2:0001"
 check "folder 0700" test "$(stat -c %a out)" = 700
 check "files 0600" test -z "$(find out -type f ! -name centre-guard ! -perm 600)"
 if [ "$(id -u)" -eq 0 ]; then
@@ -97,8 +105,10 @@ check "not without TLS" bash -c "! PGPASSWORD='$(password_of 0001)' psql -X -At 
 first=$(md5sum out/0001.ini)
 
 # Run again with one shop more: only that shop is added.
-echo "0003 ${tag}_c" >>shops.txt
+echo "0003 ${tag}_c P3" >>shops.txt
+sed -i "s/^0002 ${tag}_b\$/0002 ${tag}_b Q/" shops.txt
 check "a second run succeeds" setup
+check "the new shop's prefix and the one an old shop lacked are added" test "$(prefixes)" = "P1:0001,P2:0001,P3:0003,Q:0002"
 check "the shops there are left as they are" grep -q "shop 0001 (role ${tag}_a) is at the centre already" setup.log
 check "their lines too" test "$(md5sum out/0001.ini)" = "$first"
 check "the new shop is added" test -s out/0003.ini
@@ -112,6 +122,9 @@ check "centre-add-shop adds a shop" bash -c \
 check "max_client_conn from four shops" grep -qx 'max_client_conn = 116' out/pgbouncer.ini
 check "that shop reaches the centre" shop_through_bouncer "${tag}_d" "$(password_of 0004)" 0004
 check "a shop number twice is refused" bash -c "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0004 ${tag}_x 2>/dev/null"
+check "a card-number prefix of another shop is refused" bash -c \
+  "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0005 ${tag}_e P1 2>add.log && grep -q 'prefix P1 is given to shop 0001' add.log"
+check "and nothing of that shop is made" test "$(psql -X -At -d postgres -c "select count(*) from pg_roles where rolname = '${tag}_e'")" = 0
 
 # The guard job as its timer runs it.
 check "the guard job runs from its files" bash -c \
