@@ -54,10 +54,6 @@ struct StepDef {
     const char* orderBy = nullptr;
 };
 
-// Rows a centre transaction carries at most: few enough that the card rows
-// it locks are soon free again, enough that a transaction's own statements
-// are a small part of it.
-constexpr int kBatchRows = 100;
 
 // The range's condition on the step's rows (without "where"): the rows of
 // the days from start up to, not including, the day after end.
@@ -309,7 +305,7 @@ void runStep(Ctx& x, const StepDef& s)
         }
         stamp(r, s.stamp, x.shopNo);
         batch.push_back(i);
-        if (static_cast<int>(batch.size()) == kBatchRows) {
+        if (static_cast<int>(batch.size()) == TUploadRun::kBatchRows) {
             sendBatch(x, s, obj, batch);
             batch.clear();
             if (x.result.stopped)

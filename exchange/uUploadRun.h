@@ -64,6 +64,11 @@ struct UploadResult {
 
 class TUploadRun {
 public:
+    // Rows a centre transaction carries at most: few enough that the card
+    // rows it locks are soon free again, enough that a transaction's own
+    // statements are a small part of it.
+    static constexpr int kBatchRows = 100;
+
     // shop: the shop's database; centre: the centre (directly or through the
     // application server); shopNo: stamped on the rows the shop owns.
     TUploadRun(db::Connection& shop, db::Connection& centre, QString shopNo);
