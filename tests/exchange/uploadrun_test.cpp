@@ -465,7 +465,8 @@ protected:
         UploadResult result;
         Recorder rec;
     };
-    Upload upload(int shop)
+    // hook: called before each statement the upload sends to the centre.
+    Upload upload(int shop, const db::Connection::StatementHook& hook = {})
     {
         Upload u;
         db::Connection link;
@@ -473,6 +474,7 @@ protected:
             ADD_FAILURE() << link.lastError().toStdString();
             return u;
         }
+        link.setStatementHook(hook);
         u.result = TUploadRun(shops[shop]->conn(), link, shopNo(shop)).Run({}, u.rec);
         EXPECT_FALSE(u.result.stopped) << u.result.stopText.toStdString();
         EXPECT_TRUE(u.rec.failures.isEmpty()) << u.rec.failures.join(u'\n').toStdString();
@@ -613,7 +615,8 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
 // in one cycle) and each uploads through the real uploader; after every
 // upload the centre's card is the chip and the sum of its journal. The
 // other shop's movement also arrives when the issuer's later movement
-// reached the centre first, or after it. A movement from a reading of the
+// reached the centre first (also while the other shop's upload is under
+// way), or after it. A movement from a reading of the
 // chip the centre has passed (a copied chip) is refused with its reason and
 // stays unsent.
 TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
@@ -665,6 +668,21 @@ TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
     uploaded(1);
     uploaded(0);
     expectTheChip("the other shop's first");
+    // Both at once: the issuer's upload runs while the other shop's journal
+    // batch is open and about to send its row.
+    move(1, "B8", 2, 30);
+    move(0, "A4", 2, 15);
+    bool interleaved = false;
+    const Upload other = upload(1, [&](const QString& sql) {
+        if (!interleaved && sql.startsWith(QStringLiteral("Insert into tCst_CardExchange"))) {
+            interleaved = true;
+            uploaded(0);
+        }
+        return QString();
+    });
+    ASSERT_TRUE(interleaved);
+    EXPECT_TRUE(other.rec.refused.isEmpty()) << other.rec.refused.join(u'\n').toStdString();
+    expectTheChip("both at once");
 
     // A copy of the chip as it was two movements ago.
     const Chip copied{chip.count - 1, chip.balance + 10 - 15};
