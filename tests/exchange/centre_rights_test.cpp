@@ -122,6 +122,23 @@ protected:
         }
     }
 
+    // The attacked shop straight to PostgreSQL, the attacking one on the path.
+    static void openShops(CentreDb& c, bool throughServer, db::Connection& owner, db::Connection& hostile)
+    {
+        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
+        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
+            << hostile.lastError().toStdString();
+    }
+
+    // Why the centre refused the shop's row, as its owner's list says.
+    static QString refusal(CentreDb& c, const QString& shopNo, const char* rowKey)
+    {
+        return c.admin()
+            .scalar("select sReason from vCentre_Refusal where sShopNo = :s and sRowKey = :k",
+                    {{"s", shopNo}, {"k", QString::fromLatin1(rowKey)}})
+            .toString();
+    }
+
     testsupport::CentreEnv env;
     std::unique_ptr<CentreDb> centre;
     db::Connection shop;
@@ -256,9 +273,9 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
         SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
         testsupport::CentreDb c(env);
         db::Connection owner, hostile;
-        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
-        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
-            << hostile.lastError().toStdString();
+        openShops(c, throughServer, owner, hostile);
+        if (HasFatalFailure())
+            return;
         owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) values(:m,'李娜','110101199001011234','139')",
                    {{"m", member}});
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nValid,dtValidity,"
@@ -343,11 +360,7 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
         EXPECT_EQ(owner.scalar("select cInputCash::float8 || '/' || nExchCount from tCst_Card where sCardNo = 'V1'")
                       .toString(),
                   QStringLiteral("480/2"));
-        EXPECT_TRUE(c.admin()
-                        .scalar("select sReason from vCentre_Refusal where sShopNo = :s and sRowKey = 'A-1'",
-                                {{"s", attacker}})
-                        .toString()
-                        .contains(QStringLiteral("不能再改")));
+        EXPECT_TRUE(refusal(c, attacker, "A-1").contains(QStringLiteral("不能再改")));
     }
 }
 
@@ -426,9 +439,9 @@ TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRow
         SCOPED_TRACE(throughServer ? "through PgBouncer, refusals quiet" : "straight to PostgreSQL");
         testsupport::CentreDb c(env);
         db::Connection owner, hostile;
-        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
-        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
-            << hostile.lastError().toStdString();
+        openShops(c, throughServer, owner, hostile);
+        if (HasFatalFailure())
+            return;
         c.admin().exec("insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('Q2', :s)", {{"s", victim}});
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
                    "values('N2',:s,0,1,1),('C2',:s,1,1,1)",
@@ -500,11 +513,7 @@ TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRow
                    "('V-NEW1',:s,'NEW1',0,70,0,:s)",
                    {{"s", victim}});
         EXPECT_EQ(seen(), QStringLiteral("C2 0002 1 250/2\nN2 0002 1 400/2\nNEW1 0002 1 70/1\nQ2NEXT 0002 1 60/1\n0"));
-        EXPECT_TRUE(c.admin()
-                        .scalar("select sReason from vCentre_Refusal where sShopNo = :s and sRowKey = 'A12'",
-                                {{"s", attacker}})
-                        .toString()
-                        .contains(QStringLiteral("会员卡NEW1由0002店发行")));
+        EXPECT_TRUE(refusal(c, attacker, "A12").contains(QStringLiteral("会员卡NEW1由0002店发行")));
     }
 }
 
