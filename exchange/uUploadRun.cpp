@@ -143,10 +143,21 @@ QString refusalKey(const C& obj, const Rec& r)
     return out.join(u'/');
 }
 
+// What a step's rows are, for the texts that name one ("会员卡交易记录").
+QString rowsNoun(const StepDef& s)
+{
+    QString noun = QString::fromUtf8(s.caption);
+    noun.remove(QStringLiteral("上传"));
+    noun.remove(QStringLiteral("..."));
+    return noun;
+}
+
 // After the centre's commit: the rows it took are marked sent, the ones it
-// refused back to unsent, in one transaction of the shop; then told.
+// refused back to unsent, in one transaction of the shop; then told, a
+// refused row by its key with the centre's reason.
 template <class C>
-void finishBatch(Ctx& x, C& obj, const std::vector<int>& rows, const std::map<QString, QString>& refused)
+void finishBatch(Ctx& x, const StepDef& s, C& obj, const std::vector<int>& rows,
+                 const std::map<QString, QString>& refused)
 {
     auto reasonOf = [&](int i) {
         const auto it = refused.find(refusalKey(obj, obj.Record(i)));
@@ -171,9 +182,10 @@ void finishBatch(Ctx& x, C& obj, const std::vector<int>& rows, const std::map<QS
         x.observer.RowFailed(markFailure);
     for (int i : rows) {
         if (const QString reason = reasonOf(i); !reason.isEmpty()) {
+            const QString told = rowsNoun(s) + refusalKey(obj, obj.Record(i)) + QStringLiteral("：") + reason;
             ++x.result.refused;
-            x.result.refusals << reason;
-            x.observer.RowRefused(reason);
+            x.result.refusals << told;
+            x.observer.RowRefused(told);
         } else {
             ++x.result.sent;
             x.observer.RowDone();
@@ -251,7 +263,7 @@ void sendBatch(Ctx& x, const StepDef& s, C& obj, const std::vector<int>& rows)
         x.observer.RowFailed(single ? failText : QStringLiteral("%1(%2行未上传)").arg(failText).arg(rows.size()));
         return;
     }
-    finishBatch(x, obj, rows, refused);
+    finishBatch(x, s, obj, rows, refused);
 }
 
 template <class C>

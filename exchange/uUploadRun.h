@@ -41,7 +41,7 @@ public:
     virtual void RowDone() {}
     // A row that was not sent (its failure text or the database's text).
     virtual void RowFailed(const QString& text) {}
-    // A row the centre refused, and why; it stays unsent.
+    // A row the centre refused, by its key, and why; it stays unsent.
     virtual void RowRefused(const QString& text) {}
     // A row left unsent on purpose, and why: a card or member without a
     // number (left as it is), this shop's copy of another shop's member
@@ -57,7 +57,7 @@ struct UploadResult {
     int notSent = 0; // marked sent without sending (RowNotSent)
     int failed = 0;
     int refused = 0;      // refused by the centre, kept unsent
-    QStringList refusals; // their reasons, in the order they came
+    QStringList refusals; // each by its key with the reason, in the order they came
     bool stopped = false; // the centre's transaction could not be begun
     QString stopText;
 };

@@ -565,8 +565,8 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
     Upload claim = upload(0);
     EXPECT_EQ(claim.result.refused, 2);
     EXPECT_EQ(claim.rec.refused,
-              QStringList({"卡号B100在0002店的卡号段内，0001店不能发行",
-                           "会员卡B100还不在中心，本店不是它的发卡店(0002)：等发卡店上传这张卡后再接收"}));
+              QStringList({"会员卡B100：卡号B100在0002店的卡号段内，0001店不能发行",
+                           "会员卡交易记录A-B100：会员卡B100还不在中心，本店不是它的发卡店(0002)：等发卡店上传这张卡后再接收"}));
     EXPECT_EQ(TUploadRun::RefusalSummary(claim.result),
               QStringLiteral("本次中心拒收2行：") + claim.rec.refused.join(QStringLiteral("；")));
     EXPECT_EQ(unsentAt(0, "tCst_Card", "sCardNo", "B100"), 1);
@@ -591,7 +591,8 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
     writeMember(1, "M9");
     Upload second = upload(1);
     EXPECT_EQ(second.rec.refused,
-              QStringList({"会员卡Z100已由0001店发行，0002店不能再发行同号的卡", "会员M9已由0001店登记，只有该店能改"}));
+              QStringList({"会员卡Z100：会员卡Z100已由0001店发行，0002店不能再发行同号的卡",
+                           "会员档案记录M9：会员M9已由0001店登记，只有该店能改"}));
     EXPECT_EQ(unsentAt(1, "tCst_Card", "sCardNo", "Z100"), 1);
     EXPECT_EQ(unsentAt(1, "tCst_Customer", "sNo", "M9"), 1);
     EXPECT_EQ(centre->admin().scalar("select sShopNo from tCst_Card where sCardNo = 'Z100'").toString(), a);
@@ -690,7 +691,8 @@ TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
     writeMovement(1, "B7", card, issuer, 2, 15, copied.balance);
     const Upload refused = upload(1);
     ASSERT_EQ(refused.rec.refused.size(), 1);
-    EXPECT_TRUE(refused.rec.refused[0].startsWith(QStringLiteral("会员卡K1由0001店发行：这笔卡交易(-15)接不上中心的记录")))
+    EXPECT_TRUE(refused.rec.refused[0].startsWith(
+        QStringLiteral("会员卡交易记录B7：会员卡K1由0001店发行：这笔卡交易(-15)接不上中心的记录")))
         << refused.rec.refused[0].toStdString();
     EXPECT_EQ(unsentAt(1, "tCst_CardExchange", "sExchID", "B7"), 1);
     expectTheChip("after the copied chip");

@@ -205,7 +205,7 @@ TEST_F(Ostrine, RowsTheCentreRefusesAreCountedWithTheirReasons)
     }
     TfrmUpload& w = open();
     w.sbStart->click();
-    const QString told = QStringLiteral("本次中心拒收1行：卡交易类型77不是门店记的卡交易类型");
+    const QString told = QStringLiteral("本次中心拒收1行：会员卡交易记录X77：卡交易类型77不是门店记的卡交易类型");
     EXPECT_TRUE(memo().contains(told)) << memo().toStdString();
     EXPECT_TRUE(logFile().contains(told)) << logFile().toStdString();
     EXPECT_TRUE(memo().contains(QStringLiteral("上传完毕")));
