@@ -1,9 +1,10 @@
 // What one shop's centre login can do to another shop's rows: every centre
 // table under every kind of statement, the ways around the row rules
 // (temporary tables, other roles, other databases, plain TCP, the server's
-// local socket, large objects), and what a hostile shop does to another
-// shop's cards and members: forged images, a whole table sent again, ID
-// numbers read by a card of its own, a transaction held open. Shop 0001
+// local socket, large objects, advisory locks), and what a hostile shop
+// does to another shop's cards and members: forged images, a whole table
+// sent again, ID numbers read by a card of its own, journal rows that would
+// move or hold its cards, its numbers claimed, a transaction held open. Shop 0001
 // attacks, straight to PostgreSQL and through PgBouncer; shop 0002 and the
 // owner check that nothing of shop 0002 changed.
 
