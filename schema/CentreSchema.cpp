@@ -335,7 +335,8 @@ void addCardMoves(QStringList& s, const exchange::ExchangeTable& journal, const 
     // Another shop's row on a chip card is the chip's continuation when the
     // chip, as that shop or the card's issuer last read it, is past the
     // centre's count and shows the balance the row leaves (or the row's own
-    // balance after, for the earlier rows of several the shop sent at once).
+    // balance after, for the earlier rows of several the shop sent at once);
+    // a return that empties the card ends it, and no reading follows it.
     s << QStringLiteral(
              "create function public.CentreJournalVerdict(sShop text, sCard text, nKind integer, cPay numeric, "
              "cFree numeric, cLeft numeric, sCardShop text, out nMoved integer, out sReason text, "
@@ -382,7 +383,8 @@ void addCardMoves(QStringList& s, const exchange::ExchangeTable& journal, const 
              "sReason := format('会员卡%s是%s店发行的非芯片卡，只有发卡店能记它的卡交易', sCard, coalesce(issuer, '')); "
              "return; "
              "end if; "
-             "if delta <> 0 and not exists (select 1 from %2.tCentre_CardImage w where w.sCardNo = sCard "
+             "if delta <> 0 and not (nKind = 9 and cAfter = 0) "
+             "and not exists (select 1 from %2.tCentre_CardImage w where w.sCardNo = sCard "
              "and w.nExchCount > n and ((w.sShopNo = sShop and (w.cBalance = cAfter or cLeft = cAfter)) "
              "or (w.sShopNo = issuer and w.cBalance = cAfter))) then "
              "sReason := format('会员卡%s由%s店发行：这笔卡交易(%s)接不上中心的记录(第%s次，余额%s)，"

@@ -619,7 +619,7 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
 // reached the centre first (also while the other shop's upload is under
 // way), or after it. A movement from a reading of the
 // chip the centre has passed (a copied chip) is refused with its reason and
-// stays unsent.
+// stays unsent. A return at the other shop empties the card.
 TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
 {
     if (!centre)
@@ -696,6 +696,15 @@ TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
         << refused.rec.refused[0].toStdString();
     EXPECT_EQ(unsentAt(1, "tCst_CardExchange", "sExchID", "B7"), 1);
     expectTheChip("after the copied chip");
+
+    // Returned at the other shop: its row of the card goes, the card is emptied.
+    shops[1]->conn().exec("delete from tCst_CardExchange where sExchID = 'B7'");
+    shops[1]->conn().exec("delete from tCst_Card where sCardNo = :n", {{"n", card}});
+    writeMovement(1, "B9", card, issuer, 9, -chip.balance, 0);
+    uploaded(1);
+    ++chip.count;
+    chip.balance = 0;
+    expectTheChip("returned at the other shop");
 }
 
 } // namespace
