@@ -634,13 +634,14 @@ void addRefusalView(QStringList& s)
 
 // The owner's guard, run every few seconds by the job centre-setup installs
 // (as the guard role, which may run this and nothing else): ends shop
-// sessions that sit in an open transaction, or in one statement, longer than
-// the limits (a shop can lift its own session's limits, not this), and
-// removes large objects shop roles made. Only this database's sessions.
+// sessions that sit idle in an open transaction, or whose transaction is
+// older than the limits, however busy it keeps itself (a shop can lift its
+// own session's limits, not this), and removes large objects shop roles
+// made. Only this database's sessions.
 void addGuard(QStringList& s, const QString& shops)
 {
     s << QStringLiteral(
-             "create function public.CentreGuard(nIdleSeconds integer, nRunSeconds integer) returns text "
+             "create function public.CentreGuard(nIdleSeconds integer, nTransactionSeconds integer) returns text "
              "language plpgsql %1 as $$ "
              "declare ended integer := 0; removed integer := 0; p record; "
              "begin "
@@ -649,8 +650,7 @@ void addGuard(QStringList& s, const QString& shops)
              "and not r.rolsuper and pg_catalog.pg_has_role(r.oid, '%2', 'MEMBER') "
              "and ((a.state like 'idle in transaction%' "
              "and a.state_change < pg_catalog.clock_timestamp() - pg_catalog.make_interval(secs => nIdleSeconds)) "
-             "or (a.state = 'active' "
-             "and a.query_start < pg_catalog.clock_timestamp() - pg_catalog.make_interval(secs => nRunSeconds))) "
+             "or a.xact_start < pg_catalog.clock_timestamp() - pg_catalog.make_interval(secs => nTransactionSeconds)) "
              "loop "
              "if pg_catalog.pg_terminate_backend(p.pid) then ended := ended + 1; end if; "
              "end loop; "

@@ -23,8 +23,8 @@
 // (vCentre_Refusal) and read by the uploader (CentreRefusedNow). ReqDataTrans checks the shop number a
 // shop announces against the role it signed in with. Every function that
 // runs a shop's statement as the owner pins its search path and time limits.
-// CentreGuard, for the owner's job, ends shop sessions that hold a
-// transaction or a statement too long and removes large objects of shops.
+// CentreGuard, for the owner's job, ends shop sessions that sit idle in a
+// transaction or hold one too long and removes large objects of shops.
 
 #include <QStringList>
 

@@ -14,6 +14,20 @@ const QString kPos = QStringLiteral("Pos");
 const QString kLabel = QStringLiteral("Label");
 
 int orDefault(int value, int def) { return value == 0 ? def : value; }
+
+// Loads config.ini. A centre password written there by hand is kept in the
+// clear only until the file is first read, whichever read that is: it is
+// then stored protected, in a file only the owner reads.
+void loadProtected(TIniDocument& ini, const QString& folder, const QString& fileName)
+{
+    ini.Load(fileName);
+    const QString stored = ini.ReadString(kCenter, QStringLiteral("Password"), QString());
+    QString protectedPassword;
+    if (!stored.isEmpty() && !secret::IsProtected(stored) && secret::Protect(folder, stored, &protectedPassword)) {
+        ini.WriteString(kCenter, QStringLiteral("Password"), protectedPassword);
+        ini.Save(fileName, 0600);
+    }
+}
 } // namespace
 
 TConfig::TConfig(const QString& folder) : folder_(folder)
@@ -27,7 +41,7 @@ QString TConfig::FileName() const { return folder_ + QStringLiteral("config.ini"
 void TConfig::ReadConfig(TConfigRec& r) const
 {
     TIniDocument ini;
-    ini.Load(FileName());
+    loadProtected(ini, folder_, FileName());
     auto str = [&](const QString& s, const char* k) { return ini.ReadString(s, QString::fromLatin1(k), QString()); };
     auto num = [&](const QString& s, const char* k) { return ini.ReadInteger(s, QString::fromLatin1(k), 0); };
     r.DataSource = str(kMs, "Data Source");
@@ -36,16 +50,8 @@ void TConfig::ReadConfig(TConfigRec& r) const
     r.DatabaseName = str(kMs, "DatabaseName");
     r.CenterDataSource = str(kCenter, "Data Source");
     r.CenterUserID = str(kCenter, "User ID");
-    const QString stored = str(kCenter, "Password");
     QString plain;
-    r.CenterPassword = secret::Unprotect(folder_, stored, &plain) ? plain : QString();
-    // A password written by hand is kept in the clear only until it is first
-    // read: then it is stored protected, in a file only the owner reads.
-    QString protectedPassword;
-    if (!stored.isEmpty() && !secret::IsProtected(stored) && secret::Protect(folder_, plain, &protectedPassword)) {
-        ini.WriteString(kCenter, QStringLiteral("Password"), protectedPassword);
-        ini.Save(FileName(), 0600);
-    }
+    r.CenterPassword = secret::Unprotect(folder_, str(kCenter, "Password"), &plain) ? plain : QString();
     r.CenterDatabaseName = str(kCenter, "DatabaseName");
     r.PosNo = num(kPos, "PosNo");
     r.Company = str(kPos, "Company");
@@ -76,7 +82,12 @@ void TConfig::ReadConfig(TConfigRec& r) const
     r.LabelE = orDefault(num(kLabel, "LabelE"), 260);
 }
 
-int TConfig::ReadInterval() const { return TIniFile(FileName()).ReadInteger(kPos, QStringLiteral("Interval"), 10); }
+int TConfig::ReadInterval() const
+{
+    TIniDocument ini;
+    loadProtected(ini, folder_, FileName());
+    return ini.ReadInteger(kPos, QStringLiteral("Interval"), 10);
+}
 
 bool TConfig::WriteConfig(const TConfigRec& r) const
 {

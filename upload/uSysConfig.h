@@ -33,8 +33,8 @@ public:
     const QString& Folder() const { return folder_; }
     QString FileName() const;
 
-    // A centre password found in the clear is written back protected (the
-    // file then readable by its owner only).
+    // Either read writes a centre password found in the clear back
+    // protected (the file then readable by its owner only).
     void ReadConfig(TConfigRec& rec) const;
     int ReadInterval() const;
     // False when the file could not be written (it is then left as it was).

@@ -193,6 +193,10 @@ TfrmUpload::TfrmUpload(TdmDatabase& dm, QString autostartDir, QWidget* parent)
             NShowFormClick();
     });
 
+    // The settings are read before anything that may stop the start: a
+    // centre password written into config.ini by hand is stored protected
+    // at this first read.
+    applyInterval();
     if (!OpenLocalDatabase())
         ui::showMessage(QStringLiteral("找不到门店数据库 %1").arg(dm_.ShopFile()), this);
     LoadUploadSettings();

@@ -18,6 +18,7 @@
 #include "exchange/uSystSal_RecMast1.h"
 #include "platform/ini/IniFile.h"
 #include "platform/secret/Secret.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,6 +84,44 @@ TEST(OstrineConfig, KeepsOtherKeysProtectsThePasswordAndReadsDefaults)
     config.ReadConfig(back);
     EXPECT_EQ(back.CenterPassword, QStringLiteral("S3cret-centre"));
     EXPECT_EQ(config.ReadInterval(), 0);
+}
+
+// A start that stops at its first box (here: no shop file) has already
+// stored a centre password written by hand protected, owner only.
+TEST(OstrineConfig, AHandWrittenPasswordIsProtectedBeforeTheStartCanStop)
+{
+    struct FirstBox final : ui::DialogSeam {
+        QString config, text, content; // the file, and the first box's text and the file as it was then
+        QFile::Permissions mode;
+        ui::Answer message(QWidget*, const QString&, const QString& shown, ui::Buttons, ui::Icon) override
+        {
+            if (text.isEmpty()) {
+                text = shown;
+                mode = QFile::permissions(config);
+                content = readAll(config);
+            }
+            return ui::Answer::Ok;
+        }
+        int execModal(QDialog&) override { return QDialog::Rejected; }
+        QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+        QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    } box;
+    QTemporaryDir dir, autostart;
+    TdmDatabase dm(dir.path());
+    box.config = TConfig(dir.path()).FileName();
+    TIniFile(box.config).WriteString("CENTER", "Password", "plain-by-hand");
+    ASSERT_TRUE(QFile::setPermissions(box.config, QFile::permissions(box.config) | QFile::ReadOther));
+    ui::installDialogs(&box);
+    {
+        TfrmUpload window(dm, autostart.path());
+    }
+    ui::installDialogs(nullptr);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("找不到门店数据库"))) << box.text.toStdString();
+    EXPECT_FALSE(box.content.contains(QStringLiteral("plain-by-hand"))) << box.content.toStdString();
+    EXPECT_FALSE(box.mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    TConfigRec rec;
+    TConfig(dir.path()).ReadConfig(rec);
+    EXPECT_EQ(rec.CenterPassword, QStringLiteral("plain-by-hand"));
 }
 
 TEST(OstrineAutostart, WrittenOnceKeptAsItIsAndTurnedOffForGood)
