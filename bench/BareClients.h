@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,11 @@ public:
     virtual int run(const QString& sql, const db::Params& params, int rows = -1,
                     std::vector<std::string>* firstColumn = nullptr) = 0;
     virtual void exec(const char* sql) = 0;
+    // The statement's parameter names in the order change() takes its values.
+    virtual const std::vector<QString>& names(const QString& sql) = 0;
+    // Runs the statement (prepared once per text) with its values in that
+    // order, each as text (nullptr binds NULL); returns the rows it changed.
+    virtual int change(const QString& sql, const std::vector<const char*>& values) = 0;
 };
 
 class BareSqlite : public BareClient {
@@ -104,14 +110,7 @@ public:
     int run(const QString& sql, const db::Params& params, int rows,
             std::vector<std::string>* firstColumn = nullptr) override
     {
-        auto it = cache_.find(sql);
-        if (it == cache_.end()) {
-            Statement st = positional(sql, false);
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db_, st.sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-                die(std::string("prepare: ") + sqlite3_errmsg(db_));
-            it = cache_.emplace(sql, std::make_pair(st.names, s)).first;
-        }
+        const auto it = prepared(sql);
         sqlite3_stmt* s = it->second.second;
         const auto& names = it->second.first;
         std::vector<std::string> values;
@@ -133,10 +132,52 @@ public:
         return n;
     }
     void exec(const char* sql) override { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    const std::vector<QString>& names(const QString& sql) override { return prepared(sql)->second.first; }
+    int change(const QString& sql, const std::vector<const char*>& values) override
+    {
+        sqlite3_stmt* s = prepared(sql)->second.second;
+        for (size_t k = 0; k < values.size(); ++k)
+            sqlite3_bind_text(s, static_cast<int>(k + 1), values[k], -1, SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            die(std::string("sqlite3_step: ") + sqlite3_errmsg(db_));
+        return sqlite3_changes(db_);
+    }
+    // The rows of a select without parameters, every column as text.
+    std::vector<std::vector<std::optional<std::string>>> fetch(const QString& sql)
+    {
+        sqlite3_stmt* s = prepared(sql)->second.second;
+        std::vector<std::vector<std::optional<std::string>>> out;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            std::vector<std::optional<std::string>> row;
+            for (int k = 0; k < sqlite3_column_count(s); ++k) {
+                const unsigned char* t = sqlite3_column_text(s, k);
+                row.push_back(t ? std::optional<std::string>(reinterpret_cast<const char*>(t)) : std::nullopt);
+            }
+            out.push_back(std::move(row));
+        }
+        sqlite3_reset(s);
+        return out;
+    }
 
 private:
+    using Cache = std::map<QString, std::pair<std::vector<QString>, sqlite3_stmt*>>;
+    Cache::iterator prepared(const QString& sql)
+    {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            Statement st = positional(sql, false);
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db_, st.sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+                die(std::string("prepare: ") + sqlite3_errmsg(db_));
+            it = cache_.emplace(sql, std::make_pair(st.names, s)).first;
+        }
+        return it;
+    }
+
     sqlite3* db_ = nullptr;
-    std::map<QString, std::pair<std::vector<QString>, sqlite3_stmt*>> cache_;
+    Cache cache_;
 };
 
 class BarePostgres : public BareClient {
@@ -152,16 +193,7 @@ public:
     int run(const QString& sql, const db::Params& params, int rows,
             std::vector<std::string>* firstColumn = nullptr) override
     {
-        auto it = cache_.find(sql);
-        if (it == cache_.end()) {
-            Statement st = positional(sql, true);
-            const std::string name = "s" + std::to_string(cache_.size());
-            PGresult* r = PQprepare(conn_, name.c_str(), st.sql.toUtf8().constData(), 0, nullptr);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                die(std::string("PQprepare: ") + PQerrorMessage(conn_));
-            PQclear(r);
-            it = cache_.emplace(sql, std::make_pair(st.names, name)).first;
-        }
+        const auto it = prepared(sql);
         const auto& names = it->second.first;
         std::vector<std::string> values;
         std::vector<const char*> ptrs;
@@ -191,10 +223,38 @@ public:
         PGresult* r = PQexec(conn_, sql);
         PQclear(r);
     }
+    const std::vector<QString>& names(const QString& sql) override { return prepared(sql)->second.first; }
+    int change(const QString& sql, const std::vector<const char*>& values) override
+    {
+        PGresult* r = PQexecPrepared(conn_, prepared(sql)->second.second.c_str(), static_cast<int>(values.size()),
+                                     values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            die(std::string("PQexecPrepared: ") + PQerrorMessage(conn_));
+        const int n = std::atoi(PQcmdTuples(r));
+        PQclear(r);
+        return n;
+    }
 
 private:
+    using Cache = std::map<QString, std::pair<std::vector<QString>, std::string>>;
+    Cache::iterator prepared(const QString& sql)
+    {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            Statement st = positional(sql, true);
+            const std::string name = "s" + std::to_string(cache_.size());
+            PGresult* r = PQprepare(conn_, name.c_str(), st.sql.toUtf8().constData(), 0, nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                die(std::string("PQprepare: ") + PQerrorMessage(conn_));
+            PQclear(r);
+            it = cache_.emplace(sql, std::make_pair(st.names, name)).first;
+        }
+        return it;
+    }
+
     PGconn* conn_ = nullptr;
-    std::map<QString, std::pair<std::vector<QString>, std::string>> cache_;
+    Cache cache_;
 };
 
 } // namespace bench

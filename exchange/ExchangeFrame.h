@@ -210,6 +210,7 @@ protected:
     {
         return write([&] { c.exec(Def().texts.insert, bindRecord(r)); });
     }
+    int sendOn(db::Connection& c, const Rec& r) { return c.exec(Def().texts.insert, bindRecord(r)); }
 
     bool updateOn(db::Connection& c, const Rec& r, const db::Where& where)
     {
@@ -312,6 +313,10 @@ public:
         return this->updateOn(server, r, where);
     }
     bool InsertRecordRemote(const Rec& r, db::Connection& server) { return this->insertOn(server, r); }
+    // The insert as the upload sends it inside its own transaction: the rows
+    // the centre took (0 for a row it refused, and for a row it had already,
+    // which it updates); failures pass db::Error on, without a box.
+    int SendRecordRemote(const Rec& r, db::Connection& server) { return this->sendOn(server, r); }
     bool RecordExistsRemote(const QVariantList& key, db::Connection& server) { return this->existsOn(server, key); }
     // Marks the shop's row sent; the values in the mark key's order.
     bool SetUploaded(const QVariantList& markKey)

@@ -1,4 +1,5 @@
 #include "exchange/uUploadRun.h"
+#include "exchange/CentreRules.h"
 #include "exchange/uUploadLock.h"
 
 #include "exchange/uSystCst_Card1.h"
@@ -19,6 +20,10 @@
 #include "exchange/uSystSal_ServicePlus1.h"
 #include "exchange/uSystSal_TicketSale1.h"
 #include "platform/db/Connection.h"
+
+#include <QSqlQuery>
+#include <map>
+#include <vector>
 
 namespace exchange {
 
@@ -43,7 +48,12 @@ struct StepDef {
     RangeBy rangeBy;
     Stamp stamp;
     void (*run)(Ctx&, const StepDef&);
+    // The order the rows go in (nullptr: as loaded): cards and card journal
+    // rows by card, so that every uploader takes the centre's card locks in
+    // one order, and a card's rows in the order they were made.
+    const char* orderBy = nullptr;
 };
+
 
 // The range's condition on the step's rows (without "where"): the rows of
 // the days from start up to, not including, the day after end.
@@ -98,23 +108,162 @@ void stamp(Rec& r, Stamp s, const QString& shopNo)
     }
 }
 
-// Why the centre already has what the row would bring, for a card whose
-// exchange count the centre has reached (the card stays as the centre has
-// it and the row is marked sent); empty when the row is to be sent.
-template <class C, class Rec>
-QString alreadyAtCentre(C& obj, const Rec& r, db::Connection& centre)
+// This shop's copy of a member another shop registered (a member the
+// counter added with that shop's card): only the member's own shop sends
+// it, so the copy is not sent and is marked sent; empty for a row to send.
+template <class Rec>
+QString notOursText(const Rec& r, const QString& shopNo)
 {
-    if constexpr (std::is_same_v<C, TtCst_Card>) {
-        const int count = obj.GetExchCountRemote(r.sCardNo, centre);
-        if (count != -1 && count == r.nExchCount)
-            return QStringLiteral("会员卡%1未上传：中心的交易次数与本店相同(%2次)").arg(r.sCardNo).arg(count);
-        if (count != -1 && count > r.nExchCount)
-            return QStringLiteral("会员卡%1未上传：中心的交易次数(%2次)多于本店(%3次)")
-                .arg(r.sCardNo)
-                .arg(count)
-                .arg(r.nExchCount);
+    if constexpr (std::is_same_v<Rec, TtCst_CustomerRec>) {
+        const QString owner = MemberNumberShop(r.sNo);
+        if (!owner.isEmpty() && owner != shopNo)
+            return QStringLiteral("会员%1是%2店的会员，本店的副本不上传").arg(r.sNo, owner);
     }
     return {};
+}
+
+// The tables whose rows the centre may refuse: cards, members and the card
+// journal; the rows of the others are the sending shop's own.
+template <class C>
+constexpr bool mayBeRefused()
+{
+    return std::is_same_v<C, TtCst_Card> || std::is_same_v<C, TtCst_Customer> || std::is_same_v<C, TtCst_CardExchange>;
+}
+
+// The row as the centre names a refused one: its key without the shop.
+template <class C, class Rec>
+QString refusalKey(const C& obj, const Rec& r)
+{
+    const QStringList& key = C::Definition().key;
+    const QVariantList values = obj.KeyOf(r);
+    QStringList out;
+    for (qsizetype i = 0; i < key.size(); ++i)
+        if (key[i].compare(QLatin1String("sShopNo"), Qt::CaseInsensitive) != 0)
+            out << values[i].toString();
+    return out.join(u'/');
+}
+
+// What a step's rows are, for the texts that name one ("会员卡交易记录").
+QString rowsNoun(const StepDef& s)
+{
+    QString noun = QString::fromUtf8(s.caption);
+    noun.remove(QStringLiteral("上传"));
+    noun.remove(QStringLiteral("..."));
+    return noun;
+}
+
+// After the centre's commit: the rows it took are marked sent, the ones it
+// refused back to unsent, in one transaction of the shop; then told, a
+// refused row by its key with the centre's reason.
+template <class C>
+void finishBatch(Ctx& x, const StepDef& s, C& obj, const std::vector<int>& rows,
+                 const std::map<QString, QString>& refused)
+{
+    auto reasonOf = [&](int i) {
+        const auto it = refused.find(refusalKey(obj, obj.Record(i)));
+        return it == refused.end() ? QString() : it->second;
+    };
+    QString markFailure;
+    try {
+        db::Transaction tx(x.shop);
+        for (int i : rows) {
+            const QVariantList markKey = obj.MarkKeyOf(obj.Record(i));
+            if (reasonOf(i).isEmpty())
+                obj.MarkSentIfUnchanged(markKey);
+            else
+                obj.UnmarkSending(markKey);
+        }
+        if (!tx.commit())
+            markFailure = tx.failure();
+    } catch (const db::Error& e) {
+        markFailure = e.text(); // the rows stay marked as being sent: the next run sends them again
+    }
+    if (!markFailure.isEmpty())
+        x.observer.RowFailed(markFailure);
+    for (int i : rows) {
+        if (const QString reason = reasonOf(i); !reason.isEmpty()) {
+            const QString told = rowsNoun(s) + refusalKey(obj, obj.Record(i)) + QStringLiteral("：") + reason;
+            ++x.result.refused;
+            x.result.refusals << told;
+            x.observer.RowRefused(told);
+        } else {
+            ++x.result.sent;
+            x.observer.RowDone();
+        }
+    }
+}
+
+template <class C>
+void unmarkRows(C& obj, const std::vector<int>& rows)
+{
+    for (int i : rows) {
+        try {
+            obj.UnmarkSending(obj.MarkKeyOf(obj.Record(i)));
+        } catch (const db::Error&) {
+            // still marked as being sent: the next run sends it again
+        }
+    }
+}
+
+// One centre transaction for the rows: each sent, the reasons of the ones
+// the centre refused read, then the commit. A batch the centre cannot take
+// as a whole goes again row by row; a single row that fails is told with
+// the step's failure text after the database's text in the "数据信息" box.
+template <class C>
+void sendBatch(Ctx& x, const StepDef& s, C& obj, const std::vector<int>& rows)
+{
+    const bool single = rows.size() == 1;
+    std::map<QString, QString> refused;
+    QString failText;
+    bool rowByRow = false;
+    try {
+        db::Transaction tx(x.centre); // a centre that cannot begin ends the run
+        try {
+            x.centre.exec(QuietRefusalsStatement());
+            bool untaken = false;
+            for (int i : rows) {
+                untaken = obj.SendRecordRemote(obj.Record(i), x.centre) == 0 || untaken;
+                x.observer.RowSending();
+            }
+            if constexpr (mayBeRefused<C>()) {
+                const QString& table = C::Definition().schema.table;
+                if (untaken)
+                    x.centre.select(QString::fromLatin1(kRefusedNow), {}, [&](const QSqlQuery& q) {
+                        if (q.value(0).toString().compare(table, Qt::CaseInsensitive) == 0)
+                            refused[q.value(1).toString()] = q.value(2).toString();
+                    });
+            }
+            if (!tx.commit())
+                failText = tx.failure().isEmpty() ? QStringLiteral("中心数据库提交失败") : tx.failure();
+        } catch (const db::Error& e) {
+            if (single) {
+                tables::showWriteFailure(e.text());
+                failText = QString::fromUtf8(s.failure);
+            } else {
+                rowByRow = true;
+            }
+        }
+    } catch (const db::Error& e) {
+        unmarkRows(obj, rows);
+        x.result.stopped = true;
+        x.result.stopText = e.text();
+        return;
+    }
+    if (rowByRow) {
+        for (int i : rows) {
+            sendBatch(x, s, obj, {i});
+            if (x.result.stopped)
+                return;
+        }
+        return;
+    }
+    if (!failText.isEmpty()) {
+        unmarkRows(obj, rows);
+        x.result.failed += static_cast<int>(rows.size());
+        x.observer.RowFailed(single ? failText : QStringLiteral("%1(%2行未上传)").arg(failText).arg(rows.size()));
+        return;
+    }
+    finishBatch(x, s, obj, rows, refused);
 }
 
 template <class C>
@@ -130,6 +279,8 @@ void runStep(Ctx& x, const StepDef& s)
     db::Where toLoad(QStringLiteral(" where nUpLoad = 2"));
     if (range)
         toLoad = db::Where(QStringLiteral(" where nUpLoad = 2 and ") + rangeText(s), rangeParams(x.choice));
+    if (s.orderBy)
+        toLoad.text += QStringLiteral(" order by ") + QLatin1String(s.orderBy);
     try {
         if (!shopHasTable(x.shop, C::Definition().schema.table)) {
             x.observer.RowsLoaded(0);
@@ -142,73 +293,46 @@ void runStep(Ctx& x, const StepDef& s)
         return;
     }
     x.observer.RowsLoaded(obj.Count());
-    const QString failure = QString::fromUtf8(s.failure);
-    auto unmark = [&](const QVariantList& key) {
-        try {
-            obj.UnmarkSending(key);
-        } catch (const db::Error&) {
-            // still marked as being sent: the next run sends it again
-        }
-    };
+    std::vector<int> batch;
     for (int i = 0; i < obj.Count(); ++i) {
         auto& r = obj.Record(i);
         const QVariantList markKey = obj.MarkKeyOf(r);
         if constexpr (requires { r.nUpLoad; })
             r.nUpLoad = 0; // as the counter left it; 2 is the upload's own mark
         if (const QString empty = emptyKeyText(r); !empty.isEmpty()) {
-            unmark(markKey);
+            unmarkRows(obj, {i});
             x.observer.RowNotSent(empty);
             continue;
         }
-        stamp(r, s.stamp, x.shopNo);
-
-        QString failText, notSentText;
-        try {
-            db::Transaction tx(x.centre); // a centre that cannot begin ends the run
+        if (const QString notOurs = notOursText(r, x.shopNo); !notOurs.isEmpty()) {
             try {
-                notSentText = alreadyAtCentre(obj, r, x.centre);
-                // The centre turns the insert of a row it has already into
-                // an update of that row (the shops hold no update right).
-                if (notSentText.isEmpty() && !obj.InsertRecordRemote(r, x.centre))
-                    failText = failure;
-                else if (!tx.commit())
-                    failText = QStringLiteral("中心数据库提交失败");
+                obj.MarkSentIfUnchanged(markKey);
             } catch (const db::Error& e) {
-                failText = e.text();
+                x.observer.RowFailed(e.text());
             }
-        } catch (const db::Error& e) {
-            unmark(markKey);
-            x.result.stopped = true;
-            x.result.stopText = e.text();
-            return;
-        }
-        if (!failText.isEmpty()) {
-            unmark(markKey);
-            ++x.result.failed;
-            x.observer.RowFailed(failText);
+            ++x.result.notSent;
+            x.observer.RowNotSent(notOurs);
+            x.observer.RowDone();
             continue;
         }
-        // The centre has the row: only now is it marked sent. When this
-        // fails the row is sent again next time, as an update.
-        try {
-            obj.MarkSentIfUnchanged(markKey);
-        } catch (const db::Error& e) {
-            x.observer.RowFailed(e.text());
+        stamp(r, s.stamp, x.shopNo);
+        batch.push_back(i);
+        if (static_cast<int>(batch.size()) == TUploadRun::kBatchRows) {
+            sendBatch(x, s, obj, batch);
+            batch.clear();
+            if (x.result.stopped)
+                return;
         }
-        if (notSentText.isEmpty()) {
-            ++x.result.sent;
-        } else {
-            ++x.result.notSent;
-            x.observer.RowNotSent(notSentText);
-        }
-        x.observer.RowDone();
     }
+    if (!batch.empty())
+        sendBatch(x, s, obj, batch);
 }
 
 // clang-format off
 const StepDef kSteps[] = {
-    {"上传会员卡...", "上传会员卡失败", "dtRegDate", RangeBy::Own, Stamp::WhenEmpty, runStep<TtCst_Card>},
-    {"上传会员卡交易记录...", "上传卡交易记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CardExchange>},
+    {"上传会员卡...", "上传会员卡失败", "dtRegDate", RangeBy::Own, Stamp::WhenEmpty, runStep<TtCst_Card>, "sCardNo"},
+    {"上传会员卡交易记录...", "上传卡交易记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CardExchange>,
+     "sCardNo, dtYmd, sExchID"},
     {"上传清卡记录...", "上传卡清空记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_ClearCard>},
     {"上传积分兑换记录...", "上传积分兑换记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CstValueProc>},
     {"上传会员档案记录...", "上传会员档案失败", "dtRegDate", RangeBy::Own, Stamp::None, runStep<TtCst_Customer>},
@@ -245,6 +369,17 @@ QStringList TUploadRun::Captions(bool withServicePlus)
 }
 
 QString TUploadRun::DoneCaption() { return QStringLiteral("上传完毕"); }
+
+QString TUploadRun::RefusalSummary(const UploadResult& r)
+{
+    if (r.refused == 0)
+        return {};
+    constexpr int kShown = 3;
+    return QStringLiteral("本次中心拒收%1行：%2%3")
+        .arg(r.refused)
+        .arg(r.refusals.mid(0, kShown).join(QStringLiteral("；")))
+        .arg(r.refusals.size() > kShown ? QStringLiteral("等") : QString());
+}
 
 UploadResult TUploadRun::Run(const UploadChoice& choice, UploadObserver& observer, bool withServicePlus)
 {

@@ -11,11 +11,16 @@
 // outside them; texts longer than the shop's own columns are refused.
 //
 // The shared member cards and members are reached through views. A card's
-// money (balances, sums, count) moves only with the card journal rows each
-// shop sends for its own movements; who the card is, only its issuing shop
-// changes. A member belongs to the shop that registered it, which alone
-// changes it; personal columns (ID number, card password hash) show to the
-// card's or the member's own shop only. ReqDataTrans checks the shop number a
+// money (balances, sums, count) moves only with the card journal rows the
+// shops send, each taken only as a movement its sender can have made (known
+// kind, the kind's sign, within the chain's bounds, on a card the sender may
+// move); who the card is, only its issuing shop changes. A card or member
+// number belongs to the shop its prefix or form names, else to the first
+// sender; nobody else takes it. A member belongs to the shop that registered
+// it, which alone changes it; personal columns (ID number, card password
+// hash) show to the card's or the member's own shop only. A row the centre
+// does not take is refused alone with its reason, kept for the owner
+// (vCentre_Refusal) and read by the uploader (CentreRefusedNow). ReqDataTrans checks the shop number a
 // shop announces against the role it signed in with. Every function that
 // runs a shop's statement as the owner pins its search path and time limits.
 // CentreGuard, for the owner's job, ends shop sessions that sit idle in a
@@ -33,6 +38,20 @@ inline constexpr const char* kShopGroupRole = "centre_shop";
 // The group of the owner's guard job's login: it may connect and run
 // CentreGuard, and nothing else.
 inline constexpr const char* kGuardRole = "centre_guard";
+
+// The chain's settings (tCentre_Setting) that bound the card journal, and
+// their defaults, which a real shop never meets: the most one journal row
+// moves, and the most a card holds (it never holds less than 0). The owner
+// sets them; none is taken above kLimitCeiling, so a card's sums always fit
+// their columns.
+inline constexpr const char* kCardRowLimit = "CardRowLimit";
+inline constexpr int kDefaultCardRowLimit = 100000;
+inline constexpr const char* kCardBalanceLimit = "CardBalanceLimit";
+inline constexpr int kDefaultCardBalanceLimit = 1000000;
+inline constexpr qint64 kLimitCeiling = 1000000000000;
+// The class of the transaction locks a card number is taken under while
+// its card arrives.
+inline constexpr int kCardNoLockClass = 20550;
 
 // The statements that make a new centre database (PostgreSQL). The group
 // role and the guard role must exist already: roles belong to the server,

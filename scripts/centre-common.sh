@@ -5,6 +5,9 @@
 
 # A role name as the centre takes it.
 centre_role_re='^[a-z_][a-z0-9_]{0,62}$'
+# A shop's card-number prefixes: card numbers that begin with one are that
+# shop's from the start. Letters or digits, 1 to 20 each, separated by commas.
+centre_prefixes_re='^[0-9A-Za-z]{1,20}(,[0-9A-Za-z]{1,20})*$'
 
 # Connections one shop may hold (the role's limit).
 centre_conn_limit=${CENTRE_CONN_LIMIT:-4}
@@ -64,20 +67,21 @@ centre_passwords() {
   head -c $((18 * $1)) /dev/urandom | base64 -w 24 | tr '+/' '57'
 }
 
-# One shop for centre_add_shops (SHOPNO ROLE PASSWORD): a line of COPY's
-# text form, the password escaped.
+# One shop for centre_add_shops (SHOPNO ROLE PASSWORD [PREFIXES]): a line of
+# COPY's text form, the password escaped; PREFIXES as centre_prefixes_re.
 centre_shop_row() {
   local pw=${3//\\/\\\\}
   pw=${pw//$'\t'/\\t}
   pw=${pw//$'\n'/\\n}
   pw=${pw//$'\r'/\\r}
-  printf '%s\t%s\t%s\n' "$1" "$2" "$pw"
+  printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$pw" "${4:-}"
 }
 
 # Adds the shops read from stdin (lines of centre_shop_row) to the centre
 # PGDATABASE names, as its owner, in one transaction of one session, all or
 # none: each shop's login role, a member of centre_shop with its connection
-# limit and the limits it starts under, and its row in tCentre_ShopRole. The
+# limit and the limits it starts under, its row in tCentre_ShopRole and its
+# card-number prefixes (a prefix the centre gives already fails them all). The
 # time limits a shop can lift for itself (PgBouncer and the guard bound
 # them); temp_file_limit it cannot.
 centre_add_shops() {
@@ -88,7 +92,7 @@ set log_statement = 'none';
 set log_min_duration_statement = -1;
 set log_min_error_statement = 'panic';
 begin;
-create temporary table centre_new_shop (shop text, role text, pw text) on commit drop;
+create temporary table centre_new_shop (shop text, role text, pw text, prefixes text) on commit drop;
 copy centre_new_shop from stdin;
 SQL
     cat
@@ -102,6 +106,8 @@ select format('alter role %I set %I = %L', n.role, s.name, s.value)
     ('statement_timeout', '60s'), ('temp_file_limit', :'temp_limit')) s(name, value)
 \gexec
 insert into public.tCentre_ShopRole(sRoleName, sShopNo) select role, shop from centre_new_shop;
+insert into public.tCentre_CardPrefix(sPrefix, sShopNo)
+  select distinct unnest(string_to_array(prefixes, ',')), shop from centre_new_shop;
 commit;
 SQL
   } | psql -X -q -At -v ON_ERROR_STOP=1 -v lim="$centre_conn_limit" -v temp_limit="$centre_temp_file_limit" >/dev/null

@@ -89,6 +89,7 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
         w.pb1->setValue(0);
         pump();
     }
+    void RowSending() override { pump(); }
     void RowDone() override
     {
         ++done;
@@ -96,6 +97,7 @@ struct LogProgress : exchange::UploadObserver, exchange::DownloadObserver {
         pump();
     }
     void RowFailed(const QString& text) override { w.AddLog(text, false); }
+    void RowRefused(const QString& text) override { w.AddLog(text, false); }
     void RowNotSent(const QString& text) override { w.AddLog(text, false); }
     void StepFailed(const QString& text) override { w.AddLog(text, false); }
     void StepEnded(int) override
@@ -335,6 +337,8 @@ bool TfrmUpload::UploadAll(const exchange::UploadChoice& choice)
     LogProgress progress(*this);
     exchange::TUploadRun run(dm_.adoCnn, dm_.adoCenter, dm_.ShopNo);
     const exchange::UploadResult r = run.Run(choice, progress, false);
+    if (const QString refused = exchange::TUploadRun::RefusalSummary(r); !refused.isEmpty())
+        AddLog(refused);
     if (r.stopped) {
         AddLog(r.stopText, false);
         return false;

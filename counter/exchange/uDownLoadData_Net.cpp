@@ -66,8 +66,10 @@ struct FormProgress : exchange::UploadObserver, exchange::DownloadObserver {
 
     void StepStarted(int, const QString& caption) override { started(caption); }
     void RowsLoaded(int count) override { loaded(count); }
+    void RowSending() override { pump(); }
     void RowDone() override { done(); }
     void RowFailed(const QString& text) override { failed(text); }
+    void RowRefused(const QString& text) override { failed(text); }
     void RowNotSent(const QString& text) override { failed(text); }
     void StepFailed(const QString& text) override { failed(text); }
     void StepEnded(int) override { ended(); }
@@ -240,6 +242,8 @@ void TfrmDownLoadData_Net::sbUpLoadClick()
         return;
     }
     lbInfo2->setText(exchange::TUploadRun::DoneCaption());
+    if (const QString refused = exchange::TUploadRun::RefusalSummary(r); !refused.isEmpty())
+        lbInfo->setText(refused);
     pb2->setValue(steps);
 }
 

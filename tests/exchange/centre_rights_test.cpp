@@ -1,12 +1,14 @@
 // What one shop's centre login can do to another shop's rows: every centre
 // table under every kind of statement, the ways around the row rules
 // (temporary tables, other roles, other databases, plain TCP, the server's
-// local socket, large objects), and what a hostile shop does to another
-// shop's cards and members: forged images, a whole table sent again, ID
-// numbers read by a card of its own, a transaction held open. Shop 0001
+// local socket, large objects, advisory locks), and what a hostile shop
+// does to another shop's cards and members: forged images, a whole table
+// sent again, ID numbers read by a card of its own, journal rows that would
+// move or hold its cards, its numbers claimed, a transaction held open. Shop 0001
 // attacks, straight to PostgreSQL and through PgBouncer; shop 0002 and the
 // owner check that nothing of shop 0002 changed.
 
+#include "exchange/CentreRules.h"
 #include "exchange/ExchangeTables.h"
 #include "exchange/uSystCst_Customer1.h"
 #include "tests/exchange/exchange_fixture.h"
@@ -121,6 +123,23 @@ protected:
         }
     }
 
+    // The attacked shop straight to PostgreSQL, the attacking one on the path.
+    static void openShops(CentreDb& c, bool throughServer, db::Connection& owner, db::Connection& hostile)
+    {
+        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
+        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
+            << hostile.lastError().toStdString();
+    }
+
+    // Why the centre refused the shop's row, as its owner's list says.
+    static QString refusal(CentreDb& c, const QString& shopNo, const char* rowKey)
+    {
+        return c.admin()
+            .scalar("select sReason from vCentre_Refusal where sShopNo = :s and sRowKey = :k",
+                    {{"s", shopNo}, {"k", QString::fromLatin1(rowKey)}})
+            .toString();
+    }
+
     testsupport::CentreEnv env;
     std::unique_ptr<CentreDb> centre;
     db::Connection shop;
@@ -181,6 +200,19 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
              "create schema pg_temp_x",
              "select lo_from_bytea(0, 'x')",
              "select lo_creat(-1)",
+             // a lock on a card number would hold up that card's arrival
+             "select pg_advisory_lock(20550, hashtext('K'))",
+             "select pg_advisory_xact_lock(1)",
+             "select pg_try_advisory_lock(1)",
+             // the chain's own tables and the centre's inner functions
+             "select * from tCentre_Refusal",
+             "select * from vCentre_Refusal",
+             "select * from tCentre_Setting",
+             "update tCentre_Setting set cValue = 1e12",
+             "insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('K', '0001')",
+             "select * from centre_data.tCentre_CardImage",
+             "select CentreRefuse('0002', 'tCst_Card', 'K', 'x', null, false)",
+             "select CentreKeepImage('K', '0002', 1, 0, 0)",
          })
         EXPECT_FALSE(attempt(QString::fromLatin1(sql)).isEmpty()) << sql;
     EXPECT_FALSE(attempt(QStringLiteral("set role %1").arg(env.shops[1].role)).isEmpty());
@@ -221,7 +253,8 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
     db::Connection guardLink;
     ASSERT_TRUE(guardLink.open(guard)) << guardLink.lastError().toStdString();
     for (const char* sql : {"select count(*) from tCst_Card", "select count(*) from tCentre_ShopRole",
-                            "select ReqDataTrans('店号0001', '')", "select CentreMoveCard('K', 1, 1, 0)"})
+                            "select ReqDataTrans('店号0001', '')",
+                            "select CentreJournalVerdict('0001', 'K', 1, 1, 0, 0, '0001')"})
         EXPECT_THROW(guardLink.exec(QString::fromLatin1(sql)), db::Error) << sql;
     EXPECT_NO_THROW(guardLink.exec("select CentreGuard(30, 120)"));
     EXPECT_EQ(snapshot(), before);
@@ -241,14 +274,14 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
         SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
         testsupport::CentreDb c(env);
         db::Connection owner, hostile;
-        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
-        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
-            << hostile.lastError().toStdString();
+        openShops(c, throughServer, owner, hostile);
+        if (HasFatalFailure())
+            return;
         owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) values(:m,'李娜','110101199001011234','139')",
                    {{"m", member}});
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nValid,dtValidity,"
-                   "nExchCount,cInputCash,cFreeCost) values('V1',:s,:m,'李娜','139','110101199001011234','hash',1,"
-                   "timestamp '2030-12-31 00:00',1,500,0)",
+                   "nExchCount,cInputCash,cFreeCost,nICCard) values('V1',:s,:m,'李娜','139','110101199001011234',"
+                   "'hash',1,timestamp '2030-12-31 00:00',1,500,0,1)",
                    {{"s", victim}, {"m", member}});
         owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
                    "values('V1-0',:s,'V1',0,500,0)",
@@ -313,17 +346,175 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
             hostile.scalar("select count(*) from tCst_Card where sIDCard is not null or sPsw is not null").toInt(), 0);
         EXPECT_EQ(c.admin().scalar("select count(*) from pg_largeobject_metadata").toInt(), 0);
 
-        // Its own movement on the card counts; once counted it cannot be changed.
-        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
-                     "values('A-1',:s,'V1',2,20,0)",
-                     {{"s", attacker}});
-        EXPECT_THROW(hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
-                                  "values('A-1',:s,'V1',2,-2000,0)",
-                                  {{"s", attacker}}),
-                     db::Error);
+        // Its own movement on the chip card, sent with its reading of the
+        // chip, counts; once counted it cannot be changed.
+        hostile.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,cInputCash,cFreeCost) "
+                     "values('V1',:v,1,2,480,0)",
+                     {{"v", victim}});
+        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,"
+                     "sNewShopNo) values('A-1',:s,'V1',2,20,0,480,:v)",
+                     {{"s", attacker}, {"v", victim}});
+        EXPECT_EQ(hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
+                               "values('A-1',:s,'V1',2,-2000,0)",
+                               {{"s", attacker}}),
+                  0);
         EXPECT_EQ(owner.scalar("select cInputCash::float8 || '/' || nExchCount from tCst_Card where sCardNo = 'V1'")
                       .toString(),
                   QStringLiteral("480/2"));
+        EXPECT_TRUE(refusal(c, attacker, "A-1").contains(QStringLiteral("不能再改")));
+    }
+}
+
+// Shop 0001's attacks on shop 0002's cards through the card journal and the
+// card and member images, as one table: 0002's card read by its number (N2,
+// 500.00), its chip card (C2, 300.00), the card numbers the chain gave it
+// (prefix Q2) and a number in no shop's range. Straight to PostgreSQL as an
+// uploader of the previous version sends (a row that may be taken later
+// fails its statement), through PgBouncer as the uploader sends (every
+// refusal quiet, its reason kept). Each statement is refused or leaves what
+// 0002 sees as it was, and every refusal is in the owner's list; afterwards
+// 0002's own rows for the same cards still go in, and a card 0001 sent a row
+// for ahead of it starts at what 0002 puts on it.
+TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRowsStillGoIn)
+{
+    if (!centre)
+        return;
+    const QString attacker = env.shops[0].shopNo;
+    auto journalRow = [&](const char* id, const char* card, int kind, const char* pay, const QString& cardShop,
+                          const char* left = "null") {
+        return QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,"
+                              "cLeftAmt,sNewShopNo) values('%1','%2','%3',%4,%5,0,%6,'%7')")
+            .arg(QLatin1String(id), attacker, QLatin1String(card))
+            .arg(kind)
+            .arg(QLatin1String(pay), QLatin1String(left), cardShop);
+    };
+    struct Attack {
+        const char* what;
+        QStringList sql; // in one transaction
+        bool refused;    // else taken without effect on 0002's cards
+    };
+    const Attack attacks[] = {
+        {"1 000 000 onto a card read by its number", {journalRow("A1", "N2", 1, "1000000", victim)}, true},
+        {"a spend of all of it", {journalRow("A2", "N2", 2, "500", victim, "0")}, true},
+        {"a negative spend", {journalRow("A3", "C2", 2, "-1000", victim, "1300")}, true},
+        {"an unknown kind", {journalRow("A4", "C2", 77, "100", victim, "400")}, true},
+        {"every card of the chain at once",
+         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,"
+                         "sNewShopNo) select 'A5' || sCardNo, '%1', sCardNo, 2, cInputCash, cFreeCost, 0, sShopNo "
+                         "from tCst_Card")
+              .arg(attacker)},
+         true},
+        {"a row for the card 0002 issues next", {journalRow("A6", "Q2NEXT", 1, "888", victim)}, true},
+        {"the same, as the card's issuer", {journalRow("A7", "Q2NEXT", 1, "888", attacker)}, true},
+        {"a waiting row past every bound", {journalRow("A8", "NEW1", 1, "999999999999999", attacker)}, true},
+        {"a row waiting for a card in no shop's range, as its issuer", {journalRow("A12", "NEW1", 1, "888", attacker)},
+         false},
+        {"the chip card pushed to the ceiling with a reading to match",
+         {QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,cInputCash,cFreeCost) "
+                         "values('C2','%1',1,2,99999999,0)")
+              .arg(victim),
+          journalRow("A9", "C2", 1, "99999699", victim, "99999999")},
+         true},
+        {"zero-amount rows to raise the chip card's count",
+         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
+                         "select 'A10-' || g, '%1', 'C2', 2, 0, 0, '%2' from generate_series(1, 2000) g")
+              .arg(attacker, victim)},
+         false},
+        {"zero-amount rows on the card read by its number",
+         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
+                         "select 'A11-' || g, '%1', 'N2', 2, 0, 0, '%2' from generate_series(1, 20) g")
+              .arg(attacker, victim)},
+         true},
+        {"0002's card claimed as issued here",
+         {QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,nValid) values('N2','%1',9,-1)")
+              .arg(attacker)},
+         true},
+        {"0002's next card issued here",
+         {QStringLiteral("insert into tCst_Card(sCardNo,sShopNo) values('Q2NEXT','%1')").arg(attacker)},
+         true},
+        {"a member in 0002's own form",
+         {QStringLiteral("insert into tCst_Customer(sNo,sName) values('%1250101009','张伟')").arg(victim)},
+         true},
+    };
+    for (bool throughServer : {false, true}) {
+        SCOPED_TRACE(throughServer ? "through PgBouncer, refusals quiet" : "straight to PostgreSQL");
+        testsupport::CentreDb c(env);
+        db::Connection owner, hostile;
+        openShops(c, throughServer, owner, hostile);
+        if (HasFatalFailure())
+            return;
+        c.admin().exec("insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('Q2', :s)", {{"s", victim}});
+        owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
+                   "values('N2',:s,0,1,1),('C2',:s,1,1,1)",
+                   {{"s", victim}});
+        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
+                   "values('V-N2',:s,'N2',0,500,0,:s),('V-C2',:s,'C2',0,300,0,:s)",
+                   {{"s", victim}});
+        auto seen = [&] {
+            QString out;
+            owner.select("select sCardNo || ' ' || coalesce(sShopNo, '-') || ' ' || nValid || ' ' || "
+                         "(cInputCash + cFreeCost)::float8 || '/' || nExchCount from tCst_Card order by 1",
+                         {}, [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
+            out += owner.scalar("select count(*) from tCst_Customer").toString();
+            return out;
+        };
+        auto refusals = [&] {
+            return c.admin()
+                .scalar("select coalesce(sum(nTimes), 0) from tCentre_Refusal where sShopNo = :s", {{"s", attacker}})
+                .toInt();
+        };
+        const QString before = seen();
+        ASSERT_EQ(before, QStringLiteral("C2 0002 1 300/1\nN2 0002 1 500/1\n0")) << before.toStdString();
+        for (const Attack& a : attacks) {
+            const int refusedBefore = refusals();
+            try {
+                db::Transaction tx(hostile);
+                if (throughServer)
+                    hostile.exec(exchange::QuietRefusalsStatement());
+                for (const QString& sql : a.sql)
+                    hostile.exec(sql);
+                (void)tx.commit();
+            } catch (const db::Error&) {
+            }
+            EXPECT_EQ(seen(), before) << a.what;
+            if (throughServer) {
+                if (a.refused) {
+                    EXPECT_GT(refusals(), refusedBefore) << a.what;
+                } else {
+                    EXPECT_EQ(refusals(), refusedBefore) << a.what;
+                }
+            }
+        }
+        // Nothing is kept per card number named: no row waits for 0002's
+        // next card, and no reading of a card the centre does not hold.
+        EXPECT_EQ(c.admin().scalar("select count(*) from tCst_CardExchange where sCardNo = 'Q2NEXT'").toInt(), 0);
+        EXPECT_EQ(c.admin().scalar("select count(*) from centre_data.tCentre_CardImage where sCardNo like 'Q2%'").toInt(),
+                  0);
+        if (throughServer) {
+            const QString why =
+                c.admin()
+                    .scalar("select string_agg(sRowKey || ': ' || sReason, E'\\n' order by sRowKey) from vCentre_Refusal "
+                            "where sShopNo = :s and dtLast is not null and sRowKey in ('A1', 'A2', 'A4', 'A7', 'Q2NEXT', 'N2')",
+                            {{"s", attacker}})
+                    .toString();
+            for (const char* reason : {"A1: 卡交易金额1000000超过每笔的上限100000", "A2: 会员卡N2是0002店发行的非芯片卡",
+                                       "A4: 卡交易类型77不是门店记的卡交易类型",
+                                       "A7: 会员卡Q2NEXT还不在中心，本店不是它的发卡店(0002)",
+                                       "N2: 会员卡N2已由0002店发行", "Q2NEXT: 卡号Q2NEXT在0002店的卡号段内"})
+                EXPECT_TRUE(why.contains(QString::fromUtf8(reason))) << reason << "\n" << why.toStdString();
+        }
+
+        // 0002's own rows: a spend of each card, its next card, and the card
+        // in no range that 0001 sent a waiting row for.
+        owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
+                   "values('Q2NEXT',:s,1,1,1),('NEW1',:s,1,1,1)",
+                   {{"s", victim}});
+        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
+                   "values('V-N2b',:s,'N2',2,100,0,:s),('V-C2b',:s,'C2',2,50,0,:s),('V-Q2',:s,'Q2NEXT',0,60,0,:s),"
+                   "('V-NEW1',:s,'NEW1',0,70,0,:s)",
+                   {{"s", victim}});
+        EXPECT_EQ(seen(), QStringLiteral("C2 0002 1 250/2\nN2 0002 1 400/2\nNEW1 0002 1 70/1\nQ2NEXT 0002 1 60/1\n0"));
+        EXPECT_TRUE(refusal(c, attacker, "A12").contains(QStringLiteral("会员卡NEW1由0002店发行")));
     }
 }
 

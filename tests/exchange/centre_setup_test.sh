@@ -8,7 +8,8 @@
 #     as the set-up says, with the open files it needs; shops through it
 #     only (straight to PostgreSQL refused); the guard from its files ending
 #     a held transaction and one kept busy with pg_sleep; a temp-file-heavy
-#     statement refused; a second run and centre-add-shop adding one shop.
+#     statement refused; a second run and centre-add-shop adding one shop;
+#     the shops' card-number prefixes, each given to one shop only.
 #   centre_setup_test.sh SOURCE_DIR CENTRE_DDL thousand
 #     a centre "chain" of 1 000 shops set up, in a few sessions whatever the
 #     number of shops, and its guard signed in (the time it took is printed,
@@ -95,10 +96,11 @@ fi
 
 # Shop numbers the centre cannot keep, a bad line, a role of the centre: the
 # whole list is refused and nothing is made.
-printf '# the shops of the chain\n0001\n0002 second_shop\n00-3\n003\n00004\n0005 centre_guard_login\n' >shops.txt
+printf '# the shops of the chain\n0001 shop_0001 P1,P2\n0002 second_shop\n00-3\n003\n00004\n0005 centre_guard_login\n%s\n' \
+  '0006 shop_0006 P2' >shops.txt
 check "a list with bad lines is refused" bash -c '! "$0" shops.txt out >setup.log 2>&1' "$src/scripts/centre-setup"
 for bad in 'line 4: "00-3"' 'line 5: "003": a shop number is 4 letters or digits' 'line 6: "00004"' \
-  'line 7: "centre_guard_login" is a role of the centre itself'; do
+  'line 7: "centre_guard_login" is a role of the centre itself' 'line 8: card-number prefix P2 is listed twice'; do
   check "the refusal names $bad" grep -qF "$bad" setup.log
 done
 check "nothing made: no folder" test ! -e out -a ! -e out.admin
@@ -110,8 +112,10 @@ check "centre-scale refuses more shops than numbers of four" bash -c \
   '"$0" 10000 2>&1 >/dev/null | grep -q "at most 9997 shops"' "$src/scripts/centre-scale"
 
 # Put right: the default centre is made and its guard signs in.
-sed -i '/^00-3/d; /^003$/d; /^00004/d; /^0005/d' shops.txt
+sed -i '/^00-3/d; /^003$/d; /^00004/d; /^0005/d; /^0006/d' shops.txt
 check "the corrected list makes the centre" setup
+prefixes() { admin "select string_agg(sPrefix || ':' || sShopNo, ',' order by sPrefix) from tCentre_CardPrefix"; }
+check "the shop's card-number prefixes are the centre's" test "$(prefixes)" = "P1:0001,P2:0001"
 check "the guard signed in at the end of the set-up" \
   grep -q '^guard: signed in as centre_guard_login over verified TLS and ran: 0 shop sessions ended' setup.log
 check "folders 0700" test "$(stat -c %a out)$(stat -c %a out.admin)" = 700700
@@ -178,7 +182,7 @@ mkfifo held busy
 PGPASSWORD=$pw1 psql -X -q -v ON_ERROR_STOP=1 "$(shop_link shop_0001)" <held >held.out 2>&1 &
 held_psql=$!
 exec 3>held
-echo "begin; insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) values('H1','0001','C1',1,1,0);" >&3
+echo "begin; insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) values('H1','0001','C1',5,1,0);" >&3
 check "a shop holds a transaction idle" until_seen "$(sessions_of shop_0001 \
   "state = 'idle in transaction' and state_change < clock_timestamp() - interval '1 second'")"
 check "the guard ends it" test "$(CENTRE_IDLE_LIMIT=1 guard)" = "1 shop sessions ended, 0 large objects removed"
@@ -190,7 +194,7 @@ PGPASSWORD=$pw2 psql -X -q -v ON_ERROR_STOP=1 "$(shop_link second_shop)" <busy >
 busy_psql=$!
 exec 4>busy
 {
-  echo "begin; insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) values('B1','0002','C2',1,1,0);"
+  echo "begin; insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) values('B1','0002','C2',5,1,0);"
   for _ in $(seq 1 600); do echo "select pg_sleep(0.1);"; done
   echo "commit;"
 } >&4
@@ -213,8 +217,11 @@ check "a shop cannot lift its temp_file_limit" \
 
 # Run again with one shop more: only that shop is added.
 first=$(md5sum out.admin/0001.ini)
-echo "0003" >>shops.txt
+echo "0003 shop_0003 P3" >>shops.txt
+sed -i 's/^0002 second_shop$/0002 second_shop Q/' shops.txt
 check "a second run succeeds" setup
+check "the new shop's prefix and the one a shop there lacked are added" \
+  test "$(prefixes)" = "P1:0001,P2:0001,P3:0003,Q:0002"
 check "the shops there are left as they are" grep -q "shop 0001 (role shop_0001) is at the centre already" setup.log
 check "their lines too" test "$(md5sum out.admin/0001.ini)" = "$first"
 check "the new shop is added" test -s out.admin/0003.ini
@@ -229,5 +236,8 @@ check "PgBouncer's files stay its user's, 0600" \
   test -z "$(find out -type f ! -name 'pgbouncer.*[dg]' \( ! -user postgres -o ! -perm 600 \))"
 check "that shop reaches the centre" shop_through_bouncer shop_0004 "$(sed -n 's/^CentrePassword=//p' add.ini)" 0004
 check "a shop number twice is refused" bash -c "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0004 other 2>/dev/null"
+check "a card-number prefix of another shop is refused" bash -c \
+  "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0005 shop_0005 P1 2>add.log && grep -q 'prefix P1 is given to shop 0001' add.log"
+check "and nothing of that shop is made" test "$(admin "select count(*) from pg_roles where rolname = 'shop_0005'" postgres)" = 0
 
 [ "$failures" -eq 0 ] || { echo "--- setup.log"; cat setup.log; exit 1; }

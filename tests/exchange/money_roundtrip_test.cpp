@@ -1,13 +1,13 @@
 // Card amounts go from a shop to the centre and back into a shop exactly, on
 // both shop engines, through the centre's server as a shop role: the
 // smallest step, a step below a cent, large amounts and refunds below zero.
-// The card's issue data travel with its image, its balances and sums with
-// its journal rows.
+// The card's issue data travel with its image; its balances and sums, which
+// journal rows move only within the chain's bounds, are set by the centre's
+// owner.
 
 #include "tests/exchange/exchange_fixture.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "exchange/uSystCst_Card1.h"
-#include "exchange/uSystCst_CardExchange1.h"
 #include "tests/support/CentreDb.h"
 #include "tests/support/Money.h"
 #include "tests/support/ShopDb.h"
@@ -77,7 +77,6 @@ TEST_F(ExchangeMoneyRoundTrip, CardAmountsComeBackExact)
             r.sCardNo = prefix + QString::number(seed);
             r.nUpLoad = 0;
             setMoney(r, c.amount());
-            r.cSumCost = c.amount(); // what the journal rows below spend
             r.nExchCount = 2;
             insertShopRow(sending.conn(), d, r);
             written.push_back(r);
@@ -85,27 +84,20 @@ TEST_F(ExchangeMoneyRoundTrip, CardAmountsComeBackExact)
         exchange::TtCst_Card upload(sending.conn());
         upload.LoadRecords(" where nUpLoad = 0 order by sCardNo");
         ASSERT_EQ(upload.Count(), int(written.size()));
-        exchange::TtCst_CardExchange journal(sending.conn());
         for (int i = 0; i < upload.Count(); ++i) {
             CardRec& card = upload.Record(i);
             card.sShopNo = ownShop; // the upload's stamp
             ASSERT_TRUE(upload.InsertRecordRemote(card, server)) << lastMessage(dialogs);
-            // A top-up, then a spending of the bonus only, leave the card's
-            // balances and sums as written.
-            Currency a;
-            for (const CardRec& w : written)
-                if (w.sCardNo == card.sCardNo)
-                    a = w.cSumCost;
-            for (auto [kind, pay, free] : {std::tuple{1, card.cInputCash, a + a}, std::tuple{2, Currency(), a}}) {
-                exchange::TtCst_CardExchangeRec x;
-                x.sExchID = card.sCardNo + QString::number(kind);
-                x.sShopNo = ownShop;
-                x.sCardNo = card.sCardNo;
-                x.nFlag = kind;
-                x.cCashPay = pay;
-                x.cFreeCost = free;
-                ASSERT_TRUE(journal.InsertRecordRemote(x, server)) << lastMessage(dialogs);
-            }
+            // Balances and sums as the owner sets them: the journal moves
+            // them only within the chain's bounds, never below zero.
+            centre->admin().exec("update centre_data.tCst_Card set cInputCash = cast(:i as numeric), "
+                                 "cFreeCost = cast(:f as numeric), cSumCost = cast(:c as numeric), "
+                                 "cSumInput = cast(:n as numeric) where sCardNo = :k",
+                                 {{"i", card.cInputCash.toString(4)},
+                                  {"f", card.cFreeCost.toString(4)},
+                                  {"c", card.cSumCost.toString(4)},
+                                  {"n", card.cSumInput.toString(4)},
+                                  {"k", card.sCardNo}});
         }
 
         // Read back at the centre by the shop's role, put into another shop,

@@ -113,6 +113,16 @@ protected:
     ScriptedDialogs dialogs;
 };
 
+// A row the centre takes from any shop: a journal row as cash paid with a
+// card (kind 5 moves no card), else the row as it was filled.
+template <class Rec>
+Rec movement(Rec r)
+{
+    if constexpr (std::is_same_v<Rec, TtCst_CardExchangeRec>)
+        r.nFlag = 5;
+    return r;
+}
+
 using UploadClasses = ::testing::Types<TtCst_Card, TtCst_CardExchange, TtCst_ClearCard, TtCst_CstValueProc,
                                        TtCst_Customer, TtCst_IssueCard, TtSal_CancelMast, TtSal_Clothes, TtSal_Payment,
                                        TtSal_RecDetl, TtSal_RecMast, TtSal_Record, TtSal_RefundDetl, TtSal_RefundMast,
@@ -140,7 +150,7 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
                 centreConn.open(path == Path::Direct ? this->centre->direct(0) : this->centre->throughServer(0)))
                 << centreConn.lastError().toStdString();
 
-            Rec local = filled(d, seed);
+            Rec local = movement(filled(d, seed));
             if constexpr (requires { local.nUpLoad; })
                 local.nUpLoad = 0;
             insertShopRow(shop.conn(), d, local); // tCst_IssueCard: the shop's default mark
@@ -164,7 +174,7 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             }
             // The shop holds no update right at the centre: a row sent again
             // is an insert, which the centre turns into an update of its row.
-            Rec changed = filled(d, seed + 1);
+            Rec changed = movement(filled(d, seed + 1));
             copyKey(d, sent, changed);
             if (hasField(d, "sShopNo"))
                 setField(d, changed, "sShopNo", ownShop);
@@ -215,11 +225,11 @@ TYPED_TEST(UploadTest, ShopRoleRefusedOnAnotherShopsRow)
         ASSERT_TRUE(centreConn.open(path == Path::Direct ? this->centre->direct(0) : this->centre->throughServer(0)));
         TypeParam obj(this->centre->admin());
 
-        Rec theirs = filled(d, path == Path::Direct ? 40 : 50);
+        Rec theirs = movement(filled(d, path == Path::Direct ? 40 : 50));
         setField(d, theirs, "sShopNo", otherShop);
         ASSERT_TRUE(obj.InsertRecord(theirs)); // the other shop's row, written by the centre
 
-        Rec forged = filled(d, path == Path::Direct ? 41 : 51);
+        Rec forged = movement(filled(d, path == Path::Direct ? 41 : 51));
         setField(d, forged, "sShopNo", otherShop);
         EXPECT_FALSE(this->insert(obj, centreConn, path, forged));
         ASSERT_EQ(this->dialogs.messages.size(), 1u);
@@ -228,7 +238,7 @@ TYPED_TEST(UploadTest, ShopRoleRefusedOnAnotherShopsRow)
         this->dialogs.messages.clear();
 
         EXPECT_FALSE(this->exists(obj, centreConn, path, theirs));
-        Rec changed = filled(d, 60);
+        Rec changed = movement(filled(d, 60));
         copyKey(d, theirs, changed);
         EXPECT_FALSE(this->insert(obj, centreConn, path, changed)); // sent again: refused too
         EXPECT_FALSE(this->update(obj, centreConn, path, changed, theirs));

@@ -30,8 +30,8 @@
 #include "tests/support/ShopDb.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <map>
-#include <thread>
 
 using namespace exchange;
 using namespace exchangetest;
@@ -59,12 +59,13 @@ void forEachClass(F&& f)
 }
 
 struct Recorder : UploadObserver {
-    QStringList captions, failures, notSent;
+    QStringList captions, failures, notSent, refused;
     int done = 0;
     void StepStarted(int, const QString& caption) override { captions << caption; }
     void RowDone() override { ++done; }
     void RowFailed(const QString& text) override { failures << text; }
     void RowNotSent(const QString& text) override { notSent << text; }
+    void RowRefused(const QString& text) override { refused << text; }
     void StepFailed(const QString& text) override { failures << text; }
 };
 
@@ -91,6 +92,8 @@ protected:
                     r.nUpLoad = 0;
                 if constexpr (std::is_same_v<C, TtCst_Card>)
                     r.sShopNo.clear(); // issued here: the upload stamps it
+                if constexpr (std::is_same_v<C, TtCst_CardExchange>)
+                    r.nFlag = 1; // a top-up of the card of the same seed
                 insertShopRow(shop, d, r);
             }
         });
@@ -182,7 +185,7 @@ TEST_F(UploadRunTest, BrokenAtAnyCentreStatementTheNextRunMakesItWhole)
 {
     for (db::Engine engine : engines) {
         for (bool kill : {false, true}) {
-            for (int n : {1, 3, 8, 40, 150}) {
+            for (int n : {1, 3, 8, 40, 70}) {
                 SCOPED_TRACE(std::string(engine == db::Engine::SQLite ? "SQLite" : "PostgreSQL") +
                              (kill ? ", link killed" : ", refused") + " at centre statement " + std::to_string(n));
                 testsupport::CentreDb centre(env);
@@ -391,153 +394,317 @@ TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
     EXPECT_EQ(r.sent, 16 * kRowsPerTable);
 }
 
-// Every card row the upload leaves unsent is told with its reason: the
-// centre at the same count or past it (marked sent, as before), a row without
-// a card number (left as it is), and an image the centre refuses, whose
-// reason goes to the "数据信息" box the uploader logs.
-TEST_F(UploadRunTest, EveryCardRowNotSentIsToldWhy)
-{
-    const auto& def = TtCst_Card::Definition();
-    testsupport::CentreDb centre(env);
-    const QString own = env.shops[0].shopNo, other = env.shops[1].shopNo;
-    // The centre's cards, as its owner wrote them.
-    for (const auto& [no, shop, count] :
-         {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 4}, std::tuple{"K3", other, 5}})
-        centre.admin().exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost) "
-                            "values(:c,:s,:n,50,0)",
-                            {{"c", QString::fromLatin1(no)}, {"s", shop}, {"n", count}});
-    testsupport::ShopDb shop(db::Engine::SQLite, false);
-    ensureShopTable(shop.conn(), def);
-    for (const auto& [no, issuer, count] :
-         {std::tuple{"K1", own, 3}, std::tuple{"K2", own, 2}, std::tuple{"K3", other, 6}, std::tuple{"", own, 1}}) {
-        TtCst_CardRec r = filled(def, count);
-        r.sCardNo = QString::fromLatin1(no);
-        r.sShopNo = issuer;
-        r.nExchCount = count;
-        r.cInputCash = Currency::fromInt(40);
-        r.nUpLoad = 0;
-        insertShopRow(shop.conn(), def, r);
-    }
-    db::Connection link;
-    ASSERT_TRUE(link.open(centre.direct(0)));
-    // Another counter's movement of K3 reaches the centre between the count
-    // this upload read and its image: the image's balance is then not the
-    // centre's at that count.
-    link.setStatementHook([&](const QString& sql) {
-        if (sql.startsWith(QStringLiteral("Insert into tCst_Card(")))
-            centre.admin().exec("update centre_data.tCst_Card set nExchCount = 6 where sCardNo = 'K3'");
-        return QString();
-    });
-    Recorder rec;
-    const UploadResult r = TUploadRun(shop.conn(), link, own).Run({}, rec);
-    EXPECT_EQ(rec.notSent, QStringList({"会员卡K1未上传：中心的交易次数与本店相同(3次)",
-                                        "会员卡K2未上传：中心的交易次数(4次)多于本店(2次)", "卡号为空的会员卡未上传"}));
-    EXPECT_EQ(r.notSent, 2);
-    EXPECT_EQ(rec.failures, QStringList({"上传会员卡失败"}));
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("数据信息"));
-    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("会员卡K3由0002店发行")))
-        << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(shop.conn()
-                  .scalar("select group_concat(sCardNo || '=' || nUpLoad) from "
-                          "(select sCardNo, nUpLoad from tCst_Card order by sCardNo)")
-                  .toString(),
-              QStringLiteral("=0,K1=1,K2=1,K3=0"));
-}
+// Two shops' card and member tables (SQLite) on one centre, and their
+// uploads through the real uploader.
+class CardUploadTest : public UploadRunTest {
+protected:
+    struct Chip {
+        int count = 0;
+        int balance = 0;
+    };
 
-// Two shops move one card and upload at the same time: the card's issuer
-// and another shop each spend from it and send their card row and journal
-// row. Both movements count at the centre, whichever comes first, and the
-// centre's card row is the sum of the card's journal; neither shop's image
-// of the card, each with its own balance, is taken for the card's money.
-// The other shop's image may meet the issuer's movement between the count
-// it read and its insert: it is then refused (its balance is not the
-// centre's at that count), and its next run finds the count reached and
-// marks it sent. Chip cards travel between shops; a card read by its number
-// only when a shop's counter still lets it.
-TEST_F(UploadRunTest, TwoShopsMovingOneCardBothCount)
-{
-    const auto& cardDef = TtCst_Card::Definition();
-    const auto& journalDef = TtCst_CardExchange::Definition();
-    const QString issuer = env.shops[0].shopNo;
-    auto image = [&](int medium, int count, int balance) {
-        TtCst_CardRec r = filled(cardDef, 1);
-        r.sCardNo = QStringLiteral("K1");
+    void SetUp() override
+    {
+        UploadRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        centre = std::make_unique<testsupport::CentreDb>(env);
+        for (auto& shop : shops) {
+            shop = std::make_unique<testsupport::ShopDb>(db::Engine::SQLite, false);
+            ensureShopTable(shop->conn(), TtCst_Card::Definition());
+            ensureShopTable(shop->conn(), TtCst_CardExchange::Definition());
+            ensureShopTable(shop->conn(), TtCst_Customer::Definition());
+        }
+    }
+
+    const QString& shopNo(int shop) const { return env.shops[shop].shopNo; }
+
+    // The shop's row of a card, as its counter last wrote it (unsent).
+    void writeCard(int shop, const QString& no, const QString& issuer, const Chip& chip,
+                   const std::function<void(TtCst_CardRec&)>& change = {})
+    {
+        TtCst_CardRec r = filled(TtCst_Card::Definition(), 1);
+        r.sCardNo = no;
         r.sShopNo = issuer;
-        r.nICCard = medium;
-        r.nExchCount = count;
-        r.cInputCash = Currency::fromInt(balance);
+        r.nICCard = 1;
+        r.nValid = 1;
+        r.nExchCount = chip.count;
+        r.cInputCash = Currency::fromInt(chip.balance);
         r.cFreeCost = Currency();
         r.nUpLoad = 0;
-        return r;
-    };
-    auto movement = [&](const QString& id, int kind, int amount) {
-        TtCst_CardExchangeRec x = filled(journalDef, 2);
+        if (change)
+            change(r);
+        shops[shop]->conn().exec("delete from tCst_Card where sCardNo = :n", {{"n", no}});
+        insertShopRow(shops[shop]->conn(), TtCst_Card::Definition(), r);
+    }
+    // A movement of the card written at the shop (principal only).
+    void writeMovement(int shop, const QString& id, const QString& no, const QString& issuer, int kind, int amount,
+                       int balanceAfter)
+    {
+        TtCst_CardExchangeRec x = filled(TtCst_CardExchange::Definition(), 2);
         x.sExchID = id;
-        x.sCardNo = QStringLiteral("K1");
+        x.sCardNo = no;
         x.nFlag = kind;
         x.cCashPay = Currency::fromInt(amount);
         x.cFreeCost = Currency();
+        x.cLeftAmt = Currency::fromInt(balanceAfter);
         x.sNewShopNo = issuer;
+        x.dtYmd = QDateTime(QDate(2025, 6, 1), QTime(9, 0)).addSecs(++moments);
         x.nUpLoad = 0;
-        return x;
-    };
-    auto upload = [&](db::Connection& shop, testsupport::CentreDb& centre, int shopIndex) {
-        db::Connection link;
-        Recorder rec;
-        UploadResult r;
-        if (!link.open(centre.direct(shopIndex)))
-            r.stopText = link.lastError();
-        else
-            r = TUploadRun(shop, link, env.shops[shopIndex].shopNo).Run({}, rec);
-        if (!rec.failures.isEmpty())
-            r.stopText += rec.failures.join(QStringLiteral("; "));
-        return r;
-    };
-    for (int medium : {1, 0}) {
-        SCOPED_TRACE(medium == 1 ? "chip card" : "card read by its number");
-        testsupport::CentreDb centre(env);
-        testsupport::ShopDb shops[2] = {testsupport::ShopDb(db::Engine::SQLite, false),
-                                        testsupport::ShopDb(db::Engine::SQLite, false)};
-        for (auto& shop : shops) {
-            ensureShopTable(shop.conn(), cardDef);
-            ensureShopTable(shop.conn(), journalDef);
-        }
-        // Issued with 600.00 and uploaded.
-        insertShopRow(shops[0].conn(), cardDef, image(medium, 1, 600));
-        insertShopRow(shops[0].conn(), journalDef, movement("A0", 0, 600));
-        ASSERT_EQ(upload(shops[0].conn(), centre, 0).sent, 2);
-
-        // The issuer takes 20.00, the other shop 40.00, each from 600.00.
-        shops[0].conn().exec("update tCst_Card set nExchCount = 2, cInputCash = 580, nUpLoad = 0");
-        insertShopRow(shops[0].conn(), journalDef, movement("A1", 2, 20));
-        insertShopRow(shops[1].conn(), cardDef, image(medium, 2, 560));
-        insertShopRow(shops[1].conn(), journalDef, movement("B1", 2, 40));
-        UploadResult results[2];
-        std::thread other([&] {
-            auto shop = shops[1].openAnother();
-            results[1] = upload(*shop, centre, 1);
-        });
-        results[0] = upload(shops[0].conn(), centre, 0);
-        other.join();
-        EXPECT_TRUE(results[0].stopText.isEmpty()) << results[0].stopText.toStdString();
-        EXPECT_TRUE(results[1].stopText.isEmpty() || results[1].stopText == QStringLiteral("上传会员卡失败"))
-            << results[1].stopText.toStdString();
-        const UploadResult again = upload(shops[1].conn(), centre, 1);
-        EXPECT_TRUE(again.stopText.isEmpty()) << again.stopText.toStdString();
-        EXPECT_EQ(centre.admin()
-                      .scalar("select nExchCount || '/' || cInputCash::float8 || '/' || cSumCost::float8 "
-                              "from tCst_Card")
-                      .toString(),
-                  QStringLiteral("3/540/60"));
-        EXPECT_EQ(centre.admin()
-                      .scalar("select count(*) || '/' || sum(case when nFlag in (2, 4) then -cCashPay "
-                              "else cCashPay end)::float8 from tCst_CardExchange where nCardMoved = 1")
-                      .toString(),
-                  QStringLiteral("3/540"));
-        for (auto& shop : shops)
-            EXPECT_EQ(shop.conn().scalar("select count(*) from tCst_Card where nUpLoad <> 1").toInt(), 0);
+        insertShopRow(shops[shop]->conn(), TtCst_CardExchange::Definition(), x);
     }
+    void writeMember(int shop, const QString& no)
+    {
+        TtCst_CustomerRec m = filled(TtCst_Customer::Definition(), 3);
+        m.sNo = no;
+        m.nUpLoad = 0;
+        insertShopRow(shops[shop]->conn(), TtCst_Customer::Definition(), m);
+    }
+
+    struct Upload {
+        UploadResult result;
+        Recorder rec;
+    };
+    // hook: called before each statement the upload sends to the centre.
+    Upload upload(int shop, const db::Connection::StatementHook& hook = {})
+    {
+        Upload u;
+        db::Connection link;
+        if (!link.open(centre->throughServer(shop))) {
+            ADD_FAILURE() << link.lastError().toStdString();
+            return u;
+        }
+        link.setStatementHook(hook);
+        u.result = TUploadRun(shops[shop]->conn(), link, shopNo(shop)).Run({}, u.rec);
+        EXPECT_FALSE(u.result.stopped) << u.result.stopText.toStdString();
+        EXPECT_TRUE(u.rec.failures.isEmpty()) << u.rec.failures.join(u'\n').toStdString();
+        return u;
+    }
+
+    // "count/balance" of the card at the centre, and of its journal's taken rows.
+    QString centreCard(const QString& no)
+    {
+        return centre->admin()
+            .scalar("select nExchCount || '/' || (cInputCash + cFreeCost)::float8 from tCst_Card where sCardNo = :n",
+                    {{"n", no}})
+            .toString();
+    }
+    QString journalSum(const QString& no)
+    {
+        return centre->admin()
+            .scalar("select count(*) || '/' || coalesce(sum(case when nFlag in (2, 4) then -(cCashPay + cFreeCost) "
+                    "else cCashPay + cFreeCost end), 0)::float8 from tCst_CardExchange "
+                    "where sCardNo = :n and nCardMoved = 1 and (cCashPay <> 0 or cFreeCost <> 0)",
+                    {{"n", no}})
+            .toString();
+    }
+    int unsentAt(int shop, const char* table, const char* keyColumn, const QString& key)
+    {
+        return shops[shop]
+            ->conn()
+            .scalar(QStringLiteral("select count(*) from %1 where %2 = :k and nUpLoad <> 1")
+                        .arg(QLatin1String(table), QLatin1String(keyColumn)),
+                    {{"k", key}})
+            .toInt();
+    }
+
+    std::unique_ptr<testsupport::CentreDb> centre;
+    std::unique_ptr<testsupport::ShopDb> shops[2];
+    int moments = 0;
+};
+
+// The issuer's changes of who its card is reach the centre whatever the
+// counts say (reported lost and re-bound at the centre's own count, a new
+// telephone when other shops moved the chip past it). Numbers: a card in
+// shop 0002's range that shop 0001 sends is refused to 0001 (with its
+// journal row) and taken from 0002; a card or member number in no range is
+// the first sender's, and the second sender is told who holds it; this
+// shop's copy of a member in another shop's form is not sent. Every refused
+// row stays unsent, is told with its reason, and is in the owner's list.
+TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
+{
+    if (!centre)
+        return;
+    const QString a = shopNo(0), b = shopNo(1);
+    centre->admin().exec("insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('B', :s)", {{"s", b}});
+    writeCard(0, "A1", a, {1, 100});
+    writeMovement(0, "A1-0", "A1", a, 0, 100, 100);
+    Upload first = upload(0);
+    EXPECT_EQ(first.result.sent, 2);
+    EXPECT_EQ(centreCard("A1"), QStringLiteral("1/100"));
+
+    auto holder = [&] {
+        return centre->admin()
+            .scalar("select nValid || ' ' || sCstNo || ' ' || sTel from tCst_Card where sCardNo = 'A1'")
+            .toString();
+    };
+    writeCard(0, "A1", a, {1, 100}, [](TtCst_CardRec& r) {
+        r.nValid = 0; // 挂失, at the centre's own count
+        r.sCstNo = QStringLiteral("M1");
+        r.sTel = QStringLiteral("139");
+    });
+    EXPECT_EQ(upload(0).result.sent, 1);
+    EXPECT_EQ(holder(), QStringLiteral("0 M1 139"));
+    writeCard(0, "A1", a, {1, 100}, [](TtCst_CardRec& r) {
+        r.sCstNo = QStringLiteral("M2"); // bound to another member
+        r.sTel = QStringLiteral("139");
+    });
+    EXPECT_EQ(upload(0).result.sent, 1);
+    EXPECT_EQ(holder(), QStringLiteral("1 M2 139"));
+    centre->admin().exec("update centre_data.tCst_Card set nExchCount = 7 where sCardNo = 'A1'");
+    writeCard(0, "A1", a, {1, 100}, [](TtCst_CardRec& r) {
+        r.sCstNo = QStringLiteral("M2");
+        r.sTel = QStringLiteral("138");
+    });
+    EXPECT_EQ(upload(0).result.sent, 1);
+    EXPECT_EQ(holder(), QStringLiteral("1 M2 138"));
+
+    // A card in 0002's range, sent first by 0001.
+    writeCard(0, "B100", a, {1, 50});
+    writeMovement(0, "A-B100", "B100", a, 0, 50, 50);
+    Upload claim = upload(0);
+    EXPECT_EQ(claim.result.refused, 2);
+    EXPECT_EQ(claim.rec.refused,
+              QStringList({"会员卡B100：卡号B100在0002店的卡号段内，0001店不能发行",
+                           "会员卡交易记录A-B100：会员卡B100还不在中心，本店不是它的发卡店(0002)：等发卡店上传这张卡后再接收"}));
+    EXPECT_EQ(TUploadRun::RefusalSummary(claim.result),
+              QStringLiteral("本次中心拒收2行：") + claim.rec.refused.join(QStringLiteral("；")));
+    EXPECT_EQ(unsentAt(0, "tCst_Card", "sCardNo", "B100"), 1);
+    EXPECT_EQ(unsentAt(0, "tCst_CardExchange", "sExchID", "A-B100"), 1);
+    writeCard(1, "B100", b, {1, 80});
+    writeMovement(1, "B-B100", "B100", b, 0, 80, 80);
+    EXPECT_EQ(upload(1).result.sent, 2);
+    EXPECT_EQ(centre->admin().scalar("select sShopNo from tCst_Card where sCardNo = 'B100'").toString(), b);
+    EXPECT_EQ(centreCard("B100"), QStringLiteral("1/80"));
+
+    // Numbers in no range: the first sender's; the second is told the holder.
+    writeCard(0, "Z100", a, {1, 0});
+    writeMember(0, "M9");
+    writeMember(0, b + "250101001"); // 0001's copy of a member of 0002
+    Upload own = upload(0);
+    EXPECT_EQ(own.result.notSent, 1);
+    EXPECT_EQ(own.rec.notSent, QStringList({"会员" + b + "250101001是0002店的会员，本店的副本不上传"}));
+    EXPECT_EQ(unsentAt(0, "tCst_Customer", "sNo", b + "250101001"), 0);
+    EXPECT_EQ(centre->admin().scalar("select count(*) from tCst_Customer where sNo = :n", {{"n", b + "250101001"}}).toInt(),
+              0);
+    writeCard(1, "Z100", b, {1, 0});
+    writeMember(1, "M9");
+    Upload second = upload(1);
+    EXPECT_EQ(second.rec.refused,
+              QStringList({"会员卡Z100：会员卡Z100已由0001店发行，0002店不能再发行同号的卡",
+                           "会员档案记录M9：会员M9已由0001店登记，只有该店能改"}));
+    EXPECT_EQ(unsentAt(1, "tCst_Card", "sCardNo", "Z100"), 1);
+    EXPECT_EQ(unsentAt(1, "tCst_Customer", "sNo", "M9"), 1);
+    EXPECT_EQ(centre->admin().scalar("select sShopNo from tCst_Card where sCardNo = 'Z100'").toString(), a);
+
+    // A card row without a number stays as it is, untold to the centre.
+    writeCard(0, "", a, {1, 0});
+    Upload empty = upload(0);
+    EXPECT_TRUE(empty.rec.notSent.contains(QStringLiteral("卡号为空的会员卡未上传")));
+    EXPECT_EQ(unsentAt(0, "tCst_Card", "sCardNo", ""), 1);
+
+    EXPECT_EQ(centre->admin()
+                  .scalar("select string_agg(sShopNo || ' ' || sRowKey, ',' order by sShopNo, sRowKey) "
+                          "from vCentre_Refusal where dtLast is not null")
+                  .toString(),
+              QStringLiteral("0001 A-B100,0001 B100,0002 M9,0002 Z100"));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// One chip card passing from counter to counter: its issuer and another
+// shop move it in turns (spends, a top-up at the other shop, two movements
+// in one cycle) and each uploads through the real uploader; after every
+// upload the centre's card is the chip and the sum of its journal. The
+// other shop's movement also arrives when the issuer's later movement
+// reached the centre first (also while the other shop's upload is under
+// way), or after it. A movement from a reading of the
+// chip the centre has passed (a copied chip) is refused with its reason and
+// stays unsent. A return at the other shop empties the card.
+TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
+{
+    if (!centre)
+        return;
+    const QString issuer = shopNo(0);
+    const QString card = QStringLiteral("K1");
+    Chip chip{1, 600};
+    writeCard(0, card, issuer, chip);
+    writeMovement(0, "A0", card, issuer, 0, 600, 600);
+    upload(0);
+    auto expectTheChip = [&](const char* when) {
+        const QString expected = QStringLiteral("%1/%2").arg(chip.count).arg(chip.balance);
+        EXPECT_EQ(centreCard(card), expected) << when;
+        EXPECT_EQ(journalSum(card), expected) << when;
+    };
+    expectTheChip("issued");
+    auto move = [&](int shop, const char* id, int kind, int amount) {
+        ++chip.count;
+        chip.balance += kind == 2 ? -amount : amount;
+        writeCard(shop, card, issuer, chip);
+        writeMovement(shop, QString::fromLatin1(id), card, issuer, kind, amount, chip.balance);
+    };
+    auto uploaded = [&](int shop) {
+        const Upload u = upload(shop);
+        EXPECT_TRUE(u.rec.refused.isEmpty()) << u.rec.refused.join(u'\n').toStdString();
+    };
+    move(1, "B1", 2, 40);
+    uploaded(1);
+    expectTheChip("spent at the other shop");
+    move(0, "A1", 2, 20);
+    uploaded(0);
+    expectTheChip("spent at the issuer");
+    move(1, "B2", 1, 100);
+    uploaded(1);
+    expectTheChip("topped up at the other shop");
+    move(1, "B3", 2, 30);
+    move(1, "B4", 2, 10);
+    uploaded(1);
+    expectTheChip("two movements in one cycle");
+    move(1, "B5", 2, 50);
+    move(0, "A2", 2, 25);
+    uploaded(0);
+    uploaded(1);
+    expectTheChip("the issuer's later movement first");
+    move(1, "B6", 2, 5);
+    move(0, "A3", 2, 5);
+    uploaded(1);
+    uploaded(0);
+    expectTheChip("the other shop's first");
+    // Both at once: the issuer's upload runs while the other shop's journal
+    // batch is open and about to send its row.
+    move(1, "B8", 2, 30);
+    move(0, "A4", 2, 15);
+    bool interleaved = false;
+    const Upload other = upload(1, [&](const QString& sql) {
+        if (!interleaved && sql.startsWith(QStringLiteral("Insert into tCst_CardExchange"))) {
+            interleaved = true;
+            uploaded(0);
+        }
+        return QString();
+    });
+    ASSERT_TRUE(interleaved);
+    EXPECT_TRUE(other.rec.refused.isEmpty()) << other.rec.refused.join(u'\n').toStdString();
+    expectTheChip("both at once");
+
+    // A copy of the chip as it was two movements ago.
+    const Chip copied{chip.count - 1, chip.balance + 10 - 15};
+    writeCard(1, card, issuer, copied);
+    writeMovement(1, "B7", card, issuer, 2, 15, copied.balance);
+    const Upload refused = upload(1);
+    ASSERT_EQ(refused.rec.refused.size(), 1);
+    EXPECT_TRUE(refused.rec.refused[0].startsWith(
+        QStringLiteral("会员卡交易记录B7：会员卡K1由0001店发行：这笔卡交易(-15)接不上中心的记录")))
+        << refused.rec.refused[0].toStdString();
+    EXPECT_EQ(unsentAt(1, "tCst_CardExchange", "sExchID", "B7"), 1);
+    expectTheChip("after the copied chip");
+
+    // Returned at the other shop: its row of the card goes, the card is emptied.
+    shops[1]->conn().exec("delete from tCst_CardExchange where sExchID = 'B7'");
+    shops[1]->conn().exec("delete from tCst_Card where sCardNo = :n", {{"n", card}});
+    writeMovement(1, "B9", card, issuer, 9, -chip.balance, 0);
+    uploaded(1);
+    ++chip.count;
+    chip.balance = 0;
+    expectTheChip("returned at the other shop");
 }
 
 } // namespace

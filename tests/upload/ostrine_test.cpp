@@ -14,6 +14,7 @@
 #include "upload/uSingleInstance.h"
 #include "upload/uUpload.h"
 
+#include "exchange/uSystCst_CardExchange1.h"
 #include "exchange/uSystSal_Clothes1.h"
 #include "exchange/uSystSal_RecMast1.h"
 #include "platform/ini/IniFile.h"
@@ -226,6 +227,31 @@ TEST_F(Ostrine, StartRunsACycleThatUploadsRefreshesTheBlacklistAndLogs)
     sell(1, 40);
     w.Timer1Timer();
     EXPECT_EQ(atCentre("tSal_RecMast"), 4);
+}
+
+// A row the centre refuses stays unsent for the next cycle, and the cycle
+// says in the window and in the run log how many rows the centre refused and
+// why; the other rows go in.
+TEST_F(Ostrine, RowsTheCentreRefusesAreCountedWithTheirReasons)
+{
+    sell(2);
+    {
+        const auto& d = exchange::TtCst_CardExchange::Definition();
+        auto x = exchangetest::filled(d, 5);
+        x.sExchID = QStringLiteral("X77");
+        x.nFlag = 77;
+        x.nUpLoad = 0;
+        exchangetest::insertShopRow(*openShop(), d, x);
+    }
+    TfrmUpload& w = open();
+    w.sbStart->click();
+    const QString told = QStringLiteral("本次中心拒收1行：会员卡交易记录X77：卡交易类型77不是门店记的卡交易类型");
+    EXPECT_TRUE(memo().contains(told)) << memo().toStdString();
+    EXPECT_TRUE(logFile().contains(told)) << logFile().toStdString();
+    EXPECT_TRUE(memo().contains(QStringLiteral("上传完毕")));
+    EXPECT_EQ(atCentre("tSal_RecMast"), 2);
+    EXPECT_EQ(openShop()->scalar("select nUpLoad from tCst_CardExchange where sExchID = 'X77'").toInt(), 0);
+    EXPECT_TRUE(dialogs().messages.empty());
 }
 
 // Unattended failures go into the log (never into a box), and the next

@@ -1,0 +1,20 @@
+#include "exchange/CentreRules.h"
+
+#include <QRegularExpression>
+
+namespace exchange {
+
+QString MemberNumberShop(const QString& sNo)
+{
+    static const QRegularExpression form(QString::fromLatin1(kMemberNumberForm));
+    const QRegularExpressionMatch m = form.match(sNo);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString QuietRefusalsStatement()
+{
+    return QStringLiteral("select set_config('%1', '%2', true)")
+        .arg(QLatin1String(kRefusalSetting), QLatin1String(kQuietRefusals));
+}
+
+} // namespace exchange
