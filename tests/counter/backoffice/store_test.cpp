@@ -245,6 +245,37 @@ TEST_P(StoreTest, RepairCountsTheGarmentsOfOpenOrdersOnEachHook)
     EXPECT_EQ(hooks("A"), QStringLiteral("1:2/0D1 2:1/1D2 3:0/1 4:0/1"));
 }
 
+// Another counter hangs a garment on the first hook while "修正" runs: its
+// hanging is still under way (the hook table's lock held, the hook counted)
+// when the repair starts. The repair counts each hook only under the hooks'
+// lock, so it waits and counts the garment; it never writes back a count it
+// took before the hanging was saved.
+TEST_P(StoreTest, RepairWaitsForAGarmentBeingHungAndCountsIt)
+{
+    db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "
+                             "values('A','一号架',1,3,2)"));
+    ASSERT_TRUE(GenerateHooks(db(), QStringLiteral("A"), 1, 3));
+    garment("D1", "D1-1", -1);
+    std::atomic<bool> hanging{false};
+    std::thread counter([&] {
+        auto c = shop().openAnother();
+        db::Transaction tx(*c);
+        c->lockTableForWrite(QStringLiteral("tBas_HangPoint")); // as the hang window's save
+        c->exec(QStringLiteral("update tSal_Clothes set nHookNo=1,nHangFlag=1 where sSeqNo='D1-1'"));
+        c->exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where sStkNo='A' and nHookNo=1"));
+        hanging = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the repair starts meanwhile
+        EXPECT_TRUE(tx.commit());
+    });
+    while (!hanging)
+        std::this_thread::yield();
+    QString error;
+    const bool repaired = RepairHooks(db(), {}, error);
+    counter.join();
+    ASSERT_TRUE(repaired) << error.toStdString();
+    EXPECT_EQ(hooks("A"), QStringLiteral("1:1/1D1 2:0/1 3:0/1"));
+}
+
 } // namespace
 
 RUN_ON_BOTH_ENGINES(StoreTest);
