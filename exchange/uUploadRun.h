@@ -65,6 +65,9 @@ public:
     // The captions of the steps, in order, and the one shown at the end.
     static QStringList Captions(bool withServicePlus = true);
     static QString DoneCaption();
+    // The shop tables whose rows a run sends. A row's nUpLoad tells whether
+    // the centre has it: 1 sent; 0 new or changed since, 2 being sent.
+    static QStringList Tables();
 
 private:
     db::Connection& shop_;
