@@ -69,6 +69,38 @@ protected:
                     {}, [&](const QSqlQuery& q) { v << q.value(0).toString(); });
         return v;
     }
+    // Another counter's change meets the clearing: committed just before
+    // the clearing's transaction begins, or still under way (its transaction
+    // open, what it changed held) while the clearing runs. What the clearing
+    // returned.
+    QString clearingMeets(bool underWay, const std::function<void(db::Connection&)>& change,
+                          const std::function<QString()>& clearing)
+    {
+        auto other = shop().openAnother();
+        if (!underWay) {
+            testsupport::BetweenReadAndSave before(db(), [&] {
+                db::Transaction tx(*other);
+                change(*other);
+                EXPECT_TRUE(tx.commit());
+            });
+            const QString failed = clearing();
+            EXPECT_TRUE(before.fired());
+            return failed;
+        }
+        std::atomic<bool> held{false};
+        std::thread counter([&] {
+            db::Transaction tx(*other);
+            change(*other);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clearing runs meanwhile
+            EXPECT_TRUE(tx.commit());
+        });
+        while (!held)
+            std::this_thread::yield();
+        const QString failed = clearing();
+        counter.join();
+        return failed;
+    }
     const QStringList tables{QStringLiteral("tSal_RecMast"),      QStringLiteral("tSal_RecDetl"),
                              QStringLiteral("tSal_Clothes"),      QStringLiteral("tCst_Card"),
                              QStringLiteral("tCst_CardExchange"), QStringLiteral("tSal_MoneyBox")};
@@ -302,30 +334,9 @@ TEST_P(ClearData, AnOrderAnotherCounterChangesMeanwhileStaysWhole)
                       {{":f", k.taken}});
             db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo, nHookNo, nQty, nHangFlag, sDocNo) "
                                      "values('A', 1, 0, 1, '')"));
-            auto other = shop().openAnother();
-            QString failed;
-            if (underWay) {
-                std::atomic<bool> held{false};
-                std::thread counter([&] {
-                    db::Transaction tx(*other);
-                    k.change(*other);
-                    held = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clearing reads meanwhile
-                    EXPECT_TRUE(tx.commit());
-                });
-                while (!held)
-                    std::this_thread::yield();
-                failed = RunDataClearing(db(), range, true, false, false);
-                counter.join();
-            } else {
-                testsupport::BetweenReadAndSave before(db(), [&] {
-                    db::Transaction tx(*other);
-                    k.change(*other);
-                    EXPECT_TRUE(tx.commit());
-                });
-                failed = RunDataClearing(db(), range, true, false, false);
-                EXPECT_TRUE(before.fired());
-            }
+            const QString failed = clearingMeets(underWay, k.change, [&] {
+                return RunDataClearing(db(), range, true, false, false);
+            });
             EXPECT_EQ(failed, QString());
             EXPECT_EQ(left("tSal_RecMast", "sDocNo"), (QStringList{"A1", "A4", "C1"}));
             EXPECT_EQ(left("tSal_RecDetl", "sSeqNo"), (QStringList{"A1-1", "A4-1", "C1-1"}));
@@ -481,30 +492,8 @@ TEST_P(ClearData, ACardToppedUpMeanwhileKeepsItsWholeJournal)
         // A2 holds nothing, as its journal says.
         db().exec(QStringLiteral("update tCst_Card set cInputCash=0, cFreeCost=0 where sCardNo='A2'"));
         db().exec(QStringLiteral("update tCst_CardExchange set cCashPay=0 where sCardNo='A2'"));
-        auto other = shop().openAnother();
-        QString failed;
-        if (underWay) {
-            std::atomic<bool> held{false};
-            std::thread counter([&] {
-                db::Transaction tx(*other);
-                topUp(*other);
-                held = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clearing runs meanwhile
-                EXPECT_TRUE(tx.commit());
-            });
-            while (!held)
-                std::this_thread::yield();
-            failed = RunDataClearing(db(), range, false, true, true);
-            counter.join();
-        } else {
-            testsupport::BetweenReadAndSave before(db(), [&] {
-                db::Transaction tx(*other);
-                topUp(*other);
-                EXPECT_TRUE(tx.commit());
-            });
-            failed = RunDataClearing(db(), range, false, true, true);
-            EXPECT_TRUE(before.fired());
-        }
+        const QString failed =
+            clearingMeets(underWay, topUp, [&] { return RunDataClearing(db(), range, false, true, true); });
         EXPECT_EQ(failed, QString());
         EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A2", "A4"}));
         EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), (QStringList{"A1", "A2", "A2", "A4"}));

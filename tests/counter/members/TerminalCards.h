@@ -6,6 +6,9 @@
 
 #include "platform/db/Connection.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -36,6 +39,18 @@ inline QString terminalNoteOf(const TerminalCardCase& c, const QDateTime& when)
     return QStringLiteral("%1  %2  10.00元：%3")
         .arg(QLatin1String(c.cardNo), when.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
              c.refusal ? QString::fromUtf8(c.refusal) : QStringLiteral("记入新卡") + QLatin1String(c.newCard));
+}
+
+// told names each case's record, made at when(its place in the cases), that
+// was refused or given to a new card, with its reason.
+inline void expectTerminalNotesIn(const QString& told, const std::function<QDateTime(size_t)>& when)
+{
+    const auto& cases = terminalCardCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].refusal || cases[i].newCard)
+            EXPECT_TRUE(told.contains(terminalNoteOf(cases[i], when(i)))) << told.toStdString();
+    }
 }
 
 // After one payment of 10 on each card of the cases: G1 and, for O1, the new

@@ -255,11 +255,7 @@ TEST_P(DownloadTest, ACardTheTillRefusesRefusesItsRecordAndTheRestIsSaved)
     ASSERT_EQ(dialogs.texts().size(), 1u);
     const QString told = dialogs.texts().front();
     EXPECT_TRUE(told.startsWith(QStringLiteral("以下4条记录未导入："))) << told.toStdString();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        if (cases[i].refusal || cases[i].newCard)
-            EXPECT_TRUE(told.contains(testsupport::terminalNoteOf(cases[i], recorded(i)))) << told.toStdString();
-    }
+    testsupport::expectTerminalNotesIn(told, recorded);
 }
 
 // A save the database refuses: one message with the reason, nothing kept,

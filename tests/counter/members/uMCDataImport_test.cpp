@@ -287,12 +287,7 @@ TEST_P(MCImportTest, ACardTheTillRefusesRefusesItsRecordAndTheRestGoesOn)
     ASSERT_EQ(dialogs.texts().size(), 1u);
     const QString told = dialogs.texts().back();
     EXPECT_TRUE(told.startsWith(QStringLiteral("导入成功，共导入2条记录\n以下4条记录未导入："))) << told.toStdString();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        if (cases[i].refusal || cases[i].newCard)
-            EXPECT_TRUE(told.contains(testsupport::terminalNoteOf(cases[i], recorded(i))))
-                << told.toStdString();
-    }
+    testsupport::expectTerminalNotesIn(told, recorded);
     EXPECT_EQ(import.Notes.size(), 5u);
     // Imported once more (a memory card not emptied): nothing moves twice.
     load();
