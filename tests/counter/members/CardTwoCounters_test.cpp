@@ -786,6 +786,51 @@ TEST_P(CardTwoCounters, AHandheldImportAndAReissueOfItsCardAtOnce)
     }
 }
 
+// On the server a re-issue of a lost card is saved at another counter after
+// the import read where the re-issues took its cards and before it locked
+// them: the import sees the re-issue log changed under its locks, starts its
+// transaction again and charges the new card. (On the shop file the import
+// holds the whole file from its first read.)
+TEST_P(CardTwoCounters, AReissueSavedWhileAnImportTakesItsLocksIsFollowed)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "the shop file lets no other counter in between";
+    numberOnlyCard(QStringLiteral("W1"));
+    ASSERT_TRUE(counter::HangCard(*dm, QStringLiteral("W1"), QStringLiteral("挂失失败"), nullptr));
+    const TtCst_CardRec lost = row(QStringLiteral("W1"));
+    int cardLocks = 0;
+    bool reissued = false;
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        // The 1st card lock is the confirmation's look, the 2nd the import's own.
+        if (sql.contains(QLatin1String("from tCst_Card ")) && sql.contains(QLatin1String("for update"), Qt::CaseInsensitive) &&
+            ++cardLocks == 2) {
+            counter::TReissue r;
+            r.shown = r.fresh = lost;
+            r.newNo = QStringLiteral("W1N");
+            reissued = counter::ReissueCard(*second, *cardchip::NewCardObject(*second), r);
+        }
+        return QString();
+    });
+    counter::TMCImport mc(dm->adoCnn);
+    mc.ShopNo = dm->ShopNo;
+    mc.PosNo = dm->PosNo;
+    auto paid = std::make_unique<counter::TtCst_CardExchangeRec>();
+    paid->sCardNo = QStringLiteral("W1");
+    paid->nFlag = 4;
+    paid->cCashPay = money("10");
+    paid->sDocNo = QStringLiteral("1");
+    paid->dtYmd = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    mc.Exchanges.Records.push_back(std::move(paid));
+    const auto result = mc.Import(0, 0, dm->OperatorID, Clock::now(), [](const auto&) { return true; });
+    dm->adoCnn.setStatementHook({});
+    ASSERT_TRUE(reissued);
+    EXPECT_EQ(result, counter::TMCImport::ImportResult::Done) << dialogs.joined();
+    ASSERT_EQ(mc.Notes.size(), 1u);
+    EXPECT_EQ(mc.Notes[0].newCardNo, QStringLiteral("W1N"));
+    EXPECT_EQ(balance(row(QStringLiteral("W1N"))), "90.00");
+    EXPECT_EQ(balance(row(QStringLiteral("W1"))), "0.00");
+}
+
 RUN_ON_BOTH_ENGINES(CardTwoCounters);
 
 // On the shop server a payment and a top-up of one card at the same moment:
