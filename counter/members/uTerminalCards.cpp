@@ -10,10 +10,13 @@
 
 namespace counter {
 
-TTerminalNote RefusedRecord(const TtCst_CardExchangeRec& record, const QString& refusal)
+namespace {
+// The note of a record: refused for refusal, or (refusal empty) given a new card.
+TTerminalNote TerminalNoteOf(const TtCst_CardExchangeRec& record, const QString& refusal)
 {
     return {record.sCardNo, record.dtYmd, record.cCashPay + record.cFreeCost, refusal, {}};
 }
+} // namespace
 
 QString TerminalNotesText(const std::vector<TTerminalNote>& notes)
 {
@@ -115,7 +118,7 @@ TTerminalTake TTerminalCards::Take(TtCst_CardExchange& journal, const TtCst_Card
     const Card card = cardFor(record.sCardNo);
     if (!card.refusal.isEmpty()) {
         t.refusal = card.refusal;
-        notes_.push_back(RefusedRecord(record, card.refusal));
+        notes_.push_back(TerminalNoteOf(record, card.refusal));
         return t;
     }
     t.card = card.row;
@@ -127,7 +130,7 @@ TTerminalTake TTerminalCards::Take(TtCst_CardExchange& journal, const TtCst_Card
             t.skip = true;
             return t;
         }
-        TTerminalNote moved = RefusedRecord(record, {});
+        TTerminalNote moved = TerminalNoteOf(record, {});
         moved.newCardNo = card.cardNo;
         notes_.push_back(moved);
     }

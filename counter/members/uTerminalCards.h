@@ -34,7 +34,6 @@ struct TTerminalNote {
     QString refusal;
     QString newCardNo;
 };
-TTerminalNote RefusedRecord(const TtCst_CardExchangeRec& record, const QString& refusal);
 // The refused records with their reasons, then those carried by a new card;
 // empty when there is none.
 QString TerminalNotesText(const std::vector<TTerminalNote>& notes);
