@@ -48,6 +48,7 @@ struct StepDef {
     RangeBy rangeBy;
     Stamp stamp;
     void (*run)(Ctx&, const StepDef&);
+    QString (*table)(); // the shop table the step sends
     // The order the rows go in (nullptr: as loaded): cards and card journal
     // rows by card, so that every uploader takes the centre's card locks in
     // one order, and a card's rows in the order they were made.
@@ -328,26 +329,32 @@ void runStep(Ctx& x, const StepDef& s)
         sendBatch(x, s, obj, batch);
 }
 
+template <class C>
+QString tableOf()
+{
+    return C::Definition().schema.table;
+}
+
 // clang-format off
 const StepDef kSteps[] = {
-    {"上传会员卡...", "上传会员卡失败", "dtRegDate", RangeBy::Own, Stamp::WhenEmpty, runStep<TtCst_Card>, "sCardNo"},
-    {"上传会员卡交易记录...", "上传卡交易记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CardExchange>,
+    {"上传会员卡...", "上传会员卡失败", "dtRegDate", RangeBy::Own, Stamp::WhenEmpty, runStep<TtCst_Card>, tableOf<TtCst_Card>, "sCardNo"},
+    {"上传会员卡交易记录...", "上传卡交易记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CardExchange>, tableOf<TtCst_CardExchange>,
      "sCardNo, dtYmd, sExchID"},
-    {"上传清卡记录...", "上传卡清空记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_ClearCard>},
-    {"上传积分兑换记录...", "上传积分兑换记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CstValueProc>},
-    {"上传会员档案记录...", "上传会员档案失败", "dtRegDate", RangeBy::Own, Stamp::None, runStep<TtCst_Customer>},
-    {"上传补卡记录...", "上传补卡记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_IssueCard>},
-    {"上传撤单记录...", "上传撤单记录失败", "dtCancelDate", RangeBy::Own, Stamp::Always, runStep<TtSal_CancelMast>},
-    {"上传收衣记录...", "上传单据衣物明细失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_Clothes>},
-    {"上传支付记录...", "上传付款记录失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_Payment>},
-    {"上传单据明细...", "上传单据明细失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_RecDetl>},
-    {"上传单据主档...", "上传单据主档失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_RecMast>},
-    {"上传交班记录...", "上传收银员结账记录失败", "cCloseDate", RangeBy::Own, Stamp::Always, runStep<TtSal_Record>},
-    {"上传退赔明细...", "上传退赔明细失败", "dtYmd", RangeBy::Refund, Stamp::Always, runStep<TtSal_RefundDetl>},
-    {"上传退赔主档...", "上传退赔主档失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_RefundMast>},
-    {"上传返洗记录...", "上传返洗主档失败", "dtDate", RangeBy::Own, Stamp::Always, runStep<TtSal_ReWashMast>},
-    {"上传附加服务...", "上传附加服务失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_ServicePlus>},
-    {"上传卖券记录...", "上传券销售记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_TicketSale>},
+    {"上传清卡记录...", "上传卡清空记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_ClearCard>, tableOf<TtCst_ClearCard>},
+    {"上传积分兑换记录...", "上传积分兑换记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_CstValueProc>, tableOf<TtCst_CstValueProc>},
+    {"上传会员档案记录...", "上传会员档案失败", "dtRegDate", RangeBy::Own, Stamp::None, runStep<TtCst_Customer>, tableOf<TtCst_Customer>},
+    {"上传补卡记录...", "上传补卡记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtCst_IssueCard>, tableOf<TtCst_IssueCard>},
+    {"上传撤单记录...", "上传撤单记录失败", "dtCancelDate", RangeBy::Own, Stamp::Always, runStep<TtSal_CancelMast>, tableOf<TtSal_CancelMast>},
+    {"上传收衣记录...", "上传单据衣物明细失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_Clothes>, tableOf<TtSal_Clothes>},
+    {"上传支付记录...", "上传付款记录失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_Payment>, tableOf<TtSal_Payment>},
+    {"上传单据明细...", "上传单据明细失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_RecDetl>, tableOf<TtSal_RecDetl>},
+    {"上传单据主档...", "上传单据主档失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_RecMast>, tableOf<TtSal_RecMast>},
+    {"上传交班记录...", "上传收银员结账记录失败", "cCloseDate", RangeBy::Own, Stamp::Always, runStep<TtSal_Record>, tableOf<TtSal_Record>},
+    {"上传退赔明细...", "上传退赔明细失败", "dtYmd", RangeBy::Refund, Stamp::Always, runStep<TtSal_RefundDetl>, tableOf<TtSal_RefundDetl>},
+    {"上传退赔主档...", "上传退赔主档失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_RefundMast>, tableOf<TtSal_RefundMast>},
+    {"上传返洗记录...", "上传返洗主档失败", "dtDate", RangeBy::Own, Stamp::Always, runStep<TtSal_ReWashMast>, tableOf<TtSal_ReWashMast>},
+    {"上传附加服务...", "上传附加服务失败", "dtYmd", RangeBy::Order, Stamp::Always, runStep<TtSal_ServicePlus>, tableOf<TtSal_ServicePlus>},
+    {"上传卖券记录...", "上传券销售记录失败", "dtYmd", RangeBy::Own, Stamp::Always, runStep<TtSal_TicketSale>, tableOf<TtSal_TicketSale>},
 };
 // clang-format on
 constexpr int kServicePlusStep = 15; // index in kSteps
@@ -379,6 +386,14 @@ QString TUploadRun::RefusalSummary(const UploadResult& r)
         .arg(r.refused)
         .arg(r.refusals.mid(0, kShown).join(QStringLiteral("；")))
         .arg(r.refusals.size() > kShown ? QStringLiteral("等") : QString());
+}
+
+QStringList TUploadRun::Tables()
+{
+    QStringList out;
+    for (const StepDef& s : kSteps)
+        out << s.table();
+    return out;
 }
 
 UploadResult TUploadRun::Run(const UploadChoice& choice, UploadObserver& observer, bool withServicePlus)

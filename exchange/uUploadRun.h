@@ -85,6 +85,9 @@ public:
     // How many rows the centre refused in the run and why ("中心拒收…"),
     // empty when none.
     static QString RefusalSummary(const UploadResult& r);
+    // The shop tables whose rows a run sends. A row's nUpLoad tells whether
+    // the centre has it: 1 sent; 0 new or changed since, 2 being sent.
+    static QStringList Tables();
 
 private:
     db::Connection& shop_;

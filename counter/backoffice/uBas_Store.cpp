@@ -126,8 +126,12 @@ bool RepairHooks(db::Connection& c, const std::function<void(int, int)>& progres
 {
     try {
         TtBas_HangPoint hooks(c);
-        hooks.LoadRecords();
         db::Transaction tx(c);
+        // Every hook under the hook table's lock, which a counter hanging or
+        // moving garments takes too, and read only once held: a garment hung
+        // meanwhile is counted, or waits until the hooks are written.
+        lockHooks(c);
+        hooks.LoadRecords({QStringLiteral(" order by sStkNo, nHookNo")});
         counter::TtBas_Store stores(c);
         counter::TtBas_StoreRec place;
         QString lastPlace;

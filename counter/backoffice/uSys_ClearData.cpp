@@ -5,6 +5,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uMain.h"
+#include "exchange/uUploadRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
@@ -39,32 +40,70 @@ db::Where dateCondition(const QString& column, const TClearRange& r)
     return w;
 }
 
+// The conditions that hold, joined by "or"; empty when none is given.
+QString anyOf(const QStringList& conditions)
+{
+    QStringList given;
+    for (const QString& c : conditions)
+        if (!c.isEmpty())
+            given << QStringLiteral("(") + c + QStringLiteral(")");
+    return given.join(QStringLiteral(" or "));
+}
+
+// The rows, with their columns under the name alias, that the centre has not
+// received: of a table the upload sends, every row not marked sent (new,
+// changed since, or being sent). Empty for a table the upload does not send.
+QString unsent(const QString& table, const QString& alias)
+{
+    static const QStringList sent = exchange::TUploadRun::Tables();
+    if (!sent.contains(table, Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("coalesce(%1.nUpLoad, 0) <> 1").arg(alias);
+}
+
+// A row of master with a row of child (by sDocNo) the centre has not received.
+QString unsentChild(const char* master, const char* child)
+{
+    const QString own = unsent(QString::fromLatin1(child), QStringLiteral("d"));
+    if (own.isEmpty())
+        return {};
+    return QStringLiteral("exists (select 1 from %1 d where d.sDocNo = %2.sDocNo and %3)")
+        .arg(QLatin1String(child), QLatin1String(master), own);
+}
+
+// Every clearing keeps what the centre has not received yet: a row the upload
+// still has to send is never deleted, and neither is a document one of whose
+// rows it still has to send.
 class Clearing {
 public:
     Clearing(db::Connection& c, const TClearRange& r) : c_(c), r_(r), tables_(existingTables(c)) {}
 
     // Rows of table whose own date column is in the range, but for those
-    // the condition kept (when given) holds for.
+    // the condition kept (when given) holds for and those still to be sent.
     void dated(const char* table, const char* column, const QString& kept = {})
     {
         if (!has(table, table))
             return;
         db::Where w = dateCondition(QString::fromLatin1(column), r_);
-        if (!kept.isEmpty())
-            w.text += QStringLiteral(" and not (") + kept + QStringLiteral(")");
-        c_.exec(QStringLiteral("delete from ") + QString::fromLatin1(table) + w.text, w.params);
+        const QString table_ = QString::fromLatin1(table);
+        if (const QString stays = anyOf({kept, unsent(table_, table_)}); !stays.isEmpty())
+            w.text += QStringLiteral(" and not (") + stays + QStringLiteral(")");
+        c_.exec(QStringLiteral("delete from ") + table_ + w.text, w.params);
     }
     bool has(const char* table) const { return has(table, table); }
-    // Rows of child whose document (sDocNo) is one of master's in the range;
-    // run before master's own rows go.
-    void children(const char* child, const char* master, const char* column)
+    // Rows of child whose document (sDocNo) is one of master's that go (in
+    // the range, not kept nor still to be sent); run before master's own
+    // rows go, with the same kept.
+    void children(const char* child, const char* master, const char* column, const QString& kept = {})
     {
         if (!has(child, master))
             return;
-        const db::Where w = dateCondition(QString::fromLatin1(column), r_);
+        db::Where w = dateCondition(QString::fromLatin1(column), r_);
+        const QString master_ = QString::fromLatin1(master);
+        if (const QString stays = anyOf({kept, unsent(master_, master_)}); !stays.isEmpty())
+            w.text += QStringLiteral(" and not (") + stays + QStringLiteral(")");
         c_.exec(QStringLiteral("delete from ") + QString::fromLatin1(child) +
-                    QStringLiteral(" where sDocNo in (select sDocNo from ") + QString::fromLatin1(master) + w.text +
-                    QStringLiteral(")"),
+                    QStringLiteral(" where sDocNo in (select sDocNo from ") + master_ + w.text + QStringLiteral(")"),
                 w.params);
     }
     void all(const char* table)
@@ -92,11 +131,14 @@ private:
 
 namespace {
 
+const char* const kOrderChildren[] = {"tSal_Clothes", "tSal_Payment", "tSal_RecDetl", "tSal_ServicePlus"};
+
 // An order the shop still holds stays whatever its date: one not closed, a
 // garment not taken back, a hook that still holds its garments. So does an
 // order with a payment dated outside the range (a later pickup payment), so
-// that the day it was taken keeps its figures.
-db::Where clearableOrders(const TClearRange& range)
+// that the day it was taken keeps its figures, and an order of which the
+// centre has not received every row. tables: those the database has.
+db::Where clearableOrders(const TClearRange& range, const QSet<QString>& tables)
 {
     db::Where w = dateCondition(QStringLiteral("m.dtYmd"), range);
     w.text += QStringLiteral(
@@ -104,6 +146,12 @@ db::Where clearableOrders(const TClearRange& range)
         " and not exists (select 1 from tSal_Clothes c where c.sDocNo = m.sDocNo and c.nTakeFlag <> 1"
         " and m.nIsClose <> -1)"
         " and not exists (select 1 from tBas_HangPoint h where h.sDocNo = m.sDocNo and h.nQty > 0)");
+    QStringList toSend{unsent(QStringLiteral("tSal_RecMast"), QStringLiteral("m"))};
+    for (const char* child : kOrderChildren)
+        if (tables.contains(QString::fromLatin1(child).toLower()))
+            toSend << unsentChild("m", child);
+    if (const QString stays = anyOf(toSend); !stays.isEmpty())
+        w.text += QStringLiteral(" and not (") + stays + QStringLiteral(")");
     QStringList outside;
     if (range.start.isValid())
         outside << QStringLiteral("p.dtPayDate < :dtStart");
@@ -114,8 +162,6 @@ db::Where clearableOrders(const TClearRange& range)
                   outside.join(QStringLiteral(" or ")) + QStringLiteral("))");
     return w;
 }
-
-const char* const kOrderChildren[] = {"tSal_Clothes", "tSal_Payment", "tSal_RecDetl", "tSal_ServicePlus"};
 
 // "sDocNo in (:d0,:d1,...)" with the order numbers bound in params.
 QString docNoIn(const QStringList& docs, db::Params& params)
@@ -138,7 +184,7 @@ QString docNoIn(const QStringList& docs, db::Params& params)
 QString clearOrderBatch(db::Connection& c, const TClearRange& range, const QString& lastDoc, int batch,
                         const QSet<QString>& tables, int& cleared)
 {
-    db::Where search = clearableOrders(range);
+    db::Where search = clearableOrders(range, tables);
     if (!lastDoc.isEmpty()) {
         search.text += QStringLiteral(" and m.sDocNo > :lastDoc");
         db::SetParam(search.params, QStringLiteral(":lastDoc"), lastDoc);
@@ -151,7 +197,7 @@ QString clearOrderBatch(db::Connection& c, const TClearRange& range, const QStri
         return {};
 
     db::Transaction tx(c);
-    db::Where again = clearableOrders(range);
+    db::Where again = clearableOrders(range, tables);
     again.text += QStringLiteral(" and m.") + docNoIn(found, again.params) + QStringLiteral(" order by m.sDocNo");
     if (c.engine() != db::Engine::SQLite)
         again.text += QStringLiteral(" for update");
@@ -177,7 +223,7 @@ QString clearOrderBatch(db::Connection& c, const TClearRange& range, const QStri
 
 int CountClearableOrders(db::Connection& c, const TClearRange& range)
 {
-    const db::Where w = clearableOrders(range);
+    const db::Where w = clearableOrders(range, existingTables(c));
     return db::Connection::readInt(c.scalar(QStringLiteral("select count(*) from tSal_RecMast m") + w.text, w.params));
 }
 
@@ -204,8 +250,10 @@ void ClearBusinessData(db::Connection& c, const TClearRange& range, const TClear
     Clearing x(c, range);
     x.dated("tSal_Record", "dtStart");
     x.dated("tSal_CancelMast", "dtCancelDate");
-    x.children("tSal_RefundDetl", "tSal_RefundMast", "dtYmd");
-    x.dated("tSal_RefundMast", "dtYmd");
+    // A refund stays whole while a row of it is still to be sent.
+    const QString refundToSend = unsentChild("tSal_RefundMast", "tSal_RefundDetl");
+    x.children("tSal_RefundDetl", "tSal_RefundMast", "dtYmd", refundToSend);
+    x.dated("tSal_RefundMast", "dtYmd", refundToSend);
     x.children("tSal_ReWashDetl", "tSal_ReWashMast", "dtDate");
     x.dated("tSal_ReWashMast", "dtDate");
     x.dated("tSal_TicketSale", "dtYmd");
@@ -262,13 +310,16 @@ void ClearMemberData(db::Connection& c, const TClearRange& range, bool withMoney
 {
     Clearing x(c, range);
     // Kept or not by each row as the delete finds it: a card another counter
-    // topped up a moment ago stays.
-    const QString cardKept = withMoney ? QString() : holdsMoney(QStringLiteral("tCst_Card"));
+    // topped up a moment ago stays. A member stays with a card that stays for
+    // its money or for the centre.
+    auto cardKept = [&](const QString& card) {
+        return anyOf({withMoney ? QString() : holdsMoney(card), unsent(QStringLiteral("tCst_Card"), card)});
+    };
     QString memberKept;
-    if (!withMoney && x.has("tCst_Card"))
-        memberKept = QStringLiteral("exists (select 1 from tCst_Card k where k.sCstNo = tCst_Customer.sNo and ") +
-                     holdsMoney(QStringLiteral("k")) + QStringLiteral(")");
-    x.dated("tCst_Card", "dtRegDate", cardKept);
+    if (const QString k = cardKept(QStringLiteral("k")); !k.isEmpty() && x.has("tCst_Card"))
+        memberKept = QStringLiteral("exists (select 1 from tCst_Card k where k.sCstNo = tCst_Customer.sNo and (") +
+                     k + QStringLiteral("))");
+    x.dated("tCst_Card", "dtRegDate", withMoney ? QString() : holdsMoney(QStringLiteral("tCst_Card")));
     x.dated("tCst_Customer", "dtRegDate", memberKept);
     x.dated("tCst_CardHanged", "dtYmd");
 }
@@ -276,8 +327,13 @@ void ClearMemberData(db::Connection& c, const TClearRange& range, bool withMoney
 void ClearCardTransactions(db::Connection& c, const TClearRange& range)
 {
     Clearing x(c, range);
-    for (const char* t :
-         {"tCst_CardExchange", "tCst_CardHanged", "tCst_ClearCard", "tCst_CstValueProc", "tCst_IssueCard"})
+    // A card's money is its journal: the journal of a card that keeps its row
+    // stays whole.
+    x.dated("tCst_CardExchange", "dtYmd",
+            x.has("tCst_Card")
+                ? QStringLiteral("exists (select 1 from tCst_Card k where k.sCardNo = tCst_CardExchange.sCardNo)")
+                : QString());
+    for (const char* t : {"tCst_CardHanged", "tCst_ClearCard", "tCst_CstValueProc", "tCst_IssueCard"})
         x.dated(t, "dtYmd");
 }
 

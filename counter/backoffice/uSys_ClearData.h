@@ -2,6 +2,8 @@
 // Data clearing: deletes old business data, member data and card
 // transactions by date range. What it deletes is here without widgets; the
 // form asks first and runs the chosen groups away from the window's thread.
+// Whatever the range, a row the upload has not yet sent to the centre stays,
+// and so does a document while one of its rows has not been sent.
 
 #include "counter/core/uBase.h"
 #include "platform/types/Currency.h"
@@ -53,7 +55,7 @@ QString CardsWithMoneyText(const TCardsWithMoney& m);
 // Each runs its statements in order on c, throwing db::Error at the first
 // failure. Tables the database does not have yet are passed over. A card
 // that holds money, and a member who holds such a card, stay unless
-// withMoney.
+// withMoney; the journal of a card that keeps its row stays whole.
 void ClearMemberData(db::Connection& c, const TClearRange& range, bool withMoney = false);
 void ClearCardTransactions(db::Connection& c, const TClearRange& range);
 

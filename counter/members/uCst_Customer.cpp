@@ -661,6 +661,53 @@ void TfrmCst_Customer::btnReNewClick()
     });
 }
 
+namespace {
+
+// Why the card's row may not go, empty when it may.
+QString cardDeleteRefusal(db::Connection& c, const TtCst_CardRec& card)
+{
+    const Currency held = card.cInputCash + card.cFreeCost;
+    if (held != Currency())
+        return QStringLiteral("该会员的卡仍有余额 %1 元，请先退卡").arg(held.toString(2));
+    if (card.nValid == 0 && !TtCst_IssueCard(c).RecordExists(card.sCardNo))
+        return QStringLiteral("该会员的卡已挂失，尚未补卡，不能删除");
+    return {};
+}
+
+} // namespace
+
+TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, const QString& cardNo)
+{
+    TMemberDelete out;
+    // The card's journal, blacklist and re-issue rows stay: they are its history.
+    try {
+        db::Transaction tx(c);
+        TtCst_Card cards(c);
+        cards.LockCardsOfCustomer(customerNo);
+        TtCst_CardRec card;
+        bool ok = true;
+        if (!cardNo.isEmpty() && cards.LockRecord(cardNo, card)) {
+            out.refusal = cardDeleteRefusal(c, card);
+            if (!out.refusal.isEmpty())
+                return out; // the guard ends the transaction
+            ok = cards.DeleteRecords(db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", cardNo}}));
+        }
+        if (ok) {
+            cards.LoadRecords(db::Where(QStringLiteral(" where sCstNo=:sCstNo"), {{"sCstNo", customerNo}}));
+            if (cards.Count() == 0)
+                ok = TtCst_Customer(c).DeleteRecords(
+                    db::Where(QStringLiteral(" where sNo=:sNo"), {{"sNo", customerNo}}));
+        }
+        out.done = ok && tx.commit();
+        if (!out.done)
+            out.cause = ok ? tx.failure() : c.transactionFailure();
+    } catch (const db::Error& e) {
+        out.done = false;
+        out.cause = e.text();
+    }
+    return out;
+}
+
 void TfrmCst_Customer::btnDeleteClick()
 {
     TdmDatabase& dm = *dmDatabase;
@@ -670,30 +717,11 @@ void TfrmCst_Customer::btnDeleteClick()
     if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否删除该会员"), ui::Buttons::YesNoDefaultNo, ui::Icon::Warning,
                        this) != ui::Answer::Yes)
         return;
-    const QString customerNo = r->sNo;
-    const QString cardNo = r->sCardNo;
-    // The card's journal, blacklist and re-issue rows stay: they are its history.
-    bool done = false;
-    QString cause; // the database's reason when the delete failed
-    try {
-        db::Transaction tx(dm.adoCnn);
-        TtCst_Card cards(dm.adoCnn);
-        bool ok = cards.DeleteRecords(db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", cardNo}}));
-        if (ok) {
-            cards.LoadRecords(db::Where(QStringLiteral(" where sCstNo=:sCstNo"), {{"sCstNo", customerNo}}));
-            if (cards.Count() == 0)
-                ok = TtCst_Customer(dm.adoCnn).DeleteRecords(
-                    db::Where(QStringLiteral(" where sNo=:sNo"), {{"sNo", customerNo}}));
-        }
-        done = ok && tx.commit();
-        if (!done)
-            cause = ok ? tx.failure() : dm.adoCnn.transactionFailure();
-    } catch (const db::Error& e) {
-        done = false;
-        cause = e.text();
-    }
-    if (!done)
-        return ui::showMessage(db::failureMessage(QStringLiteral("删除失败"), cause), this);
+    const TMemberDelete deleted = DeleteMemberCard(dm.adoCnn, r->sNo, r->sCardNo);
+    if (!deleted.refusal.isEmpty())
+        return ui::showMessage(deleted.refusal, this);
+    if (!deleted.done)
+        return ui::showMessage(db::failureMessage(QStringLiteral("删除失败"), deleted.cause), this);
     ui::showMessage(QStringLiteral("删除成功"), this);
     RunShowingDbError([&] { requery(); });
 }

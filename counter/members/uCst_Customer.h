@@ -63,6 +63,19 @@ struct TGarmentHistoryRow {
 // The garment lines of the card's orders since its registration, by order date.
 std::vector<TGarmentHistoryRow> LoadGarmentHistory(db::Connection& c, const QString& cardNo, const QDateTime& regDate);
 
+// What deleting a card from the archive did: done, refused (the text for the
+// clerk, nothing deleted) or failed (cause: the database's reason).
+struct TMemberDelete {
+    bool done = false;
+    QString refusal, cause;
+};
+// Deletes the card's row and, when the member then holds no card, the
+// member's row, in one transaction that first reads the member's cards under
+// their locks (the lock order). A card that still holds money, or that is
+// reported lost and not yet re-issued, is refused: its money lives in its
+// row, which no one could pay out once it is gone.
+TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, const QString& cardNo);
+
 // What the filter dialog was given; a date not set is a box not ticked.
 struct TMemberFilter {
     QString cardNo, status, name, plate, tel, birthFrom, birthTo, address;

@@ -127,6 +127,8 @@ void TfrmCst_ReNewCard::btnHangedClick()
             return ui::showMessage(QStringLiteral("请输入新卡号"), this);
         if (reissued(oldNo))
             return ui::showMessage(QStringLiteral("该客户已经补过卡"), this);
+        if (const QString refusal = ReissueRefusal(*cardforms::NewCardObject(dm), old); !refusal.isEmpty())
+            return ui::showMessage(refusal, this);
         if (cardExists(newNo))
             return ui::showMessage(QStringLiteral("新卡号已经存在，请重输"), this);
         const std::optional<Currency> fee = cardamounts::Parse(edtCost->text());
@@ -141,6 +143,13 @@ void TfrmCst_ReNewCard::btnHangedClick()
             return;
         reissue(old, newNo, *fee);
     });
+}
+
+QString ReissueRefusal(const TtCst_Card& cards, const TtCst_CardRec& old)
+{
+    if (const QString shop = cards.ForeignNumberCardShop(old, old); !shop.isEmpty())
+        return QStringLiteral("非芯片卡只能在发卡店补卡（此卡由%1店发行）").arg(shop);
+    return {};
 }
 
 bool ReissueCard(TdmDatabase& dm, TtCst_Card& cards, TReissue& r)
@@ -162,6 +171,8 @@ bool ReissueCard(TdmDatabase& dm, TtCst_Card& cards, TReissue& r)
             if (CardChangedSince(r.shown, moved) || r.shown.sCardNo != moved.sCardNo ||
                 TtCst_IssueCard(dm.adoCnn).RecordExists(r.fresh.sCardNo))
                 cardchip::Fail(tables::CardChangedText());
+            if (const QString refusal = ReissueRefusal(cards, moved); !refusal.isEmpty())
+                cardchip::Fail(refusal);
             r.principal = moved.cInputCash;
             r.bonus = moved.cFreeCost;
             const Currency principal = r.principal, bonus = r.bonus;

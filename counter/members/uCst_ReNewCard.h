@@ -28,6 +28,12 @@ struct TReissue {
     Currency principal, bonus;
 };
 
+// Why the card cannot be re-issued at this shop (cards: this shop's card
+// object), empty when it can: a card without a chip only its issuing shop
+// re-issues, since the new card would carry that shop's number, which no
+// other shop's till takes.
+QString ReissueRefusal(const TtCst_Card& cards, const TtCst_CardRec& old);
+
 // The re-issue's writes in one transaction on the shop connection, the new
 // card's chip written last: the old card's row read under its lock moves
 // what it holds (a card read from the centre, what the centre held at 补卡)

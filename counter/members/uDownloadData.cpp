@@ -3,7 +3,7 @@
 #include "counter/cards/uCardAmounts.h"
 #include "counter/core/uDatabase.h"
 #include "counter/members/uHandheldProtocol.h"
-#include "counter/tables/LockConflict.h"
+#include "counter/members/uTerminalCards.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "platform/db/Failure.h"
@@ -21,7 +21,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <map>
 
 namespace counter {
 
@@ -208,35 +207,40 @@ void TfrmDownloadData::parse()
     save(t, complete);
 }
 
-bool TfrmDownloadData::saveRecords(db::Connection& c, const THandheldText& t)
+bool TfrmDownloadData::saveRecords(db::Connection& c, const THandheldText& t, bool& again)
 {
     TtCst_CardExchange exchanges(c);
     TtCst_Card cards(c);
+    cards.SetShop(dmDatabase->ShopNo, dmDatabase->PosNo);
     db::Transaction tr(c);
-    // The cards first, in number order, each read under its lock (the lock
-    // order): a card without a chip takes each movement on what it holds now.
-    std::map<QString, TtCst_CardRec> locked;
+    // The cards first, in number order, each read under its lock and checked
+    // (the lock order): a card without a chip takes each movement on what it
+    // holds now.
+    TTerminalCards terminal(cards);
+    std::vector<QString> cardNos;
     for (const THandheldRecord& r : t.records)
-        locked.emplace(r.sCardNo, TtCst_CardRec());
-    for (auto it = locked.begin(); it != locked.end();)
-        it = cards.LockRecord(it->first, it->second) ? std::next(it) : locked.erase(it);
+        cardNos.push_back(r.sCardNo);
+    if (!terminal.Lock(cardNos)) {
+        again = true;
+        return false;
+    }
     for (const THandheldRecord& r : t.records) {
+        TtCst_CardExchangeRec record;
+        record.sCardNo = r.sCardNo;
+        record.nFlag = r.nFlag;
+        record.dtYmd = r.dtYmd;
         // The terminal's counter tells apart two transactions of one card in
         // the same minute.
-        const QString counter = QString::number(r.nCounter);
-        TtCst_CardExchangeRec row;
-        row.sCardNo = r.sCardNo;
-        row.nFlag = r.nFlag;
-        row.dtYmd = r.dtYmd;
-        row.sDocNo = counter;
-        if (exchanges.TerminalRowExists(row))
+        record.sDocNo = QString::number(r.nCounter);
+        record.cCashPay = r.cCashPay;
+        record.cFreeCost = r.cFreeCost;
+        record.cLeftAmt = r.cPrincipal + r.cBonus;
+        TTerminalTake take = terminal.Take(exchanges, record, true);
+        if (take.skip || !take.refusal.isEmpty())
             continue;
-        row.cCashPay = r.cCashPay;
-        row.cFreeCost = r.cFreeCost;
-        row.cLeftAmt = r.cPrincipal + r.cBonus;
-        const auto card = locked.find(r.sCardNo);
-        if (card != locked.end()) {
-            TtCst_CardRec& stored = card->second;
+        TtCst_CardExchangeRec& row = take.row;
+        if (take.card) {
+            TtCst_CardRec& stored = *take.card;
             row.nCardType = stored.nCardType;
             row.sNewShopNo = stored.sShopNo;
             // A chip card's balance is on its chip; its row follows the chip
@@ -255,7 +259,10 @@ bool TfrmDownloadData::saveRecords(db::Connection& c, const THandheldText& t)
         if (!exchanges.InsertRecord(row))
             return false;
     }
-    return tr.commit();
+    if (!tr.commit())
+        return false;
+    Notes = terminal.Notes();
+    return true;
 }
 
 void TfrmDownloadData::save(const THandheldText& t, bool complete)
@@ -268,18 +275,14 @@ void TfrmDownloadData::save(const THandheldText& t, bool complete)
     }
     db::Connection& c = dmDatabase->adoCnn;
     QString cause; // the database's reason when the save failed
-    const bool saved = tables::RunOnceMoreOnLockConflict(c, [&] {
-        try {
-            if (saveRecords(c, t))
-                return true;
-            cause = c.transactionFailure();
-        } catch (const db::Error& e) {
-            cause = e.text();
-        } catch (const std::exception& e) {
-            cause = QString::fromUtf8(e.what());
-        }
-        return false;
-    });
+    Notes.clear();
+    const bool saved = RunTerminalImport(
+        c, [&](bool& again) { return saveRecords(c, t, again); }, cause);
+    // The records a card refused, or a re-issue's new card took, are told
+    // once the transaction is over; the rest is saved.
+    const QString notes = TerminalNotesText(Notes);
+    if (saved && !notes.isEmpty())
+        ui::showMessage(notes, this);
     if (saved && !complete) {
         // "OVER" lets the terminal drop its records: with some of them
         // missing here it keeps them all for the next download, which skips

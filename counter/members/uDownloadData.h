@@ -6,7 +6,9 @@
 // the received text in a log file. A card without a chip takes each new
 // movement on what its row holds then, so that it stays equal to its
 // journal; a chip card's balance stays the chip's, and its row is not
-// changed here.
+// changed here. A record whose card refuses it (lost, returned, another
+// shop's card without a chip) is saved not at all and told with its reason;
+// the rest is saved.
 
 #include "counter/core/uBase.h"
 
@@ -34,6 +36,7 @@ class Connection;
 namespace counter {
 
 struct THandheldText;
+struct TTerminalNote;
 
 class TfrmDownloadData : public TfrmBase {
     Q_OBJECT
@@ -52,6 +55,8 @@ public:
     // A terminal that sends nothing for this long ends the download.
     int TimeoutMs = 30000;
     std::vector<int> RejectedLines; // of the last parse
+    // The records the last save refused or gave to a re-issue's new card.
+    std::vector<TTerminalNote> Notes;
 
 public slots:
     void btnStartClick();
@@ -68,8 +73,9 @@ private:
     void save(const THandheldText& t, bool complete);
     // One try of the save's transaction: the records not yet in the journal,
     // and the movements of the cards without a chip. False when a write or
-    // the commit failed.
-    bool saveRecords(db::Connection& c, const THandheldText& t);
+    // the commit failed, or (again set) when a re-issue came between its
+    // reads: nothing is written.
+    bool saveRecords(db::Connection& c, const THandheldText& t, bool& again);
     void finish();
     void stopReader();
     void writeLog();

@@ -2,10 +2,10 @@
 
 #include "counter/cards/uAT24C64.h"
 #include "counter/cards/uCardAmounts.h"
-#include "counter/tables/LockConflict.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -194,34 +194,46 @@ bool TMCImport::ApplyToCard(TtCst_CardRec& card, TtCst_CardExchangeRec& row)
     return true;
 }
 
+namespace {
+// A payment (4) or top-up (3) on the terminal moves its card; cash (5) none.
+bool movesCard(const TtCst_CardExchangeRec& r) { return r.nFlag == 3 || r.nFlag == 4; }
+} // namespace
+
+bool TMCImport::lockCards(TTerminalCards& cards)
+{
+    Cards.SetShop(ShopNo, PosNo);
+    std::vector<QString> cardNos;
+    for (const auto& r : Exchanges.Records)
+        if (movesCard(*r))
+            cardNos.push_back(r->sCardNo);
+    return cards.Lock(cardNos);
+}
+
 std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
 {
+    // Read as the import will write: under the same locks and checks, in a
+    // transaction that is never committed.
+    db::Transaction look(Exchanges.Connection);
+    TTerminalCards cards(Cards);
+    lockCards(cards);
     std::vector<TBalanceChange> changes;
-    std::map<QString, TtCst_CardRec> cards;
     std::map<QString, std::size_t> changed;
     for (const auto& r : Exchanges.Records) {
-        if (r->nFlag != 3 && r->nFlag != 4)
+        TTerminalTake t = cards.Take(Exchanges, *r, movesCard(*r));
+        if (!t.card)
             continue;
-        auto it = cards.find(r->sCardNo);
-        if (it == cards.end()) {
-            TtCst_CardRec card;
-            if (!Cards.GetRecord(r->sCardNo, card))
-                continue;
-            it = cards.emplace(r->sCardNo, card).first;
-        }
-        TtCst_CardRec& card = it->second;
+        TtCst_CardRec& card = *t.card;
         const TtCst_CardRec before = card;
-        TtCst_CardExchangeRec row = *r;
-        if (Exchanges.TerminalRowExists(row) || !ApplyToCard(card, row))
+        if (t.skip || !ApplyToCard(card, t.row))
             continue;
-        auto at = changed.find(r->sCardNo);
+        auto at = changed.find(card.sCardNo);
         if (at == changed.end()) {
             TBalanceChange c;
-            c.sCardNo = r->sCardNo;
+            c.sCardNo = card.sCardNo;
             c.principalBefore = before.cInputCash;
             c.bonusBefore = before.cFreeCost;
             c.counterBefore = before.nExchCount;
-            at = changed.emplace(r->sCardNo, changes.size()).first;
+            at = changed.emplace(card.sCardNo, changes.size()).first;
             changes.push_back(c);
         }
         TBalanceChange& c = changes[at->second];
@@ -244,48 +256,47 @@ QString TMCImport::BalanceChangeText(const std::vector<TBalanceChange>& changes)
     return text;
 }
 
-bool TMCImport::writeRows(const QString& operatorId, const QDateTime& now, int& skipped)
+bool TMCImport::writeRows(const QString& operatorId, const QDateTime& now, int& skipped, bool& again)
 {
     db::Connection& c = Exchanges.Connection;
     db::Transaction t(c);
     // Every card the batch charges, read under its lock before the
     // journal's numbers are taken (the lock order), in number order.
-    std::map<QString, std::optional<TtCst_CardRec>> cards;
-    for (const auto& r : Exchanges.Records)
-        if (r->nFlag == 3 || r->nFlag == 4)
-            cards[r->sCardNo];
-    for (auto& [cardNo, locked] : cards) {
-        TtCst_CardRec card;
-        if (Cards.LockRecord(cardNo, card))
-            locked = card;
+    TTerminalCards cards(Cards);
+    if (!lockCards(cards)) {
+        again = true;
+        return false;
     }
     for (const auto& r : Exchanges.Records) {
-        // A card that could not be emptied last time is read again: what is
-        // already in the journal is not written twice.
-        if (Exchanges.TerminalRowExists(*r)) {
+        TTerminalTake take = cards.Take(Exchanges, *r, movesCard(*r));
+        if (take.skip)
             ++skipped;
+        if (take.skip || !take.refusal.isEmpty())
             continue;
-        }
-        r->sEmployee = operatorId;
-        r->sExchID = Exchanges.NextExchID(ShopNo, now);
-        r->sShopNo = ShopNo;
-        if (r->nCardType < 0)
-            r->nCardType = Exchanges.GetCardType(r->sCardNo);
-        auto locked = cards.find(r->sCardNo);
-        if (locked != cards.end() && locked->second && ApplyToCard(*locked->second, *r) &&
-            !Cards.UpdateRecord(*locked->second,
-                                db::Where(QStringLiteral(" where sCardNo=:key"), {{QStringLiteral("key"), r->sCardNo}})))
+        TtCst_CardExchangeRec& row = take.row;
+        row.sEmployee = operatorId;
+        row.sExchID = Exchanges.NextExchID(ShopNo, now);
+        row.sShopNo = ShopNo;
+        if (row.nCardType < 0)
+            row.nCardType = Exchanges.GetCardType(row.sCardNo);
+        if (take.card && ApplyToCard(*take.card, row) &&
+            !Cards.UpdateRecord(*take.card,
+                                db::Where(QStringLiteral(" where sCardNo=:key"), {{QStringLiteral("key"), row.sCardNo}})))
             return false;
-        r->cCardAmt = Currency();
-        if (!Exchanges.InsertRecord(*r))
+        row.cCardAmt = Currency();
+        if (!Exchanges.InsertRecord(row))
             return false;
     }
-    return t.commit();
+    if (!t.commit())
+        return false;
+    Notes = cards.Notes();
+    return true;
 }
 
 TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& operatorId, const QDateTime& now,
                                           const std::function<bool(const std::vector<TBalanceChange>&)>& confirm)
 {
+    Notes.clear();
     if (Exchanges.Records.empty()) {
         tell("没有数据");
         return ImportResult::NoData;
@@ -301,21 +312,13 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
             return ImportResult::Declined;
         // A try the server gave up for a lock conflict runs once more; the
         // operator is not asked again.
-        imported = tables::RunOnceMoreOnLockConflict(c, [&] {
-            skipped = 0;
-            cause.clear();
-            try {
-                const bool done = writeRows(operatorId, now, skipped);
-                if (!done)
-                    cause = c.transactionFailure();
-                return done;
-            } catch (const db::Error& e) {
-                cause = e.text();
-            } catch (const std::exception& e) {
-                cause = QString::fromUtf8(e.what());
-            }
-            return false;
-        });
+        imported = RunTerminalImport(
+            c,
+            [&](bool& again) {
+                skipped = 0;
+                return writeRows(operatorId, now, skipped, again);
+            },
+            cause);
     } catch (const db::Error& e) {
         cause = e.text();
     } catch (const std::exception& e) {
@@ -329,7 +332,10 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
         return ImportResult::Failed;
     }
     Exchanges.ClearRecords();
-    QString done = QStringLiteral("导入成功，共导入%1条记录").arg(total - skipped);
+    const auto refused = std::count_if(Notes.begin(), Notes.end(), [](const TTerminalNote& n) {
+        return !n.refusal.isEmpty();
+    });
+    QString done = QStringLiteral("导入成功，共导入%1条记录").arg(total - skipped - refused);
     if (skipped > 0)
         done += QStringLiteral("，%1条已导入过的记录未重复导入").arg(skipped);
     if (CardRead) {
@@ -342,6 +348,8 @@ TMCImport::ImportResult TMCImport::Import(int port, int baud, const QString& ope
             done += QStringLiteral("。存储卡未能清空，请插入采集卡后清卡");
         readImage_.clear();
     }
+    if (const QString notes = TerminalNotesText(Notes); !notes.isEmpty())
+        done += QStringLiteral("\n") + notes;
     ui::showMessage(done);
     return ImportResult::Done;
 }

@@ -9,6 +9,7 @@
 // carries are not authenticated: the import shows them and needs the
 // operator's confirmation before it writes them.
 
+#include "counter/members/uTerminalCards.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 
@@ -33,6 +34,9 @@ public:
     QDateTime ReadMoment;
     // Set by a pre-read that read the whole card; the import then empties it.
     bool CardRead = false;
+    // The records the last import refused (a card lost, returned or of
+    // another shop without a chip) or gave to a re-issue's new card.
+    std::vector<TTerminalNote> Notes;
 
     enum class ReadResult { Done, Failed, Empty };
     // Replaces the import set with the card's records. progress(n, count)
@@ -47,7 +51,8 @@ public:
         int counterBefore = 0, counterAfter = 0;
     };
     // What the import would make of the card rows: per card, the balances
-    // now and after its rows not yet in the journal (ApplyToCard).
+    // now and after its rows not yet in the journal (ApplyToCard), read under
+    // the import's locks and checks.
     std::vector<TBalanceChange> PlanBalanceChanges();
     // What a payment (flag 4) or top-up (flag 3) row does to its card as
     // stored. A card without a chip takes the row's movement on what it
@@ -62,9 +67,11 @@ public:
 
     enum class ImportResult { Done, NoData, Declined, Failed };
     // Writes the set in one transaction (after `confirm` accepted the balance
-    // changes, when there are any), leaving out rows already in the journal,
-    // then empties the memory card when it was read whole and is still the
-    // card read. A card that cannot be emptied is reported; the import stays.
+    // changes, when there are any), leaving out rows already in the journal
+    // and the records whose card refuses them (each listed with its reason;
+    // the rest is imported), then empties the memory card when it was read
+    // whole and is still the card read. A card that cannot be emptied is
+    // reported; the import stays.
     ImportResult Import(int port, int baud, const QString& operatorId, const QDateTime& now,
                         const std::function<bool(const std::vector<TBalanceChange>&)>& confirm);
 
@@ -77,9 +84,12 @@ public:
     static QString FlagText(int flag);
 
 private:
+    // The cards the set's card rows move, locked (TTerminalCards::Lock).
+    bool lockCards(TTerminalCards& cards);
     // One try of the import's transaction: the set's rows not yet in the
-    // journal, and their cards. False when a write or the commit failed.
-    bool writeRows(const QString& operatorId, const QDateTime& now, int& skipped);
+    // journal, and their cards. False when a write or the commit failed, or
+    // (again set) when a re-issue came between its reads: nothing is written.
+    bool writeRows(const QString& operatorId, const QDateTime& now, int& skipped, bool& again);
     // The card in the reader still holds what the last pre-read read.
     bool CardUnchanged(int port, int baud);
 

@@ -219,6 +219,14 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         // out, so a void would pay it out a second time.
         if (TtSal_RefundMast(c).RecordExists(newOrder.sDocNo))
             refuse(QStringLiteral("本单已经退赔，不能撤单"));
+        // A garment handed out singly has left the shop: a void would pay
+        // back what the customer took the garment for. A pickup at another
+        // counter locks this header before it marks the garment, so under
+        // the lock the garments read here are final.
+        if (c.scalar(QStringLiteral("select 1 from tSal_Clothes where sDocNo=:sDocNo and nTakeFlag=1"),
+                     {{"sDocNo", newOrder.sDocNo}})
+                .isValid())
+            refuse(QStringLiteral("该单已有衣物取走，不能撤单，请用退赔"));
         newOrder.nIsClose = -1;
         if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
             fail(QStringLiteral("order"));

@@ -54,7 +54,7 @@ TOutcome SaveReWash(db::Connection& c, counter::TtSal_RecMastRec& order, std::ve
 
 // Void: the void row, the order void, the drawer giving back exactly the
 // cash and vouchers the order's payments put in, and the hooks its garments
-// hold given back.
+// hold given back. Refused while a garment of the order is handed out.
 TOutcome SaveVoid(db::Connection& c, counter::TtSal_RecMastRec& order, const QString& reason, const TActor& who);
 
 // Refund or claim of the ticked garments of a closed order: the document,

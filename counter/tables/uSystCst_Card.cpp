@@ -201,9 +201,7 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
             throw ECardError(CardLostText());
         return seen;
     }
-    RefuseForeignNumberCard(seen, row);
-    if (row.nValid != 1)
-        throw ECardError(invalidText(seen, row.nValid));
+    refuseUnusable(seen, row);
     if (onChip && seen.nExchCount < row.nExchCount)
         throw ECardError(OldChipImageText());
     if (onChip && seen.nExchCount > row.nExchCount) {
@@ -218,11 +216,39 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
     return row;
 }
 
-void TtCst_Card::RefuseForeignNumberCard(const R& seen, const R& row) const
+bool TtCst_Card::LockForTerminal(const QString& cardNo, R& row)
+{
+    if (!LockRecord(cardNo, row)) {
+        const int hang = TtCst_CardHanged(Connection).GetHangType(cardNo);
+        if (hang == 1)
+            throw ECardError(CardReturnedText());
+        if (hang == 0)
+            throw ECardError(CardLostText());
+        return false;
+    }
+    refuseUnusable(row, row);
+    return true;
+}
+
+void TtCst_Card::refuseUnusable(const R& seen, const R& row) const
+{
+    RefuseForeignNumberCard(seen, row);
+    if (row.nValid != 1)
+        throw ECardError(invalidText(seen, row.nValid));
+}
+
+QString TtCst_Card::ForeignNumberCardShop(const R& seen, const R& row) const
 {
     const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
     if (!onChip && !ShopNo.isEmpty() && !row.sShopNo.isEmpty() && row.sShopNo != ShopNo)
-        throw ECardError(QStringLiteral("非芯片卡只能在发卡店使用（此卡由%1店发行）").arg(row.sShopNo));
+        return row.sShopNo;
+    return {};
+}
+
+void TtCst_Card::RefuseForeignNumberCard(const R& seen, const R& row) const
+{
+    if (const QString shop = ForeignNumberCardShop(seen, row); !shop.isEmpty())
+        throw ECardError(QStringLiteral("非芯片卡只能在发卡店使用（此卡由%1店发行）").arg(shop));
 }
 
 void TtCst_Card::LockCardsOfCustomer(const QString& customerNo)

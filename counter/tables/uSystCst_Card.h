@@ -150,9 +150,21 @@ public:
     // issuing shop is refused too, whatever the foreign-card setting says:
     // its row here is this shop's copy, which no other shop's use reaches.
     TtCst_CardRec LockForChange(const TtCst_CardRec& seen, bool* hasRow = nullptr);
+    // The card row a handheld terminal's record moves, read under its lock
+    // inside the caller's write transaction with LockForChange's checks of
+    // what the row alone tells: ECardError for a card reported lost or
+    // returned (by its row, or by the blacklist when there is no row) and for
+    // another shop's card without a chip; row then holds the row that is
+    // refused, when there is one. False when the card has no row here and is
+    // on no blacklist: the record goes into the journal alone.
+    bool LockForTerminal(const QString& cardNo, TtCst_CardRec& row);
     // Throws ECardError when seen, read without a chip, stands for a row
     // (row) that another shop issued.
     void RefuseForeignNumberCard(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;
+    // The issuing shop of such a card, empty for a chip card or a card of
+    // this shop: a card without a chip is only its row, and only its issuing
+    // shop's row is the one every use reaches.
+    QString ForeignNumberCardShop(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;
 
     // Locks the rows of every card of the customer, in card-number order,
     // inside the caller's write transaction: an action that changes the
@@ -214,6 +226,9 @@ protected:
     void InitMemoryFields(TtCst_CardRec& r) const override { r.nRecState = 1; }
 
 private:
+    // Another shop's card without a chip, or a card reported lost or
+    // returned: ECardError.
+    void refuseUnusable(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;
     bool findFirst(const QString& column, const QString& text, TtCst_CardRec& r);
     bool m1Blank(int machine, int port);
     bool m1Clear(int machine, int port);

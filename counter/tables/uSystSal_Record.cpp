@@ -85,10 +85,17 @@ void sumPayments(db::Connection& c, R& r, int posNo, const QString& employeeId, 
     run(QStringLiteral("p.dtPayDate is null and m.dtPayDate >= :dtStart and m.dtPayDate < :dtEnd"));
 }
 
-// The card journal of the period by kind of movement. Handheld deductions
-// (nFlag 4) were stamped with the operator's number or name.
-void sumCardJournal(db::Connection& c, R& r, int posNo, const QString& employeeId, const QDateTime& start,
-                    const QDateTime& end)
+// What the card desk's rows of each kind put into the drawer's cash: an
+// issue its fee and its whole deposit (a re-issue's issue row carries its fee
+// alone), a top-up its cash part. A return's refund is cCardReturn.
+const char* const kCardDeskCash = "sum(case when nFlag = 0 then coalesce(cCashPay, 0) + coalesce(cCardAmt, 0)"
+                                  " when nFlag = 1 then coalesce(cCash, 0) else 0 end)";
+
+// The card journal of the period by kind of movement; returns the cash the
+// card desk put into the drawer. Handheld deductions (nFlag 4) were stamped
+// with the operator's number or name.
+Currency sumCardJournal(db::Connection& c, R& r, int posNo, const QString& employeeId, const QDateTime& start,
+                        const QDateTime& end)
 {
     Filter f = filterOf(posNo, employeeId, "nPos", "sEmployee", start, end);
     if (!employeeId.isEmpty())
@@ -97,10 +104,13 @@ void sumCardJournal(db::Connection& c, R& r, int posNo, const QString& employeeI
                                       " (select sEmployeeName from tSys_Operator where sEmployeeID = :sEmployee))"));
     const QString sql =
         QStringLiteral("select nFlag, sum(cCashPay), sum(cCardAmt), sum(cFreeCost), sum(cCash), sum(cCredit), sum(1),"
-                       " sum(case when sNewShopNo <> sShopNo then cCashPay else 0 end)"
-                       " from tCst_CardExchange where dtYmd >= :dtStart and dtYmd < :dtEnd") +
-        f.text + QStringLiteral(" group by nFlag");
+                       " sum(case when sNewShopNo <> sShopNo then cCashPay else 0 end), ") +
+        QLatin1String(kCardDeskCash) +
+        QStringLiteral(" from tCst_CardExchange where dtYmd >= :dtStart and dtYmd < :dtEnd") + f.text +
+        QStringLiteral(" group by nFlag");
+    Currency drawerCash;
     c.select(sql, f.params, [&](const QSqlQuery& q) {
+        addMoney(drawerCash, q, 8);
         switch (count(q, 0)) {
         case 0: r.nNewCards += count(q, 6); [[fallthrough]];
         case 1:
@@ -121,6 +131,7 @@ void sumCardJournal(db::Connection& c, R& r, int posNo, const QString& employeeI
         default: break;
         }
     });
+    return drawerCash;
 }
 
 // Orders received in the period: unpaid totals, returned and renewed
@@ -326,11 +337,13 @@ bool TtSal_Record::ComputeShift(int posNo, const QString& employeeId, const QDat
     r.nPos = posNo;
     r.sEmployeeID = employeeId;
     sumPayments(Connection, r, posNo, employeeId, start, end);
-    sumCardJournal(Connection, r, posNo, employeeId, start, end);
+    const Currency cardDeskCash = sumCardJournal(Connection, r, posNo, employeeId, start, end);
     sumOrders(Connection, r, posNo, employeeId, start, end);
     sumAfterSales(Connection, r, posNo, employeeId, start, end);
     r.nBillQty = CountBills(posNo, employeeId, start, end);
-    r.cTotalCash = r.cSaleCash + r.cSaleCash1 + r.cPdaCash + r.cCardInputCash + r.cPdaCardInput +
+    // Every cash movement the drawer took: the card desk's fees and whole
+    // deposits too, so that the slip says what the clerk counts.
+    r.cTotalCash = r.cSaleCash + r.cSaleCash1 + r.cPdaCash + cardDeskCash + r.cPdaCardInput +
                    r.cTicketSale - r.cRefundCash + r.cCardReturn +
                    voidCashCorrection(Connection, posNo, employeeId, start, end);
     bool ok = true;

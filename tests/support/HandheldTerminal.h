@@ -52,8 +52,14 @@ public:
     // Answers nothing at all (a terminal that is off).
     std::atomic<bool> silent{false};
 
+    // Every command received so far, once the terminal has read all that was
+    // written to it before the call (two rounds of its loop that found
+    // nothing more; a terminal thread slowed by a busy machine is waited for).
     std::vector<QByteArray> commands() const
     {
+        const int seen = idleRounds_;
+        for (int waited = 0; thread_.joinable() && !stop_ && idleRounds_ < seen + 2 && waited < 10000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::lock_guard<std::mutex> lock(mutex_);
         return commands_;
     }
@@ -71,7 +77,10 @@ private:
     {
         QByteArray pending;
         while (!stop_) {
-            pending += pty_.read(4, std::chrono::milliseconds(20));
+            const QByteArray read = pty_.read(4, std::chrono::milliseconds(20));
+            if (read.isEmpty())
+                ++idleRounds_;
+            pending += read;
             while (pending.size() >= 4) {
                 const QByteArray command = pending.left(4);
                 pending.remove(0, 4);
@@ -100,6 +109,7 @@ private:
     bool hasResend_ = false;
     int chunk_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> idleRounds_{0};
     mutable std::mutex mutex_;
     std::vector<QByteArray> commands_;
     std::thread thread_;

@@ -48,16 +48,16 @@ protected:
             {"A1", at(1, 23, 59)}, {"A2", at(2, 0, 0)}, {"A3", at(3, 23, 59)}, {"A4", at(4, 0, 0)}};
         for (const auto& [no, when] : stamps) {
             const QString doc = QString::fromLatin1(no);
-            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, 1)"),
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nUpLoad) values(:d, :t, 1, 1)"),
                       {{":d", doc}, {":t", when}});
-            db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo) values(:d, :s)"),
+            db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo, nUpLoad) values(:d, :s, 1)"),
                       {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
-            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag) values(:d, :s, 1)"),
+            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag, nUpLoad) values(:d, :s, 1, 1)"),
                       {{":d", doc}, {":s", doc + QStringLiteral("-1")}});
-            db().exec(QStringLiteral("insert into tCst_Card(sCardNo, dtRegDate) values(:c, :t)"),
+            db().exec(QStringLiteral("insert into tCst_Card(sCardNo, dtRegDate, nUpLoad) values(:c, :t, 1)"),
                       {{":c", doc}, {":t", when}});
-            db().exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd) "
-                                     "values(:c, 1, 10, :t)"),
+            db().exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd, nUpLoad) "
+                                     "values(:c, 1, 10, :t, 1)"),
                       {{":c", doc}, {":t", when}});
         }
         db().exec(QStringLiteral("insert into tSal_MoneyBox(nPosNo, cBakAmt, cCash, cTicket) values(1, 5, 100, 20)"));
@@ -68,6 +68,38 @@ protected:
         db().select(QStringLiteral("select %1 from %2 order by %1").arg(QLatin1String(column), QLatin1String(table)),
                     {}, [&](const QSqlQuery& q) { v << q.value(0).toString(); });
         return v;
+    }
+    // Another counter's change meets the clearing: committed just before
+    // the clearing's transaction begins, or still under way (its transaction
+    // open, what it changed held) while the clearing runs. What the clearing
+    // returned.
+    QString clearingMeets(bool underWay, const std::function<void(db::Connection&)>& change,
+                          const std::function<QString()>& clearing)
+    {
+        auto other = shop().openAnother();
+        if (!underWay) {
+            testsupport::BetweenReadAndSave before(db(), [&] {
+                db::Transaction tx(*other);
+                change(*other);
+                EXPECT_TRUE(tx.commit());
+            });
+            const QString failed = clearing();
+            EXPECT_TRUE(before.fired());
+            return failed;
+        }
+        std::atomic<bool> held{false};
+        std::thread counter([&] {
+            db::Transaction tx(*other);
+            change(*other);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clearing runs meanwhile
+            EXPECT_TRUE(tx.commit());
+        });
+        while (!held)
+            std::this_thread::yield();
+        const QString failed = clearing();
+        counter.join();
+        return failed;
     }
     const QStringList tables{QStringLiteral("tSal_RecMast"),      QStringLiteral("tSal_RecDetl"),
                              QStringLiteral("tSal_Clothes"),      QStringLiteral("tCst_Card"),
@@ -107,9 +139,10 @@ TEST_P(ClearData, RangeTakesWholeDaysAndChildRowsGoWithTheirOrders)
 
 TEST_P(ClearData, OnlyTheChosenGroupsRun)
 {
+    db().exec(QStringLiteral("delete from tCst_Card where sCardNo in ('A1', 'A2')"));
     ASSERT_EQ(RunDataClearing(db(), {}, false, false, true), QString());
-    EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), QStringList());
-    EXPECT_EQ(left("tCst_Card", "sCardNo").size(), 4);
+    EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), (QStringList{"A3", "A4"})) << "the journal of the cards kept";
+    EXPECT_EQ(left("tCst_Card", "sCardNo").size(), 2);
     EXPECT_EQ(left("tSal_RecMast", "sDocNo").size(), 4);
     EXPECT_EQ(db().scalar(QStringLiteral("select cCash from tSal_MoneyBox")).toDouble(), 100.0);
 }
@@ -135,11 +168,11 @@ TEST_P(ClearData, KeepsWhatTheShopStillHoldsAndEveryKeptDaysTakings)
     };
     for (const Held& h : held) {
         const QString doc = QString::fromLatin1(h.doc);
-        db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, :c)"),
+        db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nUpLoad) values(:d, :t, :c, 1)"),
                   {{":d", doc}, {":t", at(2, 9, 0)}, {":c", h.isClose}});
-        db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag) values(:d, :s, :f)"),
+        db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag, nUpLoad) values(:d, :s, :f, 1)"),
                   {{":d", doc}, {":s", doc + QStringLiteral("-1")}, {":f", h.takeFlag}});
-        db().exec(QStringLiteral("insert into tSal_Payment(sDocNo, nIndexNo, cAmt, dtPayDate) values(:d, 1, 25, :t)"),
+        db().exec(QStringLiteral("insert into tSal_Payment(sDocNo, nIndexNo, cAmt, dtPayDate, nUpLoad) values(:d, 1, 25, :t, 1)"),
                   {{":d", doc}, {":t", h.paid}});
         db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo, nHookNo, nQty, nHangFlag, sDocNo) "
                                  "values('A', :n, :q, 1, :d)"),
@@ -294,37 +327,16 @@ TEST_P(ClearData, AnOrderAnotherCounterChangesMeanwhileStaysWhole)
             db().exec(QStringLiteral("delete from tSal_Payment"));
             db().exec(QStringLiteral("delete from tBas_HangPoint"));
             fill();
-            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values('C1', :t, :c)"),
+            db().exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nUpLoad) values('C1', :t, :c, 1)"),
                       {{":t", at(2, 9, 0)}, {":c", k.isClose}});
-            db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo) values('C1', 'C1-1')"));
-            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag) values('C1', 'C1-1', :f)"),
+            db().exec(QStringLiteral("insert into tSal_RecDetl(sDocNo, sSeqNo, nUpLoad) values('C1', 'C1-1', 1)"));
+            db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo, sSeqNo, nTakeFlag, nUpLoad) values('C1', 'C1-1', :f, 1)"),
                       {{":f", k.taken}});
             db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo, nHookNo, nQty, nHangFlag, sDocNo) "
                                      "values('A', 1, 0, 1, '')"));
-            auto other = shop().openAnother();
-            QString failed;
-            if (underWay) {
-                std::atomic<bool> held{false};
-                std::thread counter([&] {
-                    db::Transaction tx(*other);
-                    k.change(*other);
-                    held = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clearing reads meanwhile
-                    EXPECT_TRUE(tx.commit());
-                });
-                while (!held)
-                    std::this_thread::yield();
-                failed = RunDataClearing(db(), range, true, false, false);
-                counter.join();
-            } else {
-                testsupport::BetweenReadAndSave before(db(), [&] {
-                    db::Transaction tx(*other);
-                    k.change(*other);
-                    EXPECT_TRUE(tx.commit());
-                });
-                failed = RunDataClearing(db(), range, true, false, false);
-                EXPECT_TRUE(before.fired());
-            }
+            const QString failed = clearingMeets(underWay, k.change, [&] {
+                return RunDataClearing(db(), range, true, false, false);
+            });
             EXPECT_EQ(failed, QString());
             EXPECT_EQ(left("tSal_RecMast", "sDocNo"), (QStringList{"A1", "A4", "C1"}));
             EXPECT_EQ(left("tSal_RecDetl", "sSeqNo"), (QStringList{"A1-1", "A4-1", "C1-1"}));
@@ -359,10 +371,10 @@ TEST_P(ClearData, CardsWithMoneyAndTheirMembersStayUnlessAskedFor)
         {"M4", at(1, 9, 0), "K4", at(4, 9, 0), 50, 0},     // neither in the range
     };
     for (const Holder& h : holders) {
-        db().exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate) values(:n, '会员', :t)"),
+        db().exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate, nUpLoad) values(:n, '会员', :t, 1)"),
                   {{":n", QString::fromLatin1(h.member)}, {":t", h.registered}});
-        db().exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, cFreeCost) "
-                                 "values(:c, :n, :t, :p, :b)"),
+        db().exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, cFreeCost, nUpLoad) "
+                                 "values(:c, :n, :t, :p, :b, 1)"),
                   {{":c", QString::fromLatin1(h.card)},
                    {":n", QString::fromLatin1(h.member)},
                    {":t", h.issued},
@@ -388,6 +400,108 @@ TEST_P(ClearData, CardsWithMoneyAndTheirMembersStayUnlessAskedFor)
     EXPECT_EQ(CountCardsWithMoney(db(), range).cards, 0);
 }
 
+// Nothing the centre has not received is cleared: a row the upload still has
+// to send (nUpLoad not 1) stays, a document stays whole while one of its rows
+// does, a member stays with a card that stays, and the journal of every card
+// that keeps its row stays whole, since that card's money is its journal.
+TEST_P(ClearData, KeepsEveryRowTheCentreHasNotReceived)
+{
+    const QDateTime when = at(2, 10, 0);
+    const char* const rows[] = {
+        // cards, their members and journals
+        "insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, nUpLoad) values('K1', 'M1', :t, 0, 1)",
+        "insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, nUpLoad) values('K2', 'M2', :t, 0, 1)",
+        "insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, nUpLoad) values('K3', 'M3', :t, 50, 1)",
+        "insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, nUpLoad) values('K4', 'M4', :t, 0, 0)",
+        "insert into tCst_Customer(sNo, sName, dtRegDate, nUpLoad) values('M1', 'a', :t, 1)",
+        "insert into tCst_Customer(sNo, sName, dtRegDate, nUpLoad) values('M2', 'b', :t, 0)",
+        "insert into tCst_Customer(sNo, sName, dtRegDate, nUpLoad) values('M4', 'd', :t, 1)",
+        "insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd, nUpLoad) values('K1', 1, 10, :t, 1)",
+        "insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd, nUpLoad) values('K2', 1, 10, :t, 0)",
+        "insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd, nUpLoad) values('K3', 1, 50, :t, 1)",
+        "insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd, nUpLoad) values('K9', 1, 10, :t, 2)",
+        "insert into tCst_IssueCard(sCardNo1, sCardNo2, dtYmd, nID, nUpLoad) values('I1', 'I2', :t, 1, 1)",
+        "insert into tCst_IssueCard(sCardNo1, sCardNo2, dtYmd, nID, nUpLoad) values('I3', 'I4', :t, 2, 0)",
+        "insert into tCst_ClearCard(sCardNo, dtYmd, nID, nUpLoad) values('L1', :t, 1, 1)",
+        "insert into tCst_ClearCard(sCardNo, dtYmd, nID, nUpLoad) values('L2', :t, 2, 0)",
+        // orders: O2's payment line and O3's header not sent yet
+        "insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nUpLoad) values('O1', :t, 1, 1)",
+        "insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nUpLoad) values('O2', :t, 1, 1)",
+        "insert into tSal_RecMast(sDocNo, dtYmd, nIsClose, nUpLoad) values('O3', :t, 1, 0)",
+        "insert into tSal_Payment(sDocNo, nIndexNo, cAmt, dtPayDate, nUpLoad) values('O1', 1, 5, :t, 1)",
+        "insert into tSal_Payment(sDocNo, nIndexNo, cAmt, dtPayDate, nUpLoad) values('O2', 1, 5, :t, 0)",
+        "insert into tSal_Payment(sDocNo, nIndexNo, cAmt, dtPayDate, nUpLoad) values('O3', 1, 5, :t, 1)",
+        // refunds: F2's detail not sent yet
+        "insert into tSal_RefundMast(sDocNo, sSalNo, dtYmd, nUpLoad) values('F1', 'A1', :t, 1)",
+        "insert into tSal_RefundMast(sDocNo, sSalNo, dtYmd, nUpLoad) values('F2', 'A1', :t, 1)",
+        "insert into tSal_RefundDetl(sDocNo, sSalNo, sClothesNo, nUpLoad) values('F1', 'A1', '0101', 1)",
+        "insert into tSal_RefundDetl(sDocNo, sSalNo, sClothesNo, nUpLoad) values('F2', 'A1', '0101', 0)",
+        // shift records, voids and voucher sales
+        "insert into tSal_Record(nDocNo, dtStart, nUpLoad) values(1, :t, 1)",
+        "insert into tSal_Record(nDocNo, dtStart, nUpLoad) values(2, :t, 0)",
+        "insert into tSal_CancelMast(nIndexNo, sSalNo, dtCancelDate, nUpLoad) values(1, 'V1', :t, 1)",
+        "insert into tSal_CancelMast(nIndexNo, sSalNo, dtCancelDate, nUpLoad) values(2, 'V2', :t, 0)",
+        "insert into tSal_TicketSale(sDocNo, dtYmd, nUpLoad) values('T1', :t, 1)",
+        "insert into tSal_TicketSale(sDocNo, dtYmd, nUpLoad) values('T2', :t, null)",
+    };
+    for (const char* sql : rows)
+        db().exec(QString::fromLatin1(sql), {{":t", when}});
+    ASSERT_EQ(RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true), QString());
+    const struct {
+        const char* table;
+        const char* key;
+        QStringList left;
+    } expected[] = {
+        {"tCst_Card", "sCardNo", {"A1", "A4", "K3", "K4"}},
+        {"tCst_Customer", "sNo", {"M2", "M4"}},
+        {"tCst_CardExchange", "sCardNo", {"A1", "A4", "K2", "K3", "K9"}},
+        {"tCst_IssueCard", "sCardNo1", {"I3"}},
+        {"tCst_ClearCard", "sCardNo", {"L2"}},
+        {"tSal_RecMast", "sDocNo", {"A1", "A4", "O2", "O3"}},
+        {"tSal_Payment", "sDocNo", {"O2", "O3"}},
+        {"tSal_RefundMast", "sDocNo", {"F2"}},
+        {"tSal_RefundDetl", "sDocNo", {"F2"}},
+        {"tSal_Record", "nDocNo", {"2"}},
+        {"tSal_CancelMast", "sSalNo", {"V2"}},
+        {"tSal_TicketSale", "sDocNo", {"T2"}},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(left(e.table, e.key), e.left) << e.table;
+}
+
+// A card of the range that holds nothing and was sent gets a top-up at
+// another counter while the clearing runs: saved just before the clearing
+// begins, or still under way (its transaction open, the card's row held).
+// The card stays with its money and its whole journal, old rows and new.
+TEST_P(ClearData, ACardToppedUpMeanwhileKeepsItsWholeJournal)
+{
+    const TClearRange range{QDate(2024, 5, 2), QDate(2024, 5, 3)};
+    const auto topUp = [](db::Connection& c) {
+        c.select(QStringLiteral("select sCardNo from tCst_Card where sCardNo='A2'") + c.dialect().lockForUpdate(), {},
+                 [](const QSqlQuery&) {});
+        c.exec(QStringLiteral("update tCst_Card set cInputCash=cInputCash+50, nUpLoad=0 where sCardNo='A2'"));
+        c.exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, cCashPay, dtYmd, nUpLoad) "
+                              "values('A2', 1, 50, :t, 0)"),
+               {{":t", at(5, 9, 0)}});
+    };
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "under way" : "just before");
+        for (const QString& t : tables)
+            db().exec(QStringLiteral("delete from ") + t);
+        fill();
+        // A2 holds nothing, as its journal says.
+        db().exec(QStringLiteral("update tCst_Card set cInputCash=0, cFreeCost=0 where sCardNo='A2'"));
+        db().exec(QStringLiteral("update tCst_CardExchange set cCashPay=0 where sCardNo='A2'"));
+        const QString failed =
+            clearingMeets(underWay, topUp, [&] { return RunDataClearing(db(), range, false, true, true); });
+        EXPECT_EQ(failed, QString());
+        EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A2", "A4"}));
+        EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), (QStringList{"A1", "A2", "A2", "A4"}));
+        EXPECT_EQ(db().scalar(QStringLiteral("select sum(cCashPay) from tCst_CardExchange where sCardNo='A2'")).toDouble(),
+                  db().scalar(QStringLiteral("select cInputCash from tCst_Card where sCardNo='A2'")).toDouble());
+    }
+}
+
 RUN_ON_BOTH_ENGINES(ClearData);
 
 // The form with the program's own boxes: it asks first, and No clears nothing.
@@ -395,7 +509,7 @@ class ClearDataForm : public testsupport::LoggedInShopTest {};
 
 TEST_P(ClearDataForm, AsksFirstThenClearsAndSaysSo)
 {
-    dm->adoCnn.exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, dtYmd) values('C1', 1, :t)"),
+    dm->adoCnn.exec(QStringLiteral("insert into tCst_CardExchange(sCardNo, nFlag, dtYmd, nUpLoad) values('C1', 1, :t, 1)"),
                     {{":t", QDateTime(QDate(2024, 5, 2), QTime(12, 0))}});
     TfrmSys_ClearData form;
     form.show();
@@ -439,10 +553,10 @@ TEST_P(ClearDataForm, AsksFirstThenClearsAndSaysSo)
 TEST_P(ClearDataForm, CustomersMoneyGoesOnlyWhenTickedAfterItIsShown)
 {
     const QDateTime now = QDateTime(Clock::today(), QTime(9, 0));
-    dm->adoCnn.exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate) values('M1', '张三', :t)"),
+    dm->adoCnn.exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate, nUpLoad) values('M1', '张三', :t, 1)"),
                     {{":t", now}});
     dm->adoCnn.exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, sCstName, nCardType, dtRegDate, "
-                                   "cInputCash, cFreeCost) values('K1', 'M1', '张三', 1, :t, 900, 88.5)"),
+                                   "cInputCash, cFreeCost, nUpLoad) values('K1', 'M1', '张三', 1, :t, 900, 88.5, 1)"),
                     {{":t", now}});
     const auto cardsLeft = [&] {
         return dm->adoCnn.scalar(QStringLiteral("select count(*) from tCst_Card where sCardNo='K1'")).toInt() +

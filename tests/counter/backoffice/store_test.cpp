@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using rightstest::RightsDbTest;
@@ -41,6 +42,28 @@ protected:
         db().exec(QStringLiteral("insert into tSal_Clothes(sDocNo,sSeqNo,sStkNo,nHookNo,nTakeFlag) "
                                  "values(:d,:s,'A',:h,:t)"),
                   {{"d", QString::fromLatin1(doc)}, {"s", QString::fromLatin1(seq)}, {"h", hook}, {"t", taken}});
+    }
+    // Another counter hangs garment D1-1 on the hook of place A, as the hang
+    // window's save does (the hook table's lock, the garment, the hook); its
+    // transaction is still open while action runs here.
+    void whileD1IsHung(int hook, const std::function<void()>& action)
+    {
+        std::atomic<bool> hanging{false};
+        std::thread counter([&] {
+            auto c = shop().openAnother();
+            db::Transaction tx(*c);
+            c->lockTableForWrite(QStringLiteral("tBas_HangPoint"));
+            c->exec(QStringLiteral("update tSal_Clothes set nHookNo=:h,nHangFlag=1 where sSeqNo='D1-1'"), {{"h", hook}});
+            c->exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where sStkNo='A' and nHookNo=:h"),
+                    {{"h", hook}});
+            hanging = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the action starts meanwhile
+            EXPECT_TRUE(tx.commit());
+        });
+        while (!hanging)
+            std::this_thread::yield();
+        action();
+        counter.join();
     }
     static void type(TfrmBas_Store& f, const char* field, const QString& text)
     {
@@ -204,21 +227,7 @@ TEST_P(StoreTest, ANewNumberWaitsForAGarmentBeingHungOnThePlace)
     frm.acModify->trigger();
     type(frm, "sStkNo", QStringLiteral("5"));
 
-    std::atomic<bool> hanging{false};
-    std::thread counter([&] {
-        auto c = shop().openAnother();
-        db::Transaction tx(*c);
-        c->lockTableForWrite(QStringLiteral("tBas_HangPoint")); // as the hang window's save
-        c->exec(QStringLiteral("update tSal_Clothes set nHookNo=2,nHangFlag=1 where sSeqNo='D1-1'"));
-        c->exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where sStkNo='A' and nHookNo=2"));
-        hanging = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the save starts meanwhile
-        EXPECT_TRUE(tx.commit());
-    });
-    while (!hanging)
-        std::this_thread::yield();
-    frm.acSave->trigger();
-    counter.join();
+    whileD1IsHung(2, [&] { frm.acSave->trigger(); });
     EXPECT_TRUE(dialogs.shown(QStringLiteral("以下挂衣号上还有衣物，不能修改编号：2")));
     EXPECT_EQ(hooks("A"), QStringLiteral("1:0/1 2:1/1D1 3:0/1"));
     EXPECT_EQ(hooks("5"), QString());
@@ -243,6 +252,24 @@ TEST_P(StoreTest, RepairCountsTheGarmentsOfOpenOrdersOnEachHook)
         << error.toStdString();
     EXPECT_EQ(last, 4);
     EXPECT_EQ(hooks("A"), QStringLiteral("1:2/0D1 2:1/1D2 3:0/1 4:0/1"));
+}
+
+// Another counter hangs a garment on the first hook while "修正" runs: its
+// hanging is still under way (the hook table's lock held, the hook counted)
+// when the repair starts. The repair counts each hook only under the hooks'
+// lock, so it waits and counts the garment; it never writes back a count it
+// took before the hanging was saved.
+TEST_P(StoreTest, RepairWaitsForAGarmentBeingHungAndCountsIt)
+{
+    db().exec(QStringLiteral("insert into tBas_Store(sStkNo,sStkName,nStartPoint,nEndPoint,nCanHangQty) "
+                             "values('A','一号架',1,3,2)"));
+    ASSERT_TRUE(GenerateHooks(db(), QStringLiteral("A"), 1, 3));
+    garment("D1", "D1-1", -1);
+    QString error;
+    bool repaired = false;
+    whileD1IsHung(1, [&] { repaired = RepairHooks(db(), {}, error); });
+    ASSERT_TRUE(repaired) << error.toStdString();
+    EXPECT_EQ(hooks("A"), QStringLiteral("1:1/1D1 2:0/1 3:0/1"));
 }
 
 } // namespace

@@ -16,7 +16,10 @@
 #include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
+#include "counter/members/uMCImport.h"
+#include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_CustomerEdit.h"
+#include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/sales/uSal_PaySave.h"
 #include "counter/tables/RowLocks.h"
@@ -657,6 +660,175 @@ TEST_P(CardTwoCounters, AnActionGivenUpForALockConflictRunsOnceMoreBeforeItsChip
             EXPECT_EQ(balance(*device.card), balance(chip)) << "the chip as it was";
         }
     }
+}
+
+// Deleting a member in the archive and a top-up of its empty card at another
+// counter: the delete reads the card under its lock. A top-up saved between
+// the archive's read and its delete refuses the delete (the card holds the
+// money now); at once, behind a third connection holding the card, whichever
+// comes first goes through: the card is gone and the top-up refused, or the
+// card holds the money and the delete is refused. No money goes with a row.
+TEST_P(CardTwoCounters, AMemberDeleteNeverTakesTheMoneyOfATopUpMadeMeanwhile)
+{
+    // A member of its own whose one card holds nothing.
+    const auto emptyCard = [&](const QString& no) {
+        TtCst_CardRec r = numberOnlyCard(no);
+        r.sCstNo = QStringLiteral("M") + no;
+        r.cInputCash = Currency();
+        db().exec(QStringLiteral("insert into tCst_Customer(sNo,sName,nSex,nUpLoad,nSmsMk) values(:m,'赵六',1,0,0)"),
+                  {{"m", r.sCstNo}});
+        db().exec(QStringLiteral("update tCst_Card set sCstNo=:m,cInputCash=0 where sCardNo=:c"),
+                  {{"m", r.sCstNo}, {"c", no}});
+        return r;
+    };
+    const auto memberOf = [&](const TtCst_CardRec& r) {
+        return one(QStringLiteral("select count(*) from tCst_Customer where sNo='%1'").arg(r.sCstNo));
+    };
+    const QString refusal = QStringLiteral("该会员的卡仍有余额 150.00 元，请先退卡");
+    {
+        SCOPED_TRACE("a top-up between the archive's read and its delete");
+        const TtCst_CardRec seen = emptyCard(QStringLiteral("D1"));
+        bool toppedUp = false;
+        counter::TMemberDelete deleted;
+        {
+            BetweenReadAndSave meanwhile(dm->adoCnn, [&] { toppedUp = topUp(*second, seen, "150"); });
+            deleted = counter::DeleteMemberCard(dm->adoCnn, seen.sCstNo, seen.sCardNo);
+        }
+        ASSERT_TRUE(toppedUp);
+        EXPECT_FALSE(deleted.done);
+        EXPECT_EQ(deleted.refusal, refusal);
+        EXPECT_EQ(balance(row(QStringLiteral("D1"))), "150.00");
+        expectJournalMatchesRow(QStringLiteral("D1"), "0");
+        EXPECT_EQ(memberOf(seen), "1");
+    }
+    for (const bool deleteFirst : {true, false}) {
+        SCOPED_TRACE(deleteFirst ? "at once, the delete first" : "at once, the top-up first");
+        const TtCst_CardRec seen = emptyCard(deleteFirst ? QStringLiteral("D2") : QStringLiteral("D3"));
+        counter::TMemberDelete deleted;
+        const std::function<bool(TdmDatabase&)> remove = [&](TdmDatabase& at) {
+            deleted = counter::DeleteMemberCard(at.adoCnn, seen.sCstNo, seen.sCardNo);
+            return deleted.done;
+        };
+        const std::function<bool(TdmDatabase&)> add = [&](TdmDatabase& at) { return topUp(at, seen, "150"); };
+        const double drawersBefore = drawers();
+        const auto [a, b] = deleteFirst ? atOnce(seen.sCardNo, remove, add) : atOnce(seen.sCardNo, add, remove);
+        EXPECT_NE(a, b) << "exactly one of them";
+        if (deleted.done) {
+            EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(seen.sCardNo)), "0");
+            EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_CardExchange where sCardNo='%1'").arg(seen.sCardNo)),
+                      "0");
+            EXPECT_EQ(memberOf(seen), "0");
+            EXPECT_DOUBLE_EQ(drawers(), drawersBefore);
+        } else {
+            EXPECT_EQ(deleted.refusal, refusal);
+            EXPECT_EQ(balance(row(seen.sCardNo)), "150.00");
+            expectJournalMatchesRow(seen.sCardNo, "0");
+            EXPECT_EQ(memberOf(seen), "1");
+            EXPECT_DOUBLE_EQ(drawers() - drawersBefore, 150);
+        }
+    }
+}
+
+// A terminal's payment of 10 on a lost card without a chip, imported at one
+// counter while another re-issues the card, at once behind a third
+// connection holding the card: the re-issue first moves the 100 and the
+// import charges the new card; the import first finds the card lost and
+// refuses the payment with its reason, and the re-issue moves the 100. Either
+// way the old card holds nothing and the new card equals its journal.
+TEST_P(CardTwoCounters, AHandheldImportAndAReissueOfItsCardAtOnce)
+{
+    for (const bool importFirst : {true, false}) {
+        SCOPED_TRACE(importFirst ? "the import first" : "the re-issue first");
+        const QString no = importFirst ? QStringLiteral("H1") : QStringLiteral("H2");
+        const QString newNo = no + QStringLiteral("N");
+        numberOnlyCard(no);
+        ASSERT_TRUE(counter::HangCard(*dm, no, QStringLiteral("挂失失败"), nullptr));
+        const TtCst_CardRec lost = row(no);
+        std::vector<counter::TTerminalNote> notes;
+        const std::function<bool(TdmDatabase&)> import = [&](TdmDatabase& at) {
+            counter::TMCImport mc(at.adoCnn);
+            mc.ShopNo = at.ShopNo;
+            mc.PosNo = at.PosNo;
+            auto paid = std::make_unique<counter::TtCst_CardExchangeRec>();
+            paid->sCardNo = no;
+            paid->nFlag = 4;
+            paid->cCashPay = money("10");
+            paid->sDocNo = QStringLiteral("1");
+            paid->dtYmd = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+            mc.Exchanges.Records.push_back(std::move(paid));
+            const bool done = mc.Import(0, 0, at.OperatorID, Clock::now(), [](const auto&) { return true; }) ==
+                              counter::TMCImport::ImportResult::Done;
+            notes = mc.Notes;
+            return done;
+        };
+        const std::function<bool(TdmDatabase&)> reissue = [&](TdmDatabase& at) {
+            counter::TReissue r;
+            r.shown = r.fresh = lost;
+            r.newNo = newNo;
+            return counter::ReissueCard(at, *cardchip::NewCardObject(at), r);
+        };
+        const auto [a, b] = importFirst ? atOnce(no, import, reissue) : atOnce(no, reissue, import);
+        EXPECT_TRUE(a && b);
+        ASSERT_EQ(notes.size(), 1u);
+        const bool charged = notes[0].refusal.isEmpty();
+        if (charged)
+            EXPECT_EQ(notes[0].newCardNo, newNo);
+        else
+            EXPECT_EQ(notes[0].refusal, counter::CardLostText());
+        EXPECT_EQ(balance(row(no)), "0.00");
+        EXPECT_EQ(balance(row(newNo)), charged ? "90.00" : "100.00");
+        EXPECT_EQ(one(QStringLiteral("select sum(case when nFlag in (2,4) then -(cCashPay+cFreeCost) else "
+                                     "cCashPay+cFreeCost end) from tCst_CardExchange where sCardNo='%1'")
+                          .arg(newNo))
+                      .toDouble(),
+                  charged ? 90 : 100)
+            << "the new card against its journal";
+    }
+}
+
+// On the server a re-issue of a lost card is saved at another counter after
+// the import read where the re-issues took its cards and before it locked
+// them: the import sees the re-issue log changed under its locks, starts its
+// transaction again and charges the new card. (On the shop file the import
+// holds the whole file from its first read.)
+TEST_P(CardTwoCounters, AReissueSavedWhileAnImportTakesItsLocksIsFollowed)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "the shop file lets no other counter in between";
+    numberOnlyCard(QStringLiteral("W1"));
+    ASSERT_TRUE(counter::HangCard(*dm, QStringLiteral("W1"), QStringLiteral("挂失失败"), nullptr));
+    const TtCst_CardRec lost = row(QStringLiteral("W1"));
+    int cardLocks = 0;
+    bool reissued = false;
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        // The 1st card lock is the confirmation's look, the 2nd the import's own.
+        if (sql.contains(QLatin1String("from tCst_Card ")) && sql.contains(QLatin1String("for update"), Qt::CaseInsensitive) &&
+            ++cardLocks == 2) {
+            counter::TReissue r;
+            r.shown = r.fresh = lost;
+            r.newNo = QStringLiteral("W1N");
+            reissued = counter::ReissueCard(*second, *cardchip::NewCardObject(*second), r);
+        }
+        return QString();
+    });
+    counter::TMCImport mc(dm->adoCnn);
+    mc.ShopNo = dm->ShopNo;
+    mc.PosNo = dm->PosNo;
+    auto paid = std::make_unique<counter::TtCst_CardExchangeRec>();
+    paid->sCardNo = QStringLiteral("W1");
+    paid->nFlag = 4;
+    paid->cCashPay = money("10");
+    paid->sDocNo = QStringLiteral("1");
+    paid->dtYmd = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    mc.Exchanges.Records.push_back(std::move(paid));
+    const auto result = mc.Import(0, 0, dm->OperatorID, Clock::now(), [](const auto&) { return true; });
+    dm->adoCnn.setStatementHook({});
+    ASSERT_TRUE(reissued);
+    EXPECT_EQ(result, counter::TMCImport::ImportResult::Done) << dialogs.joined();
+    ASSERT_EQ(mc.Notes.size(), 1u);
+    EXPECT_EQ(mc.Notes[0].newCardNo, QStringLiteral("W1N"));
+    EXPECT_EQ(balance(row(QStringLiteral("W1N"))), "90.00");
+    EXPECT_EQ(balance(row(QStringLiteral("W1"))), "0.00");
 }
 
 RUN_ON_BOTH_ENGINES(CardTwoCounters);

@@ -204,37 +204,80 @@ TEST_P(ArchiveTest, LossAndItsCancelling)
     EXPECT_TRUE(dialogs.shown(QStringLiteral("该卡类型不可以挂失")));
 }
 
-TEST_P(ArchiveTest, DeletingCardsKeepsTheirHistory)
+// A card goes only when it holds no money and is not lost without a new
+// card: what a card holds lives in its row. The question defaults to 否; the
+// last card takes its member along; the journal, blacklist and re-issue rows
+// stay as the card's history.
+TEST_P(ArchiveTest, DeletingACardThatHoldsMoneyOrIsLostIsRefused)
 {
     hang(QStringLiteral("C3"), 0);
-    db().exec("insert into tCst_IssueCard(sCardNo1,sCardNo2,nCardType,cCashPay,nID) values('C3','N1',1,0,1)");
+    db().exec("insert into tCst_IssueCard(sCardNo1,sCardNo2,nCardType,cCashPay,nID) values('C3','N1',1,33,1)");
+    struct Case {
+        const char* name;
+        const char* card;
+        const char* prepare;
+        const char* told;
+        bool gone;
+        const char* members; // after it
+    } cases[] = {
+        {"money on the card", "C1", "", "该会员的卡仍有余额 11.00 元，请先退卡", false, "K001|K002"},
+        {"bonus alone", "C1", "update tCst_Card set cInputCash=0,cFreeCost=0.5 where sCardNo='C1'",
+         "该会员的卡仍有余额 0.50 元，请先退卡", false, "K001|K002"},
+        {"lost, not re-issued, empty", "C2", "update tCst_Card set cInputCash=0,cFreeCost=0 where sCardNo='C2'",
+         "该会员的卡已挂失，尚未补卡，不能删除", false, "K001|K002"},
+        {"lost and re-issued: emptied by the re-issue", "C3",
+         "update tCst_Card set nValid=0,cInputCash=0,cFreeCost=0 where sCardNo='C3'", "删除成功", true,
+         "K001|K002"},
+        {"the member's last card, empty", "C4", "update tCst_Card set cInputCash=0,cFreeCost=0 where sCardNo='C4'",
+         "删除成功", true, "K001"},
+    };
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.prepare)
+            db().exec(QString::fromUtf8(c.prepare)); // the delete reads the card again: the list may be older
+        ScriptedDialogs dialogs;
+        form.SetCurrentRow(rowOf(form, QString::fromLatin1(c.card)));
+        form.btnDeleteClick();
+        ASSERT_EQ(dialogs.messages.size(), 2u) << dialogs.joined();
+        EXPECT_EQ(dialogs.messages[0].buttons, ui::Buttons::YesNoDefaultNo);
+        EXPECT_EQ(dialogs.messages[1].text, QString::fromUtf8(c.told));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from tCst_Card where sCardNo='%1'").arg(c.card)),
+                  c.gone ? "0" : "1");
+        EXPECT_EQ(rows("select sNo from tCst_Customer order by sNo").join(u'|'), QString::fromLatin1(c.members));
+    }
+    EXPECT_EQ(one("select sCardNo from tCst_CardHanged where sCardNo='C3'"), "C3");
+    EXPECT_EQ(one("select sCardNo1 from tCst_IssueCard"), "C3");
+}
+
+TEST_P(ArchiveTest, AFailedDeleteLeavesEverything)
+{
+    db().exec("update tCst_Card set cInputCash=0,cFreeCost=0 where sCstNo='K002'");
     ScriptedDialogs dialogs;
     TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
-    form.SetCurrentRow(rowOf(form, "C3"));
-    form.btnDeleteClick();
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("删除成功")));
-    EXPECT_EQ(one("select sNo from tCst_Customer where sNo='K002'"), "K002") << "the member keeps card C4";
     form.SetCurrentRow(rowOf(form, "C4"));
     // Any statement of the delete failing: one message says why, nothing is gone.
     const QStringList tables{QStringLiteral("tCst_Card"), QStringLiteral("tCst_Customer")};
     const QStringList before = testsupport::tableRows(db(), tables);
-    for (int n = 1; n <= 5; ++n) { // begin, card, the member's cards, member, commit
+    for (int n = 1;; ++n) {
         SCOPED_TRACE(n);
         dialogs.messages.clear();
+        bool fired = false;
         {
             testsupport::FailNthStatement fault(dm->adoCnn, n);
             form.btnDeleteClick();
+            fired = fault.fired();
         }
+        if (!fired || dialogs.shown(QStringLiteral("删除成功"))) // past the delete: the list read again
+            break;
         ASSERT_EQ(dialogs.messages.size(), 2u) << dialogs.joined(); // the question, then the failure
         const QString text = dialogs.messages[1].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("删除失败\n原因：")) && text.contains("injected fault"))
             << text.toStdString();
         EXPECT_EQ(testsupport::tableRows(db(), tables), before);
     }
-    form.btnDeleteClick();
-    EXPECT_EQ(one("select sNo from tCst_Customer where sNo='K002'"), "") << "the last card takes the member along";
-    EXPECT_EQ(one("select sCardNo from tCst_CardHanged"), "C3");
-    EXPECT_EQ(one("select sCardNo1 from tCst_IssueCard"), "C3");
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("删除成功"))) << dialogs.joined();
+    EXPECT_EQ(one("select count(*) from tCst_Card where sCardNo='C4'"), "0");
 }
 
 TEST_P(ArchiveTest, CardHistoryKindsAndRemarks)
@@ -269,6 +312,7 @@ TEST_P(ArchiveTest, ReissueFromTheArchive)
     testsupport::FakeCardDevice device;
     grantRight(3003);
     hang(QStringLiteral("C2"), 0);
+    db().exec("update tCst_Card set sShopNo='0001' where sCardNo='C2'"); // a card without a chip of this shop
     ScriptedDialogs dialogs;
     dialogs.modalHandlers.push_back([&](QDialog& d) {
         auto& f = dynamic_cast<counter::TfrmCst_ReNewCard&>(d);

@@ -10,6 +10,7 @@
 #include "platform/drawer/CaptureDrawer.h"
 #include "platform/printers/Printers.h"
 
+#include "counter/members/uCardForms.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uMCImport.h"
 #include "counter/tables/RowLocks.h"
@@ -200,6 +201,54 @@ TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
         EXPECT_EQ(state(tables), before);
     }
     EXPECT_EQ(device.writes, 0);
+}
+
+// A card without a chip is only its row, and only its issuing shop's row is
+// the one every till reaches: another shop's such card is not re-issued here
+// (its number on the new card would strand the money); a chip card of
+// another shop is, as before.
+TEST_P(ReNewCardTest, ACardWithoutAChipIsReissuedOnlyAtItsShop)
+{
+    struct Case {
+        const char* name;
+        int medium;
+        const char* shop;
+        const char* told;
+    } cases[] = {
+        {"another shop's card without a chip", 0, "0002", "非芯片卡只能在发卡店补卡（此卡由0002店发行）"},
+        {"this shop's card without a chip", 0, "0001", "补卡成功"},
+        {"another shop's chip card", 2, "0002", "补卡成功"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString oldNo = QStringLiteral("O%1").arg(++n);
+        counter::TtCst_CardRec card = addCard(oldNo, 50, 20, c.medium);
+        db().exec("update tCst_Card set sShopNo=:s where sCardNo=:c", {{"s", QString::fromLatin1(c.shop)}, {"c", oldNo}});
+        hang(oldNo, 0);
+        const QStringList before = state(tables);
+        ScriptedDialogs dialogs;
+        {
+            TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
+            form.OldCardNo = oldNo;
+            form.show();
+            form.edtNewCard->setText(QStringLiteral("N%1").arg(n));
+            form.btnHangedClick();
+        }
+        EXPECT_EQ(dialogs.texts().back(), QString::fromUtf8(c.told)) << dialogs.joined();
+        if (c.medium == 0 && QLatin1String(c.shop) != dm->ShopNo) {
+            EXPECT_EQ(state(tables), before);
+            // Refused under the card's lock too, whatever the window checked.
+            counter::TReissue r;
+            card.sShopNo = QString::fromLatin1(c.shop);
+            r.shown = r.fresh = card;
+            r.newNo = QStringLiteral("N%1").arg(n);
+            auto cards = cardforms::NewCardObject(*dm);
+            EXPECT_FALSE(counter::ReissueCard(*dm, *cards, r));
+            EXPECT_TRUE(dialogs.texts().back().contains(QString::fromUtf8(c.told))) << dialogs.joined();
+            EXPECT_EQ(state(tables), before);
+        }
+    }
 }
 
 TEST_P(ReNewCardTest, AnyFailingStatementLeavesNothing)

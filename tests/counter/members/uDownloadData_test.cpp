@@ -5,6 +5,7 @@
 #include "counter/members/uHandheldProtocol.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/serial/SerialPort.h"
+#include "tests/counter/members/TerminalCards.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/HandheldTerminal.h"
@@ -113,7 +114,7 @@ protected:
         TtCst_CardRec r;
         r.sCardNo = QStringLiteral("C0001");
         r.nCardType = 3;
-        r.sShopNo = QStringLiteral("0002");
+        r.sShopNo = QStringLiteral("0001");
         r.cInputCash = Currency::fromInt(100);
         TtCst_Card cards(db());
         ASSERT_TRUE(cards.InsertRecord(r));
@@ -221,12 +222,40 @@ TEST_P(DownloadTest, TwoTransactionsInOneMinuteAreKeptAndASecondDownloadSavesNot
     EXPECT_EQ(c.cFreeCost, Currency());
     EXPECT_EQ(c.nExchCount, 2);
     EXPECT_EQ(got[0].type, 3);
-    EXPECT_EQ(got[0].newShop, QStringLiteral("0002"));
+    EXPECT_EQ(got[0].newShop, QStringLiteral("0001"));
     EXPECT_EQ(got[1].doc, QStringLiteral("8"));
     EXPECT_EQ(got[2].flag, 3);
     EXPECT_EQ(got[2].type, 0);
     EXPECT_EQ(got[2].newShop, QString());
     EXPECT_EQ(got[2].pos, 99);
+}
+
+// The download takes its card rows as the till does (see the memory-card
+// import): a record a card refuses is listed with its reason and nothing of
+// it is saved; the rest is saved and the terminal may drop its records.
+TEST_P(DownloadTest, ACardTheTillRefusesRefusesItsRecordAndTheRestIsSaved)
+{
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::addTerminalCards(db());
+    const auto& cases = testsupport::terminalCardCases();
+    const auto recorded = [](size_t i) { return QDateTime(QDate(2025, 12, 16), QTime(10, int(i))); };
+    std::vector<QByteArray> records;
+    for (size_t i = 0; i < cases.size(); ++i)
+        records.push_back(HandheldTerminal::record("1", cases[i].cardNo,
+                                                   recorded(i).toString(QStringLiteral("yyyyMMddHHmm")).toLatin1().constData(),
+                                                   "10", "0", "90", "0", int(i) + 1));
+    HandheldTerminal terminal(text("0001", int(records.size()), records));
+    plug(terminal);
+    auto f = form();
+    f->btnStartClick();
+    ASSERT_TRUE(runUntilIdle(*f));
+    EXPECT_EQ(f->lbInfo->text(), QStringLiteral("下载成功"));
+    EXPECT_EQ(terminal.commands(), (std::vector<QByteArray>{"STAR", "OVER"}));
+    EXPECT_EQ(testsupport::terminalCardsState(db()), testsupport::kTerminalCardsAfter);
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    const QString told = dialogs.texts().front();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下4条记录未导入："))) << told.toStdString();
+    testsupport::expectTerminalNotesIn(told, recorded);
 }
 
 // A save the database refuses: one message with the reason, nothing kept,

@@ -5,6 +5,7 @@
 #include "counter/members/uMCImport.h"
 #include "counter/members/uMCModify.h"
 #include "tests/counter/cards/memory_card_rig.h"
+#include "tests/counter/members/TerminalCards.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ModalRobot.h"
@@ -246,6 +247,52 @@ TEST_P(MCImportTest, ACardWithoutAChipTakesTheTerminalsMovementOnWhatItHoldsNow)
     EXPECT_EQ(c.cInputCash, 95_cy);
     EXPECT_EQ(c.cFreeCost, 5_cy);
     EXPECT_EQ(c.nExchCount, 9);
+}
+
+// The import takes its card rows as the till does: a payment on a card lost,
+// returned, or of another shop without a chip is refused and listed with its
+// reason, and nothing of it moves; a card without a chip re-issued since is
+// charged on its new card, where the re-issue put its balance; a chip card
+// re-issued since is refused. The rest of the memory card is imported.
+TEST_P(MCImportTest, ACardTheTillRefusesRefusesItsRecordAndTheRestGoesOn)
+{
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::addTerminalCards(db());
+    TMCImport import(db());
+    import.ShopNo = QStringLiteral("0001");
+    import.PosNo = 1;
+    const auto& cases = testsupport::terminalCardCases();
+    const auto recorded = [](size_t i) { return kNow.addSecs(-600 + 60 * int(i)); };
+    // A payment of 10 on each card, as the memory card holds it.
+    const auto load = [&] {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            auto row = std::make_unique<TtCst_CardExchangeRec>();
+            row->sCardNo = QString::fromLatin1(cases[i].cardNo);
+            row->nFlag = 4;
+            row->cCashPay = 10_cy;
+            row->sDocNo = QString::number(i + 1);
+            row->dtYmd = recorded(i);
+            row->cCashAfter = 90_cy;
+            row->nTermCount = 9;
+            import.Exchanges.Records.push_back(std::move(row));
+        }
+    };
+    load();
+    const std::vector<TMCImport::TBalanceChange> confirmed = importConfirmed(import);
+    ASSERT_EQ(confirmed.size(), 2u) << "only what the import writes is shown";
+    EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("G1"));
+    EXPECT_EQ(confirmed[1].sCardNo, QStringLiteral("N1"));
+    EXPECT_EQ(confirmed[1].principalAfter, 90_cy);
+    EXPECT_EQ(testsupport::terminalCardsState(db()), testsupport::kTerminalCardsAfter);
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    const QString told = dialogs.texts().back();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("导入成功，共导入2条记录\n以下4条记录未导入："))) << told.toStdString();
+    testsupport::expectTerminalNotesIn(told, recorded);
+    EXPECT_EQ(import.Notes.size(), 5u);
+    // Imported once more (a memory card not emptied): nothing moves twice.
+    load();
+    importConfirmed(import);
+    EXPECT_EQ(testsupport::terminalCardsState(db()), testsupport::kTerminalCardsAfter);
 }
 
 TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)

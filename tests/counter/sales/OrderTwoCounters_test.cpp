@@ -385,6 +385,47 @@ TEST_P(OrderTwoCounters, AGarmentOfAVoidOrClosedOrderIsNotHandedOutNorItsTicketR
     expectDrawerEqualsPayments();
 }
 
+// A void and the hand-out of one of the order's garments at once, in both
+// orders: whichever takes the order's row first goes through. A garment out
+// of the shop refuses the void (the customer keeps the garment: a void would
+// pay back what it was paid for); a void order hands nothing out.
+TEST_P(OrderTwoCounters, AVoidAndASingleGarmentOutAtOnceLeaveOneOfThem)
+{
+    for (const bool voidFirst : {true, false}) {
+        SCOPED_TRACE(voidFirst ? "the void first" : "the hand-out first");
+        ASSERT_TRUE(sellForCash(*dm));
+        const QString docNo = one("select max(sDocNo) from tSal_RecMast");
+        const counter::TtSal_RecMastRec seen = header(docNo);
+        const QString tag = one(QStringLiteral("select min(sSeqNo) from tSal_Clothes where sDocNo='%1'").arg(docNo));
+        aftersales::TOutcome voided;
+        takeclothes::Outcome handedOut;
+        const Action cancel = [&](TdmDatabase& at) {
+            counter::TtSal_RecMastRec o = seen;
+            voided = aftersales::SaveVoid(at.adoCnn, o, {}, {at.PosNo, at.OperatorID, at.OperatorID});
+            return voided.done;
+        };
+        const Action takeOne = [&](TdmDatabase& at) {
+            handedOut = takeclothes::TakeGarment(at.adoCnn, docNo, tag, Clock::now());
+            return handedOut.ok();
+        };
+        const auto [a, b] = voidFirst ? atOnce(kOrderRow, {{"d", docNo}}, cancel, takeOne)
+                                      : atOnce(kOrderRow, {{"d", docNo}}, takeOne, cancel);
+        EXPECT_NE(a, b) << "exactly one of them";
+        const QString state =
+            one(QStringLiteral("select m.nIsClose || '|' || c.nTakeFlag from tSal_RecMast m inner join tSal_Clothes c "
+                               "on c.sDocNo=m.sDocNo where m.sDocNo='%1'")
+                    .arg(docNo));
+        if (voided.done) {
+            EXPECT_EQ(state, "-1|0");
+            EXPECT_EQ(handedOut.text, tables::OrderChangedText());
+        } else {
+            EXPECT_EQ(state, "0|1");
+            EXPECT_EQ(voided.refusal, QStringLiteral("该单已有衣物取走，不能撤单，请用退赔"));
+        }
+    }
+    expectDrawerEqualsPayments();
+}
+
 // Two re-wash windows showing one closed order re-wash the same garment at
 // once: one re-washes it, the other is refused (the garment changed), so the
 // line counts one re-wash for one re-wash row.

@@ -10,6 +10,7 @@
 #include "counter/sales/uSal_RefundMast.h"
 #include "counter/sales/uSal_ReturnWash.h"
 #include "counter/sales/uSal_Send.h"
+#include "counter/sales/uSal_TakeClothesSave.h"
 #include "counter/tables/uSystSal_MoneyBox.h"
 #include "counter/tables/uSystSys_DocSet.h"
 #include "counter/tables/uSystSys_Employee.h"
@@ -388,6 +389,8 @@ TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
                     .done);
     reWash(QStringLiteral("A006"), {0});
     ASSERT_EQ(order(QStringLiteral("A006")).nIsClose, 0);
+    // A002 is open, but one of its garments left the shop with the customer.
+    ASSERT_TRUE(takeclothes::TakeGarment(dm->adoCnn, QStringLiteral("A002"), QStringLiteral("A002-2"), Clock::now()).ok());
     struct Case {
         const char* docNo;
         const char* refusal;
@@ -396,6 +399,7 @@ TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
         {"A004", "本单已经退赔，不能撤单"},
         {"A005", "本单已经撤过，不能再次撤单"},
         {"A006", "本单已经退赔，不能撤单"},
+        {"A002", "该单已有衣物取走，不能撤单，请用退赔"},
     };
     const QStringList before = testsupport::tableRows(dm->adoCnn, kAfterSalesTables);
     for (const Case& c : cases) {

@@ -14,7 +14,11 @@
 
 #include "counter/core/uIniKeys.h"
 #include "counter/members/uCardForms.h"
+#include "counter/members/uCardHang.h"
+#include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
+#include "counter/members/uCst_ReNewCard.h"
+#include "counter/members/uCst_ReturnCard.h"
 #include "counter/print/uReceiptInputs.h"
 #include "counter/sales/uAfterSales.h"
 #include "counter/sales/uSal_RecClose.h"
@@ -259,8 +263,10 @@ TEST_P(ShiftClose, EverySumOfABusinessDay)
         {"cRenewFree", 5},
         {"cCardInputCash", 100},
         {"cCardInputCredit", 60},
-        // 40 + 26 + 12 + 100 + 40 + 90 - 15 - 30
-        {"cTotalCash", 263},
+        // sales 40 + 26, handheld cash 12, card desk: the issue's fee and
+        // whole deposit 10 + 50 and the top-up's cash 100, handheld top-ups
+        // 40, vouchers 90, refund -15, return -30
+        {"cTotalCash", 323},
     };
     for (const auto& [column, value] : expected)
         EXPECT_DOUBLE_EQ(valueOf(r, QString::fromLatin1(column)), value) << column;
@@ -347,6 +353,107 @@ TEST_P(ShiftClose, PickupRefundVoidAndTopUpSavedByTheirOwnActions)
     // Nothing of it spills into the hour after.
     ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(11, 0), at(12, 0), 0));
     EXPECT_FALSE(rec.Record(1).HasBusiness());
+}
+
+// The slip's 实际现金收入 is what the drawer took, after each kind of cash
+// movement a counter makes, each by its own save: sales and pickup payments,
+// a storage fee, a void, a refund, and the card desk's issue (its fee and its
+// whole deposit, part of it by bank card), top-up (its cash part), re-issue
+// (its fee) and return.
+TEST_P(ShiftClose, TheSlipsCashIsWhatTheDrawerTookAfterEveryKindOfCashMovement)
+{
+    db().exec(QStringLiteral("insert into tBas_Service(sServiceNo,sServiceName) values('01','水洗')"));
+    const aftersales::TActor who{1, QStringLiteral("001"), QStringLiteral("002")};
+    auto cards = [&] { return cardforms::NewCardObject(*dm); };
+    auto cardRow = [&](const QString& no) {
+        counter::TtCst_CardRec r;
+        EXPECT_TRUE(counter::TtCst_Card(db()).GetRecord(no, r));
+        return r;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+    } movements[] = {
+        {"a sale in cash", [&] { return sell(2, [](TSalPaySave& s) { s.amounts.cash = money(40); }), true; }},
+        {"a pickup payment",
+         [&] {
+             TSalPaySave s(*dm);
+             TPayOrder o = testsupport::payOrder(1);
+             o.header = header(unpaid(1));
+             testsupport::preparePay(s, o);
+             s.amounts.cash = money(20);
+             return s.SavePickupPayment();
+         }},
+        {"a storage fee",
+         [&] {
+             TSalPaySave s(*dm);
+             s.order.header = header(QStringLiteral("A0001"));
+             s.order.header.cKeepCost = money(6);
+             s.amounts.cash = money(6);
+             return s.SaveExtraCharges();
+         }},
+        {"a void",
+         [&] {
+             sell(1, [](TSalPaySave& s) { s.amounts.cash = money(20); });
+             counter::TtSal_RecMastRec o = header(QStringLiteral("A0003"));
+             return aftersales::SaveVoid(db(), o, {}, who).done;
+         }},
+        {"a refund",
+         [&] {
+             if (!takeclothes::CloseOrder(db(), QStringLiteral("A0001"), Clock::now()).ok())
+                 return false;
+             counter::TtSal_RecMastRec o = header(QStringLiteral("A0001"));
+             counter::TtSal_Clothes garments(db());
+             garments.LoadRecords({QStringLiteral(" where c.sDocNo=:d order by c.sDocNo, c.sSeqNo"),
+                                   {{"d", QStringLiteral("A0001")}}});
+             return aftersales::SaveRefund(db(), o, {garments.Record(0)}, {0}, QStringLiteral("退款"), 15_cy, 0_cy, {},
+                                           who)
+                 .done;
+         }},
+        {"a card issue with a fee, the deposit part by bank card",
+         [&] {
+             TCardIssueInput in;
+             in.customer.sName = QStringLiteral("王五");
+             in.card.sCardNo = QStringLiteral("N1");
+             in.card.nCardType = 1;
+             in.fee = money(10);
+             in.deposit = money(100);
+             in.cashPart = money(60);
+             in.creditPart = money(40);
+             return TCardIssue(*dm, *cards()).Issue(in);
+         }},
+        {"a top-up, part by bank card",
+         [&] {
+             TCardTopUpInput in;
+             in.card = cardRow(QStringLiteral("N1"));
+             in.deposit = money(100);
+             in.cashPart = money(70);
+             in.creditPart = money(30);
+             return TCardTopUp(*dm, *cards()).TopUp(in);
+         }},
+        {"a re-issue with a fee",
+         [&] {
+             if (!counter::HangCard(*dm, QStringLiteral("N1"), QStringLiteral("挂失失败"), nullptr))
+                 return false;
+             counter::TReissue r;
+             r.shown = r.fresh = cardRow(QStringLiteral("N1"));
+             r.newNo = QStringLiteral("N2");
+             r.fee = money(10);
+             return counter::ReissueCard(*dm, *cards(), r);
+         }},
+        {"a card return", [&] { return counter::ReturnCard(*dm, *cards(), cardRow(QStringLiteral("N2")), money(30)); }},
+    };
+    const double drawerBefore = one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble();
+    int minute = 10;
+    for (const auto& m : movements) {
+        SCOPED_TRACE(m.name);
+        clock.set(at(10, ++minute));
+        ASSERT_TRUE(m.save()) << lastMessage();
+        TtSal_Record rec(db());
+        ASSERT_TRUE(rec.ComputeShift(1, QStringLiteral("001"), at(10, 0), at(11, 0), 0));
+        EXPECT_DOUBLE_EQ(rec.Record(0).cTotalCash.toDouble(),
+                         one("select cCash from tSal_MoneyBox where nPosNo=1").toDouble() - drawerBefore);
+    }
 }
 
 // The hand-over matches the drawer: a payment counts in the shift of the POS

@@ -1,13 +1,16 @@
 // A busy day of two counters on one shop database, on both engines: new
 // orders paid in cash or with shared member cards, unpaid orders paid at
 // pickup, storage fees, voids, hand-outs of whole orders and of single
-// garments, re-washes, hanging and moving garments, shift closes, card
-// top-ups, issues, returns and re-issues, and handheld imports, at random,
-// every 50th statement of each counter failing, and on the server a
-// counter's link cut now and then. At the end every card row equals its
-// journal, no returned card has a row, every drawer holds its payments (and
-// held them after each action of its counter), no order is paid twice, no void order is open again and every hook counts
-// what hangs on it.
+// garments, a void and a hand-out of one order at both counters, re-washes,
+// hanging and moving garments, shift closes, card top-ups, issues (some
+// empty, for a fee), returns and re-issues (some with a fee), handheld
+// imports, member deletes and data clearings, at random, every 50th
+// statement of each counter failing, and on the server a counter's link cut
+// now and then. At the end every card row equals its journal, no card row
+// went with money on it, no returned card has a row, every drawer holds its
+// payments (and held them after each action of its counter), no order is
+// paid twice, no void order is open again or has a garment out, and every
+// hook counts what hangs on it.
 //
 // Its short form (150 actions per counter) runs with the other tests;
 // scripts/soak runs a long one. SOAK_ACTIONS sets the actions of each
@@ -21,6 +24,8 @@
 #include "counter/members/uCardHang.h"
 #include "counter/members/uCardIssue.h"
 #include "counter/members/uCardTopUp.h"
+#include "counter/backoffice/uSys_ClearData.h"
+#include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/members/uMCImport.h"
@@ -32,6 +37,7 @@
 #include "counter/tables/uSystSal_RecDetl.h"
 #include "counter/tables/uSystSal_Record.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -129,7 +135,7 @@ public:
     // One action chosen at random; false when it was refused or failed.
     bool act()
     {
-        switch (pick(24)) {
+        switch (pick(28)) {
         case 0:
         case 1:
         case 2:
@@ -152,6 +158,10 @@ public:
         case 19: return pick(3) == 0 ? as("card return", returnCard()) : as("top-up", topUp());
         case 20: return pick(3) == 0 ? as("re-issue", reissue()) : as("new order", newOrder());
         case 21: return pick(3) == 0 ? as("card issue", issue()) : as("top-up", topUp());
+        case 24: return as("member delete", deleteMember());
+        case 25: return pick(4) == 0 ? as("clearing", clear()) : as("empty card issue", issueEmpty());
+        case 26: return as("void or single garment out of the order both counters meet on", voidOrTakeOne());
+        case 27: return pick(3) == 0 ? as("re-issue with a fee", reissue(Currency::fromInt(8))) : as("new order", newOrder());
         default: return as("new order", newOrder());
         }
     }
@@ -338,10 +348,11 @@ private:
         if (!anyCard(card))
             return true;
         auto cards = cardchip::NewCardObject(dm_);
-        return counter::ReturnCard(dm_, *cards, card, card.cInputCash + card.cFreeCost);
+        // The window takes no negative amount: a card a terminal overdrew gets nothing back.
+        return counter::ReturnCard(dm_, *cards, card, std::max(card.cInputCash + card.cFreeCost, Currency()));
     }
-    // A card reported lost and re-issued at once, without a fee.
-    bool reissue()
+    // A card reported lost and re-issued at once.
+    bool reissue(Currency fee = {})
     {
         counter::TtCst_CardRec card;
         if (!anyCard(card) || !counter::HangCard(dm_, card.sCardNo, QStringLiteral("挂失失败"), nullptr))
@@ -351,8 +362,54 @@ private:
             return false;
         r.fresh = r.shown;
         r.newNo = nextNumber("R");
+        r.fee = fee;
         auto cards = cardchip::NewCardObject(dm_);
         return counter::ReissueCard(dm_, *cards, r);
+    }
+    // A card issued empty, for its fee alone: its member is one the archive
+    // may delete.
+    bool issueEmpty()
+    {
+        TCardIssueInput in;
+        in.customer.sName = QStringLiteral("空卡会员");
+        in.card.sCardNo = nextNumber("E");
+        in.card.nCardType = 1;
+        in.fee = Currency::fromInt(5);
+        auto cards = cardchip::NewCardObject(dm_);
+        return TCardIssue(dm_, *cards).Issue(in);
+    }
+    // The archive deletes a member's card (the member too with the last
+    // card): refused while the card holds money or is lost without a new card.
+    bool deleteMember()
+    {
+        const QString no = anyOf(QStringLiteral("select sCardNo from tCst_Card where sCstNo<>'' order by sCardNo"));
+        counter::TtCst_CardRec card;
+        if (no.isEmpty() || !counter::TtCst_Card(c_).GetRecord(no, card))
+            return true;
+        const counter::TMemberDelete d = counter::DeleteMemberCard(c_, card.sCstNo, card.sCardNo);
+        return d.done || !d.refusal.isEmpty();
+    }
+    // 数据清空 of members and card transactions up to today: nothing here was
+    // ever sent to the centre, so nothing of it may go.
+    bool clear() { return RunDataClearing(c_, {QDate(), QDate::currentDate()}, false, true, true).isEmpty(); }
+    // Both counters meet on the first paid open order with a garment still in
+    // the shop: each voids it or hands one of its garments out, whichever the
+    // dice say; the first to save goes through.
+    bool voidOrTakeOne()
+    {
+        const QString docNo = db::Connection::readText(c_.scalar(QStringLiteral(
+            "select min(m.sDocNo) from tSal_RecMast m where m.nIsClose=0 and m.nPayFlag=1 and exists (select 1 from "
+            "tSal_Clothes c where c.sDocNo=m.sDocNo and c.nTakeFlag=0)")));
+        if (docNo.isEmpty())
+            return true;
+        if (pick(2) == 0) {
+            counter::TtSal_RecMastRec h = header(docNo);
+            return aftersales::SaveVoid(c_, h, {}, who()).done;
+        }
+        const QString tag = db::Connection::readText(
+            c_.scalar(QStringLiteral("select min(sSeqNo) from tSal_Clothes where sDocNo=:d and nTakeFlag=0"),
+                      {{"d", docNo}}));
+        return tag.isEmpty() || takeclothes::TakeGarment(c_, docNo, tag, QDateTime::currentDateTime()).ok();
     }
     // A terminal's payment with a card of the day, imported from its memory
     // card (the card itself is not read here).
@@ -434,7 +491,11 @@ struct DrawerLog {
 void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally, DrawerLog& log)
 {
     TdmDatabase dm(shop.folder());
-    if (!dm.adoCnn.open(shop.settings())) {
+    // A link the cutter takes while it opens is opened again.
+    bool opened = false;
+    for (int tries = 0; tries < 5 && !opened; ++tries)
+        opened = dm.adoCnn.open(shop.settings());
+    if (!opened) {
         ++tally.errors;
         return;
     }
@@ -564,6 +625,24 @@ TEST_P(Soak, BusyDayOfTwoCounters)
             EXPECT_NEAR(last.toDouble(), balance, 0.005) << card.toStdString();
         }
     }
+    // No money went with a card row the archive deleted: the last journal row
+    // of a card that has no row and was not returned left it holding nothing.
+    const QStringList gone = rows(
+        "select x.sCardNo from tCst_CardExchange x where not exists (select 1 from tCst_Card c where c.sCardNo = "
+        "x.sCardNo) and not exists (select 1 from tCst_CardExchange r where r.sCardNo = x.sCardNo and r.nFlag = 9) "
+        "and x.sExchID = (select max(l.sExchID) from tCst_CardExchange l where l.sCardNo = x.sCardNo) and "
+        "abs(x.cLeftAmt) > 0.005");
+    EXPECT_EQ(gone, QStringList()) << rows(QStringLiteral("select sCardNo || ' ' || nFlag || ' ' || cCashPay || ' ' || "
+                                                          "cFreeCost || ' ' || cLeftAmt || ' ' || nPos || ' ' || dtYmd "
+                                                          "from tCst_CardExchange where sCardNo in ('%1') order by "
+                                                          "sExchID")
+                                               .arg(gone.join(QStringLiteral("','"))))
+                                          .join(QStringLiteral("\n"))
+                                          .toStdString();
+    // No garment of a void order left the shop: a void after a hand-out is refused.
+    EXPECT_EQ(rows("select c.sDocNo || '|' || c.sSeqNo from tSal_Clothes c inner join tSal_RecMast m on m.sDocNo = "
+                   "c.sDocNo where m.nIsClose = -1 and c.nTakeFlag = 1"),
+              QStringList());
     // No card returned has a row again.
     EXPECT_EQ(rows("select c.sCardNo from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo where "
                    "h.nType=1"),
