@@ -154,8 +154,8 @@ TEST_F(ServerStall, RowHeldByAnotherCounterIsToldAsThat)
     db::Transaction holder(*other);
     other->exec(QStringLiteral("update tT set nQty=5"));
     const auto [took, text] = held([&] { c.exec(QStringLiteral("update tT set nQty=7")); });
-    EXPECT_TRUE(text.contains(QStringLiteral("等待其他收银台释放数据超时"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("没有响应"))) << text.toStdString();
+    // The cause alone: nothing of the server's words about the statement.
+    EXPECT_EQ(text, QStringLiteral("等待其他收银台释放数据超时。请稍后重试"));
     holder.rollback();
     EXPECT_EQ(rows(), 1);
 }
