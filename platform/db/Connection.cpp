@@ -78,18 +78,19 @@ int lockTimeoutMs(const ConnectionSettings& s) { return s.watchdogMs > 0 ? std::
 // hours with the server's defaults, in which every other counter's new
 // orders and shift closes are refused after their wait for those locks.
 struct SilentCounterLimits {
-    // Idle inside a transaction: half the watchdog's limit, 3 s at least (3 s
-    // with the default limit). A counter's own transactions never pause that
-    // long between two statements (the longest pause is a chip being
-    // written), and another counter's wait for a lock (lockTimeoutMs, three
-    // quarters of the limit) outlasts it: a dead counter's locks go before
-    // anyone waiting for them is refused. A link that watches nothing (a
-    // restore that runs long) sets no such limit.
+    // Idle inside a transaction: half the watchdog's limit (3 s with the
+    // default limit). A counter's own transactions never pause that long
+    // between two statements (the longest pause is a chip being written),
+    // and another counter's wait for a lock (lockTimeoutMs, three quarters
+    // of the limit) outlasts it: a dead counter's locks go before anyone
+    // waiting for them is refused. Never below 3 s: a shorter watchdog does
+    // not shorten the pause a busy machine may make between two statements.
+    // A link that watches nothing (a restore that runs long) sets no limit.
     int idleInTransactionMs = 0;
-    // TCP keepalive on the server's end, the figures the client's end uses:
-    // after 10 s without traffic a probe every 5 s, and the link is given up
-    // after 3 unanswered ones (a session outside a transaction holds no
-    // lock, only its place among the server's connections).
+    // TCP keepalive, the same on both ends of the link: after 10 s without
+    // traffic a probe every 5 s, and the link is given up after 3 unanswered
+    // ones (a session outside a transaction holds no lock, only its place
+    // among the server's connections).
     int keepalivesIdleS = 10;
     int keepalivesIntervalS = 5;
     int keepalivesCount = 3;
@@ -1534,7 +1535,7 @@ CommitOutcome Connection::outcomeOf(const QString& id)
     if (id != doubtId_)
         return id == settledId_ ? settled_ : askOutcome(*this, id);
     const CommitOutcome outcome = askOutcome(*this, id);
-    if (outcome != CommitOutcome::Unknown && id == doubtId_)
+    if (outcome != CommitOutcome::Unknown)
         settleDoubt(id, outcome);
     return outcome;
 }
