@@ -7,6 +7,8 @@
 // the program's end of its link. Other tests on the same server go on
 // undisturbed, which stopping the real server would not allow.
 
+#include "platform/db/Connection.h"
+
 #include <QString>
 
 #include <atomic>
@@ -27,6 +29,13 @@ public:
 
     bool listening() const { return listener_ >= 0; }
     int port() const { return port_; }
+    // The settings s with the server reached through this relay.
+    db::ConnectionSettings through(db::ConnectionSettings s) const
+    {
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = port_;
+        return s;
+    }
     void stall();
     void goOn();
     // Closes both ends of every link now carried.

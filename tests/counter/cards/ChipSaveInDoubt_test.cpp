@@ -45,10 +45,7 @@ protected:
         testsupport::openDrawer(db(), 100, 7, 3);
         relay = std::make_unique<testsupport::StallingRelay>(shop().settings().host, shop().settings().port);
         ASSERT_TRUE(relay->listening());
-        db::ConnectionSettings viaRelay = shop().settings();
-        viaRelay.host = QStringLiteral("127.0.0.1");
-        viaRelay.port = relay->port();
-        ASSERT_TRUE(dm->adoCnn.open(viaRelay)) << dm->adoCnn.lastError().toStdString();
+        ASSERT_TRUE(dm->adoCnn.open(relay->through(shop().settings()))) << dm->adoCnn.lastError().toStdString();
         observer = shop().openAnother();
         TtCst_CardRec r;
         ASSERT_TRUE(counter::TtCst_Card(dm->adoCnn).GetRecord(QStringLiteral("C001"), r));

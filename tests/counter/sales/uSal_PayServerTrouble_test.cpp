@@ -275,9 +275,7 @@ TEST_P(PayServerTrouble, ASilentCounterHoldsNobodyUp)
         return;
     testsupport::StallingRelay relay(shop().settings().host, shop().settings().port);
     ASSERT_TRUE(relay.listening());
-    db::ConnectionSettings viaRelay = shop().settings();
-    viaRelay.host = QStringLiteral("127.0.0.1");
-    viaRelay.port = relay.port();
+    const db::ConnectionSettings viaRelay = relay.through(shop().settings());
     std::promise<bool> atTheCommit;
     std::thread counterA([&] {
         db::Connection a;

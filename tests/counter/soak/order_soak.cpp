@@ -557,12 +557,7 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
                 ChipReaders& readers, testsupport::StallingRelay* relay)
 {
     TdmDatabase dm(shop.folder());
-    db::ConnectionSettings settings = shop.settings();
-    if (relay) {
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = relay->port();
-    }
-    if (!dm.adoCnn.open(settings)) {
+    if (!dm.adoCnn.open(relay ? relay->through(shop.settings()) : shop.settings())) {
         ++tally.errors;
         return;
     }

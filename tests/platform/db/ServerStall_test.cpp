@@ -39,9 +39,7 @@ protected:
         shop->conn().exec(QStringLiteral("insert into tT values('A', 1)"));
         relay = std::make_unique<testsupport::StallingRelay>(shop->settings().host, shop->settings().port);
         ASSERT_TRUE(relay->listening());
-        db::ConnectionSettings viaRelay = shop->settings();
-        viaRelay.host = QStringLiteral("127.0.0.1");
-        viaRelay.port = relay->port();
+        db::ConnectionSettings viaRelay = relay->through(shop->settings());
         viaRelay.watchdogMs = kWatchdogMs;
         ASSERT_TRUE(c.open(viaRelay)) << c.lastError().toStdString();
     }
