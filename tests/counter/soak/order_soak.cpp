@@ -557,7 +557,13 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
                 ChipReaders& readers, testsupport::StallingRelay* relay)
 {
     TdmDatabase dm(shop.folder());
-    if (!dm.adoCnn.open(relay ? relay->through(shop.settings()) : shop.settings())) {
+    // A link cut while it opens is opened again, as a clerk would start the
+    // counter again.
+    const db::ConnectionSettings settings = relay ? relay->through(shop.settings()) : shop.settings();
+    bool opened = false;
+    for (int tries = 0; tries < 50 && !opened; ++tries)
+        opened = dm.adoCnn.open(settings);
+    if (!opened) {
         ++tally.errors;
         return;
     }
