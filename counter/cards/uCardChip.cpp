@@ -233,8 +233,8 @@ TTransactionResult RunTransaction(TdmDatabase& dm, TtCst_Card& cards, TChipWrite
     if (r.committed || !chip.written)
         return r;
     if (r.inDoubt) {
-        // The save most likely went through: the chip keeps what it wrote
-        // until the server tells.
+        // Saved or not, only the server can tell: the chip keeps what it
+        // wrote until then.
         if (chip.image)
             keepWithDoubt(dm, chip);
         r.error += QStringLiteral("\n请把卡留在读卡器上，等知道是否已保存后再取走");
