@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/core/uInstallSettings.h"
 #include "counter/tables/LockConflict.h"
+#include "counter/tables/uRolledBackChips.h"
 #include "counter/tables/uCardError.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
@@ -39,7 +40,12 @@ int mifareKind(const TdmDatabase& dm) { return dm.M1Machine == 0 || dm.M1Machine
 int ReadMifare(TdmDatabase& dm, TtCst_Card& cards, TtCst_CardRec& r)
 {
     TCardDevice* d = TtCst_Card::CardDeviceOrSay();
-    return d ? d->ReadM1Card(cards, mifareKind(dm), dm.M1Port, r) : 0;
+    const int result = d ? d->ReadM1Card(cards, mifareKind(dm), dm.M1Port, r) : 0;
+    if (result == 5)
+        counter::TRolledBackChips::AfterRead(dm.adoCnn, r, [&](TtCst_CardRec& again) {
+            return d->ReadM1Card(cards, mifareKind(dm), dm.M1Port, again) == 5;
+        });
+    return result;
 }
 
 bool WriteMifare(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& image)
@@ -112,13 +118,52 @@ bool Clear(TdmDatabase& dm, TtCst_Card& cards, int medium)
     }
 }
 
-void WriteInStep(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& image, bool& chipWritten)
+void WriteInStep(TdmDatabase& dm, TtCst_Card& cards, const TtCst_CardRec& image, TChipWrite& chip,
+                 const QString& failText)
 {
     if (image.nICCard != 1 && image.nICCard != 2)
         return;
-    chipWritten = true;
+    chip.written = true;
+    chip.medium = image.nICCard;
+    chip.image = image;
     if (!Write(dm, cards, image.nICCard, image))
-        Fail(QStringLiteral("写卡失败"));
+        Fail(failText);
+}
+
+void ClearInStep(TdmDatabase& dm, TtCst_Card& cards, int medium, TChipWrite& chip, const QString& failText)
+{
+    if (medium != 1 && medium != 2)
+        return;
+    chip.written = true;
+    chip.medium = medium;
+    chip.image.reset();
+    if (!Clear(dm, cards, medium))
+        Fail(failText);
+}
+
+namespace {
+// The chip on the reader of medium, read as the device gives it (no
+// rolled-back image put back on the way); 5 when a card was read.
+int readChip(TdmDatabase& dm, TtCst_Card& cards, int medium, TtCst_CardRec& r)
+{
+    TCardDevice* d = TtCst_Card::CardDevice();
+    if (!d)
+        return 0;
+    if (medium == 2)
+        return d->ReadM1Card(cards, mifareKind(dm), dm.M1Port, r);
+    return d->IsIcCardPresent(cards, dm.nICCom, dm.nICRate) ? d->ReadCard(cards, dm.nICCom, dm.nICRate, r) : 0;
+}
+} // namespace
+
+bool PutBack(TdmDatabase& dm, int medium, const TtCst_CardRec& written, const std::optional<TtCst_CardRec>& before)
+{
+    const std::unique_ptr<TtCst_Card> cards = NewCardObject(dm);
+    TtCst_CardRec now;
+    if (readChip(dm, *cards, medium, now) != 5 || now.sCardNo != written.sCardNo)
+        return false; // another card, a blank one, or none: nothing tells it is that card
+    if (!counter::SameChipImage(now, written))
+        return before && counter::SameChipImage(now, *before);
+    return before ? Write(dm, *cards, medium, *before) : Clear(dm, *cards, medium);
 }
 
 } // namespace cardchip
@@ -129,10 +174,10 @@ void Fail(const QString& text) { throw Failure{text}; }
 
 namespace {
 
-TTransactionResult runOnce(db::Connection& c, bool& chipWritten, const std::function<void()>& steps)
+TTransactionResult runOnce(db::Connection& c, TChipWrite& chip, const std::function<void()>& steps)
 {
     TTransactionResult r;
-    chipWritten = false;
+    chip.written = false;
     try {
         db::Transaction tx(c);
         steps();
@@ -157,20 +202,47 @@ TTransactionResult runOnce(db::Connection& c, bool& chipWritten, const std::func
     return r;
 }
 
+// The written chip goes with the connection's doubt: rolled back, it is put
+// back now when the card is on the reader, and otherwise refused at this
+// counter until it is.
+void keepWithDoubt(TdmDatabase& dm, const TChipWrite& chip)
+{
+    const TtCst_CardRec written = *chip.image;
+    const int medium = chip.medium;
+    const std::optional<TtCst_CardRec> before = chip.before;
+    dm.adoCnn.whenSettled([&dm, written, medium, before](db::CommitOutcome outcome) {
+        if (outcome != db::CommitOutcome::RolledBack)
+            return QString();
+        counter::TRolledBackChips& chips = counter::TRolledBackChips::Of(dm.adoCnn);
+        chips.Add(written, [&dm, medium, written, before] { return PutBack(dm, medium, written, before); });
+        return chips.PutBack(written.sCardNo)
+                   ? QStringLiteral("卡 %1 已恢复为保存前的内容").arg(written.sCardNo)
+                   : QStringLiteral("卡 %1 未能恢复：%2").arg(written.sCardNo, counter::ChipNotPutBackText());
+    });
+}
+
 } // namespace
 
-TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const std::function<void()>& steps,
-                                  const std::function<bool()>& restore)
+TTransactionResult RunTransaction(TdmDatabase& dm, TtCst_Card& cards, TChipWrite& chip,
+                                  const std::function<void()>& steps)
 {
+    db::Connection& c = dm.adoCnn;
     // A chip already written is put back below, never written a second time.
     TTransactionResult r = tables::RunOnceMoreOnLockConflict(
-        c, [&] { return runOnce(c, chipWritten, steps); }, [&] { return !chipWritten; });
-    // A commit whose outcome is not known leaves the chip as written: the
-    // save most likely went through.
-    if (!r.committed && chipWritten && !r.inDoubt) {
-        // The chip already holds what the database never got.
-        r.restore = restore && restore() ? 1 : -1;
+        c, [&] { return runOnce(c, chip, steps); }, [&] { return !chip.written; });
+    if (r.committed || !chip.written)
+        return r;
+    if (r.inDoubt) {
+        // Saved or not, only the server can tell: the chip keeps what it
+        // wrote until then.
+        if (chip.image)
+            keepWithDoubt(dm, chip);
+        r.error += QStringLiteral("\n请把卡留在读卡器上，等知道是否已保存后再取走");
+        return r;
     }
+    // The chip already holds what the database never got.
+    const bool back = chip.before ? Write(dm, cards, chip.medium, *chip.before) : Clear(dm, cards, chip.medium);
+    r.restore = back ? 1 : -1;
     return r;
 }
 

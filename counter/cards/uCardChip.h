@@ -4,17 +4,18 @@
 // 0 WD1012, 1 usbrf, any other the Kestrum reader) on M1Port. Shared by
 // every action that reads, writes or erases a card's chip.
 
+#include "counter/tables/uSystCst_Card.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
 class QDateTime;
 class TdmDatabase;
 namespace db {
 class Connection;
 }
-namespace counter {
-class TtCst_Card;
-struct TtCst_CardRec;
-} // namespace counter
-
-#include <memory>
 
 namespace cardchip {
 
@@ -46,23 +47,32 @@ bool Write(TdmDatabase& dm, counter::TtCst_Card& cards, int medium, const counte
 // card without a chip (medium 0) has nothing to erase: true.
 bool Clear(TdmDatabase& dm, counter::TtCst_Card& cards, int medium);
 
+// The chip a card action writes inside its transaction, and what it held
+// before, so that a save that does not commit leaves no money on it: put
+// back at once when the commit fails, or, when the commit's outcome is in
+// doubt, as soon as the server tells that it was rolled back.
+struct TChipWrite {
+    bool written = false; // set before the write: a write stopped half way changed the chip too
+    int medium = 0;       // 1 contact, 2 Mifare
+    std::optional<counter::TtCst_CardRec> image;  // what the action wrote; none: it erased the chip
+    std::optional<counter::TtCst_CardRec> before; // what the chip held; none: it was blank
+};
+
 // A step of RunTransaction: writes the image on the chip of its medium
-// (nothing for a card without a chip) and fails the action with "写卡失败"
-// when the write fails. chipWritten is set before the write, since a write
-// stopped half way (the card pulled, the write refused) has changed the chip
-// too and must be put back.
-void WriteInStep(TdmDatabase& dm, counter::TtCst_Card& cards, const counter::TtCst_CardRec& image, bool& chipWritten);
+// (nothing for a card without a chip) and fails the action with failText
+// when the write fails.
+void WriteInStep(TdmDatabase& dm, counter::TtCst_Card& cards, const counter::TtCst_CardRec& image, TChipWrite& chip,
+                 const QString& failText = QStringLiteral("写卡失败"));
+// A step of RunTransaction: erases the chip of its medium (nothing for a
+// card without a chip); fails the action with failText when that fails.
+void ClearInStep(TdmDatabase& dm, counter::TtCst_Card& cards, int medium, TChipWrite& chip, const QString& failText);
 
-} // namespace cardchip
-
-#include <QString>
-#include <functional>
-
-namespace db {
-class Connection;
-}
-
-namespace cardchip {
+// Puts a chip back after its save was rolled back, as ReadMifare and the
+// contact reader see it: only when the card on the reader is the card
+// written and still holds written; then before is written (none: the chip
+// is erased). True when the chip holds before (written now, or found so).
+bool PutBack(TdmDatabase& dm, int medium, const counter::TtCst_CardRec& written,
+             const std::optional<counter::TtCst_CardRec>& before);
 
 // Thrown by a step of RunTransaction to end the action with a text for the clerk.
 struct Failure {
@@ -76,20 +86,23 @@ struct TTransactionResult {
     int restore = 0; // the chip after a failure: 0 untouched, 1 its old image written back, -1 not restored
     // Not known to have failed: the server did not answer the commit (or an
     // earlier one), and error says what is known on its own, with no failure
-    // put before it. The chip keeps what was written.
+    // put before it. The chip keeps what was written until the server tells.
     bool inDoubt = false;
 };
 
-// Runs steps in one transaction on c and commits it. The chip is written by
-// the last step, after the database work: the step sets chipWritten once it
-// has written. When the transaction does not commit after that, restore()
-// writes the card's previous image back, unless the commit may yet have
-// saved it (inDoubt). A step ends the action by throwing
+// Runs steps in one transaction on the shop connection and commits it. The
+// chip is written by the last step, after the database work (WriteInStep,
+// ClearInStep). When the transaction does not commit after that, the chip
+// is put back to chip.before (erased when it was blank). When the commit's
+// outcome is in doubt the chip keeps what was written, the clerk is asked to
+// keep the card on the reader, and the image goes with the connection's
+// doubt: rolled back, the chip is put back by whoever learns it (or the card
+// refused until it is, TRolledBackChips). A step ends the action by throwing
 // Failure, db::Error or any std::exception (counter::ECardError included).
 // A transaction the server gave up for a lock conflict with another counter
 // before the chip was written runs once more (tables/LockConflict.h): steps
 // start from what they read under their locks, so they may run twice.
-TTransactionResult RunTransaction(db::Connection& c, bool& chipWritten, const std::function<void()>& steps,
-                                  const std::function<bool()>& restore);
+TTransactionResult RunTransaction(TdmDatabase& dm, counter::TtCst_Card& cards, TChipWrite& chip,
+                                  const std::function<void()>& steps);
 
 } // namespace cardchip

@@ -15,6 +15,7 @@
 #include "counter/tables/uSystSys_GeneralSet.h"
 #include "counter/tables/uSystSys_IOSet.h"
 #include "counter/tables/uSystSys_PrintSet.h"
+#include "platform/db/DoubtWatch.h"
 #include "platform/ini/IniFile.h"
 #include "platform/printers/Printers.h"
 #include "platform/ui/Dialogs.h"
@@ -105,10 +106,15 @@ TdmDatabase::TdmDatabase(const QString& programFolder) : folder_(withSeparator(p
     Install->Load(folder_);
     // The customer display opens its port with this POS's settings, as loaded last.
     custscreen::SetPortSettingSource([this] { return custscreen::PortSetting{nDisplayCom, nDisplayRate}; });
+    // A save whose commit got no answer is told in a box of its own once the
+    // server tells what became of it, asked as soon as it answers.
+    adoCnn.setOutcomeNotice([](const QString& text) { ui::showMessage(text); });
+    doubtWatch_ = std::make_unique<db::DoubtWatch>(adoCnn);
 }
 
 TdmDatabase::~TdmDatabase()
 {
+    doubtWatch_.reset();
     custscreen::SetPortSettingSource({});
     counter::TtCst_Card::SetChipTypeSource({});
     counter::TtCst_Card::SetInstallationSource({});

@@ -14,6 +14,9 @@
 
 class TConfig;
 class TCardCfg;
+namespace db {
+class DoubtWatch;
+}
 class TInstallSettings;
 class TLabelPrints;
 namespace counter {
@@ -250,6 +253,7 @@ private:
     bool openCenter(bool centreDatabase);
 
     QString folder_;
+    std::unique_ptr<db::DoubtWatch> doubtWatch_; // settles a commit of adoCnn in doubt
 };
 
 // The single data module, made by the program entry.

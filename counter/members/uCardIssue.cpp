@@ -14,6 +14,9 @@ using namespace counter;
 
 QString WithChipNote(const QString& head, const cardchip::TTransactionResult& r)
 {
+    // Not known to have failed: told as what is known, with no failure before it.
+    if (r.inDoubt)
+        return r.error;
     QString text = head;
     // A head that already names the cause is not told it twice.
     if (!r.error.isEmpty() && !head.endsWith(r.error))
@@ -81,9 +84,9 @@ bool TCardIssue::Issue(TCardIssueInput& in)
     TtCst_Customer customers(dm_.adoCnn);
     TtCst_CardExchange journal(dm_.adoCnn);
     TtSal_MoneyBox box(dm_.adoCnn);
-    bool chipWritten = false;
+    cardchip::TChipWrite chip; // the card was blank before the issue
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
-        dm_.adoCnn, chipWritten,
+        dm_, cards_, chip,
         [&] {
             // Stamped after any shift close running now: the journal row and
             // the drawer's cash fall in one shift.
@@ -108,23 +111,21 @@ bool TCardIssue::Issue(TCardIssueInput& in)
                 cardchip::Fail(QString());
             if (drawer > Currency() && !box.AddAmounts(dm_.PosNo, drawer, Currency(), dm_.OperatorID))
                 cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
-            cardchip::WriteInStep(dm_, cards_, r, chipWritten);
-        },
-        // The card was blank before the issue.
-        [&] { return cardchip::Clear(dm_, cards_, r.nICCard); });
+            cardchip::WriteInStep(dm_, cards_, r, chip);
+        });
     if (res.committed)
         return true;
-    ui::showMessage(
-        WithChipNote(res.error.isEmpty() ? QStringLiteral("发卡失败") : QStringLiteral("发卡失败：") + res.error, res));
+    ui::showMessage(WithChipNote(QStringLiteral("发卡失败"), res));
     return false;
 }
 
 bool TCardIssue::Clear(const TtCst_CardRec& card)
 {
     TtCst_ClearCard log(dm_.adoCnn);
-    bool chipWritten = false;
+    cardchip::TChipWrite chip;
+    chip.before = card;
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
-        dm_.adoCnn, chipWritten,
+        dm_, cards_, chip,
         [&] {
             TtCst_ClearCardRec x;
             x.sCardNo = card.sCardNo;
@@ -137,13 +138,8 @@ bool TCardIssue::Clear(const TtCst_CardRec& card)
             x.nUpLoad = 0;
             if (!log.InsertRecord(x))
                 cardchip::Fail(QStringLiteral("保存清卡记录失败"));
-            if (card.nICCard == 1 || card.nICCard == 2) {
-                chipWritten = true; // an erase that fails half way is put back too
-                if (!cardchip::Clear(dm_, cards_, card.nICCard))
-                    cardchip::Fail(QString());
-            }
-        },
-        [&] { return cardchip::Write(dm_, cards_, card.nICCard, card); });
+            cardchip::ClearInStep(dm_, cards_, card.nICCard, chip, QString());
+        });
     if (res.committed)
         return true;
     ui::showMessage(

@@ -83,24 +83,16 @@ TCardAction::TCardAction(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(c
 void TCardAction::WriteCard(int medium, const TtCst_CardRec& image, std::optional<TtCst_CardRec> before,
                             const QString& failText)
 {
-    if (medium != 1 && medium != 2)
-        return;
-    medium_ = medium;
-    before_ = std::move(before);
-    written_ = true; // a write stopped half way changed the card too: it is put back
-    if (!cardchip::Write(dm_, cards_, medium, image))
-        cardchip::Fail(failText);
+    chip_.before = std::move(before);
+    TtCst_CardRec onMedium = image;
+    onMedium.nICCard = medium;
+    cardchip::WriteInStep(dm_, cards_, onMedium, chip_, failText);
 }
 
 void TCardAction::ClearCard(int medium, const TtCst_CardRec& before, const QString& failText)
 {
-    if (medium != 1 && medium != 2)
-        return;
-    medium_ = medium;
-    before_ = before;
-    written_ = true; // an erase stopped half way changed the card too: it is put back
-    if (!cardchip::Clear(dm_, cards_, medium))
-        cardchip::Fail(failText);
+    chip_.before = before;
+    cardchip::ClearInStep(dm_, cards_, medium, chip_, failText);
 }
 
 bool TCardAction::Run(const std::function<void(const QDateTime& now)>& steps, const QString& errorText)
@@ -112,9 +104,7 @@ bool TCardAction::Run(const std::function<void(const QDateTime& now)>& steps, co
             cardchip::Fail(errorText + QLatin1Char('\n') + e.text());
         }
     };
-    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, written_, guarded, [this] {
-        return before_ ? cardchip::Write(dm_, cards_, medium_, *before_) : cardchip::Clear(dm_, cards_, medium_);
-    });
+    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_, cards_, chip_, guarded);
     if (r.committed)
         return true;
     QString text = r.error;

@@ -4,6 +4,7 @@
 // card, then the commit; the card put back when the commit fails) that shows
 // its outcome to the clerk.
 
+#include "counter/cards/uCardChip.h"
 #include "counter/tables/uSystCst_Card.h"
 
 #include <QString>
@@ -63,9 +64,7 @@ public:
 private:
     TdmDatabase& dm_;
     TtCst_Card& cards_;
-    int medium_ = 0;
-    bool written_ = false;
-    std::optional<TtCst_CardRec> before_;
+    cardchip::TChipWrite chip_;
 };
 
 } // namespace counter

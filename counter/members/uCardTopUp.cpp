@@ -22,8 +22,6 @@ db::Where byNo(const QString& no) { return {QStringLiteral(" where sNo=:keyNo"),
 
 TCardTopUp::TCardTopUp(TdmDatabase& dm, TtCst_Card& cards) : dm_(dm), cards_(cards) {}
 
-bool TCardTopUp::writeChip(const TtCst_CardRec& r) { return cardchip::Write(dm_, cards_, r.nICCard, r); }
-
 bool TCardTopUp::TopUp(TCardTopUpInput& in)
 {
     const TtCst_CardRec before = in.card;
@@ -31,9 +29,10 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
     TtCst_CardExchangeRec x;
     TtCst_CardExchange journal(dm_.adoCnn);
     TtSal_MoneyBox box(dm_.adoCnn);
-    bool chipWritten = false;
+    cardchip::TChipWrite chip;
+    chip.before = before;
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
-        dm_.adoCnn, chipWritten,
+        dm_, cards_, chip,
         [&] {
             // Stamped after any shift close running now: the journal row and
             // the drawer's cash fall in one shift.
@@ -50,19 +49,18 @@ bool TCardTopUp::TopUp(TCardTopUpInput& in)
                 cardchip::Fail(QStringLiteral("更新会员资料失败"));
             x = MoneyInRow(dm_, card, 1, in.deposit, in.gift, in.cashPart, in.creditPart, now);
             x.sExchID = journal.NextExchID(dm_.ShopNo, now);
-            dm_.adoCnn.setCommitSubject(QStringLiteral("卡 %1 的充值(流水号 %2)").arg(card.sCardNo, x.sExchID));
+            // The same top-up again names the same card and amounts.
+            dm_.adoCnn.setCommitSubject(
+                QStringLiteral("卡 %1 的充值(流水号 %2)").arg(card.sCardNo, x.sExchID),
+                QStringLiteral("充值 %1 %2 %3").arg(card.sCardNo, in.deposit.toString(2), in.gift.toString(2)));
             if (!journal.InsertRecord(x))
                 cardchip::Fail(QString());
             if (x.cCash > Currency() && !box.AddAmounts(dm_.PosNo, x.cCash, Currency(), dm_.OperatorID))
                 cardchip::Fail(QStringLiteral("更新钱箱金额失败"));
-            cardchip::WriteInStep(dm_, cards_, card, chipWritten);
-        },
-        [&] { return writeChip(before); });
+            cardchip::WriteInStep(dm_, cards_, card, chip);
+        });
     if (!res.committed) {
-        ui::showMessage(res.inDoubt ? res.error
-                                    : WithChipNote(res.error.isEmpty() ? QStringLiteral("充值失败")
-                                                                       : QStringLiteral("充值失败：") + res.error,
-                                                   res));
+        ui::showMessage(WithChipNote(QStringLiteral("充值失败"), res));
         return false;
     }
     in.card = card;
@@ -75,9 +73,10 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
     TtCst_CustomerRec m = member;
     m.nUpLoad = 0;
     TtCst_Customer customers(dm_.adoCnn);
-    bool chipWritten = false;
+    cardchip::TChipWrite chip;
+    chip.before = before;
     const cardchip::TTransactionResult res = cardchip::RunTransaction(
-        dm_.adoCnn, chipWritten,
+        dm_, cards_, chip,
         [&] {
             // The new name and telephone go onto what the card holds now,
             // read under its lock: a payment meanwhile is kept.
@@ -87,12 +86,10 @@ bool TCardTopUp::UpdateMember(const TtCst_CustomerRec& member, const TtCst_CardR
             RaiseChipCount(changed);
             if (!customers.UpdateRecord(m, byNo(m.sNo)) || !cards_.UpdateRecord(changed, byCardNo(changed.sCardNo)))
                 cardchip::Fail(QString()); // the statement's reason follows the message below
-            cardchip::WriteInStep(dm_, cards_, changed, chipWritten);
-        },
-        [&] { return writeChip(before); });
+            cardchip::WriteInStep(dm_, cards_, changed, chip);
+        });
     if (!res.committed) {
-        ui::showMessage(WithChipNote(
-            res.error.isEmpty() ? QStringLiteral("更新会员信息失败") : QStringLiteral("更新会员信息失败：") + res.error, res));
+        ui::showMessage(WithChipNote(QStringLiteral("更新会员信息失败"), res));
         return false;
     }
     return true;

@@ -43,7 +43,6 @@ public:
                       const counter::TtCst_CardRec& card);
 
 private:
-    bool writeChip(const counter::TtCst_CardRec& r);
     TdmDatabase& dm_;
     counter::TtCst_Card& cards_;
 };

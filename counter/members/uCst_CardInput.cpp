@@ -131,19 +131,21 @@ void TfrmCst_CardInput::suiButton3Click() { ReadMemberCard(); }
 
 void TfrmCst_CardInput::suiButton4Click() { reject(); }
 
-void TfrmCst_CardInput::ReadMemberCard(const QString& cardNo)
+void TfrmCst_CardInput::ReadMemberCard(const QString& cardNo, const QString& whatFailed)
 {
-    RunShowingDbError([&] {
-        const cardforms::TReadResult res = ReadCard(cardNo);
-        // Whatever was shown before belongs to no card now.
-        member_ = TtCst_CustomerRec();
-        for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive, edtValue})
-            e->clear();
-        if (res.upgraded)
-            FillCardTypes();
-        if (res.found)
-            ShowCustomer();
-    });
+    RunShowingDbError(
+        [&] {
+            const cardforms::TReadResult res = ReadCard(cardNo);
+            // Whatever was shown before belongs to no card now.
+            member_ = TtCst_CustomerRec();
+            for (QLineEdit* e : {edtCardNo, edtCardType, edtCardAmt, edtCardFree, edtRegDate, edtActive, edtValue})
+                e->clear();
+            if (res.upgraded)
+                FillCardTypes();
+            if (res.found)
+                ShowCustomer();
+        },
+        whatFailed);
 }
 
 void TfrmCst_CardInput::ShowCustomer()
@@ -279,7 +281,8 @@ void TfrmCst_CardInput::topUp()
     PrintTopUpVoucher(in, balance);
     ui::showMessage(QStringLiteral("充值成功"), this);
     WorkSaved(); // what was typed is on the card: closing drops nothing
-    ReadMemberCard(in.card.sCardNo);
+    // The top-up is saved whatever the read for the window meets.
+    ReadMemberCard(in.card.sCardNo, QStringLiteral("充值已保存，但重新读取卡信息失败，请重新读卡查看余额"));
 }
 
 void TfrmCst_CardInput::PrintTopUpVoucher(const TCardTopUpInput& in, Currency balanceAfter)

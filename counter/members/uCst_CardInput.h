@@ -33,7 +33,9 @@ public:
     QPushButton* suiButton4 = nullptr; // "退出"
 
     // Reads a card (with cardNo: that card's row, without any dialog).
-    void ReadMemberCard(const QString& cardNo = {});
+    // whatFailed: the head of the message when a read fails (empty: the
+    // failure alone).
+    void ReadMemberCard(const QString& cardNo = {}, const QString& whatFailed = {});
 
 public slots:
     void FormShow() override;

@@ -187,12 +187,11 @@ bool TfrmCst_CustomerEdit::save(const TtCst_CardRec* chip)
     TdmDatabase& dm = *dmDatabase;
     const TtCst_CustomerRec before = rec_;
     takeBoxes();
-    TtCst_CardRec oldImage;
+    cardchip::TChipWrite written;
     if (chip)
-        oldImage = *chip;
-    bool chipWritten = false;
+        written.before = *chip;
     const cardchip::TTransactionResult r = cardchip::RunTransaction(
-        dm.adoCnn, chipWritten,
+        dm, *cards_, written,
         [&] {
             // The member's card rows first, the chip's among them, then the
             // member's row (the lock order): a top-up of one of the cards
@@ -223,10 +222,9 @@ bool TfrmCst_CustomerEdit::save(const TtCst_CardRec* chip)
                 if (!cards_->UpdateRecord(*image, {QStringLiteral(" where sCardNo=:keyCardNo"),
                                                    {{"keyCardNo", image->sCardNo}}}))
                     cardchip::Fail(QString());
-                cardchip::WriteInStep(dm, *cards_, *image, chipWritten);
+                cardchip::WriteInStep(dm, *cards_, *image, written);
             }
-        },
-        [&] { return cardchip::Write(dm, *cards_, oldImage.nICCard, oldImage); });
+        });
     if (!r.committed) {
         rec_ = before;
         ui::showMessage(WithChipNote(r.error == QStringLiteral("写卡失败") ? r.error : QStringLiteral("保存失败"), r),

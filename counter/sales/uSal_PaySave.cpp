@@ -95,9 +95,10 @@ bool TSalPaySave::run(const std::function<void()>& steps, const QString& failure
         steps();
     };
     doubt_.beforeTry(dm_.adoCnn);
-    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_.adoCnn, cardWritten_, fromTheStart, [this] {
-        return cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
-    });
+    chip_ = cardchip::TChipWrite();
+    if (!cardBefore_.sCardNo.isEmpty())
+        chip_.before = cardBefore_;
+    const cardchip::TTransactionResult r = cardchip::RunTransaction(dm_, *cards_, chip_, fromTheStart);
     if (r.committed)
         return true;
     // The order and card as this try wrote them: the window goes on with
@@ -272,6 +273,18 @@ void TSalPaySave::fillNewHeader(bool paid)
 
 // Header insert, order number, tag numbers, hooks, garments, lines and
 // extras: the part every save of a new order shares.
+QString TSalPaySave::receivedWork() const
+{
+    const TtSal_RecMastRec& h = order.header;
+    QStringList parts{QStringLiteral("收衣"), h.sCstNo, h.sCstName, h.sTel, card.sCardNo,
+                      QString::number(h.nPayFlag)};
+    for (const Currency& amount : {amounts.cash, amounts.card, amounts.voucher, amounts.bankCard, amounts.handheld})
+        parts << amount.toString(2);
+    for (const TtSal_RecDetlRec& l : order.lines)
+        parts << l.sClothesNo + u'/' + l.sServiceNo + u'/' + l.cTruePrice.toString(2);
+    return parts.join(u'|');
+}
+
 void TSalPaySave::insertOrderBody()
 {
     TtSys_DocSetRec numbering;
@@ -280,7 +293,7 @@ void TSalPaySave::insertOrderBody()
         fail(QStringLiteral("单据主档保存失败"));
     docSet_ = std::make_unique<TtSys_DocSetRec>(numbering);
     order.header.sDocNo = docNo;
-    dm_.adoCnn.setCommitSubject(QStringLiteral("订单 ") + docNo);
+    dm_.adoCnn.setCommitSubject(QStringLiteral("订单 ") + docNo, receivedWork());
     if (!recMast_->InsertRecord(order.header))
         fail(QStringLiteral("单据主档保存失败"));
     provisionalTags_.clear();
@@ -410,7 +423,7 @@ void TSalPaySave::writeCardRow(bool pickup)
             : cards_->InsertRecord(card);
     if (!written)
         fail(QStringLiteral("更新卡失败"));
-    cardchip::WriteInStep(dm_, *cards_, card, cardWritten_);
+    cardchip::WriteInStep(dm_, *cards_, card, chip_);
 }
 
 // A save's reads before its transaction can fail too: shown like a failed step.
@@ -420,18 +433,15 @@ bool TSalPaySave::guarded(const std::function<bool()>& save, const QString& fail
         // The last try's commit got no answer: what the server says decides.
         if (doubt_.pending()) {
             const QString told = doubt_.told();
+            // A known outcome is told by the connection, on its own; a chip
+            // the rolled-back try wrote was put back with it.
             switch (doubt_.settle(dm_.adoCnn)) {
             case db::CommitOutcome::Unknown: ui::showMessage(told); return false;
             case db::CommitOutcome::Committed:
                 order = doubtOrder_;
                 card = doubtCard_;
-                ui::showMessage(db::savedBeforeText(QStringLiteral("订单 ") + order.header.sDocNo));
                 return true;
-            case db::CommitOutcome::RolledBack:
-                // Saved afresh, from the chip as it was before.
-                if (cardWritten_)
-                    cardchip::Write(dm_, *cards_, cardBefore_.nICCard, cardBefore_);
-                break;
+            case db::CommitOutcome::RolledBack: break; // saved afresh, from the chip as it is now
             }
         }
         return save();

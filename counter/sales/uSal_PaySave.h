@@ -11,6 +11,7 @@
 // write stops half way or the commit then fails its previous image is
 // written back.
 
+#include "counter/cards/uCardChip.h"
 #include "counter/devices/uClothesPhotos.h"
 #include "counter/sales/uSal_PayCalc.h"
 #include "counter/tables/uSystCst_Card.h"
@@ -97,6 +98,10 @@ private:
     void fillNewHeader(bool paid);
     // The received (and, paid, the payment) moment of a new order.
     void stampNewHeader(const QDateTime& now);
+    // A new order as the same order received again would name it: the
+    // customer, the card, what is paid and each line's garment, service and
+    // price (its number is new each time).
+    QString receivedWork() const;
     void insertOrderBody();
     // paidAt: the moment the lines were paid, which places them in a shift.
     void writePayments(bool withCard, const QDateTime& paidAt, bool newOrder);
@@ -118,8 +123,8 @@ private:
     std::unique_ptr<counter::TtBas_HangPoint> hooks_;
     std::vector<QString> provisionalTags_;
     std::unique_ptr<counter::TtSys_DocSetRec> docSet_; // the numbering row, read once per save
-    counter::TtCst_CardRec cardBefore_;
-    bool cardWritten_ = false;
+    counter::TtCst_CardRec cardBefore_; // the chip as read just before the save
+    cardchip::TChipWrite chip_;
     bool cardHasRow_ = false; // the shop has the card's row (lockCard); else it is inserted from the chip
     // A save whose commit got no answer, and the order and card as it wrote
     // them: the window goes on with them once the server tells it saved.

@@ -29,6 +29,8 @@ inline QString OldChipImageText()
 // A card reported lost or returned, found so by an action that would change
 // it; the card forms and the till refuse it with the same words.
 inline QString CardLostText() { return QStringLiteral("该卡已挂失"); }
+// A chip of this shop's own card that has no row here.
+inline QString OwnCardWithoutRowText() { return QStringLiteral("本店没有此卡的记录，不能使用，请联系店长"); }
 inline QString CardReturnedText() { return QStringLiteral("该卡已经退卡"); }
 
 } // namespace counter

@@ -1,6 +1,7 @@
 #include "counter/tables/uSystCst_Card.h"
 
 #include "counter/tables/RowLocks.h"
+#include "counter/tables/uRolledBackChips.h"
 #include "counter/tables/TextSearch.h"
 #include "counter/tables/uSystCst_CardExchange.h"
 #include "counter/tables/uSystCst_CardHanged.h"
@@ -189,6 +190,8 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
     if (hasRow)
         *hasRow = found;
     const bool onChip = seen.nICCard == 1 || seen.nICCard == 2;
+    if (onChip)
+        refuseRolledBackImage(seen, found ? &row : nullptr);
     if (!found) {
         // Read after the lock: a return that deleted the row wrote its
         // blacklist row in the same transaction.
@@ -199,6 +202,11 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
             throw ECardError(tables::CardChangedText());
         if (hang == 0 || seen.nValid != 1)
             throw ECardError(CardLostText());
+        // A card this shop issued has its row here from its issue on: a chip
+        // of it without one holds what no row accounts for (an issue rolled
+        // back after its chip was written), never a card to take in.
+        if (!ShopNo.isEmpty() && seen.sShopNo == ShopNo)
+            throw ECardError(OwnCardWithoutRowText());
         return seen;
     }
     refuseUnusable(seen, row);
@@ -235,6 +243,20 @@ void TtCst_Card::refuseUnusable(const R& seen, const R& row) const
     RefuseForeignNumberCard(seen, row);
     if (row.nValid != 1)
         throw ECardError(invalidText(seen, row.nValid));
+}
+
+void TtCst_Card::refuseRolledBackImage(const R& seen, const R* row)
+{
+    TRolledBackChips& rolledBack = TRolledBackChips::Of(Connection);
+    if (!rolledBack.Holds(seen))
+        return;
+    // A save since has caught the row up with that count: seen is no longer
+    // ahead of anything the row holds.
+    if (row && row->nExchCount >= seen.nExchCount) {
+        rolledBack.Forget(seen.sCardNo);
+        return;
+    }
+    throw ECardError(rolledBack.PutBack(seen.sCardNo) ? ChipPutBackText() : ChipNotPutBackText());
 }
 
 QString TtCst_Card::ForeignNumberCardShop(const R& seen, const R& row) const
@@ -375,10 +397,15 @@ bool TtCst_Card::IsIcCardPresent(int port, int speed)
 
 int TtCst_Card::ReadCard(int port, int speed, R& r)
 {
-    if (TCardDevice* d = device())
-        return d->ReadCard(*this, port, speed, r);
-    r.sCardNo.clear();
-    return 0;
+    TCardDevice* d = device();
+    if (!d) {
+        r.sCardNo.clear();
+        return 0;
+    }
+    const int result = d->ReadCard(*this, port, speed, r);
+    if (result == 5)
+        TRolledBackChips::AfterRead(Connection, r, [&](R& again) { return d->ReadCard(*this, port, speed, again) == 5; });
+    return result;
 }
 
 int TtCst_Card::WriteCard(int port, int speed, const R& r)
@@ -422,7 +449,11 @@ bool TtCst_Card::m1Clear(int machine, int port)
 int TtCst_Card::m1Read(int machine, int port, R& r)
 {
     TCardDevice* d = device();
-    return d ? d->ReadM1Card(*this, machine, port, r) : 0;
+    const int result = d ? d->ReadM1Card(*this, machine, port, r) : 0;
+    if (result == 5)
+        TRolledBackChips::AfterRead(Connection, r,
+                                    [&](R& again) { return d->ReadM1Card(*this, machine, port, again) == 5; });
+    return result;
 }
 
 int TtCst_Card::m1Write(int machine, int port, R& r)

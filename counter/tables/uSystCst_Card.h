@@ -149,6 +149,10 @@ public:
     // A card without a chip (read by its number) whose row names another
     // issuing shop is refused too, whatever the foreign-card setting says:
     // its row here is this shop's copy, which no other shop's use reaches.
+    // A chip of this shop's own card without a row here is refused (only
+    // another shop's card is taken in from its chip), and so is an image a
+    // save wrote before it was rolled back (TRolledBackChips): the chip is
+    // put back first when it is on the reader.
     TtCst_CardRec LockForChange(const TtCst_CardRec& seen, bool* hasRow = nullptr);
     // The card row a handheld terminal's record moves, read under its lock
     // inside the caller's write transaction with LockForChange's checks of
@@ -229,6 +233,9 @@ private:
     // Another shop's card without a chip, or a card reported lost or
     // returned: ECardError.
     void refuseUnusable(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;
+    // Throws ECardError when seen is an image a rolled-back save wrote and
+    // row (null: none) has not caught up with it since.
+    void refuseRolledBackImage(const TtCst_CardRec& seen, const TtCst_CardRec* row);
     bool findFirst(const QString& column, const QString& text, TtCst_CardRec& r);
     bool m1Blank(int machine, int port);
     bool m1Clear(int machine, int port);

@@ -67,6 +67,11 @@ QString savedBeforeText(const QString& subject)
         .arg(named(subject));
 }
 
+QString savedLaterText(const QString& subject)
+{
+    return QStringLiteral("%1 后来已保存(保存时数据库服务器没有及时回应),不要再做一次。").arg(named(subject));
+}
+
 QString notSavedText(const QString& subject)
 {
     return QStringLiteral("%1未保存:数据库服务器没有回应保存请求,已撤销").arg(named(subject));

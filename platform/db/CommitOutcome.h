@@ -55,5 +55,7 @@ private:
 QString outcomeUnknownText(const QString& subject);
 QString savedBeforeText(const QString& subject);
 QString notSavedText(const QString& subject);
+// The outcome of a save in doubt, told on its own once the server told it saved.
+QString savedLaterText(const QString& subject);
 
 } // namespace db

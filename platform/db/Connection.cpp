@@ -70,6 +70,43 @@ int connectTimeoutSeconds(const ConnectionSettings& s, bool reopening)
 // is set.
 int lockTimeoutMs(const ConnectionSettings& s) { return s.watchdogMs > 0 ? std::max(1, s.watchdogMs * 3 / 4) : 0; }
 
+// What ends a server session from the server's side when its counter goes
+// silent (a cable pulled, Wi-Fi gone without a reset, a machine switched
+// off, a link half open at a COMMIT). Without it the backend stays, idle in
+// its transaction and holding every lock it took (document numbers, a
+// card, the drawer), for as long as the server keeps a dead session: two
+// hours with the server's defaults, in which every other counter's new
+// orders and shift closes are refused after their wait for those locks.
+struct SilentCounterLimits {
+    // Idle inside a transaction: half the watchdog's limit (3 s with the
+    // default limit). A counter's own transactions never pause that long
+    // between two statements (the longest pause is a chip being written),
+    // and another counter's wait for a lock (lockTimeoutMs, three quarters
+    // of the limit) outlasts it: a dead counter's locks go before anyone
+    // waiting for them is refused. Never below 3 s: a shorter watchdog does
+    // not shorten the pause a busy machine may make between two statements.
+    // A link that watches nothing (a restore that runs long) sets no limit.
+    int idleInTransactionMs = 0;
+    // TCP keepalive, the same on both ends of the link: after 10 s without
+    // traffic a probe every 5 s, and the link is given up after 3 unanswered
+    // ones (a session outside a transaction holds no lock, only its place
+    // among the server's connections).
+    int keepalivesIdleS = 10;
+    int keepalivesIntervalS = 5;
+    int keepalivesCount = 3;
+    // While a statement runs, whether its client is still there, every 5 s
+    // (a server before 14 has no such setting and is not asked).
+    int connectionCheckMs = 5000;
+};
+
+SilentCounterLimits silentCounterLimits(const ConnectionSettings& s)
+{
+    constexpr int kIdleAtLeastMs = 3000;
+    SilentCounterLimits l;
+    l.idleInTransactionMs = s.watchdogMs > 0 ? std::max(s.watchdogMs / 2, kIdleAtLeastMs) : 0;
+    return l;
+}
+
 // The lost link, then what to do, then the driver's own words.
 QString linkLostText(const QString& raw)
 {
@@ -538,9 +575,13 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
     d.setPassword(s.password);
     // A silent server or a cut cable ends a waiting statement within about
     // half a minute, instead of freezing the counter for as long as it lasts.
-    QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=10;"
-                                     "keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000")
-                          .arg(connectTimeoutSeconds(s, reopening_));
+    const SilentCounterLimits limits = silentCounterLimits(s);
+    QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                     "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=30000")
+                          .arg(connectTimeoutSeconds(s, reopening_))
+                          .arg(limits.keepalivesIdleS)
+                          .arg(limits.keepalivesIntervalS)
+                          .arg(limits.keepalivesCount);
     // The program's name lets a manager see which program holds the shop.
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]{1,60}$"));
     if (plainName.match(QCoreApplication::applicationName()).hasMatch())
@@ -567,6 +608,17 @@ bool Connection::openImpl(const ConnectionSettings& s, bool mayCreate)
             if (serverMs == 0 || serverMs >= s.watchdogMs)
                 exec(QStringLiteral("SET lock_timeout TO %1").arg(lockMs));
         }
+        scalar(QStringLiteral("select set_config('idle_in_transaction_session_timeout', :idle, false), "
+                              "set_config('tcp_keepalives_idle', :kIdle, false), "
+                              "set_config('tcp_keepalives_interval', :kInterval, false), "
+                              "set_config('tcp_keepalives_count', :kCount, false), "
+                              "case when cast(current_setting('server_version_num') as integer) >= 140000 then "
+                              "set_config('client_connection_check_interval', :check, false) end"),
+               {{"idle", QString::number(limits.idleInTransactionMs)},
+                {"kIdle", QString::number(limits.keepalivesIdleS)},
+                {"kInterval", QString::number(limits.keepalivesIntervalS)},
+                {"kCount", QString::number(limits.keepalivesCount)},
+                {"check", QString::number(limits.connectionCheckMs)}});
         if (!s.searchPath.isEmpty()) {
             // A schema name cannot be bound; only plain identifiers are accepted.
             for (QChar ch : s.searchPath)
@@ -1393,6 +1445,7 @@ void Connection::beginLevel(bool guard)
         failure_.clear();
         commitSubject_.clear();
         cache_->transactionId.clear();
+        commitWork_.clear();
         exec(dialect_.beginTransaction()); // throws with nothing open on failure
         failed_ = false;
         broken_ = false;
@@ -1483,17 +1536,21 @@ void Connection::rollbackOnServer()
 
 bool Connection::commitUnanswered(const QString& id)
 {
-    doubtId_ = id;
-    doubtSubject_ = commitSubject_;
     // After the watchdog's wait there is no time left to ask: the next
     // transaction asks first.
-    const CommitOutcome outcome = cut_ ? CommitOutcome::Unknown : outcomeOf(id);
+    const CommitOutcome outcome = cut_ ? CommitOutcome::Unknown : askOutcome(*this, id);
     if (outcome == CommitOutcome::Unknown) {
+        doubtId_ = id;
+        doubtSubject_ = commitSubject_;
+        doubtWork_ = commitWork_;
+        doubtActions_.clear();
         failure_ = outcomeUnknownText(doubtSubject_);
         return false;
     }
+    settledId_ = id;
+    settled_ = outcome;
     if (outcome == CommitOutcome::RolledBack) {
-        failure_ = notSavedText(doubtSubject_);
+        failure_ = notSavedText(commitSubject_);
         return false;
     }
     failure_.clear();
@@ -1507,22 +1564,64 @@ CommitOutcome Connection::outcomeOf(const QString& id)
     if (id != doubtId_)
         return id == settledId_ ? settled_ : askOutcome(*this, id);
     const CommitOutcome outcome = askOutcome(*this, id);
-    if (outcome != CommitOutcome::Unknown) {
-        doubtId_.clear();
-        settledId_ = id;
-        settled_ = outcome;
-    }
+    if (outcome != CommitOutcome::Unknown)
+        settleDoubt(id, outcome);
     return outcome;
+}
+
+void Connection::settleDoubt(const QString& id, CommitOutcome outcome)
+{
+    // The state first: an action or the notice may run statements or events
+    // that look at it again.
+    const QString subject = doubtSubject_;
+    const std::vector<SettleAction> actions = std::move(doubtActions_);
+    doubtActions_.clear();
+    doubtId_.clear();
+    settledId_ = id;
+    settled_ = outcome;
+    if (outcome == CommitOutcome::Committed) {
+        savedSubject_ = subject;
+        savedWork_ = doubtWork_;
+    }
+    QStringList told{outcome == CommitOutcome::Committed ? savedLaterText(subject) : notSavedText(subject)};
+    for (const SettleAction& action : actions) {
+        try {
+            const QString line = action(outcome);
+            if (!line.isEmpty())
+                told << line;
+        } catch (const std::exception&) {
+            // what the action could not do stays for whoever meets it next
+        }
+    }
+    if (notice_)
+        notice_(told.join(u'\n'));
+}
+
+void Connection::whenSettled(SettleAction action)
+{
+    if (commitInDoubt() && action)
+        doubtActions_.push_back(std::move(action));
+}
+
+void Connection::setCommitSubject(const QString& subject, const QString& work)
+{
+    commitSubject_ = subject;
+    commitWork_ = work.isEmpty() ? subject : work;
+    // The same work as a save that was in doubt and turned out saved: done
+    // again it would be saved twice. Refused once; the clerk who still
+    // means it does it again.
+    if (depth_ > 0 && !savedWork_.isEmpty() && commitWork_ == savedWork_) {
+        const QString saved = std::exchange(savedSubject_, QString());
+        savedWork_.clear();
+        fail(savedBeforeText(saved), QString::fromLatin1(kCommitInDoubt));
+    }
 }
 
 void Connection::settleDoubtBeforeBegin()
 {
     const QString subject = doubtSubject_;
-    const CommitOutcome outcome = outcomeOf(doubtId_);
-    if (outcome == CommitOutcome::Unknown)
+    if (outcomeOf(doubtId_) == CommitOutcome::Unknown)
         throw Error(outcomeUnknownText(subject), QString::fromLatin1(kCommitInDoubt));
-    if (outcome == CommitOutcome::Committed)
-        throw Error(savedBeforeText(subject), QString::fromLatin1(kCommitInDoubt));
 }
 
 void Connection::beginTransaction() { beginLevel(false); }

@@ -19,6 +19,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
 
 class QDateTime;
 struct pg_conn;
@@ -164,19 +167,50 @@ public:
     // the commit returns false, its failure says the outcome is not known yet
     // (naming the subject), and until the server tells, every new
     // transaction on this connection is refused (Error with kCommitInDoubt):
-    // the work is never done twice. A transaction begun after the server
-    // told that the earlier one committed is refused once with that news.
+    // the work is never done twice. Once the server tells (asked by the next
+    // begin, by outcomeOf, or by a DoubtWatch), the doubt is settled: its
+    // settle actions run and the outcome is told on its own through the
+    // outcome notice; new work goes on. Only the same work again (the work
+    // named by setCommitSubject) is refused, once, after a doubt that turned
+    // out saved.
     //
     // What the open transaction saves, as the clerk would look for it
-    // ("订单 A000002"); cleared by the next transaction.
-    void setCommitSubject(const QString& subject) { commitSubject_ = subject; }
+    // ("订单 A000002"), and the work itself, as the same work done again
+    // would name it (a top-up of one card by one amount; empty: the
+    // subject). Cleared by the next transaction. Naming the work of a save
+    // that was in doubt and turned out saved refuses the transaction, once
+    // (Error with kCommitInDoubt, saying it was saved).
+    void setCommitSubject(const QString& subject, const QString& work = {});
     bool commitInDoubt() const { return !doubtId_.isEmpty(); }
     // The server's id of the transaction whose commit is in doubt; empty when none.
     QString commitInDoubtId() const { return doubtId_; }
     // What became of the transaction of that id (or of the one settled last),
-    // asked of the server while not known. A caller that goes on from a known
-    // answer itself is not refused by the next begin.
+    // asked of the server while not known.
     CommitOutcome outcomeOf(const QString& id);
+    // Something the transaction in doubt did outside the database (a card's
+    // chip written before the commit) and what to do about it once the
+    // outcome is known: called once with it by whoever settles the doubt,
+    // and its answer (empty, or a line for the clerk) is told with the
+    // outcome. Only while a commit is in doubt; dropped otherwise.
+    using SettleAction = std::function<QString(CommitOutcome)>;
+    void whenSettled(SettleAction action);
+    // Where the outcome of a commit in doubt is told once it is known ("订单
+    // A000002 后来已保存"); nothing is told without one.
+    using OutcomeNotice = std::function<void(const QString& text)>;
+    void setOutcomeNotice(OutcomeNotice notice) { notice_ = std::move(notice); }
+
+    // What a layer above keeps with this link for as long as the connection
+    // lives, one object of each type, made empty on first use (the chips of
+    // saves rolled back after their commit was in doubt, until they are put
+    // back).
+    template <class T>
+    T& companion()
+    {
+        std::shared_ptr<void>& slot = companions_[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
 
     // SQLite: whether the planner may build a filter over a whole joined
     // table before it joins (a Bloom filter). A list read a page at a time in
@@ -208,6 +242,7 @@ public:
 private:
     friend class Transaction;
     friend class DumpReplay;
+    friend class DoubtWatch;
     class Cache;
     class Lease;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);
@@ -241,8 +276,10 @@ private:
     // returns the commit's result; keeps the id when the outcome is unknown.
     bool commitUnanswered(const QString& id);
     // Before a new transaction: refuses it while an earlier commit's outcome
-    // is unknown, or once when that commit turned out saved.
+    // is unknown.
     void settleDoubtBeforeBegin();
+    // The doubt is over: runs its settle actions and tells the outcome.
+    void settleDoubt(const QString& id, CommitOutcome outcome);
 
     QString name_;
     ConnectionSettings settings_;
@@ -259,10 +296,17 @@ private:
     bool cut_ = false;      // the statement that failed last was given up by the watchdog
     bool reopening_ = false; // the link is opened again after a loss
     QString commitSubject_;  // what the open transaction saves
+    QString commitWork_;     // the work it does, as the same work again would name it
     QString doubtId_;        // server id of a transaction whose commit got no answer
     QString doubtSubject_;   // what that transaction saved
+    QString doubtWork_;      // and the work it did
+    std::vector<SettleAction> doubtActions_;
     QString settledId_;      // the transaction whose doubt was settled last, and how
     CommitOutcome settled_ = CommitOutcome::Unknown;
+    QString savedSubject_;   // a save in doubt that turned out saved, until its work is refused once
+    QString savedWork_;
+    OutcomeNotice notice_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> companions_;
 
     int depth_ = 0;          // open transaction levels, by hand and by guards
     int guards_ = 0;         // live guards among them

@@ -9,13 +9,20 @@ namespace db {
 
 namespace {
 
+// Whether the engine's own text follows the cause: not where the cause says
+// all there is and the engine's text only shows its inner workings (a wait
+// for another counter's lock ends with the statement and its context).
+enum class EngineText { Shown, Left };
+
 struct Cause {
     const char* code;  // SQLite primary result code or SQLSTATE (or its class, ending in '*'); null: text only
     const char* match; // lower-case text the engine writes for it; null: code only
     const char* text;
+    EngineText engineText = EngineText::Shown;
 };
 
 constexpr const char* kDiskFull = "磁盘空间已满,数据未能写入。请清理磁盘空间后重试";
+constexpr int kFull = 13; // SQLite's code for a full disk
 
 // Checked in order; the first that matches wins.
 const std::array<Cause, 23> kCauses{{
@@ -32,7 +39,7 @@ const std::array<Cause, 23> kCauses{{
     {"26", "file is not a database", "不是数据库文件,或文件已损坏。请检查数据库设置,或联系管理员从备份恢复"},
     {"40P01", "deadlock detected", "与其他收银台同时修改同一数据(死锁),本次操作已撤销。请重试"},
     {"40001", nullptr, "与其他收银台同时修改同一数据,本次操作已撤销。请重试"},
-    {"55P03", "lock timeout", "等待其他收银台释放数据超时。请稍后重试"},
+    {"55P03", "lock timeout", "等待其他收银台释放数据超时。请稍后重试", EngineText::Left},
     {"57014", "canceling statement", "数据库响应超时,操作已取消。请稍后重试"},
     {"22001", "value too long", "输入的内容超过了允许的长度。请缩短后重试"},
     {"22003", "out of range", "输入的数值超出了允许的范围。请检查后重试"},
@@ -59,38 +66,36 @@ bool codeMatches(const char* pattern, const QString& code)
     return code == p;
 }
 
-} // namespace
-
-QString chineseCause(const QString& nativeCode, const QString& engineText)
+const Cause* causeOf(const QString& nativeCode, const QString& engineText)
 {
     const QString lower = engineText.toLower();
     for (const Cause& c : kCauses)
         if (codeMatches(c.code, nativeCode) || (c.match && lower.contains(QLatin1String(c.match))))
-            return QString::fromUtf8(c.text);
-    return {};
-}
-
-namespace {
-
-// The Chinese cause, then the raw text on its own line.
-QString causeThenText(const QString& cause, const QString& raw)
-{
-    if (cause.isEmpty())
-        return raw;
-    return raw.isEmpty() ? cause : cause + QStringLiteral("\n(") + raw + u')';
+            return &c;
+    return nullptr;
 }
 
 } // namespace
 
+QString chineseCause(const QString& nativeCode, const QString& engineText)
+{
+    const Cause* c = causeOf(nativeCode, engineText);
+    return c ? QString::fromUtf8(c->text) : QString();
+}
+
 QString describeEngineFailure(const QString& nativeCode, const QString& engineText)
 {
     const QString raw = engineText.trimmed();
-    return causeThenText(chineseCause(nativeCode, raw), raw);
+    const Cause* c = causeOf(nativeCode, raw);
+    if (!c)
+        return raw;
+    const QString cause = QString::fromUtf8(c->text);
+    return raw.isEmpty() || c->engineText == EngineText::Left ? cause : cause + QStringLiteral("\n(") + raw + u')';
 }
 
 QString describeLiteFailure(int resultCode, int systemErrno, const QString& engineText)
 {
-    constexpr int kIoErr = 10, kFull = 13, kCantOpen = 14;
+    constexpr int kIoErr = 10, kCantOpen = 14;
     const int primary = resultCode & 0xff;
     const bool fileSystem = primary == kIoErr || primary == kFull || primary == kCantOpen;
     if (!fileSystem || systemErrno == 0)
@@ -105,7 +110,7 @@ QString describeFileFailure(const QString& systemText)
     const QString raw = systemText.trimmed();
     // The system's words for a full disk, in whatever language it speaks.
     const bool full = raw.contains(qt_error_string(ENOSPC)) || raw.contains(qt_error_string(EDQUOT));
-    return full ? causeThenText(QString::fromUtf8(kDiskFull), raw) : describeEngineFailure({}, raw);
+    return describeEngineFailure(full ? QString::number(kFull) : QString(), raw);
 }
 
 QString failureMessage(const QString& whatFailed, const QString& cause)

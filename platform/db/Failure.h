@@ -16,7 +16,8 @@ class Error;
 QString chineseCause(const QString& nativeCode, const QString& engineText);
 
 // The engine's failure as the clerk reads it: the Chinese cause, then the
-// engine's text on its own line; the text alone when the cause is unknown.
+// engine's text on its own line (not after a wait for another counter's
+// lock: the cause says it all); the text alone when the cause is unknown.
 QString describeEngineFailure(const QString& nativeCode, const QString& engineText);
 
 // A SQLite failure as describeEngineFailure tells it, by its (extended)

@@ -218,8 +218,10 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
     EXPECT_FALSE(attempt(QStringLiteral("set role %1").arg(env.shops[1].role)).isEmpty());
     EXPECT_FALSE(attempt(QStringLiteral("select ReqDataTrans('店号%1', '')").arg(victim)).isEmpty());
     EXPECT_TRUE(attempt(QStringLiteral("select ReqDataTrans('店号%1', '')").arg(env.shops[0].shopNo)).isEmpty());
-    // Each shop role runs under the server's time limits.
+    // Each shop role runs under the server's time limits (the program's own
+    // sessions set a shorter idle limit for themselves, put aside here).
     EXPECT_EQ(shop.scalar("show lock_timeout").toString(), QStringLiteral("5s"));
+    shop.exec(QStringLiteral("reset idle_in_transaction_session_timeout"));
     EXPECT_EQ(shop.scalar("show idle_in_transaction_session_timeout").toString(), QStringLiteral("30s"));
 
     struct Door {

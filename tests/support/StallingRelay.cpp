@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace testsupport {
@@ -31,13 +32,26 @@ int connectTo(const QString& host, int port)
     return fd;
 }
 
-// Moves what one side has to the other; false when either side is gone.
-bool pass(int from, int to)
+// The program's simple query "COMMIT", as the protocol frames its text.
+bool holdsCommit(const char* buf, ssize_t n)
+{
+    static const char text[] = "COMMIT";
+    return std::search(buf, buf + n, text, text + sizeof text) != buf + n; // with its closing zero
+}
+
+// Moves what one side has to the other; false when either side is gone, or
+// when swallow is set and what came holds a COMMIT (then *swallowed is set
+// and nothing is passed on).
+bool pass(int from, int to, bool swallow = false, bool* swallowed = nullptr)
 {
     char buf[16384];
     const ssize_t n = ::recv(from, buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0)
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (swallow && holdsCommit(buf, n)) {
+        *swallowed = true;
+        return false;
+    }
     for (ssize_t sent = 0; sent < n;) {
         const ssize_t w = ::send(to, buf + sent, size_t(n - sent), MSG_NOSIGNAL);
         if (w <= 0)
@@ -84,6 +98,8 @@ StallingRelay::~StallingRelay()
         ::close(a);
         ::close(b);
     }
+    for (int fd : held_)
+        ::close(fd);
     for (int fd : {listener_, wakeRead_, wakeWrite_})
         if (fd >= 0)
             ::close(fd);
@@ -122,6 +138,21 @@ void StallingRelay::loseNextAnswer()
 {
     std::lock_guard lock(m_);
     loseAnswer_ = true;
+}
+
+void StallingRelay::swallowNextCommit()
+{
+    std::lock_guard lock(m_);
+    swallowCommit_ = true;
+}
+
+void StallingRelay::releaseHeld()
+{
+    std::lock_guard lock(m_);
+    swallowCommit_ = false;
+    for (int fd : held_)
+        ::close(fd);
+    held_.clear();
 }
 
 void StallingRelay::accept()
@@ -180,14 +211,20 @@ void StallingRelay::loop()
         for (size_t i = 2, link = 0; i + 1 < fds.size() && link < links_.size(); i += 2) {
             auto& [a, b] = links_[link];
             const bool answered = fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR);
-            const bool ok = (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || pass(a, b)) &&
+            bool swallowed = false;
+            const bool ok = (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || pass(a, b, swallowCommit_, &swallowed)) &&
                             !(answered && std::exchange(loseAnswer_, false)) && (!answered || pass(b, a));
             if (ok) {
                 ++link;
                 continue;
             }
             ::close(a);
-            ::close(b);
+            if (swallowed) {
+                swallowCommit_ = false;
+                held_.push_back(b);
+            } else {
+                ::close(b);
+            }
             links_.erase(links_.begin() + qsizetype(link));
         }
     }

@@ -3,8 +3,11 @@
 // stand still the way a whole server does when its machine is paused: links
 // stay open and new ones are taken by the system's listen queue, but nothing
 // passes in either direction until it goes on. It can also drop every link it
-// carries (a link that is gone), or an answer with its link. Other tests on the same server go on
+// carries (a link that is gone), an answer with its link, or a COMMIT with
+// the program's end of its link. Other tests on the same server go on
 // undisturbed, which stopping the real server would not allow.
+
+#include "platform/db/Connection.h"
 
 #include <QString>
 
@@ -26,6 +29,13 @@ public:
 
     bool listening() const { return listener_ >= 0; }
     int port() const { return port_; }
+    // The settings s with the server reached through this relay.
+    db::ConnectionSettings through(db::ConnectionSettings s) const
+    {
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = port_;
+        return s;
+    }
     void stall();
     void goOn();
     // Closes both ends of every link now carried.
@@ -33,6 +43,13 @@ public:
     // The next answer the server sends is thrown away and its link closed
     // on both ends: the server did the work, the program never hears so.
     void loseNextAnswer();
+    // The next COMMIT the program sends goes nowhere and the program's end
+    // of its link is closed, while the server's end is held open (the server
+    // keeps the transaction, idle, and says it is still in progress) until
+    // releaseHeld closes it: the server then rolls the transaction back.
+    // releaseHeld also forgets a COMMIT to swallow that has not come.
+    void swallowNextCommit();
+    void releaseHeld();
 
 private:
     void loop();
@@ -50,6 +67,8 @@ private:
     bool stalled_ = false;
     bool drop_ = false;
     bool loseAnswer_ = false;
+    bool swallowCommit_ = false;
+    std::vector<int> held_; // server ends of links whose COMMIT went nowhere
     bool quit_ = false;
     std::thread thread_;
 };

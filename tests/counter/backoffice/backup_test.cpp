@@ -860,6 +860,9 @@ TEST(BackupServerRestore, WaitsAtMostItsLimitAndCanBeStopped)
     const QString name = backup::BackupFileName(db::Engine::PostgreSQL, QDate(2024, 5, 6));
     ASSERT_TRUE(backup::BackupDatabase(shop.settings(), out.path(), name).ok);
     auto holder = shop.openAnother();
+    // A counter still at work in its transaction, not one gone silent (whose
+    // session the server ends by itself).
+    holder->exec(QStringLiteral("set idle_in_transaction_session_timeout = 0"));
     holder->beginTransaction();
     holder->exec(QStringLiteral("update tSal_RecMast set nClothesQty = 4 where sDocNo = 'A0002'"));
     const QString file = QDir(out.path()).filePath(name);

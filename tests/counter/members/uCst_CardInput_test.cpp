@@ -1,5 +1,6 @@
 // Card top-up on both engines: the rows of a top-up (card, member, journal
-// row, drawer), the chip and the SMS notice, the refusals before anything is
+// row, drawer), the chip and the SMS notice, a failed read for the window
+// after the top-up was saved, the refusals before anything is
 // written, a gift without a deposit, a card whose member row is missing, every
 // statement of a top-up failing in turn (nothing left, the chip as it was),
 // and the change of the card's member.
@@ -105,6 +106,25 @@ TEST_P(CardTopUp, TopUpWritesCardJournalDrawerChipAndNotice)
     EXPECT_EQ(sms, QStringList{"您的卡号C1 充值100元赠送20元,卡内余额190元,2026-05-10|13800000000|0"});
     EXPECT_EQ(drawer.writes.size(), 1u);
     EXPECT_EQ(f->edtCardAmt->text(), "130.00") << "the card is shown again";
+}
+
+// The read that shows the card again after "充值成功" fails: the clerk reads
+// that the top-up is saved, not a bare database error.
+TEST_P(CardTopUp, AFailedReadAfterTheTopUpSaysTheTopUpIsSaved)
+{
+    auto f = readForm();
+    dialogs.modalHandlers.push_back(payWith("100", ""));
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        const bool afterTheTopUp = dialogs.shown(QStringLiteral("充值成功"));
+        return afterTheTopUp && sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive)
+                   ? QStringLiteral("disk I/O error")
+                   : QString();
+    });
+    f->suiButton2->click();
+    dm->adoCnn.setStatementHook({});
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("充值成功"))) << dialogs.joined();
+    EXPECT_TRUE(dialogs.texts().back().startsWith(QStringLiteral("充值已保存"))) << dialogs.joined();
+    EXPECT_EQ(one("select cInputCash from tCst_Card"), "130");
 }
 
 // The number box is where the clerk starts: Enter reads the card, which

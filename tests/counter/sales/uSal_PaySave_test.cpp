@@ -214,16 +214,18 @@ TEST_P(PaySave, EveryFailingStatementLeavesNothing)
 
 // The causes a shop meets, carried by the engine's own text on the commit,
 // for a sale in cash and a sale on the card: the clerk reads the cause in
-// Chinese, then the engine's text, and nothing of the sale stays.
+// Chinese, then the engine's text (not after a wait for another counter:
+// the cause says it all), and nothing of the sale stays.
 TEST_P(PaySave, ARefusedCommitTellsItsCauseAndLeavesNothing)
 {
     const struct {
         const char* engineText;
         const char* cause;
+        bool engineTextShown = true;
     } causes[] = {
         {"database or disk is full", "磁盘空间已满"},
         {"FATAL:  terminating connection due to administrator command", "服务器已断开"},
-        {"canceling statement due to lock timeout", "释放数据超时"},
+        {"canceling statement due to lock timeout", "释放数据超时", false},
         {"ERROR:  deadlock detected", "死锁"},
         {"value too long for type character varying(20)", "超过了允许的长度"},
     };
@@ -255,7 +257,10 @@ TEST_P(PaySave, ARefusedCommitTellsItsCauseAndLeavesNothing)
             EXPECT_TRUE(text.startsWith(QStringLiteral("支付失败："))) << text.toStdString();
             const qsizetype cause = text.indexOf(QString::fromUtf8(c.cause));
             EXPECT_GT(cause, 0) << text.toStdString();
-            EXPECT_GT(text.indexOf(QString::fromLatin1(c.engineText)), cause) << text.toStdString();
+            if (c.engineTextShown)
+                EXPECT_GT(text.indexOf(QString::fromLatin1(c.engineText)), cause) << text.toStdString();
+            else
+                EXPECT_FALSE(text.contains(QStringLiteral("canceling"))) << text.toStdString();
             EXPECT_EQ(state(), before);
             EXPECT_EQ(device.card->cInputCash, cardBefore.cInputCash);
         }

@@ -13,6 +13,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/StallingRelay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -261,13 +262,69 @@ TEST_P(PayServerTrouble, DeadlockAndEndedBackendDuringACardSale)
     EXPECT_EQ(orders(), 2);
 }
 
+// Counter A's link goes half open at a COMMIT (cable gone without a reset:
+// the relay passes nothing either way and closes nothing) while A holds the
+// order numbers. On a server whose settings nobody changed, the server ends
+// A's silent session by itself, and counter B's new order, with the
+// program's own limits, waits for the numbers and is saved instead of being
+// refused for as long as the server would keep a dead session.
+TEST_P(PayServerTrouble, ASilentCounterHoldsNobodyUp)
+{
+    watchStatementsFor(db::ConnectionSettings{}.watchdogMs);
+    if (HasFatalFailure())
+        return;
+    testsupport::StallingRelay relay(shop().settings().host, shop().settings().port);
+    ASSERT_TRUE(relay.listening());
+    const db::ConnectionSettings viaRelay = relay.through(shop().settings());
+    std::promise<bool> atTheCommit;
+    std::thread counterA([&] {
+        db::Connection a;
+        if (!a.open(viaRelay)) {
+            atTheCommit.set_value(false);
+            return;
+        }
+        a.setStatementHook([&](const QString& sql) {
+            if (sql == QStringLiteral("COMMIT")) {
+                relay.stall();
+                atTheCommit.set_value(true);
+            }
+            return QString();
+        });
+        bool took = false;
+        try {
+            db::Transaction tx(a);
+            took = !counter::TtSal_RecMast(a).TakeDocNo().isEmpty();
+            if (took)
+                (void)tx.commit(); // never reaches the server; A's watchdog gives its link up
+        } catch (const db::Error&) {
+        }
+        if (!took)
+            atTheCommit.set_value(false);
+    });
+    const bool holding = atTheCommit.get_future().get();
+    ASSERT_TRUE(holding) << "counter A took no order number";
+
+    QElapsedTimer took;
+    took.start();
+    TSalPaySave b(*dm);
+    testsupport::preparePay(b, testsupport::payOrder(1));
+    b.amounts.cash = Currency::fromInt(20);
+    EXPECT_TRUE(b.SaveNewOrder()) << dialogs.joined();
+    RecordProperty("newOrderBesideASilentCounterMs", std::to_string(took.elapsed()));
+    EXPECT_EQ(orders(), 1);
+    counterA.join();
+    relay.goOn();
+}
+
 // A save whose COMMIT the server received but never answered: the backend
 // stops just after the COMMIT reached it, the watchdog gives the link up,
 // and the backend commits once it goes on. The clerk is never told that such
 // a save failed: first that its outcome is not known yet (naming the document
-// to look for), and once the server tells, that it was saved; a retry at any
-// point saves nothing twice. The payment window, trying its save again, goes
-// on as after that save; a top-up tried again is refused with the news.
+// to look for), and once the server tells, that it was saved, in a box of
+// its own; a retry at any point saves nothing twice. The payment window,
+// trying its save again, goes on as after that save; the same top-up tried
+// again is refused once; other work (another customer's order) is saved and
+// not told that it was.
 TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedTwice)
 {
     testsupport::FakeCardDevice device;
@@ -279,30 +336,51 @@ TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedT
     TSalPaySave till(*dm); // one window's save, tried again
     testsupport::preparePay(till, testsupport::payOrder(2));
     till.amounts.cash = Currency::fromInt(40);
+    const auto topUp = [&](const char* amount) {
+        auto cards = cardchip::NewCardObject(*dm);
+        TCardTopUpInput in;
+        in.card = *device.card;
+        in.deposit = *Currency::parse(QString::fromLatin1(amount));
+        in.cashPart = in.deposit;
+        return TCardTopUp(*dm, *cards).TopUp(in);
+    };
+    const auto anotherOrder = [&] {
+        TSalPaySave s(*dm);
+        testsupport::preparePay(s, testsupport::payOrder(1));
+        s.typedName = QStringLiteral("李四");
+        s.amounts.cash = Currency::fromInt(20);
+        return s.SaveNewOrder();
+    };
+    const auto saved = [](const QString& subject) { return db::savedLaterText(subject); };
+    const auto refusedAsSaved = [](const QString& subject) { return db::savedBeforeText(subject); };
     const struct {
         const char* name;
         std::function<bool()> save;
         const char* savedRows; // rows the action adds once
         const char* subject;   // what the clerk is told to look for
         const char* failedHead;
-        bool goesOnAsSaved; // the retry once the server tells: true, as after the save
+        std::function<bool()> then;                             // once the server tells
+        bool thenDone;                                          // what it returns
+        std::function<std::vector<QString>(const QString&)> told; // by the subject as told
+        int thenRows;                                           // savedRows after it
     } actions[] = {
-        {"order save", [&] { return till.SaveNewOrder(); }, "select count(*) from tSal_RecMast", "订单 A0001",
-         "支付失败", true},
-        {"top-up",
-         [&] {
-             auto cards = cardchip::NewCardObject(*dm);
-             TCardTopUpInput in;
-             in.card = *device.card;
-             in.deposit = *Currency::parse(QStringLiteral("187.92"));
-             in.cashPart = in.deposit;
-             return TCardTopUp(*dm, *cards).TopUp(in);
-         },
-         "select count(*) from tCst_CardExchange where nFlag=1", "卡 C001 的充值(流水号", "充值失败", false},
+        {"order save, the same window again", [&] { return till.SaveNewOrder(); }, "select count(*) from tSal_RecMast",
+         "订单 A0001", "支付失败", [&] { return till.SaveNewOrder(); }, true,
+         [&](const QString& s) { return std::vector<QString>{saved(s)}; }, 1},
+        {"top-up, the same again", [&] { return topUp("187.92"); },
+         "select count(*) from tCst_CardExchange where nFlag=1", "卡 C001 的充值(流水号", "充值失败",
+         [&] { return topUp("187.92"); }, false,
+         [&](const QString& s) { return std::vector<QString>{saved(s), refusedAsSaved(s)}; }, 1},
+        {"top-up, then another customer's order", [&] { return topUp("20"); },
+         "select count(*) from tCst_CardExchange where nFlag=1", "卡 C001 的充值(流水号", "充值失败", anotherOrder,
+         true, [&](const QString& s) { return std::vector<QString>{saved(s)}; }, 1},
     };
     // The backend stops as the next COMMIT reaches it, and goes on when told.
     int stoppedPid = 0;
     const auto stopAtTheCommit = [&] {
+        // The stopped backend keeps its transaction until it goes on, not
+        // for the server's idle limit only.
+        dm->adoCnn.exec(QStringLiteral("set idle_in_transaction_session_timeout = 0"));
         const int pid = backendPid();
         dm->adoCnn.setStatementHook([&stoppedPid, pid](const QString& sql) {
             if (stoppedPid == 0 && sql == QStringLiteral("COMMIT") && ::kill(pid, SIGSTOP) == 0)
@@ -336,6 +414,7 @@ TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedT
         EXPECT_TRUE(unknown.contains(QStringLiteral("还不知道")) && unknown.contains(subject)) << unknown.toStdString();
         EXPECT_FALSE(unknown.contains(QString::fromUtf8(a.failedHead)) || unknown.contains(QStringLiteral("取消")))
             << unknown.toStdString();
+        const QString toldSubject = unknown.section(u',', 1).section(QStringLiteral("是否已保存"), 0, 0);
 
         // Tried again while the backend still stands: refused, nothing written.
         dialogs.messages.clear();
@@ -350,23 +429,19 @@ TEST_P(PayServerTrouble, CommitWithoutAnswerIsToldUnknownThenSavedAndNeverSavedT
             QThread::msleep(20);
         ASSERT_EQ(count(a.savedRows), before + 1) << "the received commit was kept";
 
-        // Tried again once the server tells: saved, and not saved again.
+        // Once the server tells: the outcome on its own, then what comes next.
         dialogs.messages.clear();
-        EXPECT_EQ(a.save(), a.goesOnAsSaved);
-        ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.joined();
-        const QString saved = dialogs.messages[0].text;
-        EXPECT_TRUE(saved.contains(subject) && saved.contains(QStringLiteral("已保存")) &&
-                    !saved.contains(QStringLiteral("还不知道")))
-            << saved.toStdString();
-        EXPECT_FALSE(saved.contains(QString::fromUtf8(a.failedHead))) << saved.toStdString();
-        EXPECT_EQ(count(a.savedRows), before + 1);
+        EXPECT_EQ(a.then(), a.thenDone);
+        EXPECT_EQ(dialogs.texts(), a.told(toldSubject)) << dialogs.joined();
+        EXPECT_EQ(count(a.savedRows), before + a.thenRows);
         EXPECT_FALSE(dm->adoCnn.commitInDoubt());
     }
     // The window goes on with the order as saved; drawer and card agree with
-    // what was saved once each: 7 + 40 + 187.92 cash, and the chip holds the
-    // top-up the card row holds.
+    // what was saved once each: 7 + 40 + 187.92 + 20 + 20 cash, and the chip
+    // holds the top-ups the card row holds.
     EXPECT_EQ(till.order.header.sDocNo, QStringLiteral("A0001"));
-    EXPECT_EQ(testsupport::rowsOf(*observer, QStringLiteral("select cCash from tSal_MoneyBox")).value(0), "234.92");
+    EXPECT_EQ(count("select count(*) from tSal_RecMast"), 2);
+    EXPECT_EQ(testsupport::rowsOf(*observer, QStringLiteral("select cCash from tSal_MoneyBox")).value(0), "274.92");
     EXPECT_EQ(Currency::fromDouble(db::Connection::readDouble(
                   observer->scalar(QStringLiteral("select cInputCash from tCst_Card where sCardNo='C001'")))),
               device.card->cInputCash);

@@ -6,10 +6,14 @@
 // empty, for a fee), returns and re-issues (some with a fee), handheld
 // imports, member deletes and data clearings, at random, every 50th
 // statement of each counter failing, and on the server a counter's link cut
-// now and then. At the end every card row equals its journal, no card row
-// went with money on it, no returned card has a row, every drawer holds its
-// payments (and held them after each action of its counter), no order is
-// paid twice, no void order is open again or has a garment out, and every
+// now and then. Each counter also tops up and pays with a chip card of its
+// own that stays on its reader, and on the server such a save's COMMIT goes
+// nowhere now and then (the server then rolls it back while the counter does
+// not know). At the end every card row equals its journal, every chip holds
+// what its row holds, no card row went with money on it, no returned card
+// has a row, every drawer holds its payments (and held them after each
+// action of its counter), no order is paid twice, no void order is open
+// again or has a garment out, and every
 // hook counts what hangs on it.
 //
 // Its short form (150 actions per counter) runs with the other tests;
@@ -19,6 +23,7 @@
 
 #include "tests/counter/sales/PayShop.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/StallingRelay.h"
 
 #include "counter/cards/uCardChip.h"
 #include "counter/members/uCardHang.h"
@@ -42,6 +47,8 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -51,6 +58,8 @@ namespace {
 
 const QStringList kCards = {QStringLiteral("C101"), QStringLiteral("C102"), QStringLiteral("C103"),
                             QStringLiteral("C104"), QStringLiteral("C105"), QStringLiteral("C106")};
+// The chip card each counter keeps on its reader, by POS.
+const QStringList kChips = {QStringLiteral("K1"), QStringLiteral("K2")};
 constexpr double kCardStart = 100000;
 
 int actionsPerCounter()
@@ -60,6 +69,75 @@ int actionsPerCounter()
 }
 
 unsigned daySeed() { return unsigned(qEnvironmentVariableIntValue("SOAK_SEED")); }
+
+// The contact readers of the counters, each with its counter's chip card on
+// it all day (a counter is known by its shop connection). The chips outlive
+// the counters, for the day's last look.
+class ChipReaders final : public counter::TCardDevice {
+public:
+    ChipReaders() { counter::TtCst_Card::SetCardDevice(this); }
+    ~ChipReaders() override { counter::TtCst_Card::SetCardDevice(nullptr); }
+    // The chips as their rows hold them at the start of the day.
+    void load(db::Connection& c)
+    {
+        for (const QString& no : kChips)
+            counter::TtCst_Card(c).GetRecord(no, chips_[no]);
+    }
+    void putOn(const db::Connection& reader, const QString& cardNo)
+    {
+        std::lock_guard lock(m_);
+        onReader_[&reader] = cardNo;
+    }
+    void takeOff(const db::Connection& reader)
+    {
+        std::lock_guard lock(m_);
+        onReader_.erase(&reader);
+    }
+    counter::TtCst_CardRec chip(const QString& cardNo)
+    {
+        std::lock_guard lock(m_);
+        return chips_[cardNo];
+    }
+
+    bool IsIcCardPresent(counter::TtCst_Card& c, int, int) override { return !cardOn(c).isEmpty(); }
+    int ReadCard(counter::TtCst_Card& c, int, int, counter::TtCst_CardRec& r) override
+    {
+        std::lock_guard lock(m_);
+        const auto it = onReader_.find(&c.Connection);
+        if (it == onReader_.end())
+            return 0;
+        r = chips_[it->second];
+        return 5;
+    }
+    int WriteCard(counter::TtCst_Card& c, int, int, const counter::TtCst_CardRec& r) override
+    {
+        std::lock_guard lock(m_);
+        const auto it = onReader_.find(&c.Connection);
+        if (it == onReader_.end() || it->second != r.sCardNo)
+            return 0;
+        chips_[r.sCardNo] = r;
+        return 1;
+    }
+    bool ClearCard(counter::TtCst_Card&, int, int) override { return false; }
+    int ConvertOldCard(counter::TtCst_Card&, int, int, counter::TtCst_CardRec&) override { return 0; }
+    bool IsBlankM1Card(counter::TtCst_Card&, int, int) override { return false; }
+    bool ClearM1Card(counter::TtCst_Card&, int, int) override { return false; }
+    int ReadM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec&) override { return 0; }
+    int WriteM1Card(counter::TtCst_Card&, int, int, counter::TtCst_CardRec&) override { return 0; }
+    bool WriteGarmentTag(counter::TtCst_Card&, int, int, const QString&) override { return false; }
+    void ReadGarmentTag(counter::TtCst_Card&, int, int, QString&) override {}
+
+private:
+    QString cardOn(counter::TtCst_Card& c)
+    {
+        std::lock_guard lock(m_);
+        const auto it = onReader_.find(&c.Connection);
+        return it == onReader_.end() ? QString() : it->second;
+    }
+    std::mutex m_;
+    std::map<const db::Connection*, QString> onReader_;
+    std::map<QString, counter::TtCst_CardRec> chips_;
+};
 
 // A drawer and what its POS's rows say it holds: its payments and the cash
 // of its card desk (top-ups, issues, returns), less what its voids gave back
@@ -113,11 +191,11 @@ protected:
             db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo,nHookNo,nQty,nHangFlag,sDocNo) "
                                      "values('S2',:h,0,1,'')"),
                       {{"h", hook}});
-        for (const QString& card : kCards)
+        for (const QString& card : kCards + kChips)
             db().exec(QStringLiteral("insert into tCst_Card(sCardNo,nCardType,cCardCost,cInputCash,cFreeCost,nICCard,"
                                      "sShopNo,nValid,nUpLoad,cSumCost,cSumInput,nExchCount,cCashValue,cInputValue,"
-                                     "nValue) values(:c,1,0,:v,0,0,'0001',1,0,0,:v,0,0,0,0)"),
-                      {{"c", card}, {"v", kCardStart}});
+                                     "nValue) values(:c,1,0,:v,0,:m,'0001',1,0,0,:v,0,0,0,0)"),
+                      {{"c", card}, {"v", kCardStart}, {"m", kChips.contains(card) ? 1 : 0}});
     }
 
     QString one(const QString& sql) { return testsupport::rowsOf(db(), sql).value(0); }
@@ -125,12 +203,16 @@ protected:
 };
 
 struct Tally {
-    std::atomic<int> done{0}, notDone{0}, errors{0};
+    std::atomic<int> done{0}, notDone{0}, errors{0}, inDoubt{0};
 };
 
 class Counter {
 public:
-    Counter(TdmDatabase& dm, unsigned seed) : dm_(dm), c_(dm.adoCnn), rng_(seed) {}
+    // relay: where the counter's server link passes (none on the shop file).
+    Counter(TdmDatabase& dm, unsigned seed, testsupport::StallingRelay* relay = nullptr)
+        : dm_(dm), c_(dm.adoCnn), rng_(seed), relay_(relay)
+    {
+    }
 
     // One action chosen at random; false when it was refused or failed.
     bool act()
@@ -158,6 +240,8 @@ public:
         case 19: return pick(3) == 0 ? as("card return", returnCard()) : as("top-up", topUp());
         case 20: return pick(3) == 0 ? as("re-issue", reissue()) : as("new order", newOrder());
         case 21: return pick(3) == 0 ? as("card issue", issue()) : as("top-up", topUp());
+        case 22: return as("chip card save", chipSave());
+        case 23: return as("chip card save, its COMMIT lost", chipSaveWithoutCommit());
         case 24: return as("member delete", deleteMember());
         case 25: return pick(4) == 0 ? as("clearing", clear()) : as("empty card issue", issueEmpty());
         case 26: return as("void or single garment out of the order both counters meet on", voidOrTakeOne());
@@ -185,11 +269,12 @@ private:
     {
         return anyOf(QStringLiteral("select sDocNo from tSal_RecMast where ") + where + QStringLiteral(" order by sDocNo"));
     }
-    // A card of the day as a window reads it; false when none is valid.
+    // A card of the day read by its number as a window reads it; false when
+    // none is valid.
     bool anyCard(counter::TtCst_CardRec& card)
     {
-        const QString no =
-            anyOf(QStringLiteral("select sCardNo from tCst_Card where nValid=1 and sCardNo<>'C001' order by sCardNo"));
+        const QString no = anyOf(QStringLiteral(
+            "select sCardNo from tCst_Card where nValid=1 and nICCard=0 and sCardNo<>'C001' order by sCardNo"));
         return !no.isEmpty() && counter::TtCst_Card(c_).GetRecord(no, card);
     }
     counter::TtSal_RecMastRec header(const QString& docNo)
@@ -434,9 +519,46 @@ private:
                counter::TMCImport::ImportResult::Done;
     }
 
+    // A top-up or an order paid with the chip card on this counter's reader,
+    // read from the chip as a window reads it.
+    bool chipSave()
+    {
+        auto cards = cardchip::NewCardObject(dm_);
+        counter::TtCst_CardRec chip;
+        if (cards->ReadCard(dm_.nICCom, dm_.nICRate, chip) != 5)
+            return false;
+        if (pick(2) == 0) {
+            TCardTopUpInput in;
+            in.card = chip;
+            in.deposit = in.cashPart = Currency::fromInt(10 + pick(90));
+            return TCardTopUp(dm_, *cards).TopUp(in);
+        }
+        TSalPaySave s(dm_);
+        testsupport::preparePay(s, testsupport::payOrder(1 + pick(2)));
+        s.card = chip;
+        s.cardVerified = true;
+        s.amounts.card = s.amounts.totals.linesAndExtras();
+        return s.SaveNewOrder();
+    }
+    // The same with its COMMIT going nowhere on the server: the save is in
+    // doubt, and the server rolls it back once its link is let go. Whoever
+    // learns it first (the next begin, the next read of the chip) puts the
+    // chip back. A COMMIT that does not come (the save refused before it)
+    // is the next one of this counter.
+    bool chipSaveWithoutCommit()
+    {
+        if (relay_)
+            relay_->swallowNextCommit();
+        const bool done = chipSave();
+        if (relay_)
+            relay_->releaseHeld();
+        return done;
+    }
+
     TdmDatabase& dm_;
     db::Connection& c_;
     std::mt19937 rng_;
+    testsupport::StallingRelay* relay_;
     int serial_ = 0;
     const char* action_ = "";
 };
@@ -488,17 +610,21 @@ struct DrawerLog {
     }
 };
 
-void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally, DrawerLog& log)
+void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally, DrawerLog& log,
+                ChipReaders& readers, testsupport::StallingRelay* relay)
 {
     TdmDatabase dm(shop.folder());
-    // A link the cutter takes while it opens is opened again.
+    // A link cut while it opens is opened again, as a clerk would start the
+    // counter again.
+    const db::ConnectionSettings settings = relay ? relay->through(shop.settings()) : shop.settings();
     bool opened = false;
-    for (int tries = 0; tries < 5 && !opened; ++tries)
-        opened = dm.adoCnn.open(shop.settings());
+    for (int tries = 0; tries < 50 && !opened; ++tries)
+        opened = dm.adoCnn.open(settings);
     if (!opened) {
         ++tally.errors;
         return;
     }
+    readers.putOn(dm.adoCnn, kChips.at(posNo - 1));
     dm.PosNo = posNo;
     dm.ShopNo = QStringLiteral("0001");
     dm.OperatorID = QStringLiteral("001");
@@ -518,7 +644,7 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
         looking = false;
         return b;
     };
-    Counter counter(dm, seed);
+    Counter counter(dm, seed, relay);
     std::optional<Books> seen = look();
     int lastSeen = 0;
     for (int i = 1, n = actionsPerCounter(); i <= n; ++i) {
@@ -526,6 +652,8 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
         try {
             done = counter.act();
             (done ? tally.done : tally.notDone)++;
+            if (dm.adoCnn.commitInDoubt())
+                ++tally.inDoubt;
         } catch (const std::exception&) {
             ++tally.errors; // a read outside an action met a fault or a cut link
         }
@@ -554,6 +682,21 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
         seen = now;
         lastSeen = i;
     }
+    // The day ends with no save in doubt: the server is asked until it
+    // tells, and a rolled-back save's chip is put back with the answer.
+    looking = true;
+    for (int tries = 0; tries < 500 && dm.adoCnn.commitInDoubt(); ++tries) {
+        if (relay)
+            relay->releaseHeld();
+        try {
+            dm.adoCnn.outcomeOf(dm.adoCnn.commitInDoubtId());
+        } catch (const db::Error&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (dm.adoCnn.commitInDoubt())
+        ++tally.errors;
+    readers.takeOff(dm.adoCnn);
 }
 
 // Cuts one link of the counters at random moments until told to stop.
@@ -588,15 +731,25 @@ TEST_P(Soak, BusyDayOfTwoCounters)
         killer = std::thread([&] { cutLinks(shop(), ownPid, stop, cuts); });
     const unsigned seed = daySeed();
     DrawerLog logs[2];
-    std::thread a([&] { counterDay(shop(), 1, 11 + 100 * seed, tally, logs[0]); });
-    std::thread b([&] { counterDay(shop(), 2, 22 + 100 * seed, tally, logs[1]); });
+    ChipReaders readers;
+    readers.load(db());
+    // On the server each counter's link passes a relay of its own, which
+    // loses a COMMIT when told.
+    std::unique_ptr<testsupport::StallingRelay> relays[2];
+    if (server)
+        for (auto& r : relays) {
+            r = std::make_unique<testsupport::StallingRelay>(shop().settings().host, shop().settings().port);
+            ASSERT_TRUE(r->listening());
+        }
+    std::thread a([&] { counterDay(shop(), 1, 11 + 100 * seed, tally, logs[0], readers, relays[0].get()); });
+    std::thread b([&] { counterDay(shop(), 2, 22 + 100 * seed, tally, logs[1], readers, relays[1].get()); });
     a.join();
     b.join();
     stop = true;
     if (killer.joinable())
         killer.join();
     std::cout << "day " << seed << ": actions done " << tally.done << ", refused or failed " << tally.notDone << ", reads failed "
-              << tally.errors << ", links cut " << cuts << ", orders " << one("select count(*) from tSal_RecMast").toStdString()
+              << tally.errors << ", links cut " << cuts << ", left in doubt " << tally.inDoubt << ", orders " << one("select count(*) from tSal_RecMast").toStdString()
               << ", shift closes " << one("select count(*) from tSal_Record").toStdString() << ", top-ups "
               << one("select count(*) from tCst_CardExchange where nFlag=1").toStdString() << ", handheld payments "
               << one("select count(*) from tCst_CardExchange where nFlag=4").toStdString() << ", returns "
@@ -616,7 +769,7 @@ TEST_P(Soak, BusyDayOfTwoCounters)
     for (const QString& r : cardRows) {
         const QString card = r.section(u'|', 0, 0);
         const double balance = r.section(u'|', 1, 1).toDouble();
-        const double opening = kCards.contains(card) ? kCardStart : 0;
+        const double opening = kCards.contains(card) || kChips.contains(card) ? kCardStart : 0;
         EXPECT_NEAR(balance, opening + r.section(u'|', 2, 2).toDouble(), 0.005) << card.toStdString();
         const QString last = one(QStringLiteral("select cLeftAmt from tCst_CardExchange where sCardNo='%1' order by "
                                                 "sExchID desc limit 1")
@@ -643,6 +796,16 @@ TEST_P(Soak, BusyDayOfTwoCounters)
     EXPECT_EQ(rows("select c.sDocNo || '|' || c.sSeqNo from tSal_Clothes c inner join tSal_RecMast m on m.sDocNo = "
                    "c.sDocNo where m.nIsClose = -1 and c.nTakeFlag = 1"),
               QStringList());
+    // Every chip holds what its row holds: no money on a chip that no row
+    // accounts for.
+    for (const QString& no : kChips) {
+        counter::TtCst_CardRec r;
+        ASSERT_TRUE(counter::TtCst_Card(db()).GetRecord(no, r));
+        const counter::TtCst_CardRec chip = readers.chip(no);
+        EXPECT_EQ(chip.cInputCash, r.cInputCash) << no.toStdString();
+        EXPECT_EQ(chip.cFreeCost, r.cFreeCost) << no.toStdString();
+        EXPECT_EQ(chip.nExchCount, r.nExchCount) << no.toStdString();
+    }
     // No card returned has a row again.
     EXPECT_EQ(rows("select c.sCardNo from tCst_Card c inner join tCst_CardHanged h on h.sCardNo=c.sCardNo where "
                    "h.nType=1"),

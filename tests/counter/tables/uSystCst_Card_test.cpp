@@ -1,7 +1,9 @@
 // Member cards: look-ups, the row writes and their guards, passwords kept as
-// hashes, validity, the own-shop test, the old-card import, and the card
-// operations before a card device is installed.
+// hashes, validity, the own-shop test, which image of a card an action
+// takes, the old-card import, and the card operations before a card device
+// is installed.
 
+#include "counter/tables/uRolledBackChips.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "platform/secret/Secret.h"
 #include "tests/support/FixedClock.h"
@@ -206,6 +208,62 @@ TEST_P(CardTest, ACardReadByItsNumberIsUsedOnlyAtItsIssuingShop)
         } else {
             EXPECT_NO_THROW(cards->LockForChange(r));
         }
+    }
+}
+
+// A chip ahead of its row is taken as the newer card (written at another
+// shop since); a chip without a row here is taken in only when another shop
+// issued it. An image a save here wrote before it was rolled back is
+// neither: refused (its chip put back first when it is on the reader) until
+// a save since has caught the row up with it.
+TEST_P(CardTest, AChipAheadOfItsRowIsTakenUnlessItsSaveWasRolledBackHere)
+{
+    enum { NoRow = -1, RowLevel = 0, RowBehind = 1 };
+    enum RolledBack { No, ChipAway, ChipOnReader };
+    struct Case {
+        const char* name;
+        const char* issuer;
+        int row;
+        RolledBack rolledBack;
+        QString refusal; // empty: taken
+    } cases[] = {
+        {"another shop's chip without a row", "0002", NoRow, No, {}},
+        {"this shop's chip without a row", "0001", NoRow, No, counter::OwnCardWithoutRowText()},
+        {"a chip written elsewhere since", "0001", RowBehind, No, {}},
+        {"rolled back here, chip away", "0001", RowBehind, ChipAway, counter::ChipNotPutBackText()},
+        {"rolled back here, chip put back now", "0001", RowBehind, ChipOnReader, counter::ChipPutBackText()},
+        {"rolled back issue here, chip away", "0001", NoRow, ChipAway, counter::ChipNotPutBackText()},
+        {"rolled back here, the row caught up since", "0001", RowLevel, ChipAway, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec("delete from tCst_Card");
+        TtCst_CardRec chip = card(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("138"));
+        chip.sShopNo = QString::fromLatin1(c.issuer);
+        chip.nExchCount = 5;
+        // Behind: before the chip's last write; level: another save since.
+        TtCst_CardRec row = chip;
+        row.nExchCount -= c.row;
+        row.cInputCash = chip.cInputCash + Currency::fromInt(c.row == RowBehind ? -50 : 7);
+        if (c.row != NoRow)
+            ASSERT_TRUE(cards->InsertRecord(row));
+        int putBacks = 0;
+        auto& rolledBack = counter::TRolledBackChips::Of(db());
+        rolledBack.Forget(chip.sCardNo);
+        if (c.rolledBack != No)
+            rolledBack.Add(chip, [&] { return ++putBacks > 1 && c.rolledBack == ChipOnReader; });
+        db::Transaction tx(db());
+        try {
+            bool hasRow = true;
+            const TtCst_CardRec taken = cards->LockForChange(chip, &hasRow);
+            EXPECT_TRUE(c.refusal.isEmpty()) << "taken";
+            EXPECT_EQ(hasRow, c.row != NoRow);
+            EXPECT_EQ(taken.cInputCash, c.row == RowLevel ? row.cInputCash : chip.cInputCash);
+        } catch (const counter::ECardError& e) {
+            EXPECT_EQ(e.text(), c.refusal);
+        }
+        if (c.rolledBack == ChipOnReader)
+            EXPECT_EQ(putBacks, 2) << "tried when the outcome came, and again when the card was met";
     }
 }
 

@@ -16,6 +16,7 @@ struct CauseCase {
     const char* code;
     const char* text;
     const char* cause; // a piece of the Chinese cause; null: none known
+    bool engineTextShown = true;
 };
 
 const CauseCase kCauses[] = {
@@ -25,7 +26,11 @@ const CauseCase kCauses[] = {
     {"sqlite_busy_extended", "517", "database is locked", "正被其他程序使用"},
     {"sqlite_read_only", "8", "attempt to write a readonly database", "只读"},
     {"pg_deadlock", "40P01", "ERROR:  deadlock detected", "死锁"},
-    {"pg_lock_timeout", "55P03", "canceling statement due to lock timeout", "释放数据超时"},
+    // The wait for another counter says it all; the statement and its
+    // context are no business of the clerk's.
+    {"pg_lock_timeout", "55P03",
+     "ERROR:  canceling statement due to lock timeout\nCONTEXT:  while updating tuple (0,1) in relation \"tsys_docset\"",
+     "释放数据超时", false},
     {"pg_statement_timeout", "57014", "canceling statement due to statement timeout", "响应超时"},
     {"pg_admin_shutdown", "57P01", "FATAL:  terminating connection due to administrator command", "服务器已断开"},
     {"pg_link_lost", "", "server closed the connection unexpectedly", "连接已断开"},
@@ -48,6 +53,10 @@ TEST_P(FailureCause, ChineseCauseThenTheEngineText)
     }
     const qsizetype at = text.indexOf(QString::fromUtf8(c.cause));
     ASSERT_GE(at, 0) << text.toStdString();
+    if (!c.engineTextShown) {
+        EXPECT_EQ(text, db::chineseCause(QString::fromLatin1(c.code), QString::fromUtf8(c.text)));
+        return;
+    }
     EXPECT_GT(text.indexOf(QString::fromUtf8(c.text).trimmed()), at) << "the engine's text comes after the cause";
 }
 

@@ -39,9 +39,7 @@ protected:
         shop->conn().exec(QStringLiteral("insert into tT values('A', 1)"));
         relay = std::make_unique<testsupport::StallingRelay>(shop->settings().host, shop->settings().port);
         ASSERT_TRUE(relay->listening());
-        db::ConnectionSettings viaRelay = shop->settings();
-        viaRelay.host = QStringLiteral("127.0.0.1");
-        viaRelay.port = relay->port();
+        db::ConnectionSettings viaRelay = relay->through(shop->settings());
         viaRelay.watchdogMs = kWatchdogMs;
         ASSERT_TRUE(c.open(viaRelay)) << c.lastError().toStdString();
     }
@@ -154,8 +152,8 @@ TEST_F(ServerStall, RowHeldByAnotherCounterIsToldAsThat)
     db::Transaction holder(*other);
     other->exec(QStringLiteral("update tT set nQty=5"));
     const auto [took, text] = held([&] { c.exec(QStringLiteral("update tT set nQty=7")); });
-    EXPECT_TRUE(text.contains(QStringLiteral("等待其他收银台释放数据超时"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("没有响应"))) << text.toStdString();
+    // The cause alone: nothing of the server's words about the statement.
+    EXPECT_EQ(text, QStringLiteral("等待其他收银台释放数据超时。请稍后重试"));
     holder.rollback();
     EXPECT_EQ(rows(), 1);
 }
