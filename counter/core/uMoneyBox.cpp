@@ -34,7 +34,15 @@ std::optional<Currency> ParseTyped(QStringView text, Sign sign)
 
 QString TypedError() { return QStringLiteral("金额输入错误"); }
 
-void MakeBox(QLineEdit* box) { box->setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
+void MakeBox(QLineEdit* box)
+{
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(box, &QLineEdit::editingFinished, box, [box] {
+        if (const std::optional<Currency> v = ParseTyped(box->text()))
+            if (const QString shown = v->toString(2); shown != box->text())
+                box->setText(shown);
+    });
+}
 
 std::optional<Currency> ReadBox(QLineEdit* box, bool emptyIsZero)
 {
