@@ -538,9 +538,17 @@ void TfrmSysSet::build()
 void TfrmSysSet::showEvent(QShowEvent* e)
 {
     TfrmBase::showEvent(e);
-    if (!shown_)
+    if (!shown_) {
         pages->setCurrentIndex(0);
+        opened_.Take(*this);
+    }
     shown_ = true;
+}
+
+bool TfrmSysSet::MayDropWork()
+{
+    const bool changed = rangesChanged_ || opened_.Changed(*this);
+    return !changed || ui::askDefaultNo(QStringLiteral("放弃修改?"), this);
 }
 
 void TfrmSysSet::LoadGeneralSet()
@@ -835,6 +843,7 @@ void TfrmSysSet::SpeedButton1Click()
     if (!dlg.Accepted)
         return;
     Ranges = dlg.Ranges;
+    rangesChanged_ = true;
     int seq = 0;
     for (counter::TtBas_BarcodeSetRec& r : Ranges) {
         r.nPosNo = dmDatabase->PosNo;

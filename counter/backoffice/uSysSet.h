@@ -5,6 +5,7 @@
 
 #include "counter/core/uBase.h"
 #include "counter/core/uSettingsSave.h"
+#include "counter/core/uShownValues.h"
 
 #include <memory>
 #include <vector>
@@ -115,6 +116,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // A setting changed and not saved is dropped by Esc or the close box
+    // only after "放弃修改?" (Enter keeps it).
+    bool MayDropWork() override;
 
 private:
     void build();
@@ -125,4 +129,6 @@ private:
     counter::TtSys_GeneralSetRec general_;
     counter::TtSys_IOSetRec io_;
     bool shown_ = false;
+    TShownValues opened_;        // the settings as the form opened on them
+    bool rangesChanged_ = false; // "添加明细" took other tag ranges
 };

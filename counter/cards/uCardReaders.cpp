@@ -33,6 +33,8 @@ void say(const QString& text)
 void say(const char* text) { say(QString::fromUtf8(text)); }
 
 const char* const kPortFailed = "端口打开失败！";
+// The reader's "no card" status (0xE2) as the library hands it on, negated.
+constexpr int kNoCardStatus = -226;
 
 // Why a Kestrum reader did not open, as far as its library tells: the port,
 // a reader that stays silent, or one that answers wrongly.
@@ -43,6 +45,9 @@ QString kestrumOpenFailure(const KestrumApi& k)
         return QStringLiteral("读卡器没有应答！请检查读卡器的电源和连接线");
     if (failure == -102)
         return QStringLiteral("读卡器应答有误！请重新连接读卡器后再试");
+    // Status 0xE2: the reader works and has no card to act on.
+    if (failure == kNoCardStatus)
+        return QStringLiteral("请将卡放在读卡器上");
     if (failure <= -201 && failure >= -255)
         return QStringLiteral("读卡器报告错误(代码 %1)！请重新连接读卡器后再试")
             .arg(QString::number(-failure, 16).toUpper());

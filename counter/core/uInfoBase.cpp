@@ -594,8 +594,8 @@ void TfrmInfoBase::acDeleteExecute()
 {
     if (QBaseInfo.IsEmpty())
         return;
-    if (ui::messageBox(ui::applicationTitle(), QStringLiteral("您确定要删除当前记录吗?"), ui::Buttons::OkCancel,
-                       ui::Icon::Warning, this) != ui::Answer::Ok)
+    if (ui::messageBox(ui::applicationTitle(), QStringLiteral("您确定要删除当前记录吗?"),
+                       ui::Buttons::OkCancelDefaultCancel, ui::Icon::Warning, this) != ui::Answer::Ok)
         return;
     const TWriteResult r = QBaseInfo.Delete();
     if (r.outcome == TWriteResult::Failed)

@@ -163,7 +163,11 @@ QVariant TInfoDataSet::Value(int row, const QString& field) const
     return rows_[static_cast<size_t>(row)][static_cast<size_t>(f)];
 }
 
-QString TInfoDataSet::DisplayText(const QString& field) const { return display(FieldValue(field), fieldIndex(field)); }
+QString TInfoDataSet::DisplayText(const QString& field) const
+{
+    // Without a row there is nothing to show, not even an amount of none.
+    return cur_ < 0 ? QString() : display(FieldValue(field), fieldIndex(field));
+}
 
 QString TInfoDataSet::DisplayText(int row, const QString& field) const
 {
@@ -172,10 +176,11 @@ QString TInfoDataSet::DisplayText(int row, const QString& field) const
 
 QString TInfoDataSet::display(const QVariant& v, int index) const
 {
-    if (!v.isValid() || v.isNull())
-        return QString();
     const Column* c = columnOf(index);
     const ColType t = c ? c->type : ColType::Text;
+    // An amount never set is shown as none, "0.00", like every amount.
+    if (!v.isValid() || v.isNull())
+        return t == ColType::Money ? Currency().toString(2) : QString();
     switch (t) {
     case ColType::Money: return Currency::fromDouble(v.toDouble()).toString(2);
     case ColType::Float: return QString::number(v.toDouble(), 'g', 15);

@@ -43,65 +43,69 @@ namespace {
 struct ActionDef {
     const char* name;
     const char* caption;
+    // Its key, one chord from where the clerk types (the lookup box): F2 to
+    // F12 for the counter's daily work, Ctrl (and Ctrl+Shift) with a letter
+    // or digit no box claims for editing for the rest. F1 opens the drawer.
+    const char* key;
 };
 
-// Every action of the window with its caption, in menu order.
+// Every action of the window with its caption and key, in menu order.
 const ActionDef kActions[] = {
-    {"acRecClothes", "收衣"},
-    {"acSend", "送洗"},
-    {"acHang", "上挂"},
-    {"acTakeClothes", "取衣"},
-    {"acClose", "收银员交班"},
-    {"acDownloadData", "上传下载"},
-    {"acMove", "衣物转移"},
-    {"acCheck", "衣物盘点"},
-    {"acAlarm", "每日提醒"},
-    {"acNewCards", "发卡"},
-    {"acCardInput", "充值"},
-    {"acHanged", "黑名单管理"},
-    {"acReturnCard", "退卡"},
-    {"acValueProc", "积分兑换"},
-    {"acCardCost", "直接扣款"},
-    {"acDataImport", "手持机导入"},
-    {"acM1Download", "M1卡手持机导入"},
-    {"acChgCardPsw", "修改卡密码"},
-    {"acCustomer", "客户档案"},
-    {"acCardQuery", "会员卡查询"},
-    {"acCardExchange", "对账单"},
-    {"acWasher", "洗衣工设置"},
-    {"acWorkFlowSet", "工序设置"},
-    {"acWorkFlowIn", "洗衣操作"},
-    {"acEmpStat", "洗衣工业绩"},
-    {"acExchanggStat", "营业汇总"},
-    {"acCloseQuery", "结账单查询"},
-    {"acDocQuery", "单据查询"},
-    {"acHangQuery", "衣物存放查询"},
-    {"acClothesQuery", "衣物查询"},
-    {"acCardReport", "会员报表"},
-    {"acSaleReport", "衣物报表"},
-    {"acDataset", "代码设置"},
-    {"acClothesType", "衣物类别"},
-    {"acService", "服务设置"},
-    {"acClothes", "衣物设置"},
-    {"acClothesPrice", "服务价格"},
-    {"acServicePlus", "附加服务"},
-    {"acRate", "折扣设置"},
-    {"acStore", "存放设置"},
-    {"acCardType", "卡类型"},
-    {"acTicketType", "券类型"},
-    {"acCustomerType", "会员类型设置"},
-    {"acCardRate", "卡折扣设置"},
-    {"acSysSet", "系统设置"},
-    {"acCorporation", "企业信息"},
-    {"acShopInfo", "连锁设置"},
-    {"acGroup", "用户组设置"},
-    {"acRight", "权限设置"},
-    {"acEmployee", "操作员设置"},
-    {"acSmsSet", "短信设置"},
-    {"acCardSet", "读卡器设置"},
-    {"acClearData", "数据清空"},
-    {"acBakeUp", "数据备份"},
-    {"acRestore", "数据恢复"},
+    {"acRecClothes", "收衣", "F2"},
+    {"acSend", "送洗", "F9"},
+    {"acHang", "上挂", "F10"},
+    {"acTakeClothes", "取衣", "F3"},
+    {"acClose", "收银员交班", "F8"},
+    {"acDownloadData", "上传下载", "Ctrl+D"},
+    {"acMove", "衣物转移", "Ctrl+M"},
+    {"acCheck", "衣物盘点", "Ctrl+P"},
+    {"acAlarm", "每日提醒", "Ctrl+T"},
+    {"acNewCards", "发卡", "F4"},
+    {"acCardInput", "充值", "F5"},
+    {"acHanged", "黑名单管理", "Ctrl+H"},
+    {"acReturnCard", "退卡", "F6"},
+    {"acValueProc", "积分兑换", "Ctrl+J"},
+    {"acCardCost", "直接扣款", "Ctrl+B"},
+    {"acDataImport", "手持机导入", "Ctrl+I"},
+    {"acM1Download", "M1卡手持机导入", "Ctrl+Shift+I"},
+    {"acChgCardPsw", "修改卡密码", "Ctrl+W"},
+    {"acCustomer", "客户档案", "F7"},
+    {"acCardQuery", "会员卡查询", "Ctrl+Q"},
+    {"acCardExchange", "对账单", "Ctrl+G"},
+    {"acWasher", "洗衣工设置", "Ctrl+Shift+W"},
+    {"acWorkFlowSet", "工序设置", "Ctrl+Shift+G"},
+    {"acWorkFlowIn", "洗衣操作", "Ctrl+O"},
+    {"acEmpStat", "洗衣工业绩", "Ctrl+Shift+O"},
+    {"acExchanggStat", "营业汇总", "F12"},
+    {"acCloseQuery", "结账单查询", "Ctrl+Shift+J"},
+    {"acDocQuery", "单据查询", "F11"},
+    {"acHangQuery", "衣物存放查询", "Ctrl+L"},
+    {"acClothesQuery", "衣物查询", "Ctrl+Shift+L"},
+    {"acCardReport", "会员报表", "Ctrl+R"},
+    {"acSaleReport", "衣物报表", "Ctrl+Shift+R"},
+    {"acDataset", "代码设置", "Ctrl+1"},
+    {"acClothesType", "衣物类别", "Ctrl+2"},
+    {"acService", "服务设置", "Ctrl+3"},
+    {"acClothes", "衣物设置", "Ctrl+4"},
+    {"acClothesPrice", "服务价格", "Ctrl+5"},
+    {"acServicePlus", "附加服务", "Ctrl+6"},
+    {"acRate", "折扣设置", "Ctrl+7"},
+    {"acStore", "存放设置", "Ctrl+8"},
+    {"acCardType", "卡类型", "Ctrl+9"},
+    {"acTicketType", "券类型", "Ctrl+0"},
+    {"acCustomerType", "会员类型设置", "Ctrl+Shift+M"},
+    {"acCardRate", "卡折扣设置", "Ctrl+Shift+K"},
+    {"acSysSet", "系统设置", "Ctrl+S"},
+    {"acCorporation", "企业信息", "Ctrl+Shift+Q"},
+    {"acShopInfo", "连锁设置", "Ctrl+N"},
+    {"acGroup", "用户组设置", "Ctrl+Shift+N"},
+    {"acRight", "权限设置", "Ctrl+Shift+P"},
+    {"acEmployee", "操作员设置", "Ctrl+Shift+T"},
+    {"acSmsSet", "短信设置", "Ctrl+Shift+S"},
+    {"acCardSet", "读卡器设置", "Ctrl+Shift+D"},
+    {"acClearData", "数据清空", "Ctrl+Shift+F"},
+    {"acBakeUp", "数据备份", "Ctrl+F"},
+    {"acRestore", "数据恢复", "Ctrl+Shift+H"},
 };
 
 struct MenuDef {
@@ -278,6 +282,13 @@ void TfrmMain::buildActions()
     for (const ActionDef& d : kActions) {
         const QString name = QString::fromLatin1(d.name);
         QAction* a = makeAction(name, QString::fromUtf8(d.caption));
+        // The key works while the menu is closed and stands on the buttons
+        // beside the caption ("发卡(F4)"); the menus show it by themselves.
+        const QKeySequence key(QString::fromLatin1(d.key));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setIconText(QStringLiteral("%1(%2)").arg(a->text(), key.toString(QKeySequence::NativeText)));
+        addAction(a);
         const forms::Opener* opener = forms::Find(name);
         a->setVisible(opener != nullptr);
         if (opener)

@@ -3,6 +3,7 @@
 #include "counter/core/uBase.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace money {
@@ -34,7 +35,37 @@ std::optional<Currency> ParseTyped(QStringView text, Sign sign)
 
 QString TypedError() { return QStringLiteral("金额输入错误"); }
 
-void MakeBox(QLineEdit* box) { box->setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
+namespace {
+
+// Shows the amount of a box in two decimals as the clerk leaves it: before
+// the box itself sees Enter, so what Enter runs (a question naming the
+// amount, a save) already finds it so, and when the focus goes.
+class TwoDecimals final : public QObject {
+public:
+    explicit TwoDecimals(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const bool enter = e->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
+                                                             static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter);
+        if (enter || e->type() == QEvent::FocusOut)
+            if (const std::optional<Currency> v = ParseTyped(box_->text()))
+                if (const QString shown = v->toString(2); shown != box_->text())
+                    box_->setText(shown);
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+};
+
+} // namespace
+
+void MakeBox(QLineEdit* box)
+{
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    new TwoDecimals(box);
+}
 
 std::optional<Currency> ReadBox(QLineEdit* box, bool emptyIsZero)
 {

@@ -24,7 +24,10 @@ std::optional<Currency> ParseTyped(QStringView text, Sign sign = Sign::Unsigned)
 // What a money box says about text that is not one amount.
 QString TypedError();
 
-// Makes box a money box: amounts stand right-aligned, as on the receipts.
+// Makes box a money box: amounts stand right-aligned, as on the receipts, and
+// an amount typed shows its two decimals once the box is left ("50" reads
+// "50.00"); text that is no amount stays as typed, for the check that
+// refuses it.
 void MakeBox(QLineEdit* box);
 
 // Reads a money box. Empty counts as 0 when emptyIsZero. Any other text that

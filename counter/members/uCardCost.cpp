@@ -3,6 +3,7 @@
 #include "counter/cards/uCardAmounts.h"
 #include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
@@ -43,6 +44,7 @@ TfrmCardCost::TfrmCardCost(QWidget* owner) : TfrmBase(owner, 0, QString())
     edtHandNo = AddBox(grid, 0, 0, QStringLiteral("手工单号"), QStringLiteral("edtHandNo"));
     edtMoneyPutIn = AddBox(grid, 0, 1, QStringLiteral("扣款金额"), QStringLiteral("edtMoneyPutIn"));
     edtMoneyPutIn->setText(QStringLiteral("0.00"));
+    money::MakeBox(edtMoneyPutIn);
     edtCardNo = AddBox(grid, 1, 0, QStringLiteral("卡号"), QStringLiteral("edtCardNo"), true);
     edtCardType = AddBox(grid, 1, 1, QStringLiteral("卡类型"), QStringLiteral("edtCardType"), true);
     edtCardAmt = AddBox(grid, 2, 0, QStringLiteral("剩余金额"), QStringLiteral("edtCardAmt"), true);
@@ -175,7 +177,9 @@ void TfrmCardCost::btnCostClick()
         };
         if (*amount > Currency() && *amount > balance(shown_))
             return ui::showMessage(QStringLiteral("余额不足"), this);
-        if (!cardforms::AskYesNo(this, QStringLiteral("是否扣款")))
+        if (!cardforms::AskYesNo(this,
+                                 cardforms::CardQuestion(QStringLiteral("是否扣款"), edtCardNo->text(),
+                                                         {cardforms::AmountPart(QStringLiteral("扣款金额"), *amount)})))
             return;
         TtCst_CardRec working;
         if (!readWorking(working))

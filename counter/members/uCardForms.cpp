@@ -96,9 +96,20 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
 
 QString MoneyText(Currency amount) { return amount.toString(2); }
 
+QString AmountPart(const QString& label, Currency amount)
+{
+    return label + QStringLiteral("：") + MoneyText(amount) + QStringLiteral("元");
+}
+
+QString CardQuestion(const QString& question, const QString& cardNo, const QStringList& parts)
+{
+    return question + QStringLiteral("\n") +
+           (QStringList{QStringLiteral("卡号：") + cardNo} + parts).join(QStringLiteral("  "));
+}
+
 bool AskYesNo(QWidget* parent, const QString& text)
 {
-    return ui::messageBox(QStringLiteral("询问"), text, ui::Buttons::YesNo, ui::Icon::Warning, parent) ==
+    return ui::messageBox(QStringLiteral("询问"), text, ui::Buttons::YesNoDefaultNo, ui::Icon::Warning, parent) ==
            ui::Answer::Yes;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/types/Currency.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QComboBox;
@@ -43,7 +44,15 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
 // A money amount of a card as the forms show it: "0.00".
 QString MoneyText(Currency amount);
 
-// A question captioned "询问" with Yes and No and the warning icon; true for Yes.
+// A question of the card desk with the card it concerns and what it moves on
+// a second line: CardQuestion("是否扣款", "C1", {AmountPart("扣款金额", 5)})
+// gives "是否扣款\n卡号：C1  扣款金额：5.00元".
+QString AmountPart(const QString& label, Currency amount);
+QString CardQuestion(const QString& question, const QString& cardNo, const QStringList& parts);
+
+// A question captioned "询问" with Yes and No and the warning icon; true for
+// Yes. Every Yes of the card desk moves money or rewrites a chip, so Enter
+// and Esc answer No: a stray Enter never pays out.
 bool AskYesNo(QWidget* parent, const QString& text);
 
 // Loads every card type and lists their names in the box, none selected.

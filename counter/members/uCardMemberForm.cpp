@@ -107,6 +107,8 @@ bool TfrmCardMember::PayDeposit(const Currency& deposit, Currency& cashPart, Cur
     if (deposit <= Currency())
         return true;
     TfrmPayInfo pay(this);
+    // Captioned for what it pays: "发卡" for an issue, "卡充值" for a top-up.
+    pay.setWindowTitle(windowTitle());
     pay.NeedPay = deposit;
     if (ui::execModal(pay) != QDialog::Accepted)
         return false;

@@ -4,6 +4,7 @@
 #include "counter/cards/uCardChip.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/core/uFormRegistry.h"
 #include "counter/core/uRights.h"
 #include "counter/members/uCardFormKit.h"
@@ -67,6 +68,8 @@ TfrmCst_Card::TfrmCst_Card(QWidget* owner, int functionId, const QString& titleT
     edtPswConf->setEchoMode(QLineEdit::Password);
     edtInputCash = edit();
     edtFreeCost = edit();
+    for (QLineEdit* amount : {edtCost, edtInputCash, edtFreeCost})
+        money::MakeBox(amount);
     dtpActive = new QDateEdit(this);
     dtpActive->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpActive->setCalendarPopup(true);
@@ -256,7 +259,11 @@ bool TfrmCst_Card::issue()
         return refuse(QStringLiteral("赠送金额输入错误"));
     if (type.nNewCard == 1 && !HasRight(dm.OperatorRoleID, FunctionNo::ClockOverride))
         return refuse(QStringLiteral("您没有权限发行 ") + type.sTypeName);
-    if (!cardforms::AskYesNo(this, QStringLiteral("是否发卡")))
+    // An issue says what it takes before the clerk confirms it.
+    if (!cardforms::AskYesNo(this, cardforms::CardQuestion(QStringLiteral("是否发卡"), cardNo,
+                                                           {cardforms::AmountPart(QStringLiteral("工本费"), *fee),
+                                                            cardforms::AmountPart(QStringLiteral("底金"), *deposit),
+                                                            cardforms::AmountPart(QStringLiteral("赠送金额"), *gift)})))
         return false;
     const int medium = cbType->currentIndex();
     try {
@@ -334,7 +341,11 @@ void TfrmCst_Card::btnInputClick()
             ui::showMessage(QStringLiteral("您没有权限"), this);
             return;
         }
-        if (!cardforms::AskYesNo(this, QStringLiteral("是否清卡")))
+        // Clearing erases the money the chip holds: the question names it.
+        if (!cardforms::AskYesNo(
+                this, cardforms::CardQuestion(
+                          QStringLiteral("是否清卡"), card_.sCardNo,
+                          {cardforms::AmountPart(QStringLiteral("卡内余额"), card_.cInputCash + card_.cFreeCost)})))
             return;
         TtCst_CardRec r = card_;
         try {

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 using namespace counter;
 
@@ -85,7 +86,7 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
     grid->addWidget(new QLabel(QStringLiteral("地址"), this), 9, 0);
     grid->addWidget(edtAddress, 9, 1, 1, 3);
 
-    suiButton2 = new QPushButton(QStringLiteral("充值"), this);
+    suiButton2 = new QPushButton(QStringLiteral("充值(F2)"), this);
     suiButton3 = new QPushButton(QStringLiteral("读卡"), this);
     suiButton1 = new QPushButton(QStringLiteral("修改"), this);
     suiButton4 = new QPushButton(QStringLiteral("退出"), this);
@@ -96,6 +97,12 @@ TfrmCst_CardInput::TfrmCst_CardInput(QWidget* owner, int functionId, const QStri
                  suiButton4});
 
     connect(suiButton2, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton2Click);
+    // From the amounts the clerk types, one key tops up, as F2 settles in the till.
+    auto* topUpKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(topUpKey, &QShortcut::activated, this, [this] {
+        if (suiButton2->isEnabled())
+            suiButton2Click();
+    });
     connect(suiButton3, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton3Click);
     connect(suiButton1, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton1Click);
     connect(suiButton4, &QPushButton::clicked, this, &TfrmCst_CardInput::suiButton4Click);
@@ -165,6 +172,10 @@ void TfrmCst_CardInput::ShowCustomer()
     edtRegDate->setText(card_.dtRegDate.toString(QStringLiteral("yyyy-MM-dd")));
     if (card_.dtValidity.isValid())
         dtpActive->setDate(card_.dtValidity.date());
+    // The card's own validity: a card without an end keeps none whatever
+    // the picker shows.
+    (card_.dtValidity.isValid() ? rb2 : rb1)->setChecked(true);
+    rb1Click();
     edtActive->setText(card_.dtValidity.isValid() ? card_.dtValidity.toString(QStringLiteral("yyyy-MM-dd"))
                                                   : QStringLiteral("无限期"));
     ShowTypeAmounts(type);
@@ -255,8 +266,9 @@ void TfrmCst_CardInput::topUp()
         return;
     }
     // A top-up says what it puts on the card before the clerk confirms it.
-    if (!cardforms::AskYesNo(this, QStringLiteral("是否充值\n卡号：%1  充值金额：%2元  赠送金额：%3元")
-                                       .arg(card_.sCardNo, deposit->toString(2), gift->toString(2))))
+    if (!cardforms::AskYesNo(this, cardforms::CardQuestion(QStringLiteral("是否充值"), card_.sCardNo,
+                                                           {cardforms::AmountPart(QStringLiteral("充值金额"), *deposit),
+                                                            cardforms::AmountPart(QStringLiteral("赠送金额"), *gift)})))
         return;
     TCardTopUpInput in;
     if (!rereadCard(in.card))

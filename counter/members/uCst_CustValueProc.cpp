@@ -1,6 +1,7 @@
 #include "counter/members/uCst_CustValueProc.h"
 
 #include "counter/core/uDatabase.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/cards/uCardAmounts.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
@@ -87,6 +88,8 @@ TfrmCst_CustValueProc::TfrmCst_CustValueProc(QWidget* owner, int functionId, con
         ->addRow(QStringLiteral("赠券"), edtTicket = box(QStringLiteral("edtTicket")));
     page(QStringLiteral("p2"), edtCstValue3, QStringLiteral("edtCstValue3"))
         ->addRow(QStringLiteral("馈赠储值"), edtCardCost = box(QStringLiteral("edtCardCost")));
+    for (QLineEdit* amount : {edtCash, edtTicket, edtCardCost})
+        money::MakeBox(amount);
     cbCardType = new QComboBox;
     cbCardType->setObjectName(QStringLiteral("cbCardType"));
     page(QStringLiteral("p3"), edtCstValue4, QStringLiteral("edtCstValue4"))
@@ -236,7 +239,11 @@ void TfrmCst_CustValueProc::btnOkClick()
             newType = cbCardType->currentData().toInt();
             newTypeName = cbCardType->currentText();
         }
-        if (!cardforms::AskYesNo(this, QStringLiteral("是否兑换积分")))
+        // What leaves the card and what the member is given, before Yes.
+        QStringList parts{QStringLiteral("消费积分：%1").arg(std::trunc(*points))};
+        if (kind <= 2)
+            parts << cardforms::AmountPart(cbType->currentText(), amount);
+        if (!cardforms::AskYesNo(this, cardforms::CardQuestion(QStringLiteral("是否兑换积分"), card_.sCardNo, parts)))
             return;
         if (!reread())
             return;

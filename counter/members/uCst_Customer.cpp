@@ -6,6 +6,7 @@
 #include "counter/core/uRights.h"
 #include "counter/core/uSysConfig.h"
 #include "counter/members/uCardFormKit.h"
+#include "counter/members/uCardForms.h"
 #include "counter/members/uCardHang.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CustomerEdit.h"
@@ -601,8 +602,8 @@ void TfrmCst_Customer::btnHangClick()
             return ui::showMessage(QStringLiteral("该卡类型不存在"), this);
         if (type.nHanged == 1)
             return ui::showMessage(QStringLiteral("该卡类型不可以挂失"), this);
-        if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否挂失该卡"), ui::Buttons::YesNo,
-                           ui::Icon::Warning, this) != ui::Answer::Yes)
+        if (ui::messageBox(QStringLiteral("询问"), cardforms::CardQuestion(QStringLiteral("是否挂失该卡"), cardNo, {}),
+                           ui::Buttons::YesNo, ui::Icon::Warning, this) != ui::Answer::Yes)
             return;
         if (!HangCard(dm, cardNo, QStringLiteral("保存失败"), this))
             return;

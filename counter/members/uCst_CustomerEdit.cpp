@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <optional>
@@ -241,7 +242,25 @@ void TfrmCst_CustomerEdit::btnSaveClick()
         accept();
 }
 
-void TfrmCst_CustomerEdit::btnCancelClick() { reject(); }
+void TfrmCst_CustomerEdit::btnCancelClick()
+{
+    if (MayDropWork())
+        reject();
+}
+
+void TfrmCst_CustomerEdit::showEvent(QShowEvent* e)
+{
+    TfrmBase::showEvent(e);
+    if (!e->spontaneous())
+        shown_.Take(*this);
+}
+
+bool TfrmCst_CustomerEdit::MayDropWork()
+{
+    if (EditMode == 0)
+        return TfrmBase::MayDropWork();
+    return !shown_.Changed(*this) || ui::askDefaultNo(QStringLiteral("放弃修改?"), this);
+}
 
 void TfrmCst_CustomerEdit::btnInputClick()
 {

@@ -4,6 +4,7 @@
 // lies on the reader.
 
 #include "counter/core/uBase.h"
+#include "counter/core/uShownValues.h"
 #include "counter/tables/uSystCst_Customer.h"
 
 #include <memory>
@@ -59,6 +60,12 @@ public slots:
     void btnCancelClick();
     void btnInputClick();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    // A member changed and not saved is dropped only after "放弃修改?"
+    // (Enter keeps it); a new one as every form asks about what was typed.
+    bool MayDropWork() override;
+
 private:
     void showRecord();
     void takeBoxes();
@@ -67,4 +74,5 @@ private:
     std::unique_ptr<counter::TtCst_Customer> customers_;
     std::unique_ptr<counter::TtCst_Card> cards_;
     counter::TtCst_CustomerRec rec_;
+    TShownValues shown_; // the member as the form opened on it
 };

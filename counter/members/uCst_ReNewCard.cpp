@@ -5,6 +5,7 @@
 #include "counter/cards/uReadCardNo.h"
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
 #include "counter/members/uCardOps.h"
@@ -39,9 +40,14 @@ TfrmCst_ReNewCard::TfrmCst_ReNewCard(QWidget* owner, int functionId, const QStri
                 upper->setCursorPosition(pos);
             }
         });
+    money::MakeBox(edtCost);
     btnHanged = NewButton(this, QStringLiteral("补卡"), QStringLiteral("btnHanged"));
     btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));
     LayOutGridAndButtons(this, Grid(), {btnHanged, btnClose});
+    // The clerk types the new card's number, Enter takes him to the fee and
+    // Enter there re-issues (after its question).
+    SetTabOrder({edtNewCard, edtCost, btnHanged, btnClose});
+    connect(edtCost, &QLineEdit::returnPressed, this, &TfrmCst_ReNewCard::btnHangedClick);
     connect(btnHanged, &QPushButton::clicked, this, &TfrmCst_ReNewCard::btnHangedClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -56,6 +62,7 @@ void TfrmCst_ReNewCard::showEvent(QShowEvent* e)
     shown_ = true;
     edtCardNo->setText(OldCardNo);
     LoadOldCard();
+    FocusField(edtNewCard);
 }
 
 db::Connection& TfrmCst_ReNewCard::lookupConnection()
@@ -139,7 +146,10 @@ void TfrmCst_ReNewCard::btnHangedClick()
         }
         if (!cardamounts::Parse(edtCardAmt->text()) || !cardamounts::Parse(edtCardFree->text()))
             return ui::showMessage(QStringLiteral("余额输入错误"), this);
-        if (!cardforms::AskYesNo(this, QStringLiteral("是否补卡")))
+        if (!cardforms::AskYesNo(this,
+                                 cardforms::CardQuestion(QStringLiteral("是否补卡"), oldNo,
+                                                         {QStringLiteral("新卡号：") + newNo,
+                                                          cardforms::AmountPart(QStringLiteral("工本费"), *fee)})))
             return;
         reissue(old, newNo, *fee);
     });

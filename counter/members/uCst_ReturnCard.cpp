@@ -2,6 +2,7 @@
 
 #include "counter/core/uDatabase.h"
 #include "counter/core/uDatabaseHelpers.h"
+#include "counter/core/uMoneyBox.h"
 #include "counter/cards/uCardAmounts.h"
 #include "counter/members/uCardFormKit.h"
 #include "counter/members/uCardForms.h"
@@ -28,6 +29,7 @@ TfrmCst_ReturnCard::TfrmCst_ReturnCard(QWidget* owner, int functionId, const QSt
 {
     edtCost = AddBox(Grid(), 4, 1, QStringLiteral("退回金额"), QStringLiteral("edtCost"));
     edtCost->setText(QStringLiteral("0.00"));
+    money::MakeBox(edtCost);
     btnRead = NewButton(this, QStringLiteral("读卡"), QStringLiteral("btnRead"));
     btnHanged = NewButton(this, QStringLiteral("退卡"), QStringLiteral("btnHanged"));
     btnClose = NewButton(this, QStringLiteral("退出"), QStringLiteral("btnClose"));

@@ -216,12 +216,13 @@ void TfrmMCDataImport::btnImportClick()
         ui::showMessage(QStringLiteral("请选择操作人"), this);
         return;
     }
-    const auto result =
-        import_->Import(dmDatabase->nICCom, dmDatabase->nICRate, operatorId, Clock::now(),
-                        [this](const std::vector<TMCImport::TBalanceChange>& changes) {
-                            return ui::messageBox(QStringLiteral("询问"), TMCImport::BalanceChangeText(changes),
-                                                  ui::Buttons::YesNo, ui::Icon::Warning, this) == ui::Answer::Yes;
-                        });
+    const auto result = import_->Import(
+        dmDatabase->nICCom, dmDatabase->nICRate, operatorId, Clock::now(),
+        [this](const std::vector<TMCImport::TBalanceChange>& changes) {
+            // Balances move on Yes: Enter and Esc answer No.
+            return ui::messageBox(QStringLiteral("询问"), TMCImport::BalanceChangeText(changes),
+                                  ui::Buttons::YesNoDefaultNo, ui::Icon::Warning, this) == ui::Answer::Yes;
+        });
     if (result == TMCImport::ImportResult::Done)
         lvData->clear();
 }

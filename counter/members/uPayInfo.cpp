@@ -1,6 +1,7 @@
 #include "counter/members/uPayInfo.h"
 
 #include "counter/cards/uCardAmounts.h"
+#include "counter/core/uMoneyBox.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>
@@ -19,6 +20,8 @@ TfrmPayInfo::TfrmPayInfo(QWidget* owner) : TfrmBase(owner)
     edtNeedPay->setReadOnly(true);
     edtCash = new QLineEdit(this);
     edtCredit = new QLineEdit(this);
+    money::MakeBox(edtCash);
+    money::MakeBox(edtCredit);
     form->addRow(QStringLiteral("应收金额"), edtNeedPay);
     form->addRow(QStringLiteral("现金支付"), edtCash);
     form->addRow(QStringLiteral("银行卡支付"), edtCredit);

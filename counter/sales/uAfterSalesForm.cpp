@@ -83,8 +83,8 @@ bool TfrmAfterSales::Save()
     const std::optional<QString> question = Question();
     if (!question)
         return false;
-    if (ui::messageBox(QStringLiteral("询问"), *question, ui::Buttons::YesNo, ui::Icon::Warning, this) !=
-        ui::Answer::Yes)
+    const ui::Buttons answers = action_.paysOut ? ui::Buttons::YesNoDefaultNo : ui::Buttons::YesNo;
+    if (ui::messageBox(QStringLiteral("询问"), *question, answers, ui::Icon::Warning, this) != ui::Answer::Yes)
         return false;
     const aftersales::TActor who{dm_.PosNo, dm_.OperatorID, approver->Approver()->sEmployeeID};
     const aftersales::TOutcome out = Commit(ticked, who);

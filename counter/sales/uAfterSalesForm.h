@@ -65,6 +65,7 @@ protected:
         QString reasonText; // above the reason
         QString noGarment;  // when none is ticked
         QString saved;      // once saved
+        bool paysOut = false; // its Yes pays money out: Enter and Esc answer No
     };
     TfrmAfterSales(QWidget* owner, TAction action);
 

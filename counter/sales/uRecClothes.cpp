@@ -1003,6 +1003,7 @@ void TfrmRecClothes::btnPriceClick(int row)
         TfrmSal_PriceSet dialog(this);
         dialog.cTopPrice = priceRow.cTopPrice;
         dialog.cBottomPrice = priceRow.cBottomPrice;
+        dialog.cPrice = line.cServicePrice;
         ui::execModal(dialog);
         if (dialog.nOKFlag != 1)
             return;

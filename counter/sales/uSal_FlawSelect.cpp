@@ -185,6 +185,9 @@ TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmSal_FlawSelect::btnCancelClick);
+    // Enter after the flaw text takes it, and receiving moves on, as the
+    // number box of the other pickers does.
+    connect(edtFlaw, &QLineEdit::returnPressed, this, &TfrmSal_FlawSelect::btnOKClick);
 
     auto* sideRow = new QHBoxLayout;
     sideRow->addWidget(rbFront);

@@ -134,7 +134,7 @@ void TfrmSal_Pay::buildWindow()
         return b;
     };
     btnPay = button(QStringLiteral("结账(F2)"));
-    btnNoPay = button(QStringLiteral("暂不付款"));
+    btnNoPay = button(QStringLiteral("暂不付款(F10)"));
     btnDiscount = button(QStringLiteral("打折(&F9)"));
     btnClear = button(QStringLiteral("清空"));
     btnReadCard = button(QStringLiteral("读卡(&F1)"));
@@ -150,7 +150,7 @@ void TfrmSal_Pay::buildWindow()
     btnPay->setFocusPolicy(Qt::TabFocus);
 
     auto* customer = new QGridLayout;
-    customer->addWidget(new QLabel(QStringLiteral("客户姓名"), this), 0, 0);
+    customer->addWidget(new QLabel(QStringLiteral("客户姓名(F11)"), this), 0, 0);
     customer->addWidget(edtName, 0, 1);
     customer->addWidget(new QLabel(QStringLiteral("联系电话"), this), 0, 2);
     customer->addWidget(edtTel, 0, 3);
@@ -222,6 +222,8 @@ void TfrmSal_Pay::buildWindow()
         {Qt::Key_F6, edtCash, [this] { FocusField(edtCash); }},
         {Qt::Key_F7, edtBank, [this] { FocusField(edtBank); }},
         {Qt::Key_F9, btnDiscount, [this] { btnDiscountClick(); }},
+        {Qt::Key_F10, btnNoPay, [this] { btnNoPayClick(); }},
+        {Qt::Key_F11, edtName, [this] { FocusField(edtName); }},
     };
     for (const auto& [key, control, action] : keysTable) {
         auto* s = new QShortcut(QKeySequence(key), this);
@@ -445,8 +447,9 @@ bool TfrmSal_Pay::applyField(QLineEdit* box)
                                      : box == edtBank ? TTill::BankCard
                                                       : TTill::Handheld;
             till_.Apply(kind, typed);
-            if (kind != TTill::Cash)
-                showField(box, till_.Amount(kind));
+            // Cash keeps what was handed over (the change is the rest), in
+            // two decimals like every other amount.
+            showField(box, kind == TTill::Cash ? typed : till_.Amount(kind));
             showAmounts();
             display(1, till_.Paid());
         }
@@ -789,7 +792,15 @@ void TfrmSal_Pay::submit()
             ui::showMessage(QStringLiteral("支付金额不足"), this);
             throw db::Error(QString());
         }
-        if (!ui::ask(QStringLiteral("是否结账"), this)) {
+        // Money off a member card is not asked for by a stray Enter: the
+        // question says how much and No is its default.
+        const Currency fromCard = till_.Amount(TTill::Card);
+        const bool settled =
+            fromCard > Currency()
+                ? ui::askDefaultNo(QStringLiteral("是否结账\n卡支付：") + fromCard.toString(2) + QStringLiteral("元"),
+                                   this)
+                : ui::ask(QStringLiteral("是否结账"), this);
+        if (!settled) {
             declined_ = true;
             throw db::Error(QString());
         }

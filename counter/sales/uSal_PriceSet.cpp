@@ -18,6 +18,7 @@ TfrmSal_PriceSet::TfrmSal_PriceSet(QWidget* owner)
 void TfrmSal_PriceSet::FormShow()
 {
     lblRange->setText(pickers::PriceRangeText(cBottomPrice, cTopPrice));
+    edtPrice->setText(cPrice.toString(2));
     edtPrice->setFocus();
     edtPrice->selectAll();
 }

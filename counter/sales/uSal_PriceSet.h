@@ -13,7 +13,8 @@ public:
     // In, before the dialog is shown: the allowed range.
     Currency cTopPrice;
     Currency cBottomPrice;
-    // Out: the price taken, and 1 when one was.
+    // In: the line's price, which the box opens on, selected so that what
+    // the clerk types replaces it; out: the price taken, and 1 when one was.
     Currency cPrice;
     int nOKFlag = 0;
 

@@ -36,12 +36,14 @@ void refuseField(QWidget* form, QLineEdit* edit, const QString& text)
 } // namespace
 
 TfrmSal_RefundMast::TfrmSal_RefundMast(QWidget* owner)
-    : TfrmAfterSales(owner,
-                     {FunctionNo::Refund, QStringLiteral("退赔"), QStringLiteral("请在要退赔衣物前打‘√’："),
-                      QStringLiteral("退赔原因"), QStringLiteral("请选择要退赔的衣服"), QStringLiteral("退赔成功")})
+    : TfrmAfterSales(owner, {FunctionNo::Refund, QStringLiteral("退赔"), QStringLiteral("请在要退赔衣物前打‘√’："),
+                             QStringLiteral("退赔原因"), QStringLiteral("请选择要退赔的衣服"),
+                             QStringLiteral("退赔成功"), true})
 {
     edtRefundAmt = new QLineEdit(QStringLiteral("0.00"), this);
     edtTicket = new QLineEdit(QStringLiteral("0.00"), this);
+    money::MakeBox(edtRefundAmt);
+    money::MakeBox(edtTicket);
     cbRefundType = new QComboBox(this);
     cbRefundType->addItems({QStringLiteral("退款"), QStringLiteral("索赔"), QStringLiteral("退款和索赔")});
     cbRefundType->setCurrentIndex(-1);

@@ -20,7 +20,8 @@ QMessageBox::StandardButtons toQt(Buttons b)
 {
     switch (b) {
     case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::OkCancel:
+    case Buttons::OkCancelDefaultCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case Buttons::YesNo:
     case Buttons::YesNoDefaultNo: return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
@@ -105,6 +106,9 @@ public:
         if (buttons == Buttons::YesNoDefaultNo) {
             box.setDefaultButton(QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
+        } else if (buttons == Buttons::OkCancelDefaultCancel) {
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
         }
         fitCaption(box, caption);
         takeKeyboardWhenShown(box);

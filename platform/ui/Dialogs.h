@@ -11,8 +11,9 @@ class QWidget;
 namespace ui {
 
 // YesNoDefaultNo: a yes/no question whose default (Enter) and Esc answer is No,
-// for questions whose Yes drops work.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// for questions whose Yes drops work or pays out, deletes or moves money;
+// OkCancelDefaultCancel the same for an OK/Cancel question.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, OkCancelDefaultCancel };
 enum class Icon { None, Information, Warning, Critical, Question };
 enum class Answer { Ok, Cancel, Yes, No };
 

@@ -87,6 +87,15 @@ inline bool answerByKey(QWidget* w, int key)
     return true;
 }
 
+// A box answered by keys as the clerk answers one that moves money: a
+// question by Yes's own key (Enter there is No), any other box by Enter;
+// false for any other window.
+inline bool answerYesByKey(QWidget* w)
+{
+    const auto* box = qobject_cast<QMessageBox*>(w);
+    return answerByKey(w, box && box->button(QMessageBox::Yes) ? Qt::Key_Y : Qt::Key_Return);
+}
+
 // A question box answered "Yes" (a message box "OK"); false for any other window.
 inline bool answerYes(QWidget* w)
 {

@@ -44,7 +44,9 @@ ui::Answer ScriptedDialogs::message(QWidget*, const QString& caption, const QStr
         answers.pop_front();
         return a;
     }
-    return buttons == ui::Buttons::Ok || buttons == ui::Buttons::OkCancel ? ui::Answer::Ok : ui::Answer::Yes;
+    const bool ok =
+        buttons == ui::Buttons::Ok || buttons == ui::Buttons::OkCancel || buttons == ui::Buttons::OkCancelDefaultCancel;
+    return ok ? ui::Answer::Ok : ui::Answer::Yes;
 }
 
 int ScriptedDialogs::execModal(QDialog& form)

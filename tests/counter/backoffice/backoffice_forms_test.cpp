@@ -269,7 +269,8 @@ TEST_P(BackOfficeTest, TableFormSavesTheRowAndRefusesMissingAndDuplicateValues)
 }
 
 // A card type whose list columns were never set (as the demo's are) shows
-// each list at its 0 choice and saves the 0 it shows.
+// each list at its 0 choice and saves the 0 it shows; its amounts never set
+// show as every amount does, "0.00", in the boxes and the grid.
 TEST_P(BackOfficeTest, CardTypeListsNeverSetReadAndSaveAsZero)
 {
     IsSuperUser = true;
@@ -286,6 +287,12 @@ TEST_P(BackOfficeTest, CardTypeListsNeverSetReadAndSaveAsZero)
         auto* box = qobject_cast<QComboBox*>(frm->Box(QString::fromLatin1(l.field)));
         ASSERT_NE(box, nullptr) << l.field;
         EXPECT_EQ(box->currentText(), QString::fromUtf8(l.shown)) << l.field;
+    }
+    for (const char* amount : {"cCost", "cInputCash", "cFreeCost"}) {
+        auto* box = qobject_cast<QLineEdit*>(frm->Box(QString::fromLatin1(amount)));
+        ASSERT_NE(box, nullptr) << amount;
+        EXPECT_EQ(box->text(), QStringLiteral("0.00")) << amount;
+        EXPECT_EQ(frm->QBaseInfo.DisplayText(0, QString::fromLatin1(amount)), QStringLiteral("0.00")) << amount;
     }
     frm->acModify->trigger();
     type(frm->Box(QStringLiteral("sTypeName")), QStringLiteral("银卡"));

@@ -9,6 +9,7 @@
 #include "platform/serial/SerialPort.h"
 #include "tests/counter/core/rights_fixture.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/ModalRobot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,6 +188,44 @@ TEST_P(SysSetTest, StoredPrintersTheMachineDoesNotListAreKeptBySaving)
     TConfigRec label;
     config.ReadLabelSettings(label);
     EXPECT_EQ(label.LabelPrintName, QStringLiteral("标签打印机"));
+}
+
+// Esc drops a changed setting only after "放弃修改?", whose Enter keeps it; a
+// choice in a list is a change as much as a typed figure, and settings left
+// as they were close at once.
+TEST_P(SysSetTest, EscAsksBeforeAChangedSettingIsDropped)
+{
+    using testsupport::keyAtFocus;
+    ui::installDialogs(nullptr);
+    const QString before = text(QStringLiteral("select nDisType from tSys_GeneralSet"));
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+
+    TfrmSysSet frm(nullptr, 5001, QStringLiteral("系统设置"));
+    frm.cbDisType->setCurrentIndex(0);
+    testsupport::showActive(frm);
+    frm.cbDisType->setFocus();
+    keyAtFocus(Qt::Key_Down);
+    ASSERT_EQ(frm.cbDisType->currentIndex(), 1);
+    keyAtFocus(Qt::Key_Escape);
+    EXPECT_EQ(robot.seen, QStringList{"放弃修改?"});
+    EXPECT_TRUE(frm.isVisible()) << "Enter keeps the change";
+
+    robot.act = [](QWidget* w) { return testsupport::answerYes(w); };
+    testsupport::showActive(frm);
+    keyAtFocus(Qt::Key_Escape);
+    EXPECT_EQ(robot.seen, QStringList({"放弃修改?", "放弃修改?"}));
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(text(QStringLiteral("select nDisType from tSys_GeneralSet")), before) << "nothing saved";
+
+    robot.seen.clear();
+    TfrmSysSet again(nullptr, 5001, QStringLiteral("系统设置"));
+    testsupport::showActive(again);
+    keyAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(robot.seen.isEmpty());
+    EXPECT_FALSE(again.isVisible());
+    ui::installDialogs(&dialogs);
 }
 
 TEST_P(SysSetTest, RangesAreAddedInTheirDialogAndSavedWithTheSettings)

@@ -310,7 +310,8 @@ TEST_P(CardReadersTest, AWriteThatSucceededCountsWhenTheReaderDoesNotClose)
 // A reader that opens but answers wrongly is not sent to the cable: the
 // port that does not open, the reader that stays silent, the answer that is
 // malformed and the error code each have their own text, on the contact
-// reader and on the Kestrum Mifare reader alike.
+// reader and on the Kestrum Mifare reader alike; a reader that only has no
+// card asks for one.
 TEST_P(CardReadersTest, OpenFailuresTellThePortFromTheReadersAnswer)
 {
     using readersim::Fault;
@@ -334,6 +335,7 @@ TEST_P(CardReadersTest, OpenFailuresTellThePortFromTheReadersAnswer)
         {"wrong check byte", Fault::WrongCheckByte, 0, "读卡器应答有误！", true},
         {"oversized length", Fault::OversizedLength, 0, "读卡器应答有误！", false},
         {"error code", Fault::ErrorStatus, 0xE3, "读卡器报告错误(代码 E3)！", true},
+        {"no card", Fault::ErrorStatus, 0xE2, "请将卡放在读卡器上", true}, // the reader is fine
         {"no port", Fault::None, 0, "端口打开失败！", true},
     };
     for (const auto& row : rows) {

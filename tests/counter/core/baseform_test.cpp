@@ -198,7 +198,7 @@ TEST_P(BaseFormTest, InsertEditAndDeleteEachWriteTheTable)
     EXPECT_EQ(frm.edtNo->text(), QStringLiteral("02"));
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("您确定要删除当前记录吗?"));
-    EXPECT_EQ(dialogs.messages[0].buttons, ui::Buttons::OkCancel);
+    EXPECT_EQ(dialogs.messages[0].buttons, ui::Buttons::OkCancelDefaultCancel) << "Enter keeps the row";
     EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Warning);
     EXPECT_FALSE(dm->adoCnn.inTransaction());
 }

@@ -123,6 +123,43 @@ TEST_P(MainWindowTest, ActionsOpenThroughTheirRightAndUnbuiltOnesAreHidden)
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("你没权限"));
 }
 
+// Every action of the window is one chord away from the lookup box where
+// the clerk types, a key of its own that no box takes for editing, shown on
+// the buttons beside the caption ("发卡(F4)").
+TEST_P(MainWindowTest, EveryActionIsOneChordFromTheLookupBox)
+{
+    dm->nSend = dm->nHang = 1;
+    QStringList names;
+    {
+        TfrmMain probe(*dm);
+        for (const QAction* a : probe.findChildren<QAction*>())
+            if (a->objectName().startsWith(u"ac") && !a->shortcut().matches(Qt::Key_F1))
+                names << a->objectName();
+    }
+    ASSERT_EQ(names.size(), 55);
+    QStringList opened;
+    for (const QString& name : names)
+        forms::Register(name, [&opened, name](QWidget*) { opened << name; });
+    TfrmMain& w = window();
+    testsupport::showActive(w);
+    QStringList keys;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QAction* a = w.Action(name);
+        const QKeySequence key = a->shortcut();
+        ASSERT_EQ(key.count(), 1);
+        EXPECT_FALSE(keys.contains(key.toString())) << key.toString().toStdString();
+        keys << key.toString();
+        EXPECT_EQ(a->iconText(), a->text() + u'(' + key.toString(QKeySequence::NativeText) + u')');
+        opened.clear();
+        w.edtCardNo->setFocus();
+        testsupport::shortcutAtFocus(key[0].key(), key[0].keyboardModifiers());
+        EXPECT_EQ(opened, QStringList{name}) << key.toString().toStdString();
+    }
+    for (const QString& name : names)
+        forms::Unregister(name);
+}
+
 // What a form did to the member shown (a card payment, a top-up, a return)
 // shows when the clerk comes back to the main window.
 TEST_P(MainWindowTest, TheMemberShownIsReadAgainWhenAFormCloses)

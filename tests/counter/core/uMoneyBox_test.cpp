@@ -1,8 +1,11 @@
 // What a money box takes: one amount with two decimals at most, and nothing
-// a slip of the keyboard makes of one.
+// a slip of the keyboard makes of one; and how it shows what was typed once
+// the clerk leaves it.
 
 #include "counter/core/uMoneyBox.h"
+#include "tests/support/ModalRobot.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +44,27 @@ TEST(MoneyBox, TakesOneAmountWithTwoDecimalsAtMost)
         if (v) {
             EXPECT_EQ(v->toString(4), QString::fromLatin1(c.amount));
         }
+    }
+}
+
+// Left by Enter, a box shows an amount with its two decimals; what is no
+// amount stays as typed for the check that refuses it.
+TEST(MoneyBox, ShowsWhatWasTypedWithTwoDecimalsWhenLeft)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"50", "50.00"}, {"12.5", "12.50"}, {" 7 ", "7.00"}, {"0.05", "0.05"}, {"abc", "abc"}, {"-5", "-5"}, {"", ""},
+    };
+    QLineEdit box;
+    money::MakeBox(&box);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box.clear();
+        testsupport::typeInto(&box, QString::fromUtf8(c.typed));
+        testsupport::pressEnter(&box);
+        EXPECT_EQ(box.text(), QString::fromUtf8(c.shown));
     }
 }
 

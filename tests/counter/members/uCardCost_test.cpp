@@ -228,7 +228,7 @@ TEST_P(CardCostTest, WindowWithRealDialogs)
     QStringList texts;
     testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
     form.btnCost->click();
-    EXPECT_EQ(texts, QStringList({"是否扣款", "扣款成功"}));
+    EXPECT_EQ(texts, QStringList({"是否扣款\n卡号：M1  扣款金额：20.00元", "扣款成功"}));
     EXPECT_EQ(form.edtCardFree->text(), "10.00") << "the card is shown again";
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/ModalRobot.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -188,6 +189,47 @@ TEST_P(CardDialogs, ChangedMemberUpdatesEveryCardRowButNotTheChip)
     TfrmCst_CustomerEdit unknown;
     EXPECT_FALSE(unknown.EditCustomer("K999"));
     EXPECT_EQ(unknown.EditMode, 0);
+}
+
+// By keys with the real dialogs: a member changed (an address emptied) is
+// dropped by Esc or 取消 only after "放弃修改?", whose Enter keeps the
+// change; a member left as it was closes without a question.
+TEST_P(CardDialogs, AChangedMemberIsDroppedOnlyAfterAQuestion)
+{
+    using testsupport::keyAtFocus;
+    ui::installDialogs(nullptr);
+    addCustomer("K001", "张三", "010", "", "东街1号");
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+
+    TfrmCst_CustomerEdit edit;
+    ASSERT_TRUE(edit.EditCustomer("K001"));
+    testsupport::showActive(edit);
+    edit.edtAddress->setFocus();
+    edit.edtAddress->selectAll();
+    keyAtFocus(Qt::Key_Backspace);
+    keyAtFocus(Qt::Key_Escape);
+    EXPECT_EQ(robot.seen, QStringList{"放弃修改?"});
+    EXPECT_TRUE(edit.isVisible()) << "Enter keeps the change";
+
+    robot.act = [](QWidget* w) { return testsupport::answerYes(w); };
+    testsupport::showActive(edit);
+    edit.btnCancel->setFocus();
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({"放弃修改?", "放弃修改?"}));
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(one("select sAddress from tCst_Customer"), "东街1号");
+
+    robot.seen.clear();
+    TfrmCst_CustomerEdit again;
+    ASSERT_TRUE(again.EditCustomer("K001"));
+    testsupport::showActive(again);
+    again.cbSex->setFocus();
+    keyAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(robot.seen.isEmpty());
+    EXPECT_FALSE(again.isVisible());
+    ui::installDialogs(&dialogs);
 }
 
 TEST_P(CardDialogs, UpdateCardRewritesTheChipWithTheMember)

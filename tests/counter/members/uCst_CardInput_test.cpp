@@ -127,6 +127,36 @@ TEST_P(CardTopUp, AFailedReadAfterTheTopUpSaysTheTopUpIsSaved)
     EXPECT_EQ(one("select cInputCash from tCst_Card"), "130");
 }
 
+// The validity shown is the card's own: its end date, or "无限期" for a card
+// without one. F2 from the amounts tops up, and the payment it asks for is
+// captioned for a top-up.
+TEST_P(CardTopUp, ShowsTheCardsOwnValidityAndF2TopsUp)
+{
+    auto f = readForm();
+    EXPECT_TRUE(f->rb2->isChecked());
+    EXPECT_TRUE(f->dtpActive->isEnabled());
+    EXPECT_EQ(f->dtpActive->date(), QDate(2026, 6, 1));
+    db().exec("update tCst_Card set dtValidity=NULL where sCardNo='C1'");
+    device.card->dtValidity = QDateTime();
+    f->suiButton3->click();
+    EXPECT_EQ(f->edtActive->text(), QStringLiteral("无限期"));
+    EXPECT_TRUE(f->rb1->isChecked());
+    EXPECT_FALSE(f->dtpActive->isEnabled());
+
+    testsupport::showActive(*f);
+    f->edtInputCash->setFocus();
+    QString caption;
+    dialogs.modalHandlers.push_back([&caption](QDialog& d) {
+        caption = d.windowTitle();
+        return payWith("", "")(d);
+    });
+    testsupport::shortcutAtFocus(Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("充值成功"))) << dialogs.joined();
+    EXPECT_EQ(caption, QStringLiteral("卡充值"));
+    EXPECT_FALSE(db::Connection::readDateTime(db().scalar("select dtValidity from tCst_Card")).isValid())
+        << "a card without an end keeps none";
+}
+
 // The number box is where the clerk starts: Enter reads the card, which
 // shows its points too; typing over the number forgets the card shown, so a
 // top-up never goes to a card other than the one on the screen.

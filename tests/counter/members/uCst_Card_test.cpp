@@ -89,11 +89,17 @@ TEST_P(CardIssue, IssueWritesMemberCardJournalDrawerAndChip)
     EXPECT_EQ(f->edtCost->text(), "10.00");
     EXPECT_EQ(f->edtInputCash->text(), "100.00");
     EXPECT_EQ(f->dtpActive->date(), QDate(2027, 5, 10)) << "one year: the type's unit";
-    dialogs.modalHandlers.push_back(payWith("60", "40"));
+    QString payCaption;
+    dialogs.modalHandlers.push_back([&payCaption](QDialog& d) {
+        payCaption = d.windowTitle();
+        return payWith("60", "40")(d);
+    });
     f->btnNewCard->click();
     ASSERT_TRUE(dialogs.shown(QStringLiteral("发卡成功"))) << dialogs.texts().back().toStdString();
     EXPECT_EQ(dialogs.messages.front().caption, "询问");
-    EXPECT_EQ(dialogs.messages.front().text, "是否发卡");
+    EXPECT_EQ(dialogs.messages.front().text,
+              "是否发卡\n卡号：G0001  工本费：10.00元  底金：100.00元  赠送金额：20.00元");
+    EXPECT_EQ(payCaption, "发卡") << "the payment is captioned for an issue";
 
     EXPECT_EQ(one("select sNo,sName,nSex,sTel1,sAddress,sTel2,nUpLoad,nSmsMk from tCst_Customer"),
               "0001260510001|王五|1|13900000009|中山路||0|0");
@@ -387,7 +393,8 @@ TEST_P(CardIssueWindow, IssueFromTheMainWindow)
     robot.start();
     action->trigger();
     EXPECT_EQ(robot.seen.value(0), "TfrmCst_Card");
-    EXPECT_TRUE(robot.seen.contains("是否发卡"));
+    EXPECT_TRUE(robot.seen.contains("是否发卡\n卡号：G42  工本费：10.00元  底金：100.00元  赠送金额：20.00元"))
+        << robot.seen.join(u'|').toStdString();
     EXPECT_TRUE(robot.seen.contains("TfrmPayInfo"));
     EXPECT_TRUE(robot.seen.contains("发卡成功"));
     EXPECT_EQ(one("select sCardNo,cCash,cCredit from tCst_CardExchange"), "G42|70|30");

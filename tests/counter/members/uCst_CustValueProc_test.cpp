@@ -178,7 +178,7 @@ TEST_P(PointsTest, WindowWithRealDialogs)
     QStringList texts;
     testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
     form.btnOk->click();
-    EXPECT_EQ(texts, QStringList({"是否兑换积分", "积分馈赠成功"}));
+    EXPECT_EQ(texts, QStringList({"是否兑换积分\n卡号：M1  消费积分：2  馈赠现金：5.00元", "积分馈赠成功"}));
     EXPECT_EQ(form.lbCstValue->text(), "10");
 }
 

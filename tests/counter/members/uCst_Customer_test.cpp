@@ -440,7 +440,7 @@ TEST_P(ArchiveTest, WindowWithRealDialogs)
     QStringList texts;
     testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
     form.btnHang->click();
-    EXPECT_EQ(texts, QStringList({"是否挂失该卡", "挂失成功"}));
+    EXPECT_EQ(texts, QStringList({"是否挂失该卡\n卡号：C4", "挂失成功"})) << "the question names the card";
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
 }
 

@@ -5,6 +5,7 @@
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/PdfText.h"
 
 #include "platform/drawer/CaptureDrawer.h"
@@ -16,6 +17,7 @@
 #include "counter/tables/RowLocks.h"
 #include "tests/support/Money.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -273,22 +275,43 @@ TEST_P(ReNewCardTest, AFailedChipWriteRollsBack)
     EXPECT_EQ(state(tables), before);
 }
 
-TEST_P(ReNewCardTest, WindowWithRealDialogs)
+// By keys with the real dialogs: the form opens in the new number, Enter
+// takes the clerk to the fee and Enter there asks; Enter on the question
+// keeps everything, and only Yes re-issues.
+TEST_P(ReNewCardTest, WindowByKeysWithRealDialogs)
 {
     useRealDialogs();
     TfrmCst_ReNewCard form(nullptr, 3003, QStringLiteral("补卡"));
     form.OldCardNo = QStringLiteral("OLD1");
-    form.show();
+    testsupport::showActive(form);
     EXPECT_EQ(form.edtCardType->text(), "金卡");
     EXPECT_EQ(form.edtCardAmt->text(), "50.00");
     EXPECT_EQ(form.edtCardFree->text(), "20.00");
     EXPECT_EQ(form.edtActive->text(), "无限期");
     EXPECT_EQ(form.edtCost->text(), "10.00");
-    form.edtNewCard->setText(QStringLiteral("NEW1"));
-    QStringList texts;
-    testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
-    form.btnHanged->click();
-    EXPECT_EQ(texts, QStringList({"是否补卡", "补卡成功"}));
+    ASSERT_EQ(QApplication::focusWidget(), form.edtNewCard);
+    testsupport::typeAtFocus(QStringLiteral("NEW1"));
+    testsupport::keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.edtCost);
+    testsupport::typeAtFocus(QStringLiteral("5"));
+    EXPECT_EQ(form.edtCost->text(), "5") << "typing replaces the fee";
+
+    const QStringList before = state({"tCst_Card order by sCardNo", "tSal_MoneyBox"});
+    testsupport::Robot robot;
+    robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
+    robot.start();
+    testsupport::keyAtFocus(Qt::Key_Return);
+    const QString question = QStringLiteral("是否补卡\n卡号：OLD1  新卡号：NEW1  工本费：5.00元");
+    EXPECT_EQ(robot.seen, QStringList{question});
+    EXPECT_EQ(state({"tCst_Card order by sCardNo", "tSal_MoneyBox"}), before)
+        << "Enter on the question re-issues nothing";
+
+    robot.seen.clear();
+    robot.act = [](QWidget* w) { return testsupport::answerYes(w); };
+    testsupport::showActive(form);
+    form.edtCost->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({question, "补卡成功"}));
     EXPECT_EQ(one("select cInputCash,cFreeCost from tCst_Card where sCardNo='NEW1'"), "50|20");
 }
 

@@ -240,9 +240,20 @@ TEST_P(ReturnCardTest, ACardIsReturnedByKeysAlone)
     testsupport::typeAtFocus(QStringLiteral("65.5"));
     EXPECT_EQ(form.edtCost->text(), "65.5");
 
+    // Enter asks; Enter again is No: a stray Enter pays nothing out.
     testsupport::Robot robot;
     robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
     robot.start();
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(robot.seen, QStringList({"是否退卡，退回金额65.50元"}));
+    EXPECT_EQ(drawerCash(), "0");
+    EXPECT_EQ(rows("select sCardNo from tCst_Card"), QStringList({"M1"}));
+
+    // Yes is a key of its own.
+    robot.seen.clear();
+    robot.act = testsupport::answerYesByKey;
+    testsupport::showActive(form);
+    ASSERT_EQ(QApplication::focusWidget(), form.edtCost);
     keyAtFocus(Qt::Key_Return);
     EXPECT_EQ(robot.seen, QStringList({"是否退卡，退回金额65.50元", "退卡成功"}));
     EXPECT_EQ(drawerCash(), "-65.5");

@@ -431,7 +431,8 @@ TEST_P(MCImportTest, TheWindowReadsAndImportsWithRealDialogs)
 }
 
 // The clerk's way: the operator chosen with the arrows, Tab to 预读卡, Enter
-// reads, Enter imports, and Enter answers each box.
+// reads, Enter imports; Enter answers each box but the balances the import
+// changes, which Yes's own key confirms.
 TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
 {
     using testsupport::keyAtFocus;
@@ -448,12 +449,22 @@ TEST_P(MCImportTest, TheCardIsImportedByKeysAlone)
     ASSERT_EQ(form.lvData->topLevelItemCount(), 4);
     ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
 
+    // Enter on the balances the import would change keeps them.
     testsupport::Robot robot;
     robot.act = [](QWidget* w) { return testsupport::answerByKey(w, Qt::Key_Return); };
     robot.start();
     keyAtFocus(Qt::Key_Return);
-    ASSERT_EQ(robot.seen.size(), 2);
+    ASSERT_EQ(robot.seen.size(), 1);
     EXPECT_TRUE(robot.seen[0].contains(QStringLiteral("C0001  本金 100.00 → 150.50")));
+    EXPECT_EQ(rows(), 0);
+
+    // Yes by its own key imports.
+    robot.seen.clear();
+    robot.act = testsupport::answerYesByKey;
+    testsupport::showActive(form);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnImport);
+    keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(robot.seen.size(), 2);
     EXPECT_EQ(robot.seen[1], QStringLiteral("导入成功，共导入4条记录"));
     EXPECT_EQ(rows(), 4);
     EXPECT_EQ(db::Connection::readText(db().scalar(QStringLiteral("select min(sEmployee) from tCst_CardExchange"))),

@@ -813,9 +813,13 @@ TEST_P(RecClothesGui, ATwoGarmentOrderIsTakenByKeysAlone)
     w.grdRecDetl->setCurrentIndex(w.dxmRecDetl->index(0, TfrmRecClothes::colSeqNo));
     for (int i = 0; i < TfrmRecClothes::colPrice; ++i)
         key(Qt::Key_Right);
-    whenModal([](QWidget* d) {
+    // The dialog opens on the line's price, selected: typing replaces it.
+    const QString linePrice = line(0).cServicePrice.toString(2);
+    whenModal([linePrice](QWidget* d) {
         auto* price = dynamic_cast<TfrmSal_PriceSet*>(d);
         ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->edtPrice->text(), linePrice);
+        EXPECT_EQ(price->edtPrice->selectedText(), linePrice);
         price->edtPrice->setText("25");
         price->btnOKClick();
     });

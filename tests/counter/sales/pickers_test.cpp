@@ -14,6 +14,7 @@
 #include "platform/camera/GeneratedCamera.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QBuffer>
@@ -300,9 +301,13 @@ TEST_P(FlawPicker, AreasOfTheKindAndFlawsBuildTheText)
     f.btnBack[1]->click();
     f.lvFlawsClick(f.lvFlaws->item(1));
     EXPECT_EQ(f.edtFlaw->text(), QStringLiteral("左袖 破洞;油渍;后背 油渍;"));
-    f.btnOKClick();
-    EXPECT_EQ(f.sResult, QStringLiteral("左袖 破洞;油渍;后背 油渍;"));
+    // What the clerk types after it joins it, and Enter takes the whole.
+    f.edtFlaw->end(false);
+    testsupport::typeInto(f.edtFlaw, QStringLiteral("褪色"));
+    testsupport::pressEnter(f.edtFlaw);
+    EXPECT_EQ(f.sResult, QStringLiteral("左袖 破洞;油渍;后背 油渍;褪色"));
     EXPECT_EQ(f.nOKFlag, 1);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
 TEST_P(FlawPicker, KindWithoutRowKeepsNumberedAreasAndCancelReturnsNothing)

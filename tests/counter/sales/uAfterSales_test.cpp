@@ -461,7 +461,8 @@ TEST_P(AfterSales, RefundOfOneGarmentTakesTheCashFromTheDrawer)
 }
 
 // The refund by keys: it opens on its cash field, whose preset "0.00" the
-// typed amount replaces (it gave "0.0010"); Tab then follows the layout and
+// typed amount replaces (it gave "0.0010") and which shows it in two
+// decimals once left; Tab then follows the layout and
 // passes the garment list and the reason as one stop each, Space ticking the
 // garment in hand.
 TEST_P(AfterSales, RefundIsFilledInByKeys)
@@ -489,6 +490,8 @@ TEST_P(AfterSales, RefundIsFilledInByKeys)
     for (QWidget* next : tabOrder) {
         key(Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+        if (next == form.edtTicket)
+            EXPECT_EQ(form.edtRefundAmt->text(), QStringLiteral("10.00")) << "left, the amount shows two decimals";
         if (next == form.lvClothes) {
             key(Qt::Key_Down);
             key(Qt::Key_Space);
@@ -624,7 +627,7 @@ TEST_P(AfterSales, ARefundByKeysGivesTheKeyboardBackWhenItCloses)
         }
         if (const auto* box = qobject_cast<QMessageBox*>(w))
             boxes << box->text();
-        return testsupport::answerByKey(w, Qt::Key_Return);
+        return testsupport::answerYesByKey(w); // Enter on the payout is No
     };
     robot.start();
     EXPECT_EQ(ui::execModal(form), int(QDialog::Accepted));

@@ -404,6 +404,34 @@ TEST_P(PayWindow, AnAmountFieldReachedByAKeyIsReplacedByTyping)
     EXPECT_EQ(cashTyped, "30");
 }
 
+// From the cash the clerk types in, one key each reaches the customer's name
+// (F11) and the unpaid save (F10); cash handed over stands in two decimals.
+TEST_P(PayWindow, KeysReachTheNameAndTheUnpaidSaveFromTheCash)
+{
+    TfrmRecClothes rec(nullptr, 2001, QStringLiteral("收衣"));
+    rec.show();
+    ASSERT_TRUE(rec.AddGarment(QStringLiteral("0101")));
+    QString cashShown;
+    bool nameReached = false;
+    Robot robot;
+    actOnTillOnce(robot, [&](TfrmSal_Pay* pay) {
+        typeInto(pay->edtCash, QStringLiteral("5"));
+        pressEnter(pay->edtCash);
+        cashShown = pay->edtCash->text();
+        pressKey(*pay, Qt::Key_F11);
+        nameReached = QApplication::focusWidget() == pay->edtName;
+        typeInto(pay->edtName, QStringLiteral("赵六"));
+        pressKey(*pay, Qt::Key_F10); // "该客户还未付款，是否继续?": yes
+    });
+    robot.start();
+    rec.btnPay->click();
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "该客户还未付款，是否继续?"}));
+    EXPECT_EQ(cashShown, QStringLiteral("5.00"));
+    EXPECT_TRUE(nameReached);
+    EXPECT_EQ(db::Connection::readInt(db().scalar("select nPayFlag from tSal_RecMast")), 0);
+    EXPECT_EQ(db::Connection::readText(db().scalar("select sCstName from tSal_RecMast")), QStringLiteral("赵六"));
+}
+
 // A card read suggests the card's part with its text selected: the clerk types
 // his split over it. Tab and Shift+Tab only move, and leaving the card field
 // reads no card; Enter walks on to cash, which settles. The card is one
@@ -435,7 +463,7 @@ TEST_P(PayWindow, AfterACardReadTheClerkTypesTheSplitByKeys)
                 testsupport::typeAtFocus(QStringLiteral("5"));
                 testsupport::keyAtFocus(Qt::Key_Return); // on to cash
                 testsupport::typeAtFocus(QStringLiteral("10"));
-                testsupport::keyAtFocus(Qt::Key_Return); // paid: "是否结账"
+                testsupport::keyAtFocus(Qt::Key_Return); // paid: "是否结账", with the card's part
             });
             return true;
         }
@@ -448,12 +476,13 @@ TEST_P(PayWindow, AfterACardReadTheClerkTypesTheSplitByKeys)
             });
             return true;
         }
-        return testsupport::answerByKey(w, Qt::Key_Return);
+        // Money off the card is settled by Yes's own key, never by Enter.
+        return testsupport::answerYesByKey(w);
     };
     robot.start();
     rec.btnPay->click();
 
-    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmReadCardNo", "是否结账"}));
+    EXPECT_EQ(robot.seen, QStringList({"TfrmSal_Pay", "TfrmReadCardNo", "是否结账\n卡支付：5.00元"}));
     EXPECT_TRUE(backInCash) << "Tab and Shift+Tab move through the amounts";
     EXPECT_EQ(suggested, QStringLiteral("15.00"));
     EXPECT_EQ(selected, suggested) << "typing replaces the suggestion";

@@ -11,14 +11,15 @@
 
 namespace {
 
-// Presses one key on the first question box that comes up.
-bool askPressing(int key, bool defaultNo)
+// Presses one key on the first question box that comes up; true when it
+// gave the answer that goes on (Yes, OK).
+bool askPressing(int key, ui::Buttons buttons)
 {
     testsupport::Robot robot;
     robot.act = [key](QWidget* w) { return testsupport::answerByKey(w, key); };
     robot.start();
-    const QString text = QStringLiteral("放弃当前收衣单?");
-    return defaultNo ? ui::askDefaultNo(text) : ui::ask(text);
+    const ui::Answer a = ui::messageBox(QStringLiteral("询问"), QStringLiteral("放弃当前收衣单?"), buttons);
+    return a == ui::Answer::Yes || a == ui::Answer::Ok;
 }
 
 TEST(Questions, EnterAndEscGiveTheAnswerOfTheirKind)
@@ -26,16 +27,19 @@ TEST(Questions, EnterAndEscGiveTheAnswerOfTheirKind)
     const struct {
         const char* name;
         int key;
-        bool defaultNo;
+        ui::Buttons buttons;
         bool yes;
     } cases[] = {
-        {"Enter on a plain question", Qt::Key_Return, false, true},
-        {"Enter on a question that drops work", Qt::Key_Return, true, false},
-        {"Esc on a question that drops work", Qt::Key_Escape, true, false},
+        {"Enter on a plain question", Qt::Key_Return, ui::Buttons::YesNo, true},
+        {"Enter on a question that drops work", Qt::Key_Return, ui::Buttons::YesNoDefaultNo, false},
+        {"Esc on a question that drops work", Qt::Key_Escape, ui::Buttons::YesNoDefaultNo, false},
+        {"Enter on a plain OK or cancel", Qt::Key_Return, ui::Buttons::OkCancel, true},
+        {"Enter on an OK that deletes", Qt::Key_Return, ui::Buttons::OkCancelDefaultCancel, false},
+        {"Esc on an OK that deletes", Qt::Key_Escape, ui::Buttons::OkCancelDefaultCancel, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(askPressing(c.key, c.defaultNo), c.yes);
+        EXPECT_EQ(askPressing(c.key, c.buttons), c.yes);
     }
 }
 
