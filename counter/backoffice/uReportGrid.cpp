@@ -10,6 +10,7 @@
 #include "platform/reports/Report.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -220,6 +221,9 @@ TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* p
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
+    // Tab leaves the list (for "停止" while it fills); a form whose rows
+    // open something makes Enter do it (ui::ChooseByKeys again).
+    ui::ShowByKeys(grid);
     layout->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout;
     footer = new QLabel(this);
