@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHash>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QSemaphore>
 #include <QThread>
@@ -300,6 +301,9 @@ void TReportGrid::read(bool fromStart)
     btnStop->show();
     btnStop->setEnabled(true);
     whole_ = false;
+    stopped_ = false;
+    // Esc in the window stops the filling before it closes anything.
+    window()->installEventFilter(this);
 
     fill_ = std::make_unique<TReportFill>();
     const std::shared_ptr<std::atomic<bool>> stopped = fill_->stop;
@@ -423,6 +427,7 @@ void TReportGrid::addPage(TReportTable page)
 
 void TReportGrid::endFill(const QString& error)
 {
+    window()->removeEventFilter(this);
     progress->hide();
     btnStop->hide();
     footer->setText(footerText()); // every page in, or the rows read so far
@@ -443,9 +448,32 @@ void TReportGrid::endFill(const QString& error)
 
 void TReportGrid::stop()
 {
-    if (fill_)
+    if (fill_) {
         fill_->stop->store(true);
+        stopped_ = true;
+    }
     btnStop->setEnabled(false);
+}
+
+namespace {
+
+bool isEsc(const QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    return k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
+bool TReportGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == window() && isEsc(e) && filling()) {
+        stop();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool TReportGrid::filling() const { return fill_ && fill_->reader; }
@@ -453,12 +481,13 @@ bool TReportGrid::filling() const { return fill_ && fill_->reader; }
 namespace {
 
 // While a list is read to its end (for export or print) its window waits,
-// painting; of the clerk's input in that window only the list's "停止" is
-// taken, so the wait can be ended and nothing else acts on a list half read.
-// Other windows (a message box of the reading) take their input as ever.
+// painting; of the clerk's input in that window only the list's "停止" (and
+// Esc, which presses it) is taken, so the wait can be ended and nothing else
+// acts on a list half read. Other windows (a message box of the reading) take
+// their input as ever.
 class OnlyStopTakesInput final : public QObject {
 public:
-    explicit OnlyStopTakesInput(QWidget* stop) : stop_(stop) { qApp->installEventFilter(this); }
+    explicit OnlyStopTakesInput(QPushButton* stop) : stop_(stop) { qApp->installEventFilter(this); }
     ~OnlyStopTakesInput() override { qApp->removeEventFilter(this); }
     OnlyStopTakesInput(const OnlyStopTakesInput&) = delete;
     OnlyStopTakesInput& operator=(const OnlyStopTakesInput&) = delete;
@@ -481,11 +510,15 @@ public:
         if (!o->isWidgetType())
             return false; // the widget it goes to is asked next
         auto* w = static_cast<QWidget*>(o);
-        return w->window() == stop_->window() && w != stop_ && !stop_->isAncestorOf(w);
+        if (w->window() != stop_->window())
+            return false;
+        if (isEsc(e) && stop_->isEnabled())
+            stop_->click();
+        return w != stop_ && !stop_->isAncestorOf(w);
     }
 
 private:
-    QWidget* stop_;
+    QPushButton* stop_;
 };
 
 } // namespace
@@ -541,6 +574,8 @@ QString TReportGrid::footerText() const
     // Sums of a list not read whole are no totals.
     const bool partial = query_ && !whole_;
     QString t = partial ? QStringLiteral("已读 %1 行合计：").arg(model_->table.rowCount()) : footerLabel_;
+    if (partial && stopped_)
+        t.prepend(QStringLiteral("已停止，"));
     const QString sums = sumsOf(sums_, true);
     if (!sums.isEmpty())
         t += QStringLiteral("  ") + sums;
@@ -565,8 +600,14 @@ namespace {
 // so the list stays as it is until the worker has ended.
 void exportWholeList(TReportGrid& grid, TExportLayout layout, const QString& title, const QString& defaultName)
 {
-    if (!grid.isOpen() || !grid.readWhole())
+    if (!grid.isOpen())
         return;
+    if (!grid.readWhole()) {
+        // A reading that failed has said why; one stopped again exports nothing.
+        if (grid.isOpen())
+            TellExportStopped(grid.window());
+        return;
+    }
     QWidget* owner = grid.window();
     const QString file = AskExportFile(layout, owner, defaultName);
     if (file.isEmpty())
