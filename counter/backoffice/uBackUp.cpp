@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -74,10 +73,7 @@ public:
     }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier)
+        if (!ui::IsEscPress(e))
             return false;
         if (stop_->isEnabled())
             stop_->click();

@@ -26,7 +26,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHash>
-#include <QKeyEvent>
 #include <QProgressBar>
 #include <QSemaphore>
 #include <QThread>
@@ -455,21 +454,9 @@ void TReportGrid::stop()
     btnStop->setEnabled(false);
 }
 
-namespace {
-
-bool isEsc(const QEvent* e)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    const auto* k = static_cast<const QKeyEvent*>(e);
-    return k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
-}
-
-} // namespace
-
 bool TReportGrid::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == window() && isEsc(e) && filling()) {
+    if (watched == window() && ui::IsEscPress(e) && filling()) {
         stop();
         return true;
     }
@@ -512,7 +499,7 @@ public:
         auto* w = static_cast<QWidget*>(o);
         if (w->window() != stop_->window())
             return false;
-        if (isEsc(e) && stop_->isEnabled())
+        if (ui::IsEscPress(e) && stop_->isEnabled())
             stop_->click();
         return w != stop_ && !stop_->isAncestorOf(w);
     }

@@ -164,6 +164,14 @@ ListKeys* ListKeysOf(const QAbstractItemView* view)
     return view ? view->findChild<ListKeys*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+bool IsEscPress(const QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    return k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
+}
+
 void GiveKeyboard(QWidget* window, QWidget* focus)
 {
     if (!window || !window->isVisible())

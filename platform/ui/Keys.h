@@ -73,6 +73,9 @@ ListKeys* EditByKeys(QAbstractItemView* view);
 // The keys a view was made with, or nullptr for a view made without them.
 ListKeys* ListKeysOf(const QAbstractItemView* view);
 
+// Whether e is a press of Esc alone (a stop key of long work).
+bool IsEscPress(const QEvent* e);
+
 // Gives window the keyboard: raised, activated (also where no window manager
 // hands the focus on) and its focus on the widget that last had it, or on
 // focus when given.
