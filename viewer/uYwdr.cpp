@@ -119,6 +119,10 @@ void Tywdr::buildWidgets()
         Image1[n]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         Image1[n]->setScaledContents(true); // the picture stretches to its box
         Image1[n]->setAlignment(Qt::AlignCenter);
+        // A box holding a photo is a Tab stop (after the garments): Enter or
+        // Space opens it, as a click does.
+        Image1[n]->setFocusPolicy(Qt::NoFocus);
+        Image1[n]->setStyleSheet(QStringLiteral("QLabel:focus { border: 3px solid palette(highlight); }"));
         Image1[n]->installEventFilter(this);
         grid->addWidget(Image1[n], n / 2, n % 2);
     }
@@ -158,7 +162,11 @@ void Tywdr::CenterForm()
 
 bool Tywdr::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool opens = event->type() == QEvent::MouseButtonRelease ||
+                       (key && key->modifiers() == Qt::NoModifier &&
+                        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space));
+    if (opens) {
         for (int n = 0; n < 4; ++n)
             if (watched == Image1[n]) {
                 ImageClick(n);
@@ -231,13 +239,14 @@ void Tywdr::offerList(QListWidget* list)
 
 void Tywdr::Command2Click()
 {
+    // An empty box searches nothing: the lists found before stay.
+    if (Tdh->text().isEmpty()) {
+        ui::showMessage(QStringLiteral("交易单号不能为空。"), this);
+        return;
+    }
     List1->clear();
     List2->clear();
     ticket_.clear();
-    if (Tdh->text().isEmpty()) {
-        ui::showMessage(QStringLiteral("交易单号不能为空。。"), this);
-        return;
-    }
     if (ListTags(Tdh->text()) && List2->count() == 0)
         ui::showMessage(QStringLiteral("没有找到该洗衣单的衣物"), this);
 }
@@ -280,6 +289,7 @@ void Tywdr::ClearPhotos()
         if (QFile::exists(PhotoFile(n)))
             QFile::remove(PhotoFile(n));
         Image1[n]->clear();
+        Image1[n]->setFocusPolicy(Qt::NoFocus);
     }
 }
 
@@ -323,6 +333,7 @@ void Tywdr::saveimg(int box)
         return;
     QPixmap picture(PhotoFile(box));
     Image1[box]->setPixmap(picture);
+    Image1[box]->setFocusPolicy(Qt::StrongFocus);
 }
 
 void Tywdr::ImageClick(int box)

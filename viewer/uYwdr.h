@@ -1,7 +1,8 @@
 #pragma once
 // The viewer's one window: find a customer's tickets, pick a garment by its
 // tag, see its name, its defects and up to four photos; a click on a photo
-// hands it to the desktop's picture viewer.
+// (or Enter on it, a Tab stop after the garments) hands it to the desktop's
+// picture viewer.
 
 #include <QString>
 #include <QTemporaryDir>

@@ -8,6 +8,7 @@
 #include "counter/core/uRights.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -62,6 +63,27 @@ PathFormParts buildPathForm(QDialog* form, const QString& caption, const char* b
     return p;
 }
 
+// Esc in the progress window presses its "停止": the window stays until the
+// work has ended.
+class EscPressesStop final : public QObject {
+public:
+    EscPressesStop(QWidget* window, QPushButton* stop) : QObject(window), stop_(stop)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (!ui::IsEscPress(e))
+            return false;
+        if (stop_->isEnabled())
+            stop_->click();
+        return true;
+    }
+
+private:
+    QPushButton* stop_;
+};
+
 } // namespace
 
 void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work,
@@ -81,11 +103,7 @@ void RunWithProgress(QWidget* parent, const QString& text, const std::function<v
             progress->stopped = true;
             stop->setEnabled(false);
         });
-        // Escape stops too, and the window stays until the work has ended.
-        QObject::connect(&form, &QDialog::rejected, [&form, stop] {
-            stop->click();
-            form.show();
-        });
+        new EscPressesStop(&form, stop);
     }
     QTimer tick;
     if (progress)
@@ -100,6 +118,9 @@ void RunWithProgress(QWidget* parent, const QString& text, const std::function<v
     QThread* worker = QThread::create(work);
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     form.show();
+    // The keyboard goes to the progress window (its "停止" where it has one),
+    // so Esc and Space reach it at once.
+    ui::GiveKeyboard(&form, stop);
     worker->start();
     tick.start(100);
     // Only the stop button takes input; the rest of the program waits.

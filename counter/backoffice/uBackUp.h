@@ -22,8 +22,8 @@ struct TWorkProgress {
 // Runs work away from the window's thread while a progress window shows;
 // the window keeps painting. work must not touch widgets or the shop
 // connection. With progress the bar shows its steps; with mayStop the window
-// has a "停止" button that sets progress->stopped (the work decides when to
-// end).
+// has a "停止" button, with the keyboard on it, that sets progress->stopped
+// (the work decides when to end); Esc presses it too.
 void RunWithProgress(QWidget* parent, const QString& text, const std::function<void()>& work,
                      TWorkProgress* progress = nullptr, bool mayStop = false);
 

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -55,10 +56,15 @@ TfrmBas_CardRate::TfrmBas_CardRate(QWidget* owner, int functionId, const QString
     bottom->addWidget(btnSave);
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
-    connect(tvCardType, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) {
+    const auto showType = [this](QTreeWidgetItem* n) {
         if (n && n->parent())
             ShowType(n->data(0, Qt::UserRole).toInt());
-    });
+    };
+    connect(tvCardType, &QTreeWidget::itemClicked, this, showType);
+    // Enter on a card type lists its rates, as a click does; Enter or Space
+    // on a rate ticks it for "更新".
+    ui::ChooseByKeys(tvCardType, [this, showType](const QModelIndex&) { showType(tvCardType->currentItem()); });
+    ui::TickByKeys(lvRate);
     connect(chkChoose, &QCheckBox::clicked, this, [this](bool on) {
         for (int r = 0; r < lvRate->rowCount(); ++r)
             lvRate->item(r, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);

@@ -186,6 +186,7 @@ TfrmBas_Clothes::TfrmBas_Clothes(QWidget* owner, int functionId, const QString& 
     grdPrice->verticalHeader()->hide();
     // The seven columns share the grid's width, so none is cut at the right.
     grdPrice->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui::EditByKeys(grdPrice);
     rightLayout->addWidget(grdPrice, 1);
 
     acFind->setText(QStringLiteral("刷新"));

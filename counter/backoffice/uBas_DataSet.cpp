@@ -3,6 +3,7 @@
 #include "counter/backoffice/uIconFile.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 const QString kUnits = QStringLiteral("计量单位");
@@ -90,6 +92,8 @@ TfrmBas_DataSet::TfrmBas_DataSet(QWidget* owner, int functionId, const QString& 
         if (!name.isEmpty())
             SelectList(name);
     });
+    // The arrows choose a code list; Enter goes on to its codes.
+    ui::ChooseByKeys(lvType, [this](const QModelIndex&) { Grid()->setFocus(Qt::TabFocusReason); });
     resize(640, 420);
 }
 

@@ -5,6 +5,7 @@
 #include "counter/tables/uSystBas_ServiceRate.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QTableView>
 
 TfrmBas_ServiceRate::TfrmBas_ServiceRate(QWidget* owner, int functionId, const QString& titleText)
     : TfrmBaseInfoBase(owner, functionId, titleText)
@@ -40,6 +42,7 @@ TfrmBas_ServiceRate::TfrmBas_ServiceRate(QWidget* owner, int functionId, const Q
     BindCombo(cbService, QStringLiteral("sServiceNo"));
     edtRate = BindEdit(new QLineEdit(this), QStringLiteral("fRate"));
     lstRoles = new QListWidget(this);
+    ui::TickByKeys(lstRoles);
     panel->addRow(QStringLiteral("折扣类别"), edtName);
     panel->addRow(QStringLiteral("服务"), cbService);
     panel->addRow(QStringLiteral("折扣%"), edtRate);
@@ -52,6 +55,8 @@ TfrmBas_ServiceRate::TfrmBas_ServiceRate(QWidget* owner, int functionId, const Q
         if (!QBaseInfo.Editing())
             SelectName(n);
     });
+    // The arrows choose a discount; Enter goes on to its rates.
+    ui::ChooseByKeys(lstNames, [this](const QModelIndex&) { Grid()->setFocus(Qt::TabFocusReason); });
     loadNames(QString());
     resize(760, 440);
 }

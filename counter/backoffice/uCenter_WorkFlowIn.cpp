@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,6 +212,7 @@ QTableWidget* grid(QWidget* owner, const QStringList& headers, const std::vector
     for (size_t i = 0; i < widths.size(); ++i)
         if (widths[i] > 0)
             g->setColumnWidth(int(i), widths[i]);
+    ui::ShowByKeys(g);
     return g;
 }
 
@@ -335,6 +337,8 @@ TfrmCenter_WorkFlowIn::TfrmCenter_WorkFlowIn(QWidget* owner, int functionId, con
     connect(btnInput, &QPushButton::clicked, this, &TfrmCenter_WorkFlowIn::btnInputClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grdClothes, &QTableWidget::cellClicked, this, [this](int row, int) { ShowGarmentOfRow(row); });
+    // Enter shows the garment in hand, as a click does.
+    ui::ChooseByKeys(grdClothes, [this](const QModelIndex& at) { ShowGarmentOfRow(at.row()); });
     connect(grdClothes, &QTableWidget::currentCellChanged, this, [this](int row, int) {
         if (row >= 0 && row < int(Entry.Garments.size()))
             showDoneSteps(Entry.Garments[size_t(row)].sSeqNo);

@@ -3,6 +3,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystCenter_WorkFlowSet.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -103,6 +104,7 @@ TfrmEmpWorkStat::TfrmEmpWorkStat(QWidget* owner, int functionId, const QString& 
     grdStat->setObjectName(QStringLiteral("grdStat"));
     grdStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdStat->verticalHeader()->hide();
+    ui::ShowByKeys(grdStat);
     outer->addWidget(grdStat, 1);
     auto* bottom = new QHBoxLayout;
     BitBtn15 = new QPushButton(QStringLiteral("导出"), this);

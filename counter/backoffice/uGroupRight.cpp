@@ -230,6 +230,9 @@ TfrmGroupRight::TfrmGroupRight(QWidget* owner, int functionId, const QString& ti
     });
     connect(grdGroups, &QTreeWidget::currentItemChanged, this, [this] { selectGroup(); });
     connect(grdModules, &QTreeWidget::currentItemChanged, this, [this] { selectModule(); });
+    // The arrows choose a group and a subsystem; Enter goes on to the next list.
+    ui::ChooseByKeys(grdGroups, [this](const QModelIndex&) { grdModules->setFocus(Qt::TabFocusReason); });
+    ui::ChooseByKeys(grdModules, [this](const QModelIndex&) { grdRights->setFocus(Qt::TabFocusReason); });
     // A right is ticked and unticked by Space or Enter on its cell, or a
     // double click; the grid is one Tab stop.
     const auto toggle = [this](const QModelIndex& cell) {

@@ -10,6 +10,7 @@
 #include "platform/reports/Report.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -220,6 +221,9 @@ TReportGrid::TReportGrid(TReportColumns columns, QString footerLabel, QWidget* p
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
+    // Tab leaves the list (for "停止" while it fills); a form whose rows
+    // open something makes Enter do it (ui::ChooseByKeys again).
+    ui::ShowByKeys(grid);
     layout->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout;
     footer = new QLabel(this);
@@ -296,6 +300,9 @@ void TReportGrid::read(bool fromStart)
     btnStop->show();
     btnStop->setEnabled(true);
     whole_ = false;
+    stopped_ = false;
+    // Esc in the window stops the filling before it closes anything.
+    window()->installEventFilter(this);
 
     fill_ = std::make_unique<TReportFill>();
     const std::shared_ptr<std::atomic<bool>> stopped = fill_->stop;
@@ -419,6 +426,7 @@ void TReportGrid::addPage(TReportTable page)
 
 void TReportGrid::endFill(const QString& error)
 {
+    window()->removeEventFilter(this);
     progress->hide();
     btnStop->hide();
     footer->setText(footerText()); // every page in, or the rows read so far
@@ -439,9 +447,20 @@ void TReportGrid::endFill(const QString& error)
 
 void TReportGrid::stop()
 {
-    if (fill_)
+    if (fill_) {
         fill_->stop->store(true);
+        stopped_ = true;
+    }
     btnStop->setEnabled(false);
+}
+
+bool TReportGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == window() && ui::IsEscPress(e) && filling()) {
+        stop();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool TReportGrid::filling() const { return fill_ && fill_->reader; }
@@ -449,12 +468,13 @@ bool TReportGrid::filling() const { return fill_ && fill_->reader; }
 namespace {
 
 // While a list is read to its end (for export or print) its window waits,
-// painting; of the clerk's input in that window only the list's "停止" is
-// taken, so the wait can be ended and nothing else acts on a list half read.
-// Other windows (a message box of the reading) take their input as ever.
+// painting; of the clerk's input in that window only the list's "停止" (and
+// Esc, which presses it) is taken, so the wait can be ended and nothing else
+// acts on a list half read. Other windows (a message box of the reading) take
+// their input as ever.
 class OnlyStopTakesInput final : public QObject {
 public:
-    explicit OnlyStopTakesInput(QWidget* stop) : stop_(stop) { qApp->installEventFilter(this); }
+    explicit OnlyStopTakesInput(QPushButton* stop) : stop_(stop) { qApp->installEventFilter(this); }
     ~OnlyStopTakesInput() override { qApp->removeEventFilter(this); }
     OnlyStopTakesInput(const OnlyStopTakesInput&) = delete;
     OnlyStopTakesInput& operator=(const OnlyStopTakesInput&) = delete;
@@ -477,11 +497,15 @@ public:
         if (!o->isWidgetType())
             return false; // the widget it goes to is asked next
         auto* w = static_cast<QWidget*>(o);
-        return w->window() == stop_->window() && w != stop_ && !stop_->isAncestorOf(w);
+        if (w->window() != stop_->window())
+            return false;
+        if (ui::IsEscPress(e) && stop_->isEnabled())
+            stop_->click();
+        return w != stop_ && !stop_->isAncestorOf(w);
     }
 
 private:
-    QWidget* stop_;
+    QPushButton* stop_;
 };
 
 } // namespace
@@ -537,6 +561,8 @@ QString TReportGrid::footerText() const
     // Sums of a list not read whole are no totals.
     const bool partial = query_ && !whole_;
     QString t = partial ? QStringLiteral("已读 %1 行合计：").arg(model_->table.rowCount()) : footerLabel_;
+    if (partial && stopped_)
+        t.prepend(QStringLiteral("已停止，"));
     const QString sums = sumsOf(sums_, true);
     if (!sums.isEmpty())
         t += QStringLiteral("  ") + sums;
@@ -561,8 +587,14 @@ namespace {
 // so the list stays as it is until the worker has ended.
 void exportWholeList(TReportGrid& grid, TExportLayout layout, const QString& title, const QString& defaultName)
 {
-    if (!grid.isOpen() || !grid.readWhole())
+    if (!grid.isOpen())
         return;
+    if (!grid.readWhole()) {
+        // A reading that failed has said why; one stopped again exports nothing.
+        if (grid.isOpen())
+            TellExportStopped(grid.window());
+        return;
+    }
     QWidget* owner = grid.window();
     const QString file = AskExportFile(layout, owner, defaultName);
     if (file.isEmpty())

@@ -53,7 +53,8 @@ public:
     // Empties the list and starts reading the query's pages on a connection
     // of its own with settings; a list still filling gives way.
     void start(TReportQuery query, const db::ConnectionSettings& settings);
-    // Stops the filling after the page being read; the rows shown stay.
+    // Stops the filling after the page being read; the rows shown stay. Esc
+    // in the list's window does it too while the list fills.
     void stop();
     bool filling() const;
     // Waits, the windows still painting, until every page is in (or the
@@ -77,7 +78,8 @@ public:
     void setApart(const QString& field, const QString& value, const QString& caption);
     // "总计：  衣物数量 3  交易金额 45.50"; a list not read to its end (still
     // filling, or stopped) says how many rows its sums hold instead:
-    // "已读 100 行合计：  ..."; rows set apart follow in brackets.
+    // "已读 100 行合计：  ...", after "已停止，" when the clerk stopped it;
+    // rows set apart follow in brackets.
     QString footerText() const;
 
     // Rows read at once for the first screen and per further page.
@@ -97,6 +99,9 @@ signals:
     void currentRowChanged(int row);
     // The filling ended: every page in, stopped, or failed (error not empty).
     void filled(const QString& error);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void addPage(TReportTable page);
@@ -129,6 +134,7 @@ private:
     std::shared_ptr<const db::ConnectionSettings> settings_;
     QVariantList lastKeys_;
     bool whole_ = false;
+    bool stopped_ = false; // the clerk stopped the filling
 };
 
 // Reads every page of the grid's list (those after a "停止" too), then exports

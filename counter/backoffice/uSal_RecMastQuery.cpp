@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,10 +281,13 @@ TfrmSal_RecMastQuery::TfrmSal_RecMastQuery(QWidget* owner, int functionId, const
     connect(btnExport, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::BitBtn15Click);
     connect(btnLabels, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::bbPrintClick);
     connect(btnWriteTag, &QPushButton::clicked, this, &TfrmSal_RecMastQuery::Button1Click);
-    connect(orders->grid, &QAbstractItemView::doubleClicked, this, &TfrmSal_RecMastQuery::DBGridEh1DblClick);
+    // Enter or a double click on an order opens pickup on it; Enter on a
+    // photo shows it large, as a click does.
+    ui::ChooseByKeys(orders->grid, [this](const QModelIndex&) { DBGridEh1DblClick(); });
     connect(orders, &TReportGrid::currentRowChanged, this, &TfrmSal_RecMastQuery::DBGridEh1CellClick);
     connect(lvPhoto, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { lvPhotoClick(lvPhoto->row(item)); });
+    ui::ChooseByKeys(lvPhoto, [this](const QModelIndex& at) { lvPhotoClick(at.row()); });
 }
 
 TDocSearch TfrmSal_RecMastQuery::Search() const

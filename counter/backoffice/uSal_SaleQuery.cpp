@@ -8,6 +8,7 @@
 #include "counter/tables/uSystSal_Record.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -77,6 +78,7 @@ TfrmSal_SaleQuery::TfrmSal_SaleQuery(QWidget* owner, int functionId, const QStri
     lvClose = new QListWidget(this);
     lvClose->setMinimumWidth(180);
     connect(lvClose, &QListWidget::currentRowChanged, this, &TfrmSal_SaleQuery::lvCloseSelectItem);
+    ui::ShowByKeys(lvClose); // the arrows show each record
     Memo1 = NewShiftTextBox(this);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(lvClose);

@@ -8,6 +8,7 @@
 #include "counter/tables/uSystBas_Store.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -139,6 +140,8 @@ TfrmSal_StoreQuery::TfrmSal_StoreQuery(QWidget* owner, int functionId, const QSt
     connect(btnQuery, &QPushButton::clicked, this, &TfrmSal_StoreQuery::sbQueryClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvStk, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { tvStkClick(item); });
+    // Enter on a place or hook lists its garments, as a click does.
+    ui::ChooseByKeys(tvStk, [this](const QModelIndex&) { tvStkClick(tvStk->currentItem()); });
 }
 
 TfrmSal_StoreQuery::~TfrmSal_StoreQuery() = default;

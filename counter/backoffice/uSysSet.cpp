@@ -12,6 +12,7 @@
 #include "platform/printers/Printers.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -194,6 +195,8 @@ TfrmBarcodeSet::TfrmBarcodeSet(QWidget* owner) : TfrmBase(owner)
         edtStart->setText(item->text(0));
         edtEnd->setText(item->text(1));
     });
+    // The arrows show a range in the boxes; Enter goes on to change it there.
+    ui::ChooseByKeys(lvBarcode, [this](const QModelIndex&) { FocusField(edtStart); });
 }
 
 void TfrmBarcodeSet::showEvent(QShowEvent* e)

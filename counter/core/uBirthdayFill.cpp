@@ -2,6 +2,7 @@
 
 #include "counter/core/uBase.h"
 #include "counter/core/uMainQueries.h"
+#include "platform/ui/Keys.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -18,6 +19,7 @@ QTableView* NewReminderListView(QStandardItemModel* model, QWidget* parent)
     v->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     v->horizontalHeader()->setStretchLastSection(true);
     v->verticalHeader()->setVisible(false);
+    ui::ShowByKeys(v);
     return v;
 }
 

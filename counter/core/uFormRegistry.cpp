@@ -27,6 +27,14 @@ const Opener* Find(const QString& action)
 
 void Unregister(const QString& action) { registry().erase(action); }
 
+QStringList Actions()
+{
+    QStringList names;
+    for (const auto& [action, opener] : registry())
+        names << action;
+    return names;
+}
+
 void RegisterDocOpener(const QString& action, DocOpener opener) { docOpeners()[action] = std::move(opener); }
 
 const DocOpener* FindDocOpener(const QString& action)

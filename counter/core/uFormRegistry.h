@@ -5,6 +5,7 @@
 // feature appears in the main window when it registers, with no change there.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -17,6 +18,8 @@ void Register(const QString& action, Opener opener);
 // The opener of an action, or nullptr when its feature is not there.
 const Opener* Find(const QString& action);
 void Unregister(const QString& action);
+// The actions that have an opener, in the order of their names.
+QStringList Actions();
 
 // Forms that open on one order found elsewhere (pickup from the document
 // query), by the name of their action. The caller checks the right.

@@ -4,6 +4,7 @@
 #include "counter/core/uMoneyBox.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QAbstractTableModel>
 #include <QAbstractSpinBox>
@@ -294,12 +295,25 @@ QTableView* TfrmInfoBase::AddGrid(const std::vector<TGridColumn>& columns)
                 if (!d->syncing && current.isValid())
                     QBaseInfo.MoveTo(current.row());
             });
+    // The arrows choose the row; Enter edits it.
+    ui::ChooseByKeys(d->grid, [this](const QModelIndex&) { editChosenRow(); });
     BodyLayout->addWidget(d->grid, 1);
     syncGrid();
     return d->grid;
 }
 
 QTableView* TfrmInfoBase::Grid() const { return d->grid; }
+
+void TfrmInfoBase::editChosenRow()
+{
+    if (!acModify->isEnabled())
+        return;
+    acModify->trigger();
+    // The keyboard goes on into the row's first field (the grid waits
+    // until the row is saved or given up).
+    if (QWidget* first = QBaseInfo.Editing() ? NextField(d->grid) : nullptr)
+        FocusField(first);
+}
 
 QFormLayout* TfrmInfoBase::AddPanel()
 {
@@ -660,7 +674,7 @@ void TfrmInfoBase::acFindExecute()
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    connect(view, &QTableView::doubleClicked, &dlg, &QDialog::accept);
+    ui::ChooseByKeys(view, [&dlg](const QModelIndex&) { dlg.accept(); });
     layout->addWidget(search);
     layout->addWidget(view);
     layout->addWidget(buttons);

@@ -163,4 +163,6 @@ private:
     void updateActions();
     void showRow();
     void syncGrid();
+    // Enter on a row of the grid: the row is edited from its first field.
+    void editChosenRow();
 };

@@ -152,8 +152,10 @@ TExportResult WriteExport(TExportLayout layout, const QString& file, const TExpo
 
 void TellExportResult(QWidget* owner, const QString& file, const TExportResult& result)
 {
-    if (result.stopped)
+    if (result.stopped) {
+        TellExportStopped(owner);
         return;
+    }
     if (!result.saved) {
         qWarning("spreadsheet export to %s failed: %s", qUtf8Printable(file), qUtf8Printable(result.error));
         // The cause is said too: a file held by another program is only one
@@ -164,6 +166,12 @@ void TellExportResult(QWidget* owner, const QString& file, const TExportResult& 
         return;
     }
     ui::messageBox(QStringLiteral("提示"), QStringLiteral("已经导出到 ") + file, ui::Buttons::Ok, ui::Icon::Information,
+                   owner);
+}
+
+void TellExportStopped(QWidget* owner)
+{
+    ui::messageBox(QStringLiteral("提示"), QStringLiteral("已停止，未导出"), ui::Buttons::Ok, ui::Icon::Information,
                    owner);
 }
 

@@ -83,9 +83,10 @@ TExportResult WriteExport(TExportLayout layout, const QString& file, const TExpo
                           const std::function<bool(size_t written)>& goOn = {});
 
 // Tells the operator how the export ended, the same for every export:
-// "已经导出到 " and the file, or "文件被其他程序打开，无法保存!" and why;
-// nothing when it was stopped.
+// "已经导出到 " and the file, "文件被其他程序打开，无法保存!" and why, or
+// "已停止，未导出" when it was stopped (TellExportStopped).
 void TellExportResult(QWidget* owner, const QString& file, const TExportResult& result);
+void TellExportStopped(QWidget* owner);
 
 // Asks for the file, writes the rows and tells how it ended, on the calling
 // thread. A cancelled file dialog does nothing, rows included.

@@ -14,6 +14,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,6 +187,7 @@ TfrmCst_CardExchange::TfrmCst_CardExchange(QWidget* owner, int functionId, const
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->verticalHeader()->hide();
+        ui::ShowByKeys(g);
         return g;
     };
     grdInput = makeGrid({QStringLiteral("充值时间"), QStringLiteral("充值类型"), QStringLiteral("充值现金"),

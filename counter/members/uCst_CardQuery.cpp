@@ -9,6 +9,7 @@
 #include "counter/tables/uSystCst_CardType.h"
 #include "counter/tables/uSystCst_IssueCard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,6 +76,8 @@ TfrmCst_CardQuery::TfrmCst_CardQuery(QWidget* owner, int functionId, const QStri
     connect(btnExport, &QPushButton::clicked, this, &TfrmCst_CardQuery::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
+    // Enter takes the card in hand for 挂失 / 解挂, as a click does.
+    ui::ChooseByKeys(grid, [this](const QModelIndex& i) { gridClick(i.row()); });
 
     RunShowingDbError([&] {
         types_->LoadRecords();

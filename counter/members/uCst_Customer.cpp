@@ -21,6 +21,7 @@
 #include "platform/db/Failure.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -354,11 +355,15 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
     grid->setItemDelegate(new TCurrentRowDelegate(grid));
+    // Enter on a member shows its card's history, as a click does; Tab goes
+    // on to the history and the buttons, which act on the member in hand.
+    ui::ChooseByKeys(grid, [this](const QModelIndex& i) { SetCurrentRow(i.row()); });
     auto makeGrid = [](const QStringList& heads) {
         auto* g = new QTableWidget(0, int(heads.size()));
         g->setHorizontalHeaderLabels(heads);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->verticalHeader()->hide();
+        ui::ShowByKeys(g);
         return g;
     };
     grdHistory = makeGrid({QStringLiteral("时间"), QStringLiteral("单号"), QStringLiteral("充值"),

@@ -4,6 +4,7 @@
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_Customer.h"
 #include "platform/db/Dialect.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ TfrmCst_CustomerSelect::TfrmCst_CustomerSelect(QWidget* owner)
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmCst_CustomerSelect::btnOKClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmCst_CustomerSelect::btnCloseClick);
-    connect(lvCustomer, &QTreeWidget::itemDoubleClicked, this, &TfrmCst_CustomerSelect::btnOKClick);
+    ui::ChooseByKeys(lvCustomer, [this](const QModelIndex&) { btnOKClick(); });
     connect(chkDisplay, &QCheckBox::clicked, this, [this] { RunShowingDbError([this] { FillList(); }); });
     for (QLineEdit* e : {edtName, edtTel, edtAddress}) {
         e->installEventFilter(this);

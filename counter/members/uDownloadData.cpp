@@ -10,6 +10,7 @@
 #include "platform/serial/SerialPort.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,6 +61,7 @@ TfrmDownloadData::TfrmDownloadData(QWidget* owner, int functionId, const QString
                                      QStringLiteral("类型"), QStringLiteral("金额"), QStringLiteral("余额"),
                                      QStringLiteral("操作员"), QStringLiteral("Pos编号")});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui::ShowByKeys(grid);
     main->addWidget(grid, 1);
     tmrParse = new QTimer(this);
     tmrParse->setInterval(1000);

@@ -7,6 +7,7 @@
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,6 +75,7 @@ TfrmMCDataImport::TfrmMCDataImport(QWidget* owner, int functionId, const QString
     lvData->setHeaderLabels({QStringLiteral("序"), QStringLiteral("付款方式"), QStringLiteral("卡号"),
                              QStringLiteral("操作时间"), QStringLiteral("金额(次数)"), QStringLiteral("采集时间")});
     lvData->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui::ShowByKeys(lvData);
     main->addWidget(lvData, 1);
     pbRead = new QProgressBar(this);
     pbRead->setRange(0, 100);

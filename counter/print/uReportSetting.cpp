@@ -5,6 +5,7 @@
 #include "counter/print/uReportNames.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -276,6 +277,14 @@ TfrmReportDesigner::TfrmReportDesigner(reports::Template report, int style, cons
     connect(cbBandPipeline, &QComboBox::currentIndexChanged, this, [this] { readBand(); });
     connect(edtBandHeight, &QDoubleSpinBox::valueChanged, this, [this] { readBand(); });
     connect(grdElements, &QTableWidget::itemChanged, this, [this] { readElements(); });
+    // The arrows choose a band, Enter goes on to its elements; Enter on a
+    // data field adds it to the band; Enter on an element's cell edits it.
+    ui::ChooseByKeys(lstBands, [this](const QModelIndex&) { grdElements->setFocus(Qt::TabFocusReason); });
+    ui::ChooseByKeys(tvFields, [this](const QModelIndex& at) {
+        if (at.parent().isValid())
+            AddElement(QStringLiteral("field"));
+    });
+    ui::EditByKeys(grdElements);
     connect(btnAddLabel, &QPushButton::clicked, this, [this] { AddElement(QStringLiteral("label")); });
     connect(btnAddField, &QPushButton::clicked, this, [this] { AddElement(QStringLiteral("field")); });
     connect(btnAddLine, &QPushButton::clicked, this, [this] { AddElement(QStringLiteral("line")); });

@@ -7,6 +7,7 @@
 #include "counter/tables/uSystSal_RecMast.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/types/Clock.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -113,7 +114,7 @@ QTableWidget* NewTickList(QWidget* parent)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->verticalHeader()->hide();
     list->horizontalHeader()->setStretchLastSection(true);
-    list->setTabKeyNavigation(false);
+    ui::TickByKeys(list); // Enter and Space tick the garment in hand
     return list;
 }
 

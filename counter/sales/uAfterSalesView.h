@@ -63,7 +63,7 @@ private:
 };
 
 // The order's garments, each with a tick box: "编号", "名称", "颜色", "服务".
-// Tab enters and leaves it as one stop; Space ticks the row in hand.
+// Tab enters and leaves it as one stop; Enter or Space ticks the row in hand.
 QTableWidget* NewTickList(QWidget* parent);
 // The box for the reason: Tab leaves it for the next control.
 QPlainTextEdit* NewReasonBox(QWidget* parent);

@@ -4,6 +4,7 @@
 #include "counter/print/uPrintReceipt.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -83,9 +84,9 @@ int RowOfKey(const QTableWidget& grid, int key)
     return -1;
 }
 
-void OnRowDoubleClick(QTableWidget* grid, QWidget* form, const QString& noRow, std::function<void(int row)> act)
+void OnRowChosen(QTableWidget* grid, QWidget* form, const QString& noRow, std::function<void(int row)> act)
 {
-    QObject::connect(grid, &QTableWidget::cellDoubleClicked, form, [grid, form, noRow, act](int, int) {
+    ui::ChooseByKeys(grid, [grid, form, noRow, act](const QModelIndex&) {
         const int row = grid->currentRow();
         if (row < 0)
             ui::showMessage(noRow, form);

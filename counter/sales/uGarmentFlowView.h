@@ -42,9 +42,9 @@ int RowKey(const QTableWidget& grid, int row);
 // Rows of the grid with this key (first one), or -1.
 int RowOfKey(const QTableWidget& grid, int key);
 
-// A double-click on the grid acts on its focused row; with none focused the
-// form shows noRow.
-void OnRowDoubleClick(QTableWidget* grid, QWidget* form, const QString& noRow, std::function<void(int row)> act);
+// Enter or a double click on the grid acts on its current row (the grid is
+// worked by keys as every list); with none current the form shows noRow.
+void OnRowChosen(QTableWidget* grid, QWidget* form, const QString& noRow, std::function<void(int row)> act);
 // What the clerk types into the field is shown in capitals.
 void TypeInCapitals(QLineEdit* edit);
 // The tag numbers of an order's garments. A failing query reaches the caller.

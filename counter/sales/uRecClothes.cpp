@@ -31,6 +31,7 @@
 #include "counter/tables/uSystSys_DocSet.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QScopedValueRollback>
 #include <QAction>
@@ -257,6 +258,8 @@ void TfrmRecClothes::buildWindow()
     lvClothes->setSelectionMode(QAbstractItemView::SingleSelection);
     lvClothes->setMinimumWidth(6 * 108 + 24);
     lvClothes->installEventFilter(this);
+    // Enter on a kind adds it, as a click does.
+    ui::ChooseByKeys(lvClothes, [this](const QModelIndex& at) { lvClothesClick(lvClothes->item(at.row())); });
     leftLayout->addWidget(lvClothes, 1);
 
     auto* pageRow = new QHBoxLayout;
@@ -290,8 +293,6 @@ void TfrmRecClothes::buildWindow()
     grdRecDetl->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdRecDetl->setSelectionMode(QAbstractItemView::SingleSelection);
     grdRecDetl->setAlternatingRowColors(true);
-    // Tab leaves the grid for the next control; arrows move between cells.
-    grdRecDetl->setTabKeyNavigation(false);
     grdRecDetl->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     grdRecDetl->verticalHeader()->setDefaultSectionSize(26);
@@ -307,7 +308,9 @@ void TfrmRecClothes::buildWindow()
     grdRecDetl->setItemDelegateForColumn(colPrice,
                                          new PriceCellDelegate(this, [this](int row) { btnPriceClick(row); }));
     grdRecDetl->setMinimumWidth(480);
-    grdRecDetl->installEventFilter(this);
+    // Tab leaves the grid for the next control; arrows move between cells;
+    // Enter on a price opens the price dialog, on a quantity its editor.
+    ui::ChooseByKeys(grdRecDetl, [this](const QModelIndex& at) { lineChosen(at); });
     rightLayout->addWidget(grdRecDetl, 3);
 
     auto* choice = new QHBoxLayout;
@@ -321,6 +324,7 @@ void TfrmRecClothes::buildWindow()
     speedBox->addWidget(new QLabel(QStringLiteral("加快...")));
     lbSpeed = new QListWidget;
     lbSpeed->setMaximumHeight(96);
+    ui::ShowByKeys(lbSpeed); // the arrows choose the level
     speedBox->addWidget(lbSpeed);
     choice->addLayout(speedBox, 1);
     rightLayout->addLayout(choice, 1);
@@ -506,11 +510,6 @@ bool TfrmRecClothes::typeKey(QObject* button, int key)
 
 bool TfrmRecClothes::kindsKey(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (lvClothes->currentItem())
-            lvClothesClick(lvClothes->currentItem());
-        return true;
-    }
     if (key == Qt::Key_PageDown && !btnPageNext->isHidden())
         btnPageNextClick();
     else if (key == Qt::Key_PageUp && !btnPagePrev->isHidden())
@@ -520,21 +519,12 @@ bool TfrmRecClothes::kindsKey(int key)
     return true;
 }
 
-bool TfrmRecClothes::linesKey(int key)
+void TfrmRecClothes::lineChosen(const QModelIndex& at)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    const QModelIndex at = grdRecDetl->currentIndex();
-    // An open editor keeps its Enter, which takes the typed value.
-    if (!at.isValid() || QApplication::focusWidget() != grdRecDetl)
-        return false;
     if (at.column() == colPrice)
         btnPriceClick(at.row());
     else if (at.column() == colQty)
         grdRecDetl->edit(at); // read-only without the right to type quantities
-    else
-        return false;
-    return true;
 }
 
 bool TfrmRecClothes::eventFilter(QObject* watched, QEvent* e)
@@ -542,11 +532,8 @@ bool TfrmRecClothes::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         const int key = k->modifiers() & ~Qt::KeypadModifier ? 0 : k->key();
-        // Enter on a kind adds it, as a click does; the page keys turn pages.
+        // The page keys turn the pages of kinds.
         if (watched == lvClothes && kindsKey(key))
-            return true;
-        // Enter on a price opens the price dialog, on a quantity its editor.
-        if (watched == grdRecDetl && linesKey(key))
             return true;
         if ((watched == btnAll || std::find(btnTypes.begin(), btnTypes.end(), watched) != btnTypes.end()) &&
             typeKey(watched, key))

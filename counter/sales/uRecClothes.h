@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QModelIndex;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -186,11 +187,12 @@ private:
     void focusKinds();
     // Only the type button chosen (else "全部") is a stop of the Tab order.
     void keepOneTypeStop();
-    // The keys of the type buttons, the kinds and the lines; true when
+    // The keys of the type buttons and the kinds' page keys; true when
     // the key was used.
     bool typeKey(QObject* button, int key);
     bool kindsKey(int key);
-    bool linesKey(int key);
+    // Enter on a line: a price opens the price dialog, a quantity its editor.
+    void lineChosen(const QModelIndex& at);
     void loadIcons();
     void fillServiceButtons();
     void selectSpeedEntry(const QString& name);

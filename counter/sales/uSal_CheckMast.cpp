@@ -10,6 +10,7 @@
 #include "counter/tables/uSystBas_Store.h"
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -69,6 +70,7 @@ TfrmSal_CheckMast::TfrmSal_CheckMast(QWidget* owner, int functionId, const QStri
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
+    ui::ShowByKeys(grid);
     root->addWidget(grid, 1);
     lblTotal = new QLabel(this);
     root->addWidget(lblTotal);

@@ -4,6 +4,7 @@
 #include "counter/sales/uSal_PickerTexts.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@ TfrmSal_CheckSelect::TfrmSal_CheckSelect(const TPickerKind& kind, QWidget* owner
     lvItems = new QListWidget(this);
     lvItems->setObjectName(QStringLiteral("lvItems"));
     connect(lvItems, &QListWidget::itemClicked, this, &TfrmSal_CheckSelect::lvItemsClick);
+    ui::TickByKeys(lvItems); // Enter and Space tick the item in hand, as a click does
 
     QHBoxLayout* bottom = CreateAutoRow();
     btnOK = new QPushButton(QStringLiteral("确定"), this);

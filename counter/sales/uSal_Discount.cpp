@@ -4,6 +4,7 @@
 #include "counter/tables/uSystBas_ServiceRate.h"
 #include "counter/tables/uSystSys_Employee.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -53,6 +54,14 @@ TfrmSal_Discount::TfrmSal_Discount(QWidget* owner, TdmDatabase& dm) : QDialog(ow
     root->addLayout(lists);
     root->addLayout(buttons);
     connect(lbDiscount, &QListWidget::currentRowChanged, this, &TfrmSal_Discount::lbDiscountClick);
+    // Enter takes the discount in hand, or goes on to its approver first.
+    ui::ChooseByKeys(lbDiscount, [this](const QModelIndex&) {
+        if (pnlApprover->isVisible())
+            cbApprover->setFocus(Qt::TabFocusReason);
+        else
+            btnOkClick();
+    });
+    ui::ShowByKeys(grdRates);
     connect(btnOk, &QPushButton::clicked, this, &TfrmSal_Discount::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

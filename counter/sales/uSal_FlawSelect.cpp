@@ -7,6 +7,7 @@
 #include "counter/tables/uSystBas_Clothes.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -154,6 +155,7 @@ TfrmSal_FlawSelect::TfrmSal_FlawSelect(QWidget* owner)
     lvFlaws->setSpacing(4);
     lvFlaws->setWordWrap(true);
     connect(lvFlaws, &QListWidget::itemClicked, this, &TfrmSal_FlawSelect::lvFlawsClick);
+    ui::ChooseByKeys(lvFlaws, [this](const QModelIndex& at) { lvFlawsClick(lvFlaws->item(at.row())); });
 
     auto* lblFlaw = new QLabel(QStringLiteral("瑕疵"), this);
     edtFlaw = new QLineEdit(this);

@@ -11,6 +11,7 @@
 #include "counter/tables/uSystSal_Clothes.h"
 #include "platform/types/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,13 +78,14 @@ TfrmSal_HangClothes::TfrmSal_HangClothes(QWidget* owner, int functionId, const Q
     connect(cbStore, &QComboBox::currentIndexChanged, this, [this] { placeChosen(); });
     connect(chkAuto, &QCheckBox::clicked, this, [this] { autoClicked(); });
     connect(tvHooks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { treeClicked(item); });
-    OnRowDoubleClick(lvWait, this, QStringLiteral("请选择要上挂的衣物"), [this](int row) {
+    ui::ChooseByKeys(tvHooks, [this](const QModelIndex&) { treeClicked(tvHooks->currentItem()); });
+    OnRowChosen(lvWait, this, QStringLiteral("请选择要上挂的衣物"), [this](int row) {
         if (!store())
             ui::showMessage(QStringLiteral("请选择存放处"), this);
         else
             MoveToHang(row);
     });
-    OnRowDoubleClick(lvHang, this, QStringLiteral("请选择要取消的衣物"), [this](int row) { MoveBack(row); });
+    OnRowChosen(lvHang, this, QStringLiteral("请选择要取消的衣物"), [this](int row) { MoveBack(row); });
     connect(lvWait, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvWait); });
     connect(lvHang, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvHang); });
     connect(btnAll, &QPushButton::clicked, this, [this] {

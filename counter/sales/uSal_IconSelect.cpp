@@ -4,6 +4,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystBas_Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -53,6 +54,7 @@ TfrmSal_IconSelect::TfrmSal_IconSelect(const TPickerKind& kind, QWidget* owner) 
     lvItems->setMovement(QListView::Static);
     lvItems->setWordWrap(true);
     connect(lvItems, &QListWidget::itemClicked, this, &TfrmSal_IconSelect::lvItemsClick);
+    ui::ChooseByKeys(lvItems, [this](const QModelIndex& at) { Choose(at.row()); });
 
     QHBoxLayout* bottom = CreateAutoRow();
 

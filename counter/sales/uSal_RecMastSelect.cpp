@@ -4,6 +4,7 @@
 #include "counter/core/uDatabase.h"
 #include "counter/tables/uSystSal_RecMast.h"
 #include "platform/types/Clock.h"
+#include "platform/ui/Keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,7 +116,7 @@ TfrmSal_RecMastSelect::TfrmSal_RecMastSelect(QWidget* owner, TdmDatabase& dm)
     connect(bbNext, &QPushButton::clicked, this, &TfrmSal_RecMastSelect::bbNextClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmSal_RecMastSelect::btnOKClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmSal_RecMastSelect::btnCloseClick);
-    connect(lvMast, &QTreeWidget::itemDoubleClicked, this, &TfrmSal_RecMastSelect::btnOKClick);
+    ui::ChooseByKeys(lvMast, [this](const QModelIndex&) { btnOKClick(); });
 
     TfrmBase::RunShowingDbError(this, [this] {
         dm_.adoCnn.select(QStringLiteral("Select sClothesNo,sClothesName from tBas_Clothes order by sClothesNo"), {},

@@ -65,8 +65,8 @@ TfrmSal_Send::TfrmSal_Send(QWidget* owner, int functionId, const QString& captio
         ->addWidget(detail, 1);
     resize(900, 600);
 
-    OnRowDoubleClick(lvWait, this, QStringLiteral("请选择要送洗的衣物"), [this](int row) { MoveToSend(row); });
-    OnRowDoubleClick(lvSend, this, QStringLiteral("请选择衣物"), [this](int row) { MoveBack(row); });
+    OnRowChosen(lvWait, this, QStringLiteral("请选择要送洗的衣物"), [this](int row) { MoveToSend(row); });
+    OnRowChosen(lvSend, this, QStringLiteral("请选择衣物"), [this](int row) { MoveBack(row); });
     connect(lvWait, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvWait); });
     connect(lvSend, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvSend); });
     connect(btnAll, &QPushButton::clicked, this, [this] {

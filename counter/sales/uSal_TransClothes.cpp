@@ -73,12 +73,12 @@ TfrmSal_TransClothes::TfrmSal_TransClothes(QWidget* owner, int functionId, const
 
     connect(btnQuery, &QPushButton::clicked, this, &TfrmSal_TransClothes::bbNextClick);
     connect(cbStore, &QComboBox::currentIndexChanged, this, [this] { placeChosen(); });
-    OnRowDoubleClick(lvWait, this, QStringLiteral("请选择衣物"), [this](int row) {
+    OnRowChosen(lvWait, this, QStringLiteral("请选择衣物"), [this](int row) {
         if (store())
             cbStore->setEnabled(false);
         MoveToTransfer(RowKey(*lvWait, row));
     });
-    OnRowDoubleClick(lvTrans, this, QStringLiteral("请选择衣物"), [this](int row) { MoveBack(row); });
+    OnRowChosen(lvTrans, this, QStringLiteral("请选择衣物"), [this](int row) { MoveBack(row); });
     connect(lvWait, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvWait); });
     connect(lvTrans, &QTableWidget::itemSelectionChanged, this, [this] { showRow(*lvTrans); });
     connect(btnAll, &QPushButton::clicked, this, [this] {

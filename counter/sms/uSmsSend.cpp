@@ -4,6 +4,7 @@
 #include "counter/sms/uSmsGateway.h"
 #include "platform/offthread/OffThread.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@ TfrmSmsSend::TfrmSmsSend(QWidget* owner) : QDialog(owner)
     grid = new QTableView(this);
     grid->setModel(list);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Enter ticks or unticks a member, or opens a name or number to type.
+    ui::EditByKeys(grid);
     memText = new QPlainTextEdit(this);
     memText->setMaximumHeight(90);
     connect(memText, &QPlainTextEdit::textChanged, this, [this] {

@@ -172,16 +172,22 @@ TEST_F(ViewerTest, WindowFindsATicketShowsItsPhotosAndOpensOneFullSize)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// By keys alone: a search leaves the first order chosen in its list, Enter
-// opens it, Enter on a garment shows it; a frame without a photo says so, and
-// a name with no orders is told.
-TEST_F(ViewerTest, TheListsAreUsedByKeysAndNothingFoundIsTold)
+// By keys alone, from a name to a garment's photo: a search leaves the first
+// order chosen in its list with the keyboard, Enter opens it, Enter on a
+// garment shows it, Tab goes on to its photos and Enter opens one; a frame
+// without a photo says so and is passed by, and a name with no orders is told.
+TEST_F(ViewerTest, FromANameToAGarmentsPhotoByKeysAlone)
 {
     testsupport::ScriptedDialogs dialogs;
     Tywdr w(shop.folder());
+    QStringList opened;
+    w.SetPhotoOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
     testsupport::showActive(w);
-    w.Tcard->setFocus();
-    testsupport::typeAtFocus(QStringLiteral("C001"));
+    ASSERT_EQ(QApplication::focusWidget(), w.Tname);
+    testsupport::typeAtFocus(QStringLiteral("O'Brien"));
     testsupport::keyAtFocus(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), w.List1);
     testsupport::keyAtFocus(Qt::Key_Return); // D1
@@ -197,9 +203,15 @@ TEST_F(ViewerTest, TheListsAreUsedByKeysAndNothingFoundIsTold)
     EXPECT_FALSE(w.Image1[0]->pixmap().isNull());
     EXPECT_EQ(w.Image1[0]->text(), QString());
     EXPECT_EQ(w.Image1[1]->text(), "无照片");
+    // The photos (in boxes 0 and 2) follow the garments in the Tab order.
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.Image1[0]);
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.Image1[2]);
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{w.PhotoFile(2)});
     EXPECT_TRUE(dialogs.messages.empty());
 
-    w.Tcard->clear();
     w.Tname->setText("无此人");
     w.Command1Click();
     w.Tdh->setText("D9");
@@ -212,8 +224,13 @@ TEST_F(ViewerTest, EmptySearchesSayWhatIsMissingAndADatabaseErrorLeavesTheWindow
     testsupport::ScriptedDialogs dialogs;
     Tywdr w(shop.folder());
     w.Command1Click();
+    // An empty order number searches nothing and empties no list found before.
+    w.Tphone->setText("13800000001");
+    w.Command1Click();
+    w.Tphone->clear();
     w.Command2Click();
-    ASSERT_EQ(dialogs.texts(), (std::vector<QString>{"前面至少选择一个条件查询", "交易单号不能为空。。"}));
+    ASSERT_EQ(dialogs.texts(), (std::vector<QString>{"前面至少选择一个条件查询", "交易单号不能为空。"}));
+    EXPECT_EQ(w.List1->count(), 2);
 
     w.Tphone->setText("13900000003");
     w.Command1Click(); // the shop file is open

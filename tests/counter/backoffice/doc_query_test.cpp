@@ -6,10 +6,12 @@
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -188,17 +190,22 @@ TEST_P(DocQuery, FootersSayWhatTheySumAndKeepVoidsApart)
     form.chkEnd1->setChecked(false);
     form.orders->FirstPage = 4;
     form.orders->Page = 4;
-    // "停止" as the first page shows: the reader is at most two pages ahead.
-    const QMetaObject::Connection stopAtFirst = QObject::connect(
-        form.orders->grid->model(), &QAbstractItemModel::rowsInserted, [&] { form.orders->stop(); });
+    // Esc in the list as the first page shows stops it (the reader is at most
+    // two pages ahead), and leaves the window open.
+    const QMetaObject::Connection stopAtFirst =
+        QObject::connect(form.orders->grid->model(), &QAbstractItemModel::rowsInserted, [&] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(form.orders->grid, &esc);
+        });
     form.btnQuery->click();
     ASSERT_TRUE(form.orders->finishFill());
     QObject::disconnect(stopAtFirst);
     const size_t read = form.orders->rowCount();
     ASSERT_LT(read, 30u) << "the list was not stopped part way";
+    EXPECT_TRUE(form.isVisible());
     const QString lastRead = form.orders->value(read - 1, QStringLiteral("sDocNo")).toString();
     QString footer = form.orders->footer->text();
-    EXPECT_TRUE(footer.startsWith(QStringLiteral("已读 %1 行合计：").arg(read))) << footer.toStdString();
+    EXPECT_TRUE(footer.startsWith(QStringLiteral("已停止，已读 %1 行合计：").arg(read))) << footer.toStdString();
     EXPECT_FALSE(footer.contains(QStringLiteral("总计")));
     EXPECT_TRUE(footer.contains(QStringLiteral("总金额 ") + sumUpTo(lastRead))) << footer.toStdString();
     EXPECT_TRUE(footer.endsWith(voidApart)) << footer.toStdString();

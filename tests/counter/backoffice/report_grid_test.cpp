@@ -7,12 +7,14 @@
 #include "counter/backoffice/uSal_ClothesQuery.h"
 #include "platform/db/Connection.h"
 #include "tests/support/EventsUntil.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/ShopDb.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -128,6 +130,38 @@ TEST_P(ReportGridCount, StopAndCloseNeverWaitForTheCount)
     closed = true;
     closing.join();
     EXPECT_FALSE(countEndedFirst) << "closing the window waited for the count";
+}
+
+// While a long list fills, its "停止" is one Tab from the list and Enter on
+// it stops the filling; the rows read stay and the footer says it stopped.
+TEST_P(ReportGridCount, StopIsOneTabFromTheFillingList)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new TReportGrid(ClothesQueryColumns(), QString());
+    layout->addWidget(grid);
+    grid->FirstPage = 1;
+    grid->Page = 1;
+    testsupport::showActive(window);
+    // The keys as the first page shows: the reader is at most two pages ahead.
+    bool filling = false;
+    QWidget* afterTab = nullptr;
+    QMetaObject::Connection firstPage;
+    firstPage = QObject::connect(grid->grid->model(), &QAbstractItemModel::rowsInserted, [&] {
+        QObject::disconnect(firstPage);
+        filling = grid->filling();
+        grid->grid->setFocus(Qt::TabFocusReason);
+        testsupport::keyAtFocus(Qt::Key_Tab);
+        afterTab = QApplication::focusWidget();
+        testsupport::keyAtFocus(Qt::Key_Return);
+    });
+    grid->start(ClothesQueryPages(TClothesSearch{}, db().dialect()), shop().settings());
+    ASSERT_TRUE(testsupport::eventsUntil([&] { return !grid->filling(); }));
+    ASSERT_TRUE(filling);
+    EXPECT_EQ(afterTab, grid->btnStop);
+    EXPECT_LT(grid->rowCount(), 6u);
+    EXPECT_TRUE(grid->footer->text().startsWith(QStringLiteral("已停止，已读 %1 行合计：").arg(grid->rowCount())))
+        << grid->footer->text().toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "tests/counter/sales/GarmentFlowShop.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/HandledWhileRunning.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -110,15 +111,24 @@ private:
     spreadsheet::WorkbookFactory* inner_;
 };
 
-// Clicks the "停止" of the progress window once `when` holds.
-void clickStopOfProgressWhen(QTimer& poll, const std::function<bool()>& when)
+// How the clerk stops the export in its progress window.
+enum class StopBy { Button, Esc };
+
+// Stops the export in its progress window once `when` holds: a click on its
+// "停止", or Esc pressed where the keyboard is, as the keyboard sends it.
+void stopProgressWhen(QTimer& poll, const std::function<bool()>& when, StopBy way = StopBy::Button)
 {
-    QObject::connect(&poll, &QTimer::timeout, [&poll, when] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, when, way] {
         if (!when())
             return;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* stop = w->findChild<QPushButton*>(QStringLiteral("btnStop")); stop && stop->isVisible()) {
-                stop->click();
+                if (way == StopBy::Button)
+                    stop->click();
+                else if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == stop->window())
+                    testsupport::keyAtFocus(Qt::Key_Escape);
+                else
+                    return; // the progress window does not have the keyboard yet
                 poll.stop();
                 return;
             }
@@ -606,9 +616,10 @@ TEST_P(ReportPages, ExportWritesAwayFromTheWindowThread)
     EXPECT_EQ(form.grid->grid->currentIndex().row(), garments - 1) << "the list is left on its last row";
 }
 
-// "停止" in the export's progress window gives the export up before its
-// save: no file is written, and a file already there keeps its bytes.
-TEST_P(ReportPages, StoppedExportLeavesNoFileAndKeepsTheOldOne)
+// "停止" or Esc in the export's progress window gives the export up before
+// its save and says so: no file is written, and a file already there keeps
+// its bytes.
+TEST_P(ReportPages, StoppedExportSaysSoLeavesNoFileAndKeepsTheOldOne)
 {
     testsupport::ScriptedDialogs dialogs;
     const auto window = windowOfThousands();
@@ -616,8 +627,9 @@ TEST_P(ReportPages, StoppedExportLeavesNoFileAndKeepsTheOldOne)
     QTemporaryDir folder;
     SlowWorkbooks books; // the .xlsx writer
     spreadsheet::installWorkbookFactory(&books);
-    for (const bool existing : {false, true}) {
+    for (const auto& [existing, way] : {std::pair{false, StopBy::Esc}, std::pair{true, StopBy::Button}}) {
         SCOPED_TRACE(existing);
+        dialogs.messages.clear();
         const QString path = folder.filePath(QStringLiteral("garments%1.xlsx").arg(existing));
         if (existing) {
             QFile old(path);
@@ -628,16 +640,17 @@ TEST_P(ReportPages, StoppedExportLeavesNoFileAndKeepsTheOldOne)
         books.rows = 0;
         dialogs.fileNames = {path};
         QTimer poll;
-        clickStopOfProgressWhen(poll, [&] { return books.rows.load() >= 100; });
+        stopProgressWhen(poll, [&] { return books.rows.load() >= 100; }, way);
         form.btnExport->click();
         EXPECT_LT(books.rows.load(), static_cast<int>(form.grid->rowCount())) << "the export went on after 停止";
+        EXPECT_TRUE(form.isVisible()) << "Esc stopped the export, not the window";
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
         if (existing) {
             QFile old(path);
             ASSERT_TRUE(old.open(QIODevice::ReadOnly));
             EXPECT_EQ(old.readAll(), QByteArray("the export of last week"));
         }
-        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+        EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("已停止，未导出")});
     }
     spreadsheet::installWorkbookFactory(nullptr);
 }
@@ -778,16 +791,26 @@ TEST_P(ReportPages, ReadingOnToTheEndTakesOnlyStop)
             QApplication::sendEvent(w, &e);
         }
     };
-    size_t beforeStop = 0;
-    QTimer::singleShot(100, form.get(), [&] {
-        click(form->btnQuery);
-        beforeStop = form->grid->rowCount();
-        click(form->grid->btnStop);
-    });
-    EXPECT_FALSE(form->grid->readWhole()) << "停止 ends the reading on";
-    EXPECT_GE(beforeStop, shown) << "查询 emptied the list while it was read on";
-    EXPECT_LT(form->grid->rowCount(), 1500u * 13u);
-    EXPECT_FALSE(form->grid->filling());
+    // 停止, or Esc (pressed where the keyboard is), ends the reading on.
+    for (const StopBy way : {StopBy::Button, StopBy::Esc}) {
+        SCOPED_TRACE(way == StopBy::Esc ? "Esc" : "停止");
+        size_t beforeStop = 0;
+        QTimer::singleShot(100, form.get(), [&] {
+            click(form->btnQuery);
+            beforeStop = form->grid->rowCount();
+            if (way == StopBy::Button) {
+                click(form->grid->btnStop);
+            } else {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(form->btnQuery, &esc);
+            }
+        });
+        EXPECT_FALSE(form->grid->readWhole()) << "the reading on went to the end";
+        EXPECT_GE(beforeStop, shown) << "查询 emptied the list while it was read on";
+        EXPECT_LT(form->grid->rowCount(), 1500u * 13u);
+        EXPECT_FALSE(form->grid->filling());
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 // A PDF printer named by a relative folder prints into the program folder,

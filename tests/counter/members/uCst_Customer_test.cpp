@@ -6,6 +6,7 @@
 #include "tests/counter/members/MemberShop.h"
 #include "tests/support/FakeCardDevice.h"
 #include "tests/support/FaultInjection.h"
+#include "tests/support/ModalRobot.h"
 #include "tests/support/PdfText.h"
 
 #include "counter/members/uCst_Customer.h"
@@ -441,6 +442,44 @@ TEST_P(ArchiveTest, WindowWithRealDialogs)
     testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
     form.btnHang->click();
     EXPECT_EQ(texts, QStringList({"是否挂失该卡\n卡号：C4", "挂失成功"})) << "the question names the card";
+    EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
+}
+
+// By keys alone with the real dialogs: the arrows choose a member, Enter
+// shows its card's history, the list gives Tab and Shift+Tab back (Ctrl+Tab
+// turns the history's pages), and 挂失 for the member chosen is reached and
+// pressed by keys.
+TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
+{
+    useRealDialogs();
+    grantRight(3002);
+    db().exec("insert into tCst_CardExchange(sCardNo,dtYmd,sDocNo,cCashPay,cFreeCost,cCardAmt,cLeftAmt,nPos,nFlag) "
+              "values('C4',:d,'R1',40,0,0,40,1,1)",
+              {{"d", QDateTime(QDate(2026, 1, 3), QTime(9, 0))}});
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    testsupport::showActive(form);
+    form.grid->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(form.grid->currentIndex().row(), 0);
+    for (int row = 0; row < rowOf(form, "C4"); ++row)
+        testsupport::keyAtFocus(Qt::Key_Down);
+    testsupport::keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(form.grdHistory->item(0, 1)->text(), "R1") << "Enter shows the card's history";
+
+    testsupport::keyAtFocus(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), form.grid) << "Tab leaves the list";
+    testsupport::keyAtFocus(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form.tabs->currentIndex(), 1) << "Ctrl+Tab turns the history's page";
+    form.grid->setFocus(Qt::TabFocusReason);
+    // Shift+Tab goes back over the buttons to 挂失; no more presses than buttons.
+    for (int i = 0; i < 12 && QApplication::focusWidget() != form.btnHang; ++i)
+        testsupport::keyAtFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnHang);
+    QStringList texts;
+    testsupport::answerBoxes({QMessageBox::YesRole, QMessageBox::AcceptRole}, &texts);
+    testsupport::keyAtFocus(Qt::Key_Return);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith("是否挂失")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], "挂失成功");
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
 }
 
