@@ -337,6 +337,9 @@ void addCardMoves(QStringList& s, const exchange::ExchangeTable& journal, const 
     // centre's count and shows the balance the row leaves (or the row's own
     // balance after, for the earlier rows of several the shop sent at once);
     // a return that empties the card ends it, and no reading follows it.
+    // Only a card the row may move is locked: a row on another shop's card
+    // read by its number is refused from a plain read, so that a shop holding
+    // its transaction open holds nothing of that card.
     s << QStringLiteral(
              "create function public.CentreJournalVerdict(sShop text, sCard text, nKind integer, cPay numeric, "
              "cFree numeric, cLeft numeric, sCardShop text, out nMoved integer, out sReason text, "
@@ -361,9 +364,8 @@ void addCardMoves(QStringList& s, const exchange::ExchangeTable& journal, const 
              "end if; "
              "if nKind = 5 then return; end if; "
              "delta := case when nKind in (2, 4) then -(pay + free) else pay + free end; "
-             "select d.sShopNo, coalesce(d.nICCard, 0) in (1, 2), coalesce(d.nExchCount, 0), "
-             "coalesce(d.cInputCash, 0) + coalesce(d.cFreeCost, 0) into issuer, chip, n, total "
-             "from %2.tCst_Card d where d.sCardNo = sCard for update; "
+             "select d.sShopNo, coalesce(d.nICCard, 0) in (1, 2) into issuer, chip "
+             "from %2.tCst_Card d where d.sCardNo = sCard; "
              "if not found then "
              "issuer := coalesce(public.CentreCardNumberOwner(sCard), sCardShop); "
              "if issuer is distinct from sShop then "
@@ -372,6 +374,8 @@ void addCardMoves(QStringList& s, const exchange::ExchangeTable& journal, const 
              "bRetry := true; return; "
              "end if; "
              "perform public.CentreLockCardNo(sCard); "
+             "end if; "
+             "if issuer is not distinct from sShop or chip then "
              "select d.sShopNo, coalesce(d.nICCard, 0) in (1, 2), coalesce(d.nExchCount, 0), "
              "coalesce(d.cInputCash, 0) + coalesce(d.cFreeCost, 0) into issuer, chip, n, total "
              "from %2.tCst_Card d where d.sCardNo = sCard for update; "

@@ -131,6 +131,22 @@ protected:
             << hostile.lastError().toStdString();
     }
 
+    // The body on a centre of its own, once with the attacking shop straight
+    // to PostgreSQL and once through PgBouncer.
+    template <class Body>
+    void onBothPaths(Body body)
+    {
+        for (bool throughServer : {false, true}) {
+            SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
+            testsupport::CentreDb c(env);
+            db::Connection owner, hostile;
+            openShops(c, throughServer, owner, hostile);
+            if (HasFatalFailure())
+                return;
+            body(c, owner, hostile, throughServer);
+        }
+    }
+
     // Why the centre refused the shop's row, as its owner's list says.
     static QString refusal(CentreDb& c, const QString& shopNo, const char* rowKey)
     {
@@ -272,13 +288,7 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
         return;
     const QString attacker = env.shops[0].shopNo;
     const QString member = victim + QStringLiteral("250101001");
-    for (bool throughServer : {false, true}) {
-        SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
-        testsupport::CentreDb c(env);
-        db::Connection owner, hostile;
-        openShops(c, throughServer, owner, hostile);
-        if (HasFatalFailure())
-            return;
+    onBothPaths([&](testsupport::CentreDb& c, db::Connection& owner, db::Connection& hostile, bool) {
         owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) values(:m,'李娜','110101199001011234','139')",
                    {{"m", member}});
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nValid,dtValidity,"
@@ -364,7 +374,7 @@ TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
                       .toString(),
                   QStringLiteral("480/2"));
         EXPECT_TRUE(refusal(c, attacker, "A-1").contains(QStringLiteral("不能再改")));
-    }
+    });
 }
 
 // Shop 0001's attacks on shop 0002's cards through the card journal and the
@@ -438,13 +448,7 @@ TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRow
          {QStringLiteral("insert into tCst_Customer(sNo,sName) values('%1250101009','张伟')").arg(victim)},
          true},
     };
-    for (bool throughServer : {false, true}) {
-        SCOPED_TRACE(throughServer ? "through PgBouncer, refusals quiet" : "straight to PostgreSQL");
-        testsupport::CentreDb c(env);
-        db::Connection owner, hostile;
-        openShops(c, throughServer, owner, hostile);
-        if (HasFatalFailure())
-            return;
+    onBothPaths([&](testsupport::CentreDb& c, db::Connection& owner, db::Connection& hostile, bool throughServer) {
         c.admin().exec("insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('Q2', :s)", {{"s", victim}});
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
                    "values('N2',:s,0,1,1),('C2',:s,1,1,1)",
@@ -507,7 +511,11 @@ TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRow
         }
 
         // 0002's own rows: a spend of each card, its next card, and the card
-        // in no range that 0001 sent a waiting row for.
+        // in no range that 0001 sent a waiting row for; they go in while
+        // 0001 holds open a transaction with a refused row on 0002's card
+        // read by its number.
+        db::Transaction held(hostile);
+        hostile.exec(journalRow("A13", "N2", 2, "1", victim, "499"));
         owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
                    "values('Q2NEXT',:s,1,1,1),('NEW1',:s,1,1,1)",
                    {{"s", victim}});
@@ -515,13 +523,15 @@ TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRow
                    "values('V-N2b',:s,'N2',2,100,0,:s),('V-C2b',:s,'C2',2,50,0,:s),('V-Q2',:s,'Q2NEXT',0,60,0,:s),"
                    "('V-NEW1',:s,'NEW1',0,70,0,:s)",
                    {{"s", victim}});
+        held.rollback();
         EXPECT_EQ(seen(), QStringLiteral("C2 0002 1 250/2\nN2 0002 1 400/2\nNEW1 0002 1 70/1\nQ2NEXT 0002 1 60/1\n0"));
         EXPECT_TRUE(refusal(c, attacker, "A12").contains(QStringLiteral("会员卡NEW1由0002店发行")));
-    }
+    });
 }
 
-// A shop that holds a card row in an open transaction and sits idle (its
-// own session limits lifted) is ended by the owner's guard job, run here
+// A shop that holds another shop's chip card in an open transaction (a
+// movement of it, with its reading of the chip) and sits idle (its own
+// session limits lifted) is ended by the owner's guard job, run here
 // with a one-second limit; the card's shop then writes it at once. The
 // guard also removes large objects a shop role owns.
 TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
@@ -531,7 +541,7 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
     const QString attacker = env.shops[0].shopNo;
     db::Connection owner;
     ASSERT_TRUE(owner.open(centre->direct(1)));
-    owner.exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount) values('V1',:s,0)", {{"s", victim}});
+    owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount) values('V1',:s,1,0)", {{"s", victim}});
     auto runGuard = [&] {
         QProcess guard;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -567,9 +577,12 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
         hostile.exec("set idle_in_transaction_session_timeout = 0");
         const int pid = hostile.scalar("select pg_backend_pid()").toInt();
         auto held = std::make_unique<db::Transaction>(hostile);
-        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
-                     "values(:id,:s,'V1',2,1,0)",
-                     {{"id", throughServer ? "H2" : "H1"}, {"s", attacker}});
+        hostile.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,cInputCash,cFreeCost) "
+                     "values('V1',:v,1,1,1,0)",
+                     {{"v", victim}});
+        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
+                     "values(:id,:s,'V1',1,1,0,:v)",
+                     {{"id", throughServer ? "H2" : "H1"}, {"s", attacker}, {"v", victim}});
         for (int i = 0; i < 600 && !idleInTransaction(pid); ++i)
             QThread::msleep(100);
         ASSERT_TRUE(idleInTransaction(pid));
@@ -579,8 +592,8 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
         EXPECT_FALSE(there(pid));
         EXPECT_FALSE(held->commit());
         held.reset();
-        EXPECT_NO_THROW(owner.exec("insert into tCst_Card(sCardNo,sShopNo,nExchCount,sCstName) "
-                                   "values('V1',:s,0,'李娜')",
+        EXPECT_NO_THROW(owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,sCstName) "
+                                   "values('V1',:s,1,0,'李娜')",
                                    {{"s", victim}}));
     }
     EXPECT_EQ(owner.scalar("select nExchCount from tCst_Card where sCardNo = 'V1'").toInt(), 0);
