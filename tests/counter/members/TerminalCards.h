@@ -48,8 +48,9 @@ inline void expectTerminalNotesIn(const QString& told, const std::function<QDate
     const auto& cases = terminalCardCases();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        if (cases[i].refusal || cases[i].newCard)
+        if (cases[i].refusal || cases[i].newCard) {
             EXPECT_TRUE(told.contains(terminalNoteOf(cases[i], when(i)))) << told.toStdString();
+        }
     }
 }
 
