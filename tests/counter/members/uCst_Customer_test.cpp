@@ -10,6 +10,7 @@
 #include "tests/support/PdfText.h"
 
 #include "counter/members/uCst_Customer.h"
+#include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCustomerBill.h"
 #include "counter/sms/uSmsSend.h"
@@ -437,6 +438,45 @@ TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
     EXPECT_TRUE(texts[0].startsWith("是否挂失")) << texts[0].toStdString();
     EXPECT_EQ(texts[1], "挂失成功");
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
+}
+
+// 修改 and 补卡, reached from the list by keys, open on the member the arrows
+// chose, not on the first row.
+TEST_P(ArchiveTest, EditAndReissueOpenByKeysOnTheMemberChosen)
+{
+    grantRight(3003);
+    struct Case {
+        const char* card;
+        QPushButton* TfrmCst_Customer::*button;
+        std::function<QString(QDialog&)> openedOn;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C4", &TfrmCst_Customer::btnEdit,
+         [](QDialog& d) { return dynamic_cast<TfrmCst_CustomerEdit&>(d).edtName->text(); }, "李四"},
+        {"C2", &TfrmCst_Customer::btnReNew,
+         [](QDialog& d) { return dynamic_cast<counter::TfrmCst_ReNewCard&>(d).OldCardNo; }, "C2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        ScriptedDialogs dialogs;
+        QString openedOn;
+        dialogs.modalHandlers.push_back([&](QDialog& d) {
+            openedOn = c.openedOn(d);
+            return int(QDialog::Rejected);
+        });
+        TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+        testsupport::showActive(form);
+        form.grid->setFocus(Qt::TabFocusReason);
+        for (int row = 0; row < rowOf(form, c.card); ++row)
+            testsupport::keyAtFocus(Qt::Key_Down);
+        QPushButton* button = form.*c.button;
+        for (int i = 0; i < 12 && QApplication::focusWidget() != button; ++i)
+            testsupport::keyAtFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        testsupport::keyAtFocus(Qt::Key_Return);
+        EXPECT_EQ(openedOn.toStdString(), c.expected) << dialogs.joined();
+    }
 }
 
 TEST_P(ArchiveTest, CurrentRowIsAquaAndCardsNotInOrderRed)
