@@ -402,10 +402,10 @@ TEST_P(ArchiveTest, WindowWithRealDialogs)
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
 }
 
-// By keys alone with the real dialogs: the arrows choose a member, Enter
-// shows its card's history, the list gives Tab and Shift+Tab back (Ctrl+Tab
-// turns the history's pages), and 挂失 for the member chosen is reached and
-// pressed by keys.
+// By keys alone with the real dialogs: the window opens in the member list,
+// the arrows choose a member, Enter shows its card's history, the list gives
+// Tab and Shift+Tab back (Ctrl+Tab turns the history's pages), and 挂失 for
+// the member chosen is reached and pressed by keys.
 TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
 {
     useRealDialogs();
@@ -415,7 +415,7 @@ TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
               {{"d", QDateTime(QDate(2026, 1, 3), QTime(9, 0))}});
     TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
     testsupport::showActive(form);
-    form.grid->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), form.grid) << "the window opens in the member list";
     ASSERT_EQ(form.grid->currentIndex().row(), 0);
     for (int row = 0; row < rowOf(form, "C4"); ++row)
         testsupport::keyAtFocus(Qt::Key_Down);
@@ -467,7 +467,6 @@ TEST_P(ArchiveTest, EditAndReissueOpenByKeysOnTheMemberChosen)
         });
         TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
         testsupport::showActive(form);
-        form.grid->setFocus(Qt::TabFocusReason);
         for (int row = 0; row < rowOf(form, c.card); ++row)
             testsupport::keyAtFocus(Qt::Key_Down);
         QPushButton* button = form.*c.button;
