@@ -400,6 +400,9 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
         }
     });
     RunShowingDbError([&] { requery(); });
+    // The window opens with the keyboard in the list: the first arrow key
+    // chooses a member, not the button next to "查找".
+    grid->setFocus();
 }
 
 TfrmCst_Customer::~TfrmCst_Customer() = default;

@@ -10,6 +10,7 @@
 #include "tests/support/PdfText.h"
 
 #include "counter/members/uCst_Customer.h"
+#include "counter/members/uCst_CustomerEdit.h"
 #include "counter/members/uCst_ReNewCard.h"
 #include "counter/members/uCustomerBill.h"
 #include "counter/sms/uSmsSend.h"
@@ -445,10 +446,10 @@ TEST_P(ArchiveTest, WindowWithRealDialogs)
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
 }
 
-// By keys alone with the real dialogs: the arrows choose a member, Enter
-// shows its card's history, the list gives Tab and Shift+Tab back (Ctrl+Tab
-// turns the history's pages), and 挂失 for the member chosen is reached and
-// pressed by keys.
+// By keys alone with the real dialogs: the window opens in the member list,
+// the arrows choose a member, Enter shows its card's history, the list gives
+// Tab and Shift+Tab back (Ctrl+Tab turns the history's pages), and 挂失 for
+// the member chosen is reached and pressed by keys.
 TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
 {
     useRealDialogs();
@@ -458,7 +459,7 @@ TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
               {{"d", QDateTime(QDate(2026, 1, 3), QTime(9, 0))}});
     TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
     testsupport::showActive(form);
-    form.grid->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), form.grid) << "the window opens in the member list";
     ASSERT_EQ(form.grid->currentIndex().row(), 0);
     for (int row = 0; row < rowOf(form, "C4"); ++row)
         testsupport::keyAtFocus(Qt::Key_Down);
@@ -481,6 +482,44 @@ TEST_P(ArchiveTest, AMemberIsChosenAndReportedLostByKeysAlone)
     EXPECT_TRUE(texts[0].startsWith("是否挂失")) << texts[0].toStdString();
     EXPECT_EQ(texts[1], "挂失成功");
     EXPECT_EQ(one("select nValid from tCst_Card where sCardNo='C4'"), "0");
+}
+
+// 修改 and 补卡, reached from the list by keys, open on the member the arrows
+// chose, not on the first row.
+TEST_P(ArchiveTest, EditAndReissueOpenByKeysOnTheMemberChosen)
+{
+    grantRight(3003);
+    struct Case {
+        const char* card;
+        QPushButton* TfrmCst_Customer::*button;
+        std::function<QString(QDialog&)> openedOn;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C4", &TfrmCst_Customer::btnEdit,
+         [](QDialog& d) { return dynamic_cast<TfrmCst_CustomerEdit&>(d).edtName->text(); }, "李四"},
+        {"C2", &TfrmCst_Customer::btnReNew,
+         [](QDialog& d) { return dynamic_cast<counter::TfrmCst_ReNewCard&>(d).OldCardNo; }, "C2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        ScriptedDialogs dialogs;
+        QString openedOn;
+        dialogs.modalHandlers.push_back([&](QDialog& d) {
+            openedOn = c.openedOn(d);
+            return int(QDialog::Rejected);
+        });
+        TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+        testsupport::showActive(form);
+        for (int row = 0; row < rowOf(form, c.card); ++row)
+            testsupport::keyAtFocus(Qt::Key_Down);
+        QPushButton* button = form.*c.button;
+        for (int i = 0; i < 12 && QApplication::focusWidget() != button; ++i)
+            testsupport::keyAtFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        testsupport::keyAtFocus(Qt::Key_Return);
+        EXPECT_EQ(openedOn.toStdString(), c.expected) << dialogs.joined();
+    }
 }
 
 TEST_P(ArchiveTest, CurrentRowIsAquaAndCardsNotInOrderRed)
