@@ -533,6 +533,61 @@ TEST_P(PaySaveTwoCounters, DistinctNumbersAndHooks)
     EXPECT_EQ(one("select cCash from tSal_MoneyBox"), QString::number(7 + 20 * 2 * kEach));
 }
 
+// A counter adding charges to one order holds its transaction open, its
+// payment line written; a second counter adds charges to another order
+// meanwhile and is through before the first goes on: the lines are numbered
+// under their order's lock, not the payment table's.
+TEST_P(PaySaveTwoCounters, ChargesOnAnotherOrderNeverWaitForAnOpenSave)
+{
+    std::vector<TPayOrder> paid;
+    for (int i = 0; i < 2; ++i) {
+        TSalPaySave s(*dm);
+        testsupport::preparePay(s, testsupport::payOrder(1));
+        s.amounts.cash = money("20");
+        ASSERT_TRUE(s.SaveNewOrder());
+        paid.push_back(s.order);
+    }
+    QString secondError = QStringLiteral("did not run");
+    auto secondCounter = [&] {
+        try {
+            TdmDatabase other(shop().folder());
+            if (!other.adoCnn.open(shop().settings()))
+                throw db::Error(other.adoCnn.lastError());
+            other.PosNo = dm->PosNo;
+            other.ShopNo = dm->ShopNo;
+            other.OperatorID = dm->OperatorID;
+            TSalPaySave fee(other);
+            fee.order = paid[1];
+            fee.amounts.cash = money("3");
+            secondError = fee.SaveExtraCharges() ? QString() : QStringLiteral("its save failed");
+        } catch (const db::Error& e) {
+            secondError = e.text();
+        }
+    };
+    // The first counter stops before its drawer (which both share), its
+    // payment line sent, until the second is through.
+    bool paused = false;
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        if (!paused && sql.startsWith(QStringLiteral("update tSal_MoneyBox"))) {
+            paused = true;
+            std::thread(secondCounter).join();
+        }
+        return QString();
+    });
+    TSalPaySave fee(*dm);
+    fee.order = paid[0];
+    fee.amounts.cash = money("4");
+    const bool firstSaved = fee.SaveExtraCharges();
+    dm->adoCnn.setStatementHook({});
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(firstSaved);
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(rows("select sDocNo,nIndexNo,cAmt from tSal_Payment order by sDocNo,nIndexNo"),
+              QStringList({paid[0].header.sDocNo + "|1|20", paid[0].header.sDocNo + "|2|4",
+                           paid[1].header.sDocNo + "|1|20", paid[1].header.sDocNo + "|2|3"}));
+    EXPECT_EQ(one("select cCash from tSal_MoneyBox"), QString::number(7 + 20 * 2 + 4 + 3));
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, PaySaveTwoCounters, ::testing::Values(db::Engine::PostgreSQL),
                          testsupport::engineName);
 
