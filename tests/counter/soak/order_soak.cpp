@@ -7,13 +7,15 @@
 // imports, member deletes and data clearings, at random, every 50th
 // statement of each counter failing, and on the server a counter's link cut
 // now and then. Each counter also tops up and pays with a chip card of its
-// own that stays on its reader, and on the server such a save's COMMIT goes
-// nowhere now and then (the server then rolls it back while the counter does
-// not know). At the end every card row equals its journal, every chip holds
-// what its row holds, no card row went with money on it, no returned card
-// has a row, every drawer holds its payments (and held them after each
-// action of its counter), no order is paid twice, no void order is open
-// again or has a garment out, and every
+// own kept on its reader, and on the server such a save's COMMIT, or that of
+// any other action, goes nowhere now and then (the server then rolls it back
+// while the counter does not know), sometimes with the chip taken off the
+// reader until the counter has done its next action, as a clerk who did not
+// wait would. At the end every card row equals its journal, every chip holds
+// what its row holds (no money on a chip that no row accounts for), no card
+// row went with money on it, no returned card has a row, every drawer holds
+// its payments (and held them after each action of its counter), no order is
+// paid twice, no void order is open again or has a garment out, and every
 // hook counts what hangs on it.
 //
 // Its short form (150 actions per counter) runs with the other tests;
@@ -46,6 +48,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -209,15 +212,37 @@ struct Tally {
 class Counter {
 public:
     // relay: where the counter's server link passes (none on the shop file).
-    Counter(TdmDatabase& dm, unsigned seed, testsupport::StallingRelay* relay = nullptr)
-        : dm_(dm), c_(dm.adoCnn), rng_(seed), relay_(relay)
+    // chipNo: the chip card on the counter's reader.
+    Counter(TdmDatabase& dm, unsigned seed, ChipReaders& readers, const QString& chipNo,
+            testsupport::StallingRelay* relay = nullptr)
+        : dm_(dm), c_(dm.adoCnn), rng_(seed), readers_(readers), chipNo_(chipNo), relay_(relay)
     {
     }
 
     // One action chosen at random; false when it was refused or failed.
     bool act()
     {
-        switch (pick(28)) {
+        chipComesBack();
+        return anyAction();
+    }
+    // What the last action was.
+    std::string action() const { return commitLost_ ? std::string(action_) + ", its COMMIT lost" : action_; }
+    // The day is over: a chip taken off the reader is put back on it and
+    // read, as the clerk told to put it back does; a chip that a rolled-back
+    // save wrote is put back by that read.
+    void chipBackOnReader()
+    {
+        if (chipBack_ != ChipBack::OnReader)
+            readers_.putOn(c_, chipNo_);
+        chipBack_ = ChipBack::OnReader;
+        counter::TtCst_CardRec chip;
+        cardchip::NewCardObject(dm_)->ReadCard(dm_.nICCom, dm_.nICRate, chip);
+    }
+
+private:
+    bool anyAction()
+    {
+        switch (pick(29)) {
         case 0:
         case 1:
         case 2:
@@ -241,21 +266,20 @@ public:
         case 20: return pick(3) == 0 ? as("re-issue", reissue()) : as("new order", newOrder());
         case 21: return pick(3) == 0 ? as("card issue", issue()) : as("top-up", topUp());
         case 22: return as("chip card save", chipSave());
-        case 23: return as("chip card save, its COMMIT lost", chipSaveWithoutCommit());
-        case 24: return as("member delete", deleteMember());
-        case 25: return pick(4) == 0 ? as("clearing", clear()) : as("empty card issue", issueEmpty());
-        case 26: return as("void or single garment out of the order both counters meet on", voidOrTakeOne());
-        case 27: return pick(3) == 0 ? as("re-issue with a fee", reissue(Currency::fromInt(8))) : as("new order", newOrder());
+        case 23: return withoutCommit([&] { return as("chip card save", chipSave()); }, pick(2) == 0);
+        case 24: return withoutCommit([&] { return anyAction(); });
+        case 25: return as("member delete", deleteMember());
+        case 26: return pick(4) == 0 ? as("clearing", clear()) : as("empty card issue", issueEmpty());
+        case 27: return as("void or single garment out of the order both counters meet on", voidOrTakeOne());
+        case 28: return pick(3) == 0 ? as("re-issue with a fee", reissue(Currency::fromInt(8))) : as("new order", newOrder());
         default: return as("new order", newOrder());
         }
     }
-    // What the last action was.
-    const char* action() const { return action_; }
 
-private:
     bool as(const char* name, bool done)
     {
         action_ = name;
+        commitLost_ = false;
         return done;
     }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -540,27 +564,50 @@ private:
         s.amounts.card = s.amounts.totals.linesAndExtras();
         return s.SaveNewOrder();
     }
-    // The same with its COMMIT going nowhere on the server: the save is in
+    // An action with its COMMIT going nowhere on the server: the save is in
     // doubt, and the server rolls it back once its link is let go. Whoever
     // learns it first (the next begin, the next read of the chip) puts the
-    // chip back. A COMMIT that does not come (the save refused before it)
-    // is the next one of this counter.
-    bool chipSaveWithoutCommit()
+    // chip back. A COMMIT that does not come (the action refused before it)
+    // is not swallowed later. With chipAway the chip leaves the reader while
+    // the save is in doubt and comes back only after the counter's next
+    // action, which may learn the outcome with the card away: the card is
+    // then refused until it is back, and its next read puts it back.
+    bool withoutCommit(const std::function<bool()>& action, bool chipAway = false)
     {
-        if (relay_)
-            relay_->swallowNextCommit();
-        const bool done = chipSave();
-        if (relay_)
-            relay_->releaseHeld();
+        if (!relay_)
+            return action();
+        relay_->swallowNextCommit();
+        const bool done = action();
+        if (chipAway && c_.commitInDoubt()) {
+            readers_.takeOff(c_);
+            chipBack_ = ChipBack::AfterNextAction;
+        }
+        relay_->releaseHeld();
+        commitLost_ = true;
         return done;
+    }
+    void chipComesBack()
+    {
+        if (chipBack_ == ChipBack::BeforeThisAction) {
+            readers_.putOn(c_, chipNo_);
+            chipBack_ = ChipBack::OnReader;
+        } else if (chipBack_ == ChipBack::AfterNextAction) {
+            chipBack_ = ChipBack::BeforeThisAction; // away during this one
+        }
     }
 
     TdmDatabase& dm_;
     db::Connection& c_;
     std::mt19937 rng_;
+    ChipReaders& readers_;
+    QString chipNo_;
     testsupport::StallingRelay* relay_;
     int serial_ = 0;
     const char* action_ = "";
+    bool commitLost_ = false;
+    // Where the counter's chip is: on its reader, or away until the counter
+    // is at its next action or has done it.
+    enum class ChipBack { OnReader, BeforeThisAction, AfterNextAction } chipBack_ = ChipBack::OnReader;
 };
 
 // The shift records of a POS and the cash its drawer took or gave from the
@@ -644,7 +691,7 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
         looking = false;
         return b;
     };
-    Counter counter(dm, seed, relay);
+    Counter counter(dm, seed, readers, kChips.at(posNo - 1), relay);
     std::optional<Books> seen = look();
     int lastSeen = 0;
     for (int i = 1, n = actionsPerCounter(); i <= n; ++i) {
@@ -696,6 +743,11 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
     }
     if (dm.adoCnn.commitInDoubt())
         ++tally.errors;
+    try {
+        counter.chipBackOnReader();
+    } catch (const std::exception&) {
+        ++tally.errors;
+    }
     readers.takeOff(dm.adoCnn);
 }
 

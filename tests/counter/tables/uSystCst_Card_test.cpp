@@ -245,8 +245,9 @@ TEST_P(CardTest, AChipAheadOfItsRowIsTakenUnlessItsSaveWasRolledBackHere)
         TtCst_CardRec row = chip;
         row.nExchCount -= c.row;
         row.cInputCash = chip.cInputCash + Currency::fromInt(c.row == RowBehind ? -50 : 7);
-        if (c.row != NoRow)
+        if (c.row != NoRow) {
             ASSERT_TRUE(cards->InsertRecord(row));
+        }
         int putBacks = 0;
         auto& rolledBack = counter::TRolledBackChips::Of(db());
         rolledBack.Forget(chip.sCardNo);
@@ -262,8 +263,9 @@ TEST_P(CardTest, AChipAheadOfItsRowIsTakenUnlessItsSaveWasRolledBackHere)
         } catch (const counter::ECardError& e) {
             EXPECT_EQ(e.text(), c.refusal);
         }
-        if (c.rolledBack == ChipOnReader)
+        if (c.rolledBack == ChipOnReader) {
             EXPECT_EQ(putBacks, 2) << "tried when the outcome came, and again when the card was met";
+        }
     }
 }
 
