@@ -2,6 +2,7 @@
 
 #include "platform/offthread/OffThread.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -38,6 +40,27 @@ const QLatin1String kPdfPrefix("pdf:");
 // Set while a read of the printer list runs, cleared by the read when it
 // ends: a read given up on keeps it set, and no second read starts behind it.
 std::atomic<bool> listReading{false};
+
+// A read still running when the application ends would call into the print
+// system while the process tears it down: the application's end waits for
+// it, for as long as a read may take.
+void waitForListReadToEnd()
+{
+    constexpr auto kStep = std::chrono::milliseconds(20);
+    constexpr int kSteps = 500; // 10 s
+    for (int i = 0; i < kSteps && listReading; ++i)
+        std::this_thread::sleep_for(kStep);
+}
+
+// Called before a read starts: the first makes the application's end wait.
+void readStarting()
+{
+    static const bool added = [] {
+        qAddPostRoutine(waitForListReadToEnd);
+        return true;
+    }();
+    (void)added;
+}
 
 std::function<QStringList()> listSource()
 {
@@ -101,6 +124,7 @@ void startReadingInstalledPrinters()
 {
     if (earlyRead() || listReading.exchange(true))
         return;
+    readStarting();
     auto e = std::make_shared<EarlyRead>();
     earlyRead() = e;
     std::thread([e, read = listSource()] {
@@ -129,6 +153,7 @@ QStringList installedPrinterNames(int timeoutMs)
     }
     if (listReading.exchange(true))
         return {};
+    readStarting();
     std::function<QStringList()> read = listSource();
     auto names = std::make_shared<QStringList>();
     const bool done = offthread::runFor(timeoutMs, [read, names] {
