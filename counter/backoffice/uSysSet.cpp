@@ -528,7 +528,10 @@ void TfrmSysSet::build()
     outer->addLayout(bottom);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        if (MayDropWork())
+            reject();
+    });
     connect(SpeedButton1, &QPushButton::clicked, this, &TfrmSysSet::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TfrmSysSet::SpeedButton2Click);
     connect(sbInit, &QPushButton::clicked, this, &TfrmSysSet::sbInitClick);

@@ -116,8 +116,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // A setting changed and not saved is dropped by Esc or the close box
-    // only after "放弃修改?" (Enter keeps it).
+    // A setting changed and not saved is dropped by 取消, Esc or the close
+    // box only after "放弃修改?" (Enter keeps it).
     bool MayDropWork() override;
 
 private:

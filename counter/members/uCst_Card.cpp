@@ -307,6 +307,8 @@ bool TfrmCst_Card::issue()
     if (dm.nBoxFlag == 1 && in.fee + in.deposit > Currency())
         KickCashDrawer();
     PrintIssueVoucher(in);
+    // The member typed is saved with the card: closing drops nothing.
+    WorkSaved();
     ui::showMessage(QStringLiteral("发卡成功"), this);
     ClearEntry();
     return true;

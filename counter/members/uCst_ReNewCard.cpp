@@ -272,6 +272,8 @@ void TfrmCst_ReNewCard::reissue(const TtCst_CardRec& fresh, const QString& newNo
                                                {{"sCardNo", fresh.sCardNo}});
     if (!ReissueCard(dm, *cards, r))
         return;
+    // What was typed is on the new card: closing drops nothing.
+    WorkSaved();
     ui::showMessage(QStringLiteral("补卡成功"), this);
     PrintReissueVoucher(r.principal, r.bonus);
     // The drawer opens for the fee the clerk took in cash.

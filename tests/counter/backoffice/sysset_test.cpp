@@ -190,10 +190,10 @@ TEST_P(SysSetTest, StoredPrintersTheMachineDoesNotListAreKeptBySaving)
     EXPECT_EQ(label.LabelPrintName, QStringLiteral("标签打印机"));
 }
 
-// Esc drops a changed setting only after "放弃修改?", whose Enter keeps it; a
-// choice in a list is a change as much as a typed figure, and settings left
-// as they were close at once.
-TEST_P(SysSetTest, EscAsksBeforeAChangedSettingIsDropped)
+// Esc and 取消 drop a changed setting only after "放弃修改?", whose Enter
+// keeps it; a choice in a list is a change as much as a typed figure, and
+// settings left as they were close at once.
+TEST_P(SysSetTest, EscAndCancelAskBeforeAChangedSettingIsDropped)
 {
     using testsupport::keyAtFocus;
     ui::installDialogs(nullptr);
@@ -211,11 +211,15 @@ TEST_P(SysSetTest, EscAsksBeforeAChangedSettingIsDropped)
     keyAtFocus(Qt::Key_Escape);
     EXPECT_EQ(robot.seen, QStringList{"放弃修改?"});
     EXPECT_TRUE(frm.isVisible()) << "Enter keeps the change";
+    testsupport::showActive(frm);
+    frm.btnClose->click();
+    EXPECT_EQ(robot.seen, QStringList({"放弃修改?", "放弃修改?"}));
+    EXPECT_TRUE(frm.isVisible()) << "取消 asks as Esc does";
 
     robot.act = [](QWidget* w) { return testsupport::answerYes(w); };
     testsupport::showActive(frm);
     keyAtFocus(Qt::Key_Escape);
-    EXPECT_EQ(robot.seen, QStringList({"放弃修改?", "放弃修改?"}));
+    EXPECT_EQ(robot.seen, QStringList({"放弃修改?", "放弃修改?", "放弃修改?"}));
     EXPECT_FALSE(frm.isVisible());
     EXPECT_EQ(text(QStringLiteral("select nDisType from tSys_GeneralSet")), before) << "nothing saved";
 

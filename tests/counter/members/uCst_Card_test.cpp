@@ -129,6 +129,26 @@ TEST_P(CardIssue, IssueWritesMemberCardJournalDrawerAndChip)
     EXPECT_EQ(f->edtName->text(), "王五");
 }
 
+// The member typed is saved with the card: Esc after the issue closes the
+// form without asking about it.
+TEST_P(CardIssue, EscAfterAnIssueClosesWithoutAQuestion)
+{
+    auto f = newForm();
+    testsupport::showActive(*f);
+    fill(*f, 0);
+    f->edtName->clear();
+    testsupport::typeInto(f->edtName, QStringLiteral("王五"));
+    dialogs.modalHandlers.push_back(payWith("60", "40"));
+    f->btnNewCard->click();
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("发卡成功"))) << dialogs.joined();
+    dialogs.messages.clear();
+    testsupport::showActive(*f);
+    f->edtName->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.joined();
+    EXPECT_FALSE(f->isVisible());
+}
+
 TEST_P(CardIssue, NothingIsAskedOrWrittenUntilEveryBoxIsRight)
 {
     addCard("G0009", "K9", 0);
@@ -186,7 +206,7 @@ TEST_P(CardIssue, RightsDecideAmountBoxesAndRestrictedTypes)
     EXPECT_FALSE(f->edtInputCash->isEnabled());
     EXPECT_FALSE(f->edtFreeCost->isEnabled());
     allow(5012);
-    dialogs.modalHandlers.push_back(payWith("100", "")); // never reached: the type's deposit is 0
+    dialogs.modalHandlers.push_back(payWith("60", "40")); // never reached: the type's deposit is 0
     fill(*f, 2, QStringLiteral("V1"));
     f->btnNewCard->click();
     EXPECT_TRUE(dialogs.shown(QStringLiteral("发卡成功")));
@@ -203,7 +223,7 @@ TEST_P(CardIssue, ChipAlreadyWrittenOrRefusedLeavesNothing)
     device.card = FakeCardDevice::blank();
     device.failWriteAt = 1;
     dialogs.messages.clear();
-    dialogs.modalHandlers.push_back(payWith("100", ""));
+    dialogs.modalHandlers.push_back(payWith("60", "40"));
     f->btnNewCard->click();
     // The refused write may have changed the card half way: it is erased again.
     EXPECT_EQ(dialogs.texts().back(), "发卡失败：写卡失败\n卡已恢复为原来的内容");

@@ -277,7 +277,8 @@ TEST_P(ReNewCardTest, AFailedChipWriteRollsBack)
 
 // By keys with the real dialogs: the form opens in the new number, Enter
 // takes the clerk to the fee and Enter there asks; Enter on the question
-// keeps everything, and only Yes re-issues.
+// keeps everything, and only Yes re-issues; what was typed is then saved,
+// so Esc closes without a question.
 TEST_P(ReNewCardTest, WindowByKeysWithRealDialogs)
 {
     useRealDialogs();
@@ -313,6 +314,13 @@ TEST_P(ReNewCardTest, WindowByKeysWithRealDialogs)
     testsupport::keyAtFocus(Qt::Key_Return);
     EXPECT_EQ(robot.seen, QStringList({question, "补卡成功"}));
     EXPECT_EQ(one("select cInputCash,cFreeCost from tCst_Card where sCardNo='NEW1'"), "50|20");
+
+    robot.seen.clear();
+    testsupport::showActive(form);
+    form.edtCost->setFocus();
+    testsupport::keyAtFocus(Qt::Key_Escape);
+    EXPECT_TRUE(robot.seen.isEmpty()) << robot.seen.join(u'|').toStdString();
+    EXPECT_FALSE(form.isVisible());
 }
 
 RUN_ON_BOTH_ENGINES(ReNewCardTest);

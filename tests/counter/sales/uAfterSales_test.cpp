@@ -490,8 +490,9 @@ TEST_P(AfterSales, RefundIsFilledInByKeys)
     for (QWidget* next : tabOrder) {
         key(Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
-        if (next == form.edtTicket)
+        if (next == form.edtTicket) {
             EXPECT_EQ(form.edtRefundAmt->text(), QStringLiteral("10.00")) << "left, the amount shows two decimals";
+        }
         if (next == form.lvClothes) {
             key(Qt::Key_Down);
             key(Qt::Key_Space);
