@@ -595,13 +595,13 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
             break;
         case Figure::CustomerNo:
             if (pg)
-                b.exec("lock table tCst_Customer in exclusive mode");
+                b.exec("select pg_advisory_xact_lock(hashtext('numbers:tCst_Customer'))");
             rows += b.run(dayNumber.arg(QStringLiteral("sNo"), QStringLiteral("tCst_Customer")),
                           range(kShop + s.customerDay().toString(QStringLiteral("yyMMdd")), 3));
             break;
         case Figure::ExchID:
             if (pg)
-                b.exec("lock table tCst_CardExchange in exclusive mode");
+                b.exec("select pg_advisory_xact_lock(hashtext('numbers:tCst_CardExchange'))");
             rows += b.run(dayNumber.arg(QStringLiteral("sExchID"), QStringLiteral("tCst_CardExchange")),
                           range(kShop + s.journalDay().toString(QStringLiteral("yyMMdd")), 6));
             break;

@@ -92,7 +92,7 @@ bool TCardIssue::Issue(TCardIssueInput& in)
             // the drawer's cash fall in one shift.
             const QDateTime now = TtSal_Record::MomentAfterCloses(dm_.adoCnn);
             c.dtRegDate = c.dtLastTime = r.dtRegDate = now;
-            // The new member's number takes the customers' write lock, which
+            // The new member's number takes the customers' numbering lock, which
             // every card issue takes: a second counter issuing the same card
             // number waits here for the first, and is then told the number
             // exists (asked after the lock, so on the server as on the file).

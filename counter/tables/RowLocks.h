@@ -23,8 +23,8 @@
 //      what belongs to the card alone: a new card's row, its blacklist row
 //   2. the customer rows (tCst_Customer): a member's row changed, a missing
 //      holder inserted, a new customer's number taken (the number takes the
-//      table's write lock, so a card issue also asks here whether its card
-//      number is still free)
+//      table's numbering lock, so a card issue also asks here whether its
+//      card number is still free)
 //   3. the order headers (tSal_RecMast), several in order-number order; an
 //      action that makes a new document (order, refund, re-wash) takes its
 //      number here (tSys_DocSet), before the garments. An order's payment

@@ -450,15 +450,15 @@ protected:
     virtual void InitMemoryFields(Rec&) const {}
 
     // Largest value of a number column plus one (1 for none). Inside a write
-    // transaction the table is locked first so two counters never take the
-    // same number.
+    // transaction the table's numbering is locked first so two counters never
+    // take the same number; its rows stay free for everyone else.
     int NextNumber(const QString& column, const db::Where& group = {})
     {
         lockForNumbers();
         return NextNumberInGroup(column, group);
     }
 
-    // The same without the table's lock: for numbers within a group of rows
+    // The same without the numbering lock: for numbers within a group of rows
     // whose owner row the caller holds locked (the lines of a locked order),
     // so only counters working on that same owner wait for each other.
     int NextNumberInGroup(const QString& column, const db::Where& group)
@@ -494,7 +494,7 @@ protected:
         }
     }
 
-    void lockForNumbers() { Connection.lockTableForWrite(Def().schema.table); }
+    void lockForNumbers() { Connection.lockNumbering(Def().schema.table); }
 
     db::Params bindRecord(const Rec& r, bool forInsert) const
     {

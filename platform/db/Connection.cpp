@@ -1651,6 +1651,11 @@ void execInTransaction(Connection& c, bool inTransaction, const QString& sql)
 
 void Connection::lockTableForWrite(const QString& table) { execInTransaction(*this, depth_ > 0, dialect_.lockTable(table)); }
 
+void Connection::lockNumbering(const QString& table)
+{
+    execInTransaction(*this, depth_ > 0, dialect_.lockNumbering(table));
+}
+
 void Connection::lockTableShared(const QString& table)
 {
     execInTransaction(*this, depth_ > 0, dialect_.lockTableShared(table));

@@ -146,6 +146,9 @@ public:
     // and keeps the next one out until it ends; others doing the same are not
     // kept out. Nothing outside a transaction.
     void lockTableShared(const QString& table);
+    // Inside a transaction, keeps others taking numbers of the table
+    // (lockNumbering) out until it ends; nothing outside a transaction.
+    void lockNumbering(const QString& table);
 
     // A lost server link is noticed at the statement that fails: the action
     // fails ("数据库连接已断开"), and the next statement outside a transaction

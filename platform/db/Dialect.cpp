@@ -24,6 +24,14 @@ QString Dialect::lockTableShared(const QString& table) const
     return engine_ == Engine::SQLite ? QString() : QStringLiteral("lock table %1 in row share mode").arg(table);
 }
 
+QString Dialect::lockNumbering(const QString& table) const
+{
+    // A lock of the transaction on a key of its own per table, not a lock of
+    // the table: names are the program's own table names, never typed text.
+    return engine_ == Engine::SQLite ? QString()
+                                     : QStringLiteral("select pg_advisory_xact_lock(hashtext('numbers:%1'))").arg(table);
+}
+
 QString Dialect::limit(int n) const { return QStringLiteral(" limit %1").arg(n); }
 
 QString Dialect::likeEscape() const { return engine_ == Engine::SQLite ? QStringLiteral(" escape '\\'") : QString(); }

@@ -30,6 +30,11 @@ public:
     // it out until the current transaction ends, while others that take this
     // lock go on side by side; empty on SQLite, as for lockTable.
     QString lockTableShared(const QString& table) const;
+    // Statement that keeps the others taking the next number of a table
+    // (largest plus one) out until the current transaction ends, and nobody
+    // else: the table's rows stay free to read, change and lock. Empty on
+    // SQLite, as for lockTable.
+    QString lockNumbering(const QString& table) const;
     // " limit n" for both engines today; kept here since it is engine syntax.
     QString limit(int n) const;
     // Follows a LIKE whose pattern escapes %, _ and \ with a backslash

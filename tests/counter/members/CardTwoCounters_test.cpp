@@ -343,7 +343,7 @@ TEST_P(CardTwoCounters, ACardNumberIssuedAtTwoCountersAtOnceIsIssuedOnce)
     };
     const double drawersBefore = drawers();
     const auto [a, b] = atOnce(
-        [](db::Connection& holder) { holder.lockTableForWrite(QStringLiteral("tCst_Customer")); }, issue, issue);
+        [](db::Connection& holder) { holder.lockNumbering(QStringLiteral("tCst_Customer")); }, issue, issue);
     EXPECT_NE(a, b);
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("发卡失败：该卡号已经存在")});
     EXPECT_EQ(one("select count(*) from tCst_Card where sCardNo='NEW1'"), "1");
@@ -913,7 +913,7 @@ TEST_P(CardAtOnceOnServer, AnIssueAPaymentAddingAHolderAndATopUpNeverDeadlock)
         };
         const std::function<bool(TdmDatabase&)> add = [&](TdmDatabase& at) { return topUp(at, card, "50"); };
         const std::vector<bool> done = atOnce(
-            [](db::Connection& holder) { holder.lockTableForWrite(QStringLiteral("tCst_CardExchange")); },
+            [](db::Connection& holder) { holder.lockNumbering(QStringLiteral("tCst_CardExchange")); },
             issueFirst ? std::vector{issue, pay, add} : std::vector{pay, issue, add});
         EXPECT_EQ(done, std::vector<bool>({true, true, true})) << dialogs.joined();
         expectNoDeadlockTold();

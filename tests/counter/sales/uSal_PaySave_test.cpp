@@ -588,6 +588,49 @@ TEST_P(PaySaveTwoCounters, ChargesOnAnotherOrderNeverWaitForAnOpenSave)
     EXPECT_EQ(one("select cCash from tSal_MoneyBox"), QString::number(7 + 20 * 2 + 4 + 3));
 }
 
+// A card sale holds its transaction open, its journal row numbered;
+// meanwhile the upload at the back marks an older journal row sent
+// and is through before the sale goes on: the journal's numbers are kept by
+// a lock of their own, not by a lock of the journal table.
+TEST_P(PaySaveTwoCounters, AnOpenCardSaleKeepsOnlyTheJournalsNumbers)
+{
+    db().exec("insert into tCst_CardExchange(sExchID,sCardNo,nFlag,cCashPay,cFreeCost,nUpLoad) "
+              "values('0001260509000001','C001',1,10,0,0)");
+    QString markError = QStringLiteral("did not run");
+    auto upload = [&] {
+        try {
+            auto other = shop().openAnother();
+            db::Transaction tx(*other);
+            other->exec(QStringLiteral("update tCst_CardExchange set nUpLoad=1 where sExchID='0001260509000001'"));
+            markError = tx.commit() ? QString() : QStringLiteral("its commit failed");
+        } catch (const db::Error& e) {
+            markError = e.text();
+        }
+    };
+    bool paused = false;
+    dm->adoCnn.setStatementHook([&](const QString& sql) {
+        if (!paused && sql.startsWith(QStringLiteral("insert into tCst_CardExchange"), Qt::CaseInsensitive)) {
+            paused = true;
+            std::thread(upload).join();
+        }
+        return QString();
+    });
+    FakeCardDevice device;
+    device.card = chipCard();
+    TSalPaySave s(*dm);
+    testsupport::preparePay(s, testsupport::payOrder(1));
+    s.card = *device.card;
+    s.cardVerified = true;
+    s.amounts.card = money("20");
+    const bool saved = s.SaveNewOrder();
+    dm->adoCnn.setStatementHook({});
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(markError.isEmpty()) << markError.toStdString();
+    EXPECT_EQ(one("select nUpLoad from tCst_CardExchange where sExchID='0001260509000001'"), "1");
+    EXPECT_EQ(one("select count(*) from tCst_CardExchange"), "2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, PaySaveTwoCounters, ::testing::Values(db::Engine::PostgreSQL),
                          testsupport::engineName);
 
