@@ -152,12 +152,16 @@ public:
         auto* w = qobject_cast<QWidget*>(o);
         if (!w)
             return false;
+        // Only a key press and its shortcut override matter here; any other
+        // event may be no key event at all.
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
+            return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         // A box takes some of the toolbar's keys for itself (Ctrl+Insert
         // copies in an edit box): left unaccepted, the form's key wins.
         if (e->type() == QEvent::ShortcutOverride)
             return isFormKey_(*k);
-        if (e->type() == QEvent::KeyPress && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
             return onEnter_(w);
         return false;

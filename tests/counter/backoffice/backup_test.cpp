@@ -397,8 +397,9 @@ TEST_P(BackupRestoreStopped, LeavesTheShopAsItWasOrAsTheBackupUpgraded)
         c.setStatementHook({});
         EXPECT_EQ(changes, QStringList()) << changes.join(u'\n').toStdString();
         EXPECT_EQ(schema::shopLayout(c), schema::kShopLayout);
-        if (server)
+        if (server) {
             EXPECT_EQ(c.scalar(largeObjects).toInt(), objects);
+        }
     };
 
     // Where to stop: the first statement of each kind (those of the server's
