@@ -11,10 +11,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Keys.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +40,7 @@ TfrmCst_CardQuery::TfrmCst_CardQuery(QWidget* owner, int functionId, const QStri
     setWindowState(Qt::WindowMaximized);
     TdmDatabase& dm = *dmDatabase;
     types_ = std::make_unique<TtCst_CardType>(dm.adoCnn);
-    auto* filter = new QGridLayout;
+    auto* filter = filters_ = new QGridLayout;
     edtName = AddBox(filter, 0, 0, QStringLiteral("姓名"), QStringLiteral("edtName"));
     edtCardNo = AddBox(filter, 0, 1, QStringLiteral("卡号"), QStringLiteral("edtCardNo"));
     edtTel = AddBox(filter, 0, 2, QStringLiteral("电话/手机"), QStringLiteral("edtTel"));
@@ -75,9 +77,16 @@ TfrmCst_CardQuery::TfrmCst_CardQuery(QWidget* owner, int functionId, const QStri
     connect(btnHang, &QPushButton::clicked, this, &TfrmCst_CardQuery::btnHangClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmCst_CardQuery::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
-    // Enter takes the card in hand for 挂失 / 解挂, as a click does.
+    // The current row (made so by a click or the arrows) is the card 挂失 /
+    // 解挂 acts on; Enter on it reads its blacklist state again.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) { gridClick(i.row()); });
     ui::ChooseByKeys(grid, [this](const QModelIndex& i) { gridClick(i.row()); });
+    // The window opens in its first filter box; Tab goes through the filters
+    // to 查询 and on to the list, so after a query the list is one Tab away.
+    SetTabOrder({edtName, edtCardNo, edtTel, edtIDCard, edtAddress, cbCard, btnQuery, grid, btnHang, btnExport,
+                 btnClose});
+    edtName->setFocus();
 
     RunShowingDbError([&] {
         types_->LoadRecords();
@@ -94,6 +103,19 @@ QString TfrmCst_CardQuery::CardNoAt(int row) const
     if (row < 0 || row >= model->rowCount() - 1)
         return {};
     return model->item(row, 0)->text();
+}
+
+void TfrmCst_CardQuery::keyPressEvent(QKeyEvent* e)
+{
+    // The boxes filter together, none leads to the next: Enter in any of
+    // them presses 查询, which keeps the keyboard one Tab before the list.
+    QWidget* focus = QApplication::focusWidget();
+    if (ui::IsEnterPress(e) && focus && filters_->indexOf(FieldOf(focus)) >= 0) {
+        btnQuery->setFocus(Qt::OtherFocusReason);
+        btnQueryClick();
+        return;
+    }
+    TfrmBase::keyPressEvent(e);
 }
 
 void TfrmCst_CardQuery::btnQueryClick()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -38,9 +39,14 @@ public slots:
     void btnHangClick();
     void btnExportClick();
 
+protected:
+    // Enter in a filter box runs the query.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void query();
 
+    QGridLayout* filters_;
     std::unique_ptr<TtCst_CardType> types_;
     int current_ = -1;
 };

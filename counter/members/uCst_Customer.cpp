@@ -41,6 +41,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace counter {
 
 namespace {
@@ -355,8 +357,9 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
     grid->setItemDelegate(new TCurrentRowDelegate(grid));
-    // Enter on a member shows its card's history, as a click does; Tab goes
-    // on to the history and the buttons, which act on the member in hand.
+    // The current member's card history shows below; Enter on the member
+    // reads it again. Tab goes on to the history and the buttons, which act
+    // on the current member.
     ui::ChooseByKeys(grid, [this](const QModelIndex& i) { SetCurrentRow(i.row()); });
     auto makeGrid = [](const QStringList& heads) {
         auto* g = new QTableWidget(0, int(heads.size()));
@@ -391,13 +394,12 @@ TfrmCst_Customer::TfrmCst_Customer(QWidget* owner, int functionId, const QString
     connect(btnBill, &QPushButton::clicked, this, &TfrmCst_Customer::btnBillClick);
     connect(btnSms, &QPushButton::clicked, this, &TfrmCst_Customer::btnSmsClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { SetCurrentRow(i.row()); });
-    // Moving through the list by keys or scrolling only sets the buttons.
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (i.row() >= 0 && i.row() < int(rows_.size())) {
-            current_ = i.row();
-            setButtons();
-        }
+    // Whatever makes a row current (a click, the arrows, a reload) sets the
+    // buttons and shows that row's card below: the pane never shows another
+    // member than the one the buttons act on.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        setButtons();
+        showCurrentCard();
     });
     RunShowingDbError([&] { requery(); });
     // The window opens with the keyboard in the list: the first arrow key
@@ -420,8 +422,7 @@ void TfrmCst_Customer::showEvent(QShowEvent* e)
 void TfrmCst_Customer::requery()
 {
     TdmDatabase& dm = *dmDatabase;
-    rows_.clear();
-    const QDate today = Clock::now().date();
+    std::vector<TMemberRow> rows;
     dm.adoCnn.select(
         QStringLiteral("select c1.sNo,c1.sName,c1.nSex,c1.dtBirthDay,c1.sTel1,c1.sIDCard,c2.dtRegDate,c2.sCardNo,"
                        "t.sTypeName,c2.nCardType,c2.cInputCash,c2.cFreeCost,c2.dtValidity,c2.nValid,c1.sAddress,"
@@ -447,8 +448,15 @@ void TfrmCst_Customer::requery()
             r.sAddress = C::readText(q.value(14));
             r.nValue = C::readInt(q.value(15));
             r.dtLastTime = C::readDateTime(q.value(16));
-            rows_.push_back(std::move(r));
+            rows.push_back(std::move(r));
         });
+    // The list read, the row in hand is found again by its card number (the
+    // row's key) in the new one; a card no longer listed leaves the first row.
+    const TMemberRow* was = current();
+    const QString wasCardNo = was ? was->sCardNo : QString();
+    grid->selectionModel()->clearCurrentIndex();
+    rows_ = std::move(rows);
+    const QDate today = Clock::now().date();
     model->removeRows(0, model->rowCount());
     Currency cash, free;
     qint64 points = 0;
@@ -481,15 +489,17 @@ void TfrmCst_Customer::requery()
                                               : QString());
     model->appendRow(footer);
     grid->resizeColumnToContents(0); // member numbers are read whole
-    current_ = rows_.empty() ? -1 : 0;
-    if (current_ == 0)
-        grid->setCurrentIndex(model->index(0, 0));
-    setButtons();
+    if (rows_.empty())
+        return;
+    const auto kept = std::find_if(rows_.begin(), rows_.end(),
+                                   [&](const TMemberRow& r) { return r.sCardNo == wasCardNo; });
+    grid->setCurrentIndex(model->index(kept == rows_.end() ? 0 : int(kept - rows_.begin()), 0));
 }
 
 const TMemberRow* TfrmCst_Customer::current() const
 {
-    return current_ >= 0 && current_ < int(rows_.size()) ? &rows_[size_t(current_)] : nullptr;
+    const int row = grid->currentIndex().row();
+    return row >= 0 && row < int(rows_.size()) ? &rows_[size_t(row)] : nullptr;
 }
 
 void TfrmCst_Customer::setButtons()
@@ -504,11 +514,22 @@ void TfrmCst_Customer::SetCurrentRow(int row)
 {
     if (row < 0 || row >= int(rows_.size()))
         return;
-    current_ = row;
     if (grid->currentIndex().row() != row)
-        grid->setCurrentIndex(model->index(row, 0));
-    setButtons();
-    const TMemberRow& r = rows_[size_t(row)];
+        grid->setCurrentIndex(model->index(row, 0)); // the pane follows
+    else
+        showCurrentCard(); // read again
+}
+
+void TfrmCst_Customer::showCurrentCard()
+{
+    const TMemberRow* current = this->current();
+    if (!current) {
+        grdHistory->setRowCount(0);
+        grdGarments->setRowCount(0);
+        garments_.clear();
+        return;
+    }
+    const TMemberRow& r = *current;
     RunShowingDbError([&] {
         const std::vector<TCardHistoryRow> history = LoadCardHistory(dmDatabase->adoCnn, r.sCardNo, r.dtRegDate);
         grdHistory->setRowCount(int(history.size()) + 1);

@@ -117,7 +117,8 @@ public:
 
     const std::vector<TMemberRow>& Rows() const { return rows_; }
     const std::vector<TGarmentHistoryRow>& Garments() const { return garments_; }
-    void SetCurrentRow(int row); // a click on the row
+    // A click on the row: makes it current, or reads its card again when it is.
+    void SetCurrentRow(int row);
 
 public slots:
     void btnFindClick();
@@ -138,12 +139,14 @@ protected:
 private:
     void requery();
     void setButtons();
+    // The member of the list's current row; none on the footer or in an empty list.
     const TMemberRow* current() const;
+    // The card history and garment history of the current row's card.
+    void showCurrentCard();
 
     std::vector<TMemberRow> rows_;
     std::vector<TGarmentHistoryRow> garments_;
     db::Where filter_;
-    int current_ = -1;
     bool canDelete_ = false;
 };
 

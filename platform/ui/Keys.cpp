@@ -172,6 +172,11 @@ bool IsEscPress(const QEvent* e)
     return k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
 }
 
+bool IsEnterPress(const QEvent* e)
+{
+    return e->type() == QEvent::KeyPress && isEnter(static_cast<const QKeyEvent*>(e));
+}
+
 void GiveKeyboard(QWidget* window, QWidget* focus)
 {
     if (!window || !window->isVisible())

@@ -75,6 +75,8 @@ ListKeys* ListKeysOf(const QAbstractItemView* view);
 
 // Whether e is a press of Esc alone (a stop key of long work).
 bool IsEscPress(const QEvent* e);
+// Whether e is a press of Enter or Return alone (the keypad's too).
+bool IsEnterPress(const QEvent* e);
 
 // Gives window the keyboard: raised, activated (also where no window manager
 // hands the focus on) and its focus on the widget that last had it, or on

@@ -4,6 +4,7 @@
 // with real dialogs.
 
 #include "tests/counter/members/MemberShop.h"
+#include "tests/support/ModalRobot.h"
 
 #include "counter/members/uCst_CardQuery.h"
 #include "platform/spreadsheet/MemoryWorkbook.h"
@@ -158,6 +159,45 @@ TEST_P(CardQueryTest, WindowWithRealDialogs)
     form.btnHang->click();
     EXPECT_EQ(texts, QStringList({"挂失成功"}));
     EXPECT_EQ(cards(form).value(0), "C1/已挂失");
+}
+
+// By keys alone: the window opens in its first filter box and Tab runs
+// through the filters to 查询 and the list; Enter in a filter box queries
+// and leaves the keyboard on 查询, one Tab before the list; 挂失 acts on the
+// card the arrows chose.
+TEST_P(CardQueryTest, FilteredQueriedAndReportedLostByKeysAlone)
+{
+    using testsupport::keyAtFocus;
+    grantRight(3002);
+    ScriptedDialogs dialogs;
+    TfrmCst_CardQuery form(nullptr, 3006, QStringLiteral("会员卡查询"));
+    testsupport::showActive(form);
+    std::vector<QWidget*> order{QApplication::focusWidget()};
+    for (int i = 0; i < 7; ++i) {
+        keyAtFocus(Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{form.edtName, form.edtCardNo, form.edtTel, form.edtIDCard,
+                                            form.edtAddress, form.cbCard, form.btnQuery, form.grid}));
+    form.edtTel->setFocus(Qt::TabFocusReason);
+    testsupport::typeAtFocus(QStringLiteral("39000"));
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(cards(form), QStringList({"C1/正常", "C2/正常"}));
+    ASSERT_EQ(QApplication::focusWidget(), form.btnQuery);
+
+    keyAtFocus(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form.grid);
+    keyAtFocus(Qt::Key_Down);
+    keyAtFocus(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form.btnHang);
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("挂失成功"))) << dialogs.joined();
+    EXPECT_EQ(rows("select sCardNo from tCst_CardHanged"), QStringList({"C2"}));
+
+    form.cbCard->setFocus(Qt::TabFocusReason);
+    keyAtFocus(Qt::Key_Down); // the first card type
+    keyAtFocus(Qt::Key_Return);
+    EXPECT_EQ(cards(form), QStringList({"C1/正常"})) << "Enter in the type list queries too";
 }
 
 RUN_ON_BOTH_ENGINES(CardQueryTest);

@@ -72,6 +72,27 @@ protected:
                 return int(i);
         return -1;
     }
+    // A journal row on each listed card, its document number "R-" and the
+    // card's: the pane's first row names the card it shows.
+    void journalOnEachCard()
+    {
+        for (const char* card : {"C1", "C2", "C3", "C4"})
+            db().exec("insert into tCst_CardExchange(sCardNo,dtYmd,sDocNo,cCashPay,cFreeCost,cCardAmt,cLeftAmt,"
+                      "nPos,nFlag) values(:c,:d,:r,1,0,0,1,1,1)",
+                      {{"c", QString::fromLatin1(card)},
+                       {"d", QDateTime(QDate(2026, 1, 3), QTime(9, 0))},
+                       {"r", QStringLiteral("R-") + QString::fromLatin1(card)}});
+    }
+    std::string paneCard(TfrmCst_Customer& form)
+    {
+        return form.grdHistory->rowCount() > 1 ? form.grdHistory->item(0, 1)->text().toStdString() : std::string();
+    }
+    std::string currentCard(TfrmCst_Customer& form)
+    {
+        const int row = form.grid->currentIndex().row();
+        return row >= 0 && row < int(form.Rows().size()) ? form.Rows()[size_t(row)].sCardNo.toStdString()
+                                                         : std::string();
+    }
     // Runs the filter dialog with what fill types into it.
     void filter(TfrmCst_Customer& form, ScriptedDialogs& dialogs,
                 const std::function<void(counter::TfrmCst_CustomerCondition&)>& fill)
@@ -520,6 +541,81 @@ TEST_P(ArchiveTest, EditAndReissueOpenByKeysOnTheMemberChosen)
         testsupport::keyAtFocus(Qt::Key_Return);
         EXPECT_EQ(openedOn.toStdString(), c.expected) << dialogs.joined();
     }
+}
+
+// 修改 reloads the list; the list stays on the member the arrows chose (the
+// row a reload used to fall back to is another), the pane shows that
+// member's card, and 补卡 pressed next opens on it.
+TEST_P(ArchiveTest, AfterAnEditTheListStaysOnTheMemberChosenByKeys)
+{
+    using testsupport::keyAtFocus;
+    grantRight(3003);
+    journalOnEachCard();
+    ScriptedDialogs dialogs;
+    QString reissued;
+    dialogs.modalHandlers.push_back([](QDialog& d) {
+        auto& edit = dynamic_cast<TfrmCst_CustomerEdit&>(d);
+        edit.edtName->setText(QStringLiteral("张三丰"));
+        edit.btnSaveClick();
+        return edit.result();
+    });
+    dialogs.modalHandlers.push_back([&](QDialog& d) {
+        reissued = dynamic_cast<counter::TfrmCst_ReNewCard&>(d).OldCardNo;
+        return int(QDialog::Rejected);
+    });
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    testsupport::showActive(form);
+    const int member2 = rowOf(form, "C2");
+    ASSERT_GT(member2, 0);
+    for (int row = 0; row < member2; ++row)
+        keyAtFocus(Qt::Key_Down);
+    EXPECT_EQ(paneCard(form), "R-C2") << "the pane follows the arrows";
+    const auto pressByKeys = [&](QPushButton* button) {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != button; ++i)
+            keyAtFocus(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        keyAtFocus(Qt::Key_Return);
+    };
+    pressByKeys(form.btnEdit);
+    ASSERT_EQ(one("select sName from tCst_Customer where sNo='K001'"), "张三丰") << dialogs.joined();
+    EXPECT_EQ(currentCard(form), "C2");
+    EXPECT_EQ(form.model->item(rowOf(form, "C2"), 1)->text(), "张三丰") << "the list is read again";
+    EXPECT_EQ(paneCard(form), "R-C2");
+    pressByKeys(form.btnReNew);
+    EXPECT_EQ(reissued.toStdString(), "C2") << dialogs.joined();
+}
+
+// Any reload keeps the card in hand current, or the first row when that
+// card is no longer listed; the pane shows the current row's card, and
+// nothing when no row is left.
+TEST_P(ArchiveTest, AReloadKeepsTheCardInHandAndThePaneAgrees)
+{
+    grantRight(3002);
+    journalOnEachCard();
+    db().exec("update tCst_Card set cInputCash=0,cFreeCost=0 where sCardNo='C3'"); // may be deleted
+    struct Case {
+        const char* name;
+        const char* card;
+        void (TfrmCst_Customer::*act)();
+        const char* current; // empty: the first row's
+    } cases[] = {
+        {"挂失", "C4", &TfrmCst_Customer::btnHangClick, "C4"},
+        {"删除", "C3", &TfrmCst_Customer::btnDeleteClick, ""},
+    };
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        form.SetCurrentRow(rowOf(form, QString::fromLatin1(c.card)));
+        (form.*c.act)();
+        const std::string expected = *c.current ? c.current : form.Rows().front().sCardNo.toStdString();
+        EXPECT_EQ(currentCard(form), expected) << dialogs.joined();
+        EXPECT_EQ(paneCard(form), "R-" + expected);
+    }
+    ScriptedDialogs dialogs;
+    filter(form, dialogs, [](counter::TfrmCst_CustomerCondition& c) { c.edtCardNo->setText(QStringLiteral("Z")); });
+    ASSERT_TRUE(form.Rows().empty());
+    EXPECT_EQ(form.grdHistory->rowCount(), 0);
 }
 
 TEST_P(ArchiveTest, CurrentRowIsAquaAndCardsNotInOrderRed)
