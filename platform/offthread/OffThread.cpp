@@ -18,16 +18,48 @@ namespace {
 
 // Work runFor gave up on, still running; counted so that the end of the
 // program can wait for it.
-struct GivenUp {
+struct Running {
     std::mutex m;
     std::condition_variable ended;
     int running = 0;
 };
 
-GivenUp& givenUp()
+Running& givenUp()
 {
-    static GivenUp g;
+    static Running g;
     return g;
+}
+
+// Work start() began and that has not ended yet.
+Running& started()
+{
+    static Running s;
+    return s;
+}
+
+bool waitUntilNoneRuns(Running& g, int timeoutMs)
+{
+    std::unique_lock lock(g.m);
+    return g.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return g.running == 0; });
+}
+
+// The application's end waits for work still running off the window's
+// thread (a count the window closed on, a print job given up on), which
+// would otherwise run on while the process takes its libraries down.
+void waitAtTheEnd()
+{
+    constexpr int kAtMostMs = 10000;
+    waitUntilNoneRuns(started(), kAtMostMs);
+    waitUntilNoneRuns(givenUp(), kAtMostMs);
+}
+
+void waitAtTheEndOnce()
+{
+    static const bool added = [] {
+        qAddPostRoutine(waitAtTheEnd);
+        return true;
+    }();
+    (void)added;
 }
 
 } // namespace
@@ -79,7 +111,7 @@ bool runFor(int timeoutMs, std::function<void()> work)
         } catch (...) {
             *failure = std::current_exception();
         }
-        GivenUp& g = givenUp();
+        Running& g = givenUp();
         std::lock_guard lock(g.m);
         fate->done = true;
         if (fate->abandoned) {
@@ -97,7 +129,7 @@ bool runFor(int timeoutMs, std::function<void()> work)
     if (!worker->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     {
-        GivenUp& g = givenUp();
+        Running& g = givenUp();
         std::lock_guard lock(g.m);
         if (!fate->done) {
             fate->abandoned = true;
@@ -105,6 +137,7 @@ bool runFor(int timeoutMs, std::function<void()> work)
         }
     }
     if (fate->abandoned) {
+        waitAtTheEndOnce();
         // Deleted once it ends; only now, so that the thread object cannot
         // go while this call still uses it.
         QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -119,21 +152,26 @@ bool runFor(int timeoutMs, std::function<void()> work)
     return true;
 }
 
-bool waitForGivenUp(int timeoutMs)
-{
-    GivenUp& g = givenUp();
-    std::unique_lock lock(g.m);
-    return g.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return g.running == 0; });
-}
+bool waitForGivenUp(int timeoutMs) { return waitUntilNoneRuns(givenUp(), timeoutMs); }
 
 void start(std::function<void()> work, QObject* context, std::function<void()> done)
 {
+    waitAtTheEndOnce();
+    {
+        Running& s = started();
+        std::lock_guard lock(s.m);
+        ++s.running;
+    }
     QThread* worker = QThread::create([work = std::move(work)] {
         try {
             work();
         } catch (...) {
             // Whatever the work had to tell, it told through what done reads.
         }
+        Running& s = started();
+        std::lock_guard lock(s.m);
+        --s.running;
+        s.ended.notify_all();
     });
     QPointer<QObject> alive(context);
     QObject::connect(worker, &QThread::finished, context, [alive, done = std::move(done)] {

@@ -28,6 +28,8 @@ bool waitForGivenUp(int timeoutMs);
 
 // Starts work on a worker thread and returns at once; done runs on the
 // thread of context once the work is over (not at all if context is gone).
+// The application's end waits for such work, and for work runFor gave up
+// on, that still runs (for a few seconds at most).
 void start(std::function<void()> work, QObject* context, std::function<void()> done);
 
 } // namespace offthread

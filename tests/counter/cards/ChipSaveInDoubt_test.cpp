@@ -32,17 +32,13 @@ Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(t
 // Long enough for any machine; the waits end as soon as what they wait for holds.
 constexpr int kWaitMs = 60000;
 
-class ChipSaveInDoubt : public testsupport::LoggedInShopTest {
+class ChipSaveInDoubt : public testsupport::PayShopTest {
 protected:
     void SetUp() override
     {
-        LoggedInShopTest::SetUp();
+        PayShopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        testsupport::fillPayShop(*dm);
-        if (HasFatalFailure())
-            return;
-        testsupport::openDrawer(db(), 100, 7, 3);
         relay = std::make_unique<testsupport::StallingRelay>(shop().settings().host, shop().settings().port);
         ASSERT_TRUE(relay->listening());
         ASSERT_TRUE(dm->adoCnn.open(relay->through(shop().settings()))) << dm->adoCnn.lastError().toStdString();
@@ -56,7 +52,7 @@ protected:
     {
         cards.reset();
         relay.reset();
-        LoggedInShopTest::TearDown();
+        PayShopTest::TearDown();
     }
 
     // The card as a window reads it from the reader.

@@ -57,6 +57,22 @@ inline void openDrawer(db::Connection& c, int backAmount, int cash, int vouchers
            {{"b", backAmount}, {"c", cash}, {"t", vouchers}, {"d", QDateTime(QDate(2026, 5, 10), QTime(0, 0))}});
 }
 
+// A logged-in shop ready to take payments (fillPayShop) with the drawer of
+// POS 1 open (float 100, cash 7, vouchers 3).
+class PayShopTest : public LoggedInShopTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fillPayShop(*dm);
+        if (HasFatalFailure())
+            return;
+        openDrawer(db(), 100, 7, 3);
+    }
+};
+
 // Two operators (001 and 002), the drawer of POS 1 with a float of 100, and
 // the rack grown to the given number of hooks: a counter for a day of orders
 // and the closes of its shifts.

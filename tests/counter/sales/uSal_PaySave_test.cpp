@@ -27,19 +27,8 @@ namespace {
 
 Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
-class PaySave : public testsupport::LoggedInShopTest {
+class PaySave : public testsupport::PayShopTest {
 protected:
-    void SetUp() override
-    {
-        LoggedInShopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        testsupport::fillPayShop(*dm);
-        if (HasFatalFailure())
-            return;
-        testsupport::openDrawer(db(), 100, 7, 3);
-    }
-
     // Every row of a select, one text line per row.
     QStringList rows(const QString& sql) { return testsupport::rowsOf(db(), sql); }
     QString one(const QString& sql) { return rows(sql).value(0); }
