@@ -38,9 +38,10 @@ int CountHookGarments(db::Connection& c, const QString& stkNo, int hookNo, QStri
 
 namespace {
 
-// Inside the save's transaction, before the hooks are counted: a counter
-// hanging a garment meanwhile (which holds the same lock) either finished
-// and is counted, or waits until the place's hooks are saved.
+// Inside the save's transaction, before the hooks are counted. The table's
+// exclusive lock conflicts with the row locks and writes a counter takes on
+// hooks (hanging, moving, a new order, a pickup), so a garment hung meanwhile
+// either finished and is counted, or waits until the place's hooks are saved.
 void lockHooks(db::Connection& c) { c.lockTableForWrite(TtBas_HangPoint::Definition().schema.table); }
 
 } // namespace

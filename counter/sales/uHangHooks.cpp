@@ -118,8 +118,29 @@ bool THookSave::WriteGarment(const TtSal_ClothesRec& g)
 
 namespace {
 
+// The places' hooks and the hooks given back, in one statement under their
+// row locks, taken in (sStkNo, nHookNo) order: two saves that share hooks
+// queue on the first they share instead of each holding what the other
+// waits for (a move from X to Y beside one from Y to X).
+db::Where hooksToLock(const std::map<QString, TtBas_StoreRec>& places, const THookKeys& givenBack)
+{
+    QStringList any;
+    db::Params params;
+    qsizetype i = 0;
+    for (const auto& place : places) {
+        any << QStringLiteral("sStkNo=:s%1").arg(i);
+        params.push_back({QStringLiteral("s%1").arg(i++), place.first});
+    }
+    for (const THookKey& hook : givenBack) {
+        any << QStringLiteral("(sStkNo=:s%1 and nHookNo=:h%1)").arg(i);
+        params.push_back({QStringLiteral("s%1").arg(i), hook.stkNo});
+        params.push_back({QStringLiteral("h%1").arg(i++), hook.hookNo});
+    }
+    return {QStringLiteral(" where %1 order by sStkNo, nHookNo").arg(any.join(QStringLiteral(" or "))), params};
+}
+
 QString saveWithHooksOnce(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
-                          const THookStep& deal, const THookStep& settle)
+                          const THookKeys& givenBack, const THookStep& deal, const THookStep& settle)
 {
     try {
         db::Transaction tx(c);
@@ -134,16 +155,9 @@ QString saveWithHooksOnce(db::Connection& c, const TListedGarments& listed, bool
         for (const QString& stkNo : stkNos)
             if (!stores.LockRecord(stkNo, save.places[stkNo]))
                 return QStringLiteral("该存放处不存在");
-        c.lockTableForWrite(TtBas_HangPoint::Definition().schema.table);
-        QStringList names;
-        db::Params params;
-        qsizetype i = 0;
-        for (const auto& place : save.places) {
-            names << QStringLiteral(":s%1").arg(i);
-            params.push_back({QStringLiteral("s%1").arg(i++), place.first});
-        }
-        hooks.LoadRecords(
-            {QStringLiteral(" where sStkNo in (%1) order by sStkNo, nHookNo").arg(names.join(u',')), params});
+        // Only these hooks wait for this save; a counter working on another
+        // place's hooks goes on meanwhile.
+        hooks.LockRecords(hooksToLock(save.places, givenBack));
         if (QString e = deal(save); !e.isEmpty())
             return e;
         for (int h = 0; h < hooks.Count(); ++h)
@@ -163,10 +177,10 @@ QString saveWithHooksOnce(db::Connection& c, const TListedGarments& listed, bool
 } // namespace
 
 QString SaveWithHooks(db::Connection& c, const TListedGarments& listed, bool withPlace, const QStringList& stkNos,
-                      const THookStep& deal, const THookStep& settle)
+                      const THookKeys& givenBack, const THookStep& deal, const THookStep& settle)
 {
     return tables::RunOnceMoreOnLockConflict(
-        c, [&] { return saveWithHooksOnce(c, listed, withPlace, stkNos, deal, settle); });
+        c, [&] { return saveWithHooksOnce(c, listed, withPlace, stkNos, givenBack, deal, settle); });
 }
 
 QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateTime& now)
@@ -179,7 +193,7 @@ QString SaveHanging(db::Connection& c, std::vector<THangRow>& rows, const QDateT
         if (!stkNos.contains(r.garment.sStkNo))
             stkNos << r.garment.sStkNo;
     }
-    const QString error = SaveWithHooks(c, listed, false, stkNos, [&](THookSave& save) -> QString {
+    const QString error = SaveWithHooks(c, listed, false, stkNos, {}, [&](THookSave& save) -> QString {
         done = rows; // each try deals from the rows as the list showed them
         for (THangRow& r : done) {
             const TtBas_StoreRec& store = save.places.at(r.garment.sStkNo);

@@ -43,10 +43,14 @@ QString SaveTransfer(db::Connection& c, std::vector<TTransferRow>& rows, const Q
     int lastHook = 0;
     std::vector<int> newHooks;
     hanging::TListedGarments listed;
-    for (const TTransferRow& r : rows)
+    hanging::THookKeys oldHooks; // locked with the new place's, released by settle
+    for (const TTransferRow& r : rows) {
         listed.push_back(&r.garment);
+        if (r.garment.nHookNo >= 0)
+            oldHooks.push_back({r.garment.sStkNo, r.garment.nHookNo});
+    }
     const QString error = hanging::SaveWithHooks(
-        c, listed, true, {stkNo},
+        c, listed, true, {stkNo}, oldHooks,
         [&](hanging::THookSave& save) -> QString {
             place = save.places.at(stkNo);
             newHooks.clear(); // each try deals afresh

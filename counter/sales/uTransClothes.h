@@ -29,8 +29,8 @@ struct TTransferRow {
     bool autoHook = true;
 };
 
-// Moves the garments to the place in one transaction: under the hook table's
-// write lock (a garment moved, handed out or voided by another counter since
+// Moves the garments to the place in one transaction: under the row locks of
+// the place's hooks and the old hooks (a garment moved, handed out or voided by another counter since
 // it was listed is refused) the new hooks are dealt again on the hooks as they stand (each
 // garment keeps the new hook it was shown, nNewHookNo, while it can), the
 // garments written hung on their new place and hook, the changed hooks and

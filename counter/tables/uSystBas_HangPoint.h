@@ -22,6 +22,7 @@ public:
 
     using TableFrame::DeleteRecords;
     using TableFrame::InsertRecord;
+    using TableFrame::LockRecords;
     using TableFrame::UpdateRecord;
 
     int IndexOfHook(const QString& code, int hookNo);

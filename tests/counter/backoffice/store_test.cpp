@@ -44,7 +44,7 @@ protected:
                   {{"d", QString::fromLatin1(doc)}, {"s", QString::fromLatin1(seq)}, {"h", hook}, {"t", taken}});
     }
     // Another counter hangs garment D1-1 on the hook of place A, as the hang
-    // window's save does (the hook table's lock, the garment, the hook); its
+    // window's save does (the place's hook rows under lock, the garment, the hook); its
     // transaction is still open while action runs here.
     void whileD1IsHung(int hook, const std::function<void()>& action)
     {
@@ -52,7 +52,8 @@ protected:
         std::thread counter([&] {
             auto c = shop().openAnother();
             db::Transaction tx(*c);
-            c->lockTableForWrite(QStringLiteral("tBas_HangPoint"));
+            c->selectForUpdate(QStringLiteral("select nHookNo from tBas_HangPoint where sStkNo='A' order by nHookNo"), {},
+                               [](const QSqlQuery&) {});
             c->exec(QStringLiteral("update tSal_Clothes set nHookNo=:h,nHangFlag=1 where sSeqNo='D1-1'"), {{"h", hook}});
             c->exec(QStringLiteral("update tBas_HangPoint set nQty=1,sDocNo='D1' where sStkNo='A' and nHookNo=:h"),
                     {{"h", hook}});

@@ -9,8 +9,10 @@
 #include "counter/sales/uHangHooks.h"
 #include "counter/sales/uSal_HangClothes.h"
 #include "counter/sales/uSal_TakeClothesSave.h"
+#include "counter/sales/uTransClothes.h"
 #include "platform/printers/Printers.h"
 #include "tests/counter/sales/GarmentFlowShop.h"
+#include "tests/counter/sales/PayShop.h"
 #include "tests/support/DataModuleFixture.h"
 #include "tests/support/FaultInjection.h"
 #include "tests/support/FixedClock.h"
@@ -30,6 +32,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <latch>
 #include <thread>
@@ -511,6 +514,188 @@ TEST_P(HangWindow, HangingAndClosingOneOrderAtOnceNeverDeadlock)
               0);
 }
 
+// --- hanging and moving beside other counters ---------------------------
+
+// Places S2 and S3 of three hooks of one garment beside the pay shop's S1
+// (where a new order's garments go): H001-1 and H002-1 wait to be hung,
+// M001-1 hangs on S3 hook 1 and M002-1 on S2 hook 1.
+class HookSavesTwoCounters : public testsupport::PayShopTest {
+protected:
+    void SetUp() override
+    {
+        PayShopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (db().engine() != db::Engine::PostgreSQL)
+            GTEST_SKIP() << "the file is the lock on SQLite: one writer at a time";
+        addShop(*dm);
+    }
+    // Fresh places and garments for each case.
+    void addPlacesAndGarments()
+    {
+        db::Connection& c = db();
+        for (const char* t : {"tSal_Clothes", "tSal_RecDetl", "tSal_RecMast"})
+            c.exec(QStringLiteral("delete from %1 where sDocNo like 'H%' or sDocNo like 'M%'").arg(QLatin1String(t)));
+        c.exec(QStringLiteral("delete from tBas_HangPoint where sStkNo <> 'S1'"));
+        c.exec(QStringLiteral("delete from tBas_Store where sStkNo <> 'S1'"));
+        addStore(c, QStringLiteral("S2"), QStringLiteral("二号架"), 3, 1);
+        addStore(c, QStringLiteral("S3"), QStringLiteral("三号架"), 3, 1);
+        auto hungOn = [](const char* tag, const char* stkNo) {
+            Garment g(QString::fromLatin1(tag), QStringLiteral("衬衣"), 1, 1);
+            g.stkNo = QString::fromLatin1(stkNo);
+            g.hookNo = 1;
+            return g;
+        };
+        addOrder(c, Order(QStringLiteral("H001"), 0, {Garment(QStringLiteral("H001-1"), QStringLiteral("衬衣"), 1)}));
+        addOrder(c, Order(QStringLiteral("H002"), 0, {Garment(QStringLiteral("H002-1"), QStringLiteral("衬衣"), 1)}));
+        addOrder(c, Order(QStringLiteral("M001"), 0, {hungOn("M001-1", "S3")}));
+        addOrder(c, Order(QStringLiteral("M002"), 0, {hungOn("M002-1", "S2")}));
+        c.exec(QStringLiteral("update tBas_HangPoint set nQty=1,nHangFlag=0,sDocNo='M001' where sStkNo='S3' and nHookNo=1"));
+        c.exec(QStringLiteral("update tBas_HangPoint set nQty=1,nHangFlag=0,sDocNo='M002' where sStkNo='S2' and nHookNo=1"));
+    }
+
+    // A garment hung on a place (the hanging window's save) or moved there
+    // (the transfer window's), as its list showed it.
+    struct Step {
+        const char* tag;
+        const char* to;
+        bool move;
+    };
+    QString save(db::Connection& c, const Step& step)
+    {
+        counter::TtSal_Clothes listed(c);
+        listed.LoadRecords({QStringLiteral(" where c.sSeqNo=:s"), {{"s", QString::fromLatin1(step.tag)}}});
+        if (listed.Count() != 1)
+            return QStringLiteral("no garment ") + QString::fromLatin1(step.tag);
+        const QString to = QString::fromLatin1(step.to);
+        const QDateTime now(QDate(2026, 5, 10), QTime(9, 30));
+        if (step.move) {
+            std::vector<transfer::TTransferRow> rows{{listed.Record(0), true}};
+            return transfer::SaveTransfer(c, rows, to, now);
+        }
+        std::vector<hanging::THangRow> rows{{listed.Record(0), true}};
+        rows[0].garment.sStkNo = to;
+        return hanging::SaveHanging(c, rows, now);
+    }
+
+    // Runs first's save on a counter of its own; once it has its locks and
+    // is about to write the garment, starts other on another thread and
+    // holds the save open until other is through or waits for a lock the
+    // save holds. Whether other was through meanwhile.
+    bool throughWhileHeldOpen(const Step& first, QString& firstText, const std::function<void()>& other)
+    {
+        auto counter = shop().openAnother();
+        const int pid = db::Connection::readInt(counter->scalar(QStringLiteral("select pg_backend_pid()")));
+        std::atomic<bool> otherDone{false};
+        bool held = false, through = false;
+        std::thread meanwhile;
+        counter->setStatementHook([&](const QString& sql) {
+            if (!held && sql.startsWith(QStringLiteral("update tSal_Clothes"), Qt::CaseInsensitive)) {
+                held = true;
+                meanwhile = std::thread([&] {
+                    other();
+                    otherDone = true;
+                });
+                while (!otherDone && !waitsFor(pid))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                through = otherDone;
+            }
+            return QString();
+        });
+        firstText = save(*counter, first);
+        counter->setStatementHook({});
+        if (meanwhile.joinable())
+            meanwhile.join();
+        EXPECT_TRUE(held) << "the save never wrote its garment";
+        return through;
+    }
+    // Another backend waits for a lock the backend pid holds.
+    bool waitsFor(int pid)
+    {
+        return intOf(db(), QStringLiteral("select count(*) from pg_stat_activity where :p = any(pg_blocking_pids(pid))"),
+                     {{"p", pid}}) > 0;
+    }
+    // Every hook counts exactly the garments of open orders on it.
+    int hooksMiscounted()
+    {
+        return intOf(db(), QStringLiteral("select count(*) from tBas_HangPoint h where nQty <> (select count(*) from "
+                                          "tSal_Clothes g inner join tSal_RecMast m on m.sDocNo=g.sDocNo where "
+                                          "g.sStkNo=h.sStkNo and g.nHookNo=h.nHookNo and g.nTakeFlag=0 and "
+                                          "m.nIsClose=0)"));
+    }
+
+    testsupport::FixedClock clock{QDateTime(QDate(2026, 5, 10), QTime(9, 30))};
+    testsupport::ScriptedDialogs dialogs;
+};
+
+// A counter hanging or moving a garment onto S2 holds its save open; a new
+// order at another counter, its garment hung on S1, goes through meanwhile:
+// the save holds the rows of its places and hooks, not the hook table.
+TEST_P(HookSavesTwoCounters, AnOpenSaveHoldsUpNoNewOrderOnAnotherPlace)
+{
+    for (const Step& first : {Step{"H001-1", "S2", false}, Step{"M001-1", "S2", true}}) {
+        SCOPED_TRACE(first.tag);
+        addPlacesAndGarments();
+        const int s1Before = intOf(db(), QStringLiteral("select sum(nQty) from tBas_HangPoint where sStkNo='S1'"));
+        QString firstText, orderText = QStringLiteral("did not run");
+        const bool through = throughWhileHeldOpen(first, firstText, [&] {
+            TdmDatabase other(shop().folder());
+            if (!other.adoCnn.open(shop().settings())) {
+                orderText = other.adoCnn.lastError();
+                return;
+            }
+            other.PosNo = dm->PosNo;
+            other.ShopNo = dm->ShopNo;
+            other.OperatorID = dm->OperatorID;
+            TSalPaySave order(other);
+            testsupport::preparePay(order, testsupport::payOrder(1));
+            order.amounts.cash = Currency::fromInt(20);
+            orderText = order.SaveNewOrder() ? QString() : QStringLiteral("its save failed");
+        });
+        EXPECT_TRUE(through) << "the new order waited for the open save";
+        EXPECT_EQ(firstText, QString());
+        EXPECT_EQ(orderText, QString());
+        EXPECT_EQ(intOf(db(), QStringLiteral("select sum(nQty) from tBas_HangPoint where sStkNo='S1'")), s1Before + 1);
+        EXPECT_EQ(textOf(db(), QStringLiteral("select sStkNo from tSal_Clothes where sSeqNo=:s"),
+                         {{"s", QString::fromLatin1(first.tag)}}),
+                  "S2");
+    }
+}
+
+// Two counters on hooks they share: the second queues on the rows the first
+// holds and both end saved, the hooks counting exactly their garments. Two
+// moves in opposite directions each give back a hook of the place the other
+// fills; the hooks are locked in one order, so neither waits on the other
+// in a circle.
+TEST_P(HookSavesTwoCounters, TwoCountersOnSharedHooksBothSave)
+{
+    const struct Case {
+        const char* name;
+        Step first, second;
+    } cases[] = {
+        {"two hangings on one place", {"H001-1", "S2", false}, {"H002-1", "S2", false}},
+        {"a hanging and a move onto one place", {"H001-1", "S3", false}, {"M002-1", "S3", true}},
+        {"moves in opposite directions", {"M001-1", "S2", true}, {"M002-1", "S3", true}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        addPlacesAndGarments();
+        QString firstText, secondText = QStringLiteral("did not run");
+        throughWhileHeldOpen(k.first, firstText, [&] {
+            db::Connection own;
+            secondText = own.open(shop().settings()) ? save(own, k.second) : own.lastError();
+        });
+        EXPECT_EQ(firstText, QString());
+        EXPECT_EQ(secondText, QString());
+        for (const Step& s : {k.first, k.second})
+            EXPECT_EQ(textOf(db(), QStringLiteral("select sStkNo from tSal_Clothes where sSeqNo=:s and nHookNo > 0"),
+                             {{"s", QString::fromLatin1(s.tag)}}),
+                      QString::fromLatin1(s.to))
+                << s.tag;
+        EXPECT_EQ(hooksMiscounted(), 0);
+    }
+}
+
 TEST_P(HangWindow, RunsWithRealDialogs)
 {
     setAuto(true);
@@ -531,5 +716,6 @@ TEST_P(HangWindow, RunsWithRealDialogs)
 }
 
 RUN_ON_BOTH_ENGINES(HangWindow);
+RUN_ON_BOTH_ENGINES(HookSavesTwoCounters);
 
 } // namespace
