@@ -11,10 +11,8 @@
 #include <QRegularExpression>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace printers {
@@ -40,27 +38,6 @@ const QLatin1String kPdfPrefix("pdf:");
 // Set while a read of the printer list runs, cleared by the read when it
 // ends: a read given up on keeps it set, and no second read starts behind it.
 std::atomic<bool> listReading{false};
-
-// A read still running when the application ends would call into the print
-// system while the process tears it down: the application's end waits for
-// it, for as long as a read may take.
-void waitForListReadToEnd()
-{
-    constexpr auto kStep = std::chrono::milliseconds(20);
-    constexpr int kSteps = 500; // 10 s
-    for (int i = 0; i < kSteps && listReading; ++i)
-        std::this_thread::sleep_for(kStep);
-}
-
-// Called before a read starts: the first makes the application's end wait.
-void readStarting()
-{
-    static const bool added = [] {
-        qAddPostRoutine(waitForListReadToEnd);
-        return true;
-    }();
-    (void)added;
-}
 
 std::function<QStringList()> listSource()
 {
@@ -124,19 +101,22 @@ void startReadingInstalledPrinters()
 {
     if (earlyRead() || listReading.exchange(true))
         return;
-    readStarting();
     auto e = std::make_shared<EarlyRead>();
     earlyRead() = e;
-    std::thread([e, read = listSource()] {
-        QStringList names = read();
-        {
-            std::lock_guard lock(e->m);
-            e->names = std::move(names);
-            e->done = true;
-        }
-        listReading = false;
-        e->ended.notify_all();
-    }).detach();
+    // Off the window's thread as work the application's end waits for: a read
+    // still in the print system as the process tears it down would crash it.
+    offthread::start(
+        [e, read = listSource()] {
+            QStringList names = read();
+            {
+                std::lock_guard lock(e->m);
+                e->names = std::move(names);
+                e->done = true;
+            }
+            listReading = false;
+            e->ended.notify_all();
+        },
+        QCoreApplication::instance(), {});
 }
 
 QStringList installedPrinterNames(int timeoutMs)
@@ -153,7 +133,6 @@ QStringList installedPrinterNames(int timeoutMs)
     }
     if (listReading.exchange(true))
         return {};
-    readStarting();
     std::function<QStringList()> read = listSource();
     auto names = std::make_shared<QStringList>();
     const bool done = offthread::runFor(timeoutMs, [read, names] {
