@@ -62,6 +62,8 @@ constexpr int kCustomersPerDay = 900;
 constexpr int kJournalPerDay = 1000;
 constexpr int kGarmentsPerOrder = 4;
 constexpr int kOpenOrders = 400;
+// Kept data (BENCH_DATA_DIR) of another version of the generation is made anew.
+constexpr int kDataVersion = 2;
 
 // ---------------------------------------------------------------------------
 // Data generation, written once with the few engine differences below.
@@ -111,6 +113,28 @@ QString nameOf(const QString& i)
         .arg(i);
 }
 
+// Every hundredth card (from the fiftieth on) is a company's: three of
+// twenty characters picked by its number, then the tail most company names
+// share, so the last characters of a name are in many cards while the whole
+// name is in a card or two.
+constexpr int kCompanyEvery = 100;
+constexpr int kCompanyAt = 50;
+QString cardNameOf(const QString& i)
+{
+    QStringList picks;
+    for (int weight : {1, 20, 400})
+        picks << QStringLiteral("substr('恒泰鑫盛达兴隆昌富瑞祥安宏远德丰嘉和永新', "
+                                "cast(((%1) / %2 / %3) % 20 + 1 as integer), 1)")
+                     .arg(i)
+                     .arg(kCompanyEvery)
+                     .arg(weight);
+    return QStringLiteral("case when (%1) % %2 = %3 then %4 || '科技有限公司' else %5 end")
+        .arg(i)
+        .arg(kCompanyEvery)
+        .arg(kCompanyAt)
+        .arg(picks.join(QStringLiteral(" || ")), nameOf(i));
+}
+
 QString telOf(const Gen& g, const QString& i)
 {
     return QStringLiteral("'1' || (3 + (%1) % 7) || ").arg(i) +
@@ -143,7 +167,7 @@ void generate(db::Connection& c, qint64 n)
                           "sCstName,sTel,sShopNo,dtRegDate,nValid,nUpLoad,nValue) "
                           "select %1, 1 + i % 3, 10, i % 1000, 0, 1, %2, %3, %4, '%5', %6, "
                           "case when i % 50 = 0 then 0 else 1 end, 1, i % 500")
-               .arg(cardNoOf(g, i), customerNoOf(g, i), nameOf(i), telOf(g, i), kShop,
+               .arg(cardNoOf(g, i), customerNoOf(g, i), cardNameOf(i), telOf(g, i), kShop,
                     g.moment("2015-01-01", QStringLiteral("i * 3"))) +
            g.from(n));
     // Orders of the last years; all handed out but the last kOpenOrders, which
@@ -223,6 +247,7 @@ db::ConnectionSettings pgSettings()
 
 struct Probe {
     QString tel, lastFour, name;
+    QString company; // the name of a company's card near the probed one
 };
 
 class Shop {
@@ -264,17 +289,19 @@ public:
         card_ = std::make_unique<counter::TtCst_Card>(*conn_);
         customers_ = std::make_unique<counter::TtCst_Customer>(*conn_);
         journal_ = std::make_unique<counter::TtCst_CardExchange>(*conn_);
+        auto cardColumn = [&](const char* column, qint64 i) {
+            return conn_
+                ->scalar(QStringLiteral("select %1 from tCst_Card where sCardNo = :n").arg(QLatin1String(column)),
+                         {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
+                .toString();
+        };
         for (int k = 0; k < kProbes; ++k) {
             const qint64 i = 1 + (n_ * (k * 61 + 7)) / (kProbes * 61 + 11);
-            const QString tel = conn_
-                                    ->scalar(QStringLiteral("select sTel from tCst_Card where sCardNo = :n"),
-                                             {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
-                                    .toString();
-            const QString name = conn_
-                                     ->scalar(QStringLiteral("select sCstName from tCst_Card where sCardNo = :n"),
-                                              {{"n", QStringLiteral("M%1").arg(i, 7, 10, QLatin1Char('0'))}})
-                                     .toString();
-            probes_.push_back({tel, tel.right(4), name});
+            qint64 company = i - i % kCompanyEvery + kCompanyAt;
+            if (company > n_)
+                company -= kCompanyEvery;
+            const QString tel = cardColumn("sTel", i);
+            probes_.push_back({tel, tel.right(4), cardColumn("sCstName", i), cardColumn("sCstName", company)});
         }
         // Every figure once before timing, so the first one measured does not
         // pay for bringing the file's pages in.
@@ -282,6 +309,7 @@ public:
             counter::TtCst_CardRec r;
             card_->FindByTel(p.lastFour, r);
             card_->FindByName(p.name, r);
+            card_->FindByName(p.company, r);
             FindMembers(*conn_, p.tel);
         }
         LoadBirthdays(*conn_, mainwindow::BirthdayRanges(QDate(2025, 12, 20), 7));
@@ -315,15 +343,14 @@ public:
     }
 
 private:
-    // Whether the data was made to the end.
+    // Whether the data was made to the end, by this version of the generation.
     static bool ready(const db::ConnectionSettings& s)
     {
         db::Connection c;
         if (!c.open(s))
             return false;
         try {
-            c.scalar(QStringLiteral("select n from bench_ready"));
-            return true;
+            return c.scalar(QStringLiteral("select n from bench_ready")).toInt() == kDataVersion;
         } catch (const db::Error&) {
             return false;
         }
@@ -404,6 +431,7 @@ private:
         if (engine_ == Engine::SQLite)
             c.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         c.exec(QStringLiteral("create table bench_ready (n integer)"));
+        c.exec(QStringLiteral("insert into bench_ready(n) values(:n)"), {{"n", kDataVersion}});
     }
 
     Engine engine_;
@@ -463,21 +491,20 @@ QString cardSearchSql(db::Connection& c, const QStringList& columns, const QStri
 int firstCardBare(BareClient& b, const db::Dialect& d, const QString& column, const QString& text)
 {
     const tables::TableSchema& cards = counter::TtCst_Card::Definition().schema;
-    const db::Where probe = tables::FirstRowsProbe(d, cards, {column}, text);
-    QList<qint64> probed;
-    if (!probe.text.isEmpty()) {
+    const db::Where w = tables::FirstRowsWhere(d, cards, {column}, text, [&](const db::Where& probe) {
         std::vector<std::string> ids;
         b.run(probe.text, probe.params, -1, &ids);
+        QList<qint64> probed;
         for (const std::string& id : ids)
             probed << std::stoll(id);
-    }
-    const db::Where w = tables::FirstRowsWhere(d, cards, {column}, text, probed);
+        return probed;
+    });
     return b.run(cards.selectText() + QStringLiteral(" where ") + w.text + QStringLiteral(" order by sCardNo") +
                      d.limit(1),
                  w.params, 1);
 }
 
-enum class Figure { Tel, LastFour, Name, MainSearch, BirthdaysFirst, BirthdaysAll, Due, CustomerNo, ExchID };
+enum class Figure { Tel, LastFour, Name, CompanyName, MainSearch, BirthdaysFirst, BirthdaysAll, Due, CustomerNo, ExchID };
 
 struct FigureInfo {
     const char* name;
@@ -488,6 +515,8 @@ const std::map<Figure, FigureInfo> kFigures{
     {Figure::Tel, {"FindByTel", 5, 10}},
     {Figure::LastFour, {"FindByTel_last4", 5, 10}},
     {Figure::Name, {"FindByName", 5, 10}},
+    // A name whose last characters many cards share, the whole of it a few.
+    {Figure::CompanyName, {"FindByName_company", 5, 10}},
     {Figure::MainSearch, {"MainSearch", 5, 10}},
     // The birthday list's first screen is what the window waits for; the whole
     // list is read after it, page by page, while the window stays responsive.
@@ -524,6 +553,7 @@ void runOurs(benchmark::State& state, Figure f, Shop& s)
         case Figure::Tel: rows += s.card().FindByTel(p.tel, r); break;
         case Figure::LastFour: rows += s.card().FindByTel(p.lastFour, r); break;
         case Figure::Name: rows += s.card().FindByName(p.name, r); break;
+        case Figure::CompanyName: rows += s.card().FindByName(p.company, r); break;
         case Figure::MainSearch: rows += FindMembers(c, p.tel).size(); break;
         case Figure::BirthdaysFirst:
             rows += TBirthdayPages(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).next(kBirthdayScreen).size();
@@ -561,6 +591,7 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
         case Figure::Tel: rows += firstCardBare(b, c.dialect(), QStringLiteral("sTel"), p.tel); break;
         case Figure::LastFour: rows += firstCardBare(b, c.dialect(), QStringLiteral("sTel"), p.lastFour); break;
         case Figure::Name: rows += firstCardBare(b, c.dialect(), QStringLiteral("sCstName"), p.name); break;
+        case Figure::CompanyName: rows += firstCardBare(b, c.dialect(), QStringLiteral("sCstName"), p.company); break;
         case Figure::MainSearch: {
             const QString sql = cardSearchSql(
                 c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel, params);
@@ -653,7 +684,7 @@ public:
 
 void printRatios()
 {
-    std::printf("\n%-16s %-10s %8s %10s %10s %7s %8s %s\n", "figure", "engine", "members", "ours ms", "bare ms",
+    std::printf("\n%-20s %-10s %8s %10s %10s %7s %8s %s\n", "figure", "engine", "members", "ours ms", "bare ms",
                 "ratio", "goal ms", "");
     for (const auto& [k, m] : results) {
         double goal = 0;
@@ -661,7 +692,7 @@ void printRatios()
             if (k.figure == info.name)
                 goal = k.size >= 1000000 ? info.goal1m : (k.size >= 100000 ? info.goal100k : 0);
         const char* verdict = goal <= 0 || m.ours < 0 ? "" : (m.ours <= goal ? "met" : "NOT MET");
-        std::printf("%-16s %-10s %8lld %10.3f %10.3f %7.2f %8s %s\n", k.figure.c_str(), k.engine.c_str(),
+        std::printf("%-20s %-10s %8lld %10.3f %10.3f %7.2f %8s %s\n", k.figure.c_str(), k.engine.c_str(),
                     static_cast<long long>(k.size), m.ours, m.bare, m.bare > 0 ? m.ours / m.bare : 0.0,
                     goal > 0 ? QByteArray::number(goal).constData() : "-", verdict);
     }

@@ -154,17 +154,29 @@ db::Where columnTests(const db::Dialect& d, const TableSchema& t, const QStringL
     return w;
 }
 
-// The full-text query of the rows holding text in any letter case (the
-// tokenizer folds more than LIKE does): the last characters of it as a phrase.
-QString searchQuery(const QStringList& columns, const QString& text)
+// The last kPhraseChars characters of text, or the whole of a shorter one.
+QString phraseTail(const QString& text)
 {
     const QList<uint> chars = text.toUcs4();
-    const QString tail =
-        chars.size() <= kPhraseChars
-            ? text
-            : QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + (chars.size() - kPhraseChars),
-                                kPhraseChars);
-    return QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(tail));
+    if (chars.size() <= kPhraseChars)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + (chars.size() - kPhraseChars),
+                             kPhraseChars);
+}
+
+// The full-text query of the rows holding text in any letter case (the
+// tokenizer folds more than LIKE does) in one of columns.
+QString searchQuery(const QStringList& columns, const QString& text)
+{
+    return QStringLiteral("{%1} : %2").arg(columns.join(u' '), phrase(text));
+}
+
+// The select of the first kFirstRowsProbe rowids the full-text query finds.
+db::Where rowidProbe(const TableSchema& t, const QString& query)
+{
+    return {
+        QStringLiteral("select rowid from %1 where %1 match :srchQ limit %2").arg(searchTable(t)).arg(kFirstRowsProbe),
+        {{"srchQ", query}}};
 }
 
 // The rowids as the json array that json_each reads.
@@ -196,27 +208,24 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         w.text = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match :srchQ) and ")
                      .arg(t.table, searchTable(t)) +
                  w.text;
-        w.params.push_back({"srchQ", searchQuery(columns, text)});
+        w.params.push_back({"srchQ", searchQuery(columns, phraseTail(text))});
     }
     return w;
 }
 
-db::Where FirstRowsProbe(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
-{
-    if (d.engine() != db::Engine::SQLite || !indexedText(text))
-        return {};
-    columnTests(d, t, columns, text); // refuses a column without a search index
-    return {
-        QStringLiteral("select rowid from %1 where %1 match :srchQ limit %2").arg(searchTable(t)).arg(kFirstRowsProbe),
-        {{"srchQ", searchQuery(columns, text)}}};
-}
-
 db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
-                         const QList<qint64>& probed)
+                         const ProbeReader& read)
 {
     if (d.engine() != db::Engine::SQLite || !indexedText(text))
         return ContainsText(d, t, columns, text);
-    db::Where w = columnTests(d, t, columns, text);
+    db::Where w = columnTests(d, t, columns, text); // refuses a column without a search index first
+    const QString tail = phraseTail(text);
+    QList<qint64> probed = read(rowidProbe(t, searchQuery(columns, tail)));
+    // Many rows end as the text does (a name ending as most companies' do),
+    // which says nothing of how many hold the whole of it: when a few do,
+    // the walk would pass most of the key before it met them.
+    if (probed.size() >= kFirstRowsProbe && tail.size() < text.size())
+        probed = read(rowidProbe(t, searchQuery(columns, text)));
     // Many rows hold the text: the walk of the key finds the first of them
     // soon, with the LIKE alone.
     if (probed.size() >= kFirstRowsProbe)
@@ -230,11 +239,11 @@ db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStri
 db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
                                 const QString& text)
 {
-    const db::Where probe = FirstRowsProbe(c.dialect(), t, columns, text);
-    QList<qint64> probed;
-    if (!probe.text.isEmpty())
+    return FirstRowsWhere(c.dialect(), t, columns, text, [&](const db::Where& probe) {
+        QList<qint64> probed;
         c.select(probe.text, probe.params, [&](const QSqlQuery& q) { probed << q.value(0).toLongLong(); });
-    return FirstRowsWhere(c.dialect(), t, columns, text, probed);
+        return probed;
+    });
 }
 
 void PrepareTrigramSupport(db::Connection& c)

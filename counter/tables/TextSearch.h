@@ -11,6 +11,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -28,18 +29,20 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
 // ContainsText for a read of the first rows in the order of t's key (one
 // column; the read ends in an order by it and a limit). On the shop file it
 // first asks the search index for the rows holding the text, up to
-// kFirstRowsProbe of them (probe, then FirstRowsWhere with the rowids it
-// read): a few are fetched by their rowids and sorted; when there are more,
-// the key is walked in order and stops at the first rows that hold the text,
-// which at any size reads about as many rows as the table has per match,
-// where fetching every match to sort it grows with the table.
+// kFirstRowsProbe of them: a few are fetched by their rowids and sorted; when
+// there are more, the key is walked in order and stops at the first rows that
+// hold the text, which at any size reads about as many rows as the table has
+// per match, where fetching every match to sort it grows with the table.
+// The index is asked for the text's last characters first, and for the whole
+// of a longer text only when many rows hold those.
 inline constexpr int kFirstRowsProbe = 64;
-// The probe's select of rowids; empty text when none is needed (a server,
-// a text without a trigram).
-db::Where FirstRowsProbe(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text);
+// Runs a probe (a select of rowids) and returns the rowids it read.
+using ProbeReader = std::function<QList<qint64>(const db::Where& probe)>;
+// The condition, with the probes it needs run by read (none on a server or
+// for a text without a trigram).
 db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
-                         const QList<qint64>& probed);
-// Both on c.
+                         const ProbeReader& read);
+// FirstRowsWhere with the probes run on c.
 db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
                                 const QString& text);
 

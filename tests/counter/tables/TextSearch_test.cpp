@@ -143,12 +143,15 @@ TEST_P(TextSearchTest, FindsWhatALikeScanFinds)
 // them: those of the plain scan, whether a few cards hold it (read by the
 // rowids the index gives) or more than the index is asked for (the numbers
 // walked in order), with the rows stored in another order than their numbers.
+// The last card, stored last, ends as every other does and is the only one
+// holding its whole number.
 TEST_P(TextSearchTest, FirstCardsInNumberOrderHoweverManyHoldTheText)
 {
     const int many = tables::kFirstRowsProbe + 6;
     for (int i = many; i >= 1; --i)
         add(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Member %1").arg(i),
             QStringLiteral("1392468%1").arg(i, 4, 10, QLatin1Char('0')));
+    add("Z001", "Last member", "15246800");
     struct FirstCase {
         const char* name;
         QStringList columns;
@@ -159,6 +162,9 @@ TEST_P(TextSearchTest, FirstCardsInNumberOrderHoweverManyHoldTheText)
         {"every card", kTel, "2468", "M0001"},   {"ten cards", kTel, "2468003", "M0030"},
         {"one card", kTel, "24680037", "M0037"}, {"another letter case", kName, "member 5", "M0005"},
         {"no trigram", kTel, "24", "M0001"},     {"no card", kTel, "9999", ""},
+        {"end in every card, whole in one", kTel, "5246800", "Z001"},
+        {"end and whole in every card", kTel, "9246800", "M0001"},
+        {"end in every card, whole in none", kTel, "7246800", ""},
     };
     counter::TtCst_Card lookup(db());
     for (const FirstCase& c : cases) {
