@@ -151,7 +151,14 @@ int indexOfPrinter(const QString& name, const QStringList& installed)
     return name.isEmpty() ? -1 : static_cast<int>(installed.indexOf(name));
 }
 
-void setInstalledPrintersForTest(std::function<QStringList()> s) { source() = std::move(s); }
+void setInstalledPrintersForTest(std::function<QStringList()> s)
+{
+    source() = std::move(s);
+    // What a read of the source before left behind (a list read ahead at a
+    // login, a read still waiting on it) is not this source's.
+    earlyRead() = nullptr;
+    listReading = false;
+}
 
 bool isPdfQueue(const QString& name) { return name.startsWith(kPdfPrefix, Qt::CaseInsensitive) && name.size() > 4; }
 

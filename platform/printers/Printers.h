@@ -30,7 +30,8 @@ void startReadingInstalledPrinters();
 int indexOfPrinter(const QString& name);
 int indexOfPrinter(const QString& name, const QStringList& installed);
 
-// Tests replace the list; an empty function restores the real one.
+// Tests replace the list (dropping what reads of the one before left); an
+// empty function restores the real one.
 void setInstalledPrintersForTest(std::function<QStringList()> source);
 
 // A printer name "pdf:FOLDER" is no queue: each job on it is written as a
