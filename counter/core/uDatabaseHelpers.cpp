@@ -277,9 +277,15 @@ int TdmDatabase::ReadDisType()
     return db::Connection::readInt(adoCnn.scalar(QStringLiteral("Select nDisType from tSys_GeneralSet")));
 }
 
+namespace {
+QString hangStepRead() { return QStringLiteral("Select nHang from tSys_GeneralSet"); }
+} // namespace
+
+void TdmDatabase::ReadHangStepAhead() { adoCnn.readAhead(hangStepRead()); }
+
 bool TdmDatabase::IsHangStepOn()
 {
-    const QVariant v = adoCnn.scalar(QStringLiteral("Select nHang from tSys_GeneralSet"));
+    const QVariant v = adoCnn.scalar(hangStepRead());
     // Without a settings row the step counts as on, the same as the cached nHang.
     return !v.isValid() || db::Connection::readInt(v) == 1;
 }

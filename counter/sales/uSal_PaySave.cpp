@@ -287,6 +287,8 @@ QString TSalPaySave::receivedWork() const
 
 void TSalPaySave::insertOrderBody()
 {
+    // Asked after the header is in; it goes to the server with the number's read.
+    dm_.ReadHangStepAhead();
     TtSys_DocSetRec numbering;
     const QString docNo = recMast_->TakeDocNo(numbering);
     if (docNo.isEmpty())

@@ -31,6 +31,7 @@ namespace db {
 class BoundValues;
 class ValueSource;
 class Watchdog;
+class Watched;
 
 class Error : public std::runtime_error {
 public:
@@ -146,6 +147,12 @@ public:
     // and keeps the next one out until it ends; others doing the same are not
     // kept out. Nothing outside a transaction.
     void lockTableShared(const QString& table);
+    // Inside a transaction on a server: a read without values that the
+    // transaction will make (select or scalar of the same text) goes to the
+    // server with its next statement, in that statement's round trip, and
+    // the read then takes the answer kept for it. Anywhere else nothing:
+    // the read runs when it is made.
+    void readAhead(const QString& sql);
     // Inside a transaction, keeps others taking numbers of the table
     // (lockNumbering) out until it ends; nothing outside a transaction.
     void lockNumbering(const QString& table);
@@ -225,6 +232,9 @@ public:
     // How many statements this connection prepared since it was made; a
     // statement run again from the cache adds nothing.
     int preparedCount() const { return prepared_; }
+    // How many times this connection waited for a server's answer since it
+    // was made (a prepare, a statement, statements sent together).
+    int roundTrips() const { return roundTrips_; }
 
     // Tests: called before every statement with its text; a non-empty text
     // returned makes that statement fail with it, as the provider would.
@@ -266,6 +276,11 @@ private:
                     Numerics numerics);
     QVariant scalarOnce(const QString& sql, const Params& params);
     void dropLink();
+    // Sends what the transaction holds for its next statement, on its own
+    // (a statement that does not go through the held round trip follows).
+    void sendHeld();
+    // Arms the watchdog over one round trip to pg (none: SQLite) and counts it.
+    Watched watch(pg_conn* pg);
 
     void beginLevel(bool guard);
     bool commitLevel(bool guard);
@@ -292,6 +307,7 @@ private:
     std::unique_ptr<Watchdog> watchdog_;
     StatementHook hook_;
     int prepared_ = 0;
+    int roundTrips_ = 0;
     bool opened_ = false; // open() succeeded with settings_ at least once
     bool lost_ = false;   // the server link broke; reopened outside a transaction
     bool justLost_ = false; // the link broke at the statement now running

@@ -110,6 +110,7 @@ DumpReplay::DumpReplay(Connection& c) : c_(c)
         c_.fail(QStringLiteral("备份只能恢复到服务器数据库"));
     if (!c_.inTransaction())
         c_.fail(QStringLiteral("恢复须在事务中进行"));
+    c_.sendHeld(); // the script runs on the link itself, inside the transaction
 }
 
 void DumpReplay::line(const QByteArray& line)
