@@ -150,8 +150,9 @@ public:
     // Inside a transaction on a server: a read without values that the
     // transaction will make (select or scalar of the same text) goes to the
     // server with its next statement, in that statement's round trip, and
-    // the read then takes the answer kept for it. Anywhere else nothing:
-    // the read runs when it is made.
+    // the read, when made, takes the answer kept for it: the rows as they
+    // stood when it was sent, so only for what the transaction's own writes
+    // do not change. Anywhere else nothing: the read runs when it is made.
     void readAhead(const QString& sql);
     // Inside a transaction, keeps others taking numbers of the table
     // (lockNumbering) out until it ends; nothing outside a transaction.
