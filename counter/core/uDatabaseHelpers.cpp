@@ -67,11 +67,12 @@ QByteArray scrambleKey(const QString& key)
 void kickDrawer(const QString& programFolder)
 {
     // The device of a port name can be set in poscfg.ini [Ports] (LPT1=/dev/usb/lp1).
-    const QString configured = programFolder.isEmpty()
-                                   ? QString()
-                                   : drawer::anchorFileTarget(TIniFile(programFolder + QStringLiteral("poscfg.ini"))
-                                                                  .ReadString(QStringLiteral("Ports"), DrawerPort, QString()),
-                                                              programFolder);
+    const QString configured =
+        programFolder.isEmpty()
+            ? QString()
+            : drawer::anchorFileTarget(TIniFile(programFolder + QStringLiteral("poscfg.ini"))
+                                           .ReadString(QStringLiteral("Ports"), DrawerPort, QString()),
+                                       programFolder);
     const drawer::Result r = drawer::kick(DrawerPort, configured);
     if (!r.ok)
         ui::messageBox(ui::applicationTitle(),

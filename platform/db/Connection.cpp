@@ -494,8 +494,8 @@ Error::Error(const QString& text, const QString& nativeCode)
 }
 
 Connection::Connection()
-    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))), cache_(std::make_unique<Cache>()),
-      watchdog_(std::make_unique<Watchdog>())
+    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+      cache_(std::make_unique<Cache>()), watchdog_(std::make_unique<Watchdog>())
 {
 }
 
@@ -909,7 +909,8 @@ int bindLite(sqlite3_stmt* st, int i, const BoundValues& values, const BoundValu
     case BoundValues::Kind::Null: return sqlite3_bind_null(st, i);
     case BoundValues::Kind::Int: return sqlite3_bind_int64(st, i, v.integer);
     case BoundValues::Kind::Real: return sqlite3_bind_double(st, i, v.real);
-    case BoundValues::Kind::Blob: return sqlite3_bind_blob(st, i, v.blob->constData(), int(v.blob->size()), SQLITE_STATIC);
+    case BoundValues::Kind::Blob:
+        return sqlite3_bind_blob(st, i, v.blob->constData(), int(v.blob->size()), SQLITE_STATIC);
     case BoundValues::Kind::Text: break;
     }
     return sqlite3_bind_text(st, i, values.textOf(v), int(v.size), SQLITE_STATIC);
@@ -1063,8 +1064,8 @@ void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteSt
     }
 }
 
-std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql, const ValueSource& values,
-                                                            BoundValues& out)
+std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql,
+                                                            const ValueSource& values, BoundValues& out)
 {
     std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
     if (st) {
@@ -1336,8 +1337,8 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
         // A link that takes no pipeline: one round trip each.
         answers.clear();
         for (const PgStatements::Step& step : steps) {
-            answers.push_back(step.text.isEmpty() ? PgStatements::run(pg, *step.statement, step.values ? *step.values
-                                                                                                     : BoundValues(true))
+            answers.push_back(step.text.isEmpty() ? PgStatements::run(pg, *step.statement,
+                                                                      step.values ? *step.values : BoundValues(true))
                                                   : PgStatements::runOnce(pg, QString::fromUtf8(step.text)));
             if (!succeeded(answers.back().get()))
                 break;
@@ -1504,8 +1505,8 @@ void Connection::selectOnce(const QString& sql, const Params& params,
     if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, values, onRow))
         return;
     if (Cache::onServer(*this, sql, int(kind))) {
-        QSqlQuery q(pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values, int(kind)),
-                           numerics == Numerics::Exact));
+        QSqlQuery q(
+            pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values, int(kind)), numerics == Numerics::Exact));
         while (q.next())
             onRow(q);
         return;
@@ -1778,7 +1779,10 @@ void execInTransaction(Connection& c, bool inTransaction, const QString& sql)
 
 } // namespace
 
-void Connection::lockTableForWrite(const QString& table) { execInTransaction(*this, depth_ > 0, dialect_.lockTable(table)); }
+void Connection::lockTableForWrite(const QString& table)
+{
+    execInTransaction(*this, depth_ > 0, dialect_.lockTable(table));
+}
 
 void Connection::lockNumbering(const QString& table)
 {
@@ -1790,8 +1794,9 @@ void Connection::lockTableShared(const QString& table)
     const QString sql = dialect_.lockTableShared(table);
     if (depth_ == 0 || sql.isEmpty())
         return;
-    // Its only answer is the wait: it goes with the next statement, which
-    // the server runs once the lock is taken (and not at all when it fails).
+    // Its only answer is the wait (every money action takes it): it goes
+    // with the next statement, which the server runs once the lock is taken
+    // and not at all when taking it fails.
     Cache::beforeStatement(*this, sql);
     cache_->held.push_back(sql);
 }
@@ -1799,7 +1804,8 @@ void Connection::lockTableShared(const QString& table)
 void Connection::readAhead(const QString& sql)
 {
     if (depth_ == 0 || engine() != Engine::PostgreSQL || kindOf(sql) != Kind::Cached ||
-        cache_->aheadAnswers.count(sql) != 0 || std::find(cache_->ahead.begin(), cache_->ahead.end(), sql) != cache_->ahead.end())
+        cache_->aheadAnswers.count(sql) != 0 ||
+        std::find(cache_->ahead.begin(), cache_->ahead.end(), sql) != cache_->ahead.end())
         return;
     Cache::beforeStatement(*this, sql);
     cache_->ahead.push_back(sql);

@@ -145,7 +145,9 @@ public:
     void lockTableForWrite(const QString& table);
     // Inside a transaction, waits for a holder of lockTableForWrite's lock
     // and keeps the next one out until it ends; others doing the same are not
-    // kept out. Nothing outside a transaction.
+    // kept out. Nothing outside a transaction. On a server the lock goes with
+    // the transaction's next statement, in its round trip: the wait (and a
+    // failure to take it) comes with that statement.
     void lockTableShared(const QString& table);
     // Inside a transaction on a server: a read without values that the
     // transaction will make (select or scalar of the same text) goes to the
@@ -309,11 +311,11 @@ private:
     StatementHook hook_;
     int prepared_ = 0;
     int roundTrips_ = 0;
-    bool opened_ = false; // open() succeeded with settings_ at least once
-    bool lost_ = false;   // the server link broke; reopened outside a transaction
-    bool justLost_ = false; // the link broke at the statement now running
-    bool timedOut_ = false; // the watchdog cancelled the statement now failing
-    bool cut_ = false;      // the statement that failed last was given up by the watchdog
+    bool opened_ = false;    // open() succeeded with settings_ at least once
+    bool lost_ = false;      // the server link broke; reopened outside a transaction
+    bool justLost_ = false;  // the link broke at the statement now running
+    bool timedOut_ = false;  // the watchdog cancelled the statement now failing
+    bool cut_ = false;       // the statement that failed last was given up by the watchdog
     bool reopening_ = false; // the link is opened again after a loss
     QString commitSubject_;  // what the open transaction saves
     QString commitWork_;     // the work it does, as the same work again would name it
@@ -321,9 +323,9 @@ private:
     QString doubtSubject_;   // what that transaction saved
     QString doubtWork_;      // and the work it did
     std::vector<SettleAction> doubtActions_;
-    QString settledId_;      // the transaction whose doubt was settled last, and how
+    QString settledId_; // the transaction whose doubt was settled last, and how
     CommitOutcome settled_ = CommitOutcome::Unknown;
-    QString savedSubject_;   // a save in doubt that turned out saved, until its work is refused once
+    QString savedSubject_; // a save in doubt that turned out saved, until its work is refused once
     QString savedWork_;
     OutcomeNotice notice_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> companions_;

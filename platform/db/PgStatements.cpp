@@ -200,7 +200,8 @@ protected:
         if (record_.isEmpty()) {
             const int n = PQnfields(result_.get());
             for (int i = 0; i < n; ++i)
-                record_.append(QSqlField(QString::fromUtf8(PQfname(result_.get(), i)), typeOf(PQftype(result_.get(), i))));
+                record_.append(
+                    QSqlField(QString::fromUtf8(PQfname(result_.get(), i)), typeOf(PQftype(result_.get(), i))));
         }
         return record_;
     }

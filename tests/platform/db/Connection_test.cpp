@@ -627,8 +627,8 @@ TEST(ConnectionValues, ReadIntRefusesWhatAnIntCannotHold)
     EXPECT_EQ(db::Connection::readInt(QVariant(-2147483648.0)), std::numeric_limits<int>::min());
     EXPECT_EQ(db::Connection::readInt(QVariant(12.9)), 12);
     EXPECT_EQ(db::Connection::readInt(QVariant(QStringLiteral("abc"))), 0);
-    for (const QVariant& v : {QVariant(qlonglong(3000000000)), QVariant(QStringLiteral("3000000000")),
-                              QVariant(3e9), QVariant(-1e300), QVariant(std::numeric_limits<double>::quiet_NaN())}) {
+    for (const QVariant& v : {QVariant(qlonglong(3000000000)), QVariant(QStringLiteral("3000000000")), QVariant(3e9),
+                              QVariant(-1e300), QVariant(std::numeric_limits<double>::quiet_NaN())}) {
         SCOPED_TRACE(v.toString().toStdString());
         EXPECT_THROW(db::Connection::readInt(v), db::Error);
     }
@@ -760,7 +760,10 @@ TEST_F(ConnectionServer, RefusalsTellTheirCauseInChinese)
         std::function<void()> action;
         const char* cause;
     } cases[] = {
-        {"value too long", [&] { c.exec(QStringLiteral("insert into tT values(:k)"), {{"k", "ABCDEFGHIJK"}}); },
+        {"value too long",
+         [&] {
+             c.exec(QStringLiteral("insert into tT values(:k)"), {{"k", "ABCDEFGHIJK"}});
+         },
          "超过了允许的长度"},
         {"lock time-out",
          [&] {
