@@ -129,7 +129,8 @@ struct Shop {
     db::ConnectionSettings settings;
     std::unique_ptr<TdmDatabase> dm;
     TPayOrder order;
-    int roundTrips = 0; // the statements of one save
+    int statements = 0; // the statements of one save
+    int roundTrips = 0; // the answers it waits for (the server's), some statements going together
 
     explicit Shop(db::Engine engine)
     {
@@ -167,7 +168,9 @@ struct Shop {
         // drawer's row on the shop file); the second is counted.
         if (!saveOne(*dm, order))
             throw std::runtime_error("the save failed: " + refusals.first().toStdString());
-        roundTrips = int(bench::statementsOf(dm->adoCnn, [&] { saveOne(*dm, order); }).size());
+        const int before = dm->adoCnn.roundTrips();
+        statements = int(bench::statementsOf(dm->adoCnn, [&] { saveOne(*dm, order); }).size());
+        roundTrips = server ? dm->adoCnn.roundTrips() - before : statements;
     }
 };
 
@@ -376,6 +379,35 @@ public:
     ~BarePq() { PQfinish(pg_); }
     void exec(const QString& sql) { check(PQexec(pg_, sql.toUtf8().constData())); }
     void run(const QString& text, const RunValues& v) { check(execute(text, v)); }
+    // Each statement with its values, all in one round trip; a text without
+    // values (the COMMIT) as it stands.
+    void runTogether(const std::vector<std::pair<QString, RunValues>>& steps)
+    {
+        std::vector<const std::pair<std::vector<Value>, std::string>*> kept;
+        for (const auto& [text, v] : steps)
+            kept.push_back(text == QLatin1String("COMMIT") ? nullptr : &prepare(text)->second);
+        if (PQenterPipelineMode(pg_) != 1)
+            throw std::runtime_error("no pipeline");
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (!kept[i]) {
+                PQsendQueryParams(pg_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                continue;
+            }
+            const std::vector<Value>& values = kept[i]->first;
+            std::vector<const char*> texts(values.size());
+            for (size_t k = 0; k < values.size(); ++k)
+                texts[k] = steps[i].second.text(values[k]);
+            PQsendQueryPrepared(pg_, kept[i]->second.c_str(), int(texts.size()), texts.data(), nullptr, nullptr, 0);
+        }
+        PQpipelineSync(pg_);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            check(PQgetResult(pg_));
+            while (PGresult* more = PQgetResult(pg_))
+                PQclear(more);
+        }
+        PQclear(PQgetResult(pg_)); // the sync point
+        PQexitPipelineMode(pg_);
+    }
     long long readCounter(const QString& text)
     {
         PGresult* r = execute(text, {});
@@ -385,7 +417,8 @@ public:
     }
 
 private:
-    PGresult* execute(const QString& text, const RunValues& v)
+    using Kept = std::map<QString, std::pair<std::vector<Value>, std::string>>;
+    Kept::iterator prepare(const QString& text)
     {
         auto it = prepared_.find(text);
         if (it == prepared_.end()) {
@@ -394,6 +427,11 @@ private:
             check(PQprepare(pg_, name.c_str(), st.sql.c_str(), 0, nullptr));
             it = prepared_.emplace(text, std::make_pair(std::move(st.values), name)).first;
         }
+        return it;
+    }
+    PGresult* execute(const QString& text, const RunValues& v)
+    {
+        const auto it = prepare(text);
         const std::vector<Value>& values = it->second.first;
         std::vector<const char*> texts(values.size());
         for (size_t i = 0; i < values.size(); ++i)
@@ -409,8 +447,28 @@ private:
     }
 
     PGconn* pg_ = nullptr;
-    std::map<QString, std::pair<std::vector<Value>, std::string>> prepared_;
+    Kept prepared_;
 };
+
+// The same under the numbering row, every write after the number's read
+// sent in one round trip with the COMMIT: how far counters go at once when
+// the row is held for as short a time as a client can hold it.
+void runBareSaveTogether(BarePq& client, const testsupport::BareOrderSave& t, const RunValues& base)
+{
+    RunValues v = base;
+    client.exec(t.begin);
+    v.next = std::to_string(client.readCounter(t.numberRead) + 1);
+    std::vector<std::pair<QString, RunValues>> steps{{t.numberWrite, v}, {t.header, v}};
+    for (int i = 1; i <= kGarments; ++i) {
+        v.seqNo = v.docNo + "-" + std::to_string(i);
+        steps.emplace_back(t.garment, v);
+        steps.emplace_back(t.line, v);
+    }
+    steps.emplace_back(t.payment, v);
+    steps.emplace_back(t.drawer, v);
+    steps.emplace_back(t.commit, v);
+    client.runTogether(steps);
+}
 
 template <class Client>
 void bareSaves(benchmark::State& state, db::Engine engine, const char* prefix)
@@ -547,29 +605,35 @@ void BM_Counters_PostgreSQL(benchmark::State& state)
 // The bare transaction at each counter: how far the server lets counters
 // that take their numbers from the one numbering row go at once, and how far
 // the same writes go without that row.
-void bareCounters(benchmark::State& state, bool numberRow)
+enum class BareKind { NumberRow, NumberRowTogether, OwnNumbers };
+
+void bareCounters(benchmark::State& state, BareKind kind)
 {
     Shop* shop = shopFor(db::Engine::PostgreSQL, state);
     if (!shop)
         return;
     static std::atomic<int> n{0};
-    countersAtOnce(state, [shop, numberRow](int posNo) -> Counters::Round {
+    countersAtOnce(state, [shop, kind](int posNo) -> Counters::Round {
         auto bare = std::make_shared<BarePq>(shop->settings);
         auto t = std::make_shared<testsupport::BareOrderSave>(db::Engine::PostgreSQL);
-        return [bare, t, posNo, numberRow] {
+        return [bare, t, posNo, kind] {
             for (int k = 0; k < kOrdersPerCounter; ++k) {
                 RunValues v;
                 v.docNo = "C" + std::to_string(posNo) + "-" + std::to_string(++n);
                 v.posNo = std::to_string(posNo);
-                runBareSave(*bare, *t, v, numberRow);
+                if (kind == BareKind::NumberRowTogether)
+                    runBareSaveTogether(*bare, *t, v);
+                else
+                    runBareSave(*bare, *t, v, kind == BareKind::NumberRow);
             }
             return std::string();
         };
     });
 }
 
-void BM_BareCounters_PostgreSQL(benchmark::State& state) { bareCounters(state, true); }
-void BM_BareCountersOwnNumbers_PostgreSQL(benchmark::State& state) { bareCounters(state, false); }
+void BM_BareCounters_PostgreSQL(benchmark::State& state) { bareCounters(state, BareKind::NumberRow); }
+void BM_BareCountersTogether_PostgreSQL(benchmark::State& state) { bareCounters(state, BareKind::NumberRowTogether); }
+void BM_BareCountersOwnNumbers_PostgreSQL(benchmark::State& state) { bareCounters(state, BareKind::OwnNumbers); }
 
 #define FIVE_TIMES(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 FIVE_TIMES(BM_SaveOrder_SQLite);
@@ -578,6 +642,7 @@ FIVE_TIMES(BM_SaveOrder_PostgreSQL);
 FIVE_TIMES(BM_BareTransaction_PostgreSQL);
 FIVE_TIMES(BM_Counters_PostgreSQL)->ArgName("counters")->Arg(1)->Arg(kCounters)->UseRealTime();
 FIVE_TIMES(BM_BareCounters_PostgreSQL)->ArgName("counters")->Arg(1)->Arg(kCounters)->UseRealTime();
+FIVE_TIMES(BM_BareCountersTogether_PostgreSQL)->ArgName("counters")->Arg(1)->Arg(kCounters)->UseRealTime();
 FIVE_TIMES(BM_BareCountersOwnNumbers_PostgreSQL)->ArgName("counters")->Arg(1)->Arg(kCounters)->UseRealTime();
 
 } // namespace
@@ -597,10 +662,11 @@ int main(int argc, char** argv)
     const testsupport::BareOrderSave bare(db::Engine::PostgreSQL);
     for (const auto* shop : {sqliteShop.get(), pgShop.get()})
         if (shop)
-            std::printf("round trips of a save, %s: ours %d, bare %lld\n", shop->server ? "PostgreSQL" : "SQLite",
-                        shop->roundTrips, static_cast<long long>(bare.statements(kGarments).size()));
-    for (const char* who :
-         {"BM_Counters_PostgreSQL", "BM_BareCounters_PostgreSQL", "BM_BareCountersOwnNumbers_PostgreSQL"}) {
+            std::printf("round trips of a save, %s: ours %d (%d statements), bare %lld\n",
+                        shop->server ? "PostgreSQL" : "SQLite", shop->roundTrips, shop->statements,
+                        static_cast<long long>(bare.statements(kGarments).size()));
+    for (const char* who : {"BM_Counters_PostgreSQL", "BM_BareCounters_PostgreSQL",
+                            "BM_BareCountersTogether_PostgreSQL", "BM_BareCountersOwnNumbers_PostgreSQL"}) {
         const auto one = reporter.ms.find(std::string(who) + "/counters:1");
         const auto many = reporter.ms.find(std::string(who) + "/counters:" + std::to_string(kCounters));
         if (one != reporter.ms.end() && many != reporter.ms.end() && many->second > 0)

@@ -197,6 +197,10 @@ public:
     // True when tSys_GeneralSet.nHang is 1; on without a settings row, as the
     // cached nHang.
     bool IsHangStepOn();
+    // Inside a transaction: IsHangStepOn's read goes to the server with the
+    // transaction's next statement, and the next IsHangStepOn of the
+    // transaction takes that answer (still read inside it, never cached).
+    void ReadHangStepAhead();
 
     // Today plus n days (unit 1), weeks (2), months (3) or years (4), at
     // midnight; a day past the end of the target month falls back to its last

@@ -67,11 +67,12 @@ QByteArray scrambleKey(const QString& key)
 void kickDrawer(const QString& programFolder)
 {
     // The device of a port name can be set in poscfg.ini [Ports] (LPT1=/dev/usb/lp1).
-    const QString configured = programFolder.isEmpty()
-                                   ? QString()
-                                   : drawer::anchorFileTarget(TIniFile(programFolder + QStringLiteral("poscfg.ini"))
-                                                                  .ReadString(QStringLiteral("Ports"), DrawerPort, QString()),
-                                                              programFolder);
+    const QString configured =
+        programFolder.isEmpty()
+            ? QString()
+            : drawer::anchorFileTarget(TIniFile(programFolder + QStringLiteral("poscfg.ini"))
+                                           .ReadString(QStringLiteral("Ports"), DrawerPort, QString()),
+                                       programFolder);
     const drawer::Result r = drawer::kick(DrawerPort, configured);
     if (!r.ok)
         ui::messageBox(ui::applicationTitle(),
@@ -277,9 +278,15 @@ int TdmDatabase::ReadDisType()
     return db::Connection::readInt(adoCnn.scalar(QStringLiteral("Select nDisType from tSys_GeneralSet")));
 }
 
+namespace {
+QString hangStepRead() { return QStringLiteral("Select nHang from tSys_GeneralSet"); }
+} // namespace
+
+void TdmDatabase::ReadHangStepAhead() { adoCnn.readAhead(hangStepRead()); }
+
 bool TdmDatabase::IsHangStepOn()
 {
-    const QVariant v = adoCnn.scalar(QStringLiteral("Select nHang from tSys_GeneralSet"));
+    const QVariant v = adoCnn.scalar(hangStepRead());
     // Without a settings row the step counts as on, the same as the cached nHang.
     return !v.isValid() || db::Connection::readInt(v) == 1;
 }

@@ -276,8 +276,7 @@ void TSalPaySave::fillNewHeader(bool paid)
 QString TSalPaySave::receivedWork() const
 {
     const TtSal_RecMastRec& h = order.header;
-    QStringList parts{QStringLiteral("收衣"), h.sCstNo, h.sCstName, h.sTel, card.sCardNo,
-                      QString::number(h.nPayFlag)};
+    QStringList parts{QStringLiteral("收衣"), h.sCstNo, h.sCstName, h.sTel, card.sCardNo, QString::number(h.nPayFlag)};
     for (const Currency& amount : {amounts.cash, amounts.card, amounts.voucher, amounts.bankCard, amounts.handheld})
         parts << amount.toString(2);
     for (const TtSal_RecDetlRec& l : order.lines)
@@ -287,6 +286,8 @@ QString TSalPaySave::receivedWork() const
 
 void TSalPaySave::insertOrderBody()
 {
+    // Asked after the header is in; it goes to the server with the number's read.
+    dm_.ReadHangStepAhead();
     TtSys_DocSetRec numbering;
     const QString docNo = recMast_->TakeDocNo(numbering);
     if (docNo.isEmpty())
@@ -529,8 +530,7 @@ bool TSalPaySave::savePickupPayment()
             h.cDisAmt = amounts.allowance;
             h.nPayType = paycalc::HeaderPayType(amounts.cash, amounts.card, amounts.voucher, amounts.handheld);
             h.cTotalCost = amounts.totals.undiscounted;
-            h.cFavAmt =
-                h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance;
+            h.cFavAmt = h.cTotalCost - amounts.totals.linesAndExtras() - amounts.rounding + amounts.allowance;
             if (!recMast_->UpdateRecord(h, {QStringLiteral(" where sDocNo=:keyDocNo"), {{"keyDocNo", h.sDocNo}}}))
                 fail(QStringLiteral("单据主档保存失败"));
             writePayments(true, order.header.dtPayDate, false);

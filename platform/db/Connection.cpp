@@ -321,6 +321,40 @@ public:
     // statements that gave it one; empty until then. The commit's doubt
     // needs it, and asking for it on its own would cost a round trip.
     QString transactionId;
+    // Inside a transaction: what goes to the server with the transaction's
+    // next row statement, in its round trip. Statements that need no answer
+    // before it (the transaction's BEGIN, a lock it waits for), and reads it
+    // will ask for (readAhead), whose answers wait in aheadAnswers.
+    std::vector<QString> held;
+    std::vector<QString> ahead;
+    bool beginHeld = false; // the BEGIN is held: nothing of the transaction reached the server
+    std::unordered_map<QString, PgResult, TextKeyHash> aheadAnswers;
+    bool holding() const { return !held.empty() || !ahead.empty(); }
+    // The answer read ahead for sql, taken out; null when none waits.
+    PgResult takeAhead(const QString& sql)
+    {
+        const auto it = aheadAnswers.find(sql);
+        if (it == aheadAnswers.end())
+            return {};
+        PgResult r = std::move(it->second);
+        aheadAnswers.erase(it);
+        return r;
+    }
+    void dropHeld()
+    {
+        held.clear();
+        ahead.clear();
+        beginHeld = false;
+        aheadAnswers.clear();
+    }
+    // The statement kept for sql, prepared first when new.
+    static const PgStatements::Statement* keptStatement(Connection& c, PGconn* pg, const QString& sql);
+    // Sends what is held, then st with its values (none: only what is held)
+    // and, when tellId, the ask for the transaction's id, in one round trip.
+    // A held statement or read that failed fails the action as its own
+    // statement would; otherwise st's answer.
+    static PgResult sendWithHeld(Connection& c, PGconn* pg, const PgStatements::Statement* st,
+                                 const BoundValues* values, bool tellId);
 
     // What every statement goes through first: a lost link, a reopening, the
     // tests' statement hook.
@@ -371,6 +405,7 @@ public:
         kept.forgetAll();
         server = nullptr;
         transactionId.clear();
+        dropHeld();
     }
     // The schema changed: prepared texts may no longer fit.
     void schemaChanged()
@@ -459,8 +494,8 @@ Error::Error(const QString& text, const QString& nativeCode)
 }
 
 Connection::Connection()
-    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))), cache_(std::make_unique<Cache>()),
-      watchdog_(std::make_unique<Watchdog>())
+    : name_(QStringLiteral("shopdb-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+      cache_(std::make_unique<Cache>()), watchdog_(std::make_unique<Watchdog>())
 {
 }
 
@@ -874,7 +909,8 @@ int bindLite(sqlite3_stmt* st, int i, const BoundValues& values, const BoundValu
     case BoundValues::Kind::Null: return sqlite3_bind_null(st, i);
     case BoundValues::Kind::Int: return sqlite3_bind_int64(st, i, v.integer);
     case BoundValues::Kind::Real: return sqlite3_bind_double(st, i, v.real);
-    case BoundValues::Kind::Blob: return sqlite3_bind_blob(st, i, v.blob->constData(), int(v.blob->size()), SQLITE_STATIC);
+    case BoundValues::Kind::Blob:
+        return sqlite3_bind_blob(st, i, v.blob->constData(), int(v.blob->size()), SQLITE_STATIC);
     case BoundValues::Kind::Text: break;
     }
     return sqlite3_bind_text(st, i, values.textOf(v), int(v.size), SQLITE_STATIC);
@@ -1028,8 +1064,8 @@ void Connection::Cache::bindLiteParams(Connection& c, const QString& sql, LiteSt
     }
 }
 
-std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql, const ValueSource& values,
-                                                            BoundValues& out)
+std::shared_ptr<LiteStatement> Connection::Cache::boundLite(Connection& c, const QString& sql,
+                                                            const ValueSource& values, BoundValues& out)
 {
     std::shared_ptr<LiteStatement> st = liteStatement(c, sql);
     if (st) {
@@ -1172,6 +1208,8 @@ Connection::Lease Connection::run(const QString& sql, const Params& params)
 Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql, const Params& params, int kindCode,
                                               Numerics numerics)
 {
+    if (c.cache_->holding())
+        c.sendHeld(); // the driver's statement runs after them, in the transaction they begin
     const Kind kind = Kind(kindCode);
     const QSql::NumericalPrecisionPolicy precision =
         numerics == Numerics::Exact ? QSql::HighPrecision : QSql::LowPrecisionDouble;
@@ -1180,7 +1218,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
         QSqlQuery& q = own->query;
         q.setNumericalPrecisionPolicy(precision);
         bool ok = false;
-        Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
+        Watched watched = c.watch(c.serverHandle());
         if (params.empty()) {
             ok = q.exec(sql);
         } else {
@@ -1211,7 +1249,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
     } else {
         // New text, or the same text run again from inside its own row loop.
         auto fresh = std::make_unique<Statement>(c.cache_->db, c.engine() == Engine::SQLite);
-        Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
+        Watched watched = c.watch(c.serverHandle());
         const bool prepared = fresh->query.prepare(toPositional(sql, fresh->names));
         c.timedOut_ = watched.end();
         if (!prepared)
@@ -1234,7 +1272,7 @@ Connection::Lease Connection::Cache::runQuery(Connection& c, const QString& sql,
         st->query.bindValue(int(i), c.toBound(st->names[i], p->value));
     }
     st->query.setNumericalPrecisionPolicy(precision); // a cached statement serves readers of both kinds
-    Watched watched(c.watchdog_.get(), c.serverHandle(), c.settings_.watchdogMs, kWatchdogGraceMs);
+    Watched watched = c.watch(c.serverHandle());
     const bool ok = st->query.exec();
     c.timedOut_ = watched.end();
     if (!ok) {
@@ -1256,6 +1294,74 @@ bool Connection::Cache::onServer(const Connection& c, const QString& sql, int ki
     return names.isEmpty();
 }
 
+const PgStatements::Statement* Connection::Cache::keptStatement(Connection& c, PGconn* pg, const QString& sql)
+{
+    Cache& k = *c.cache_;
+    if (const PgStatements::Statement* st = k.kept.find(sql))
+        return st;
+    QStringList names;
+    const QString positional = toPositional(sql, names, true);
+    PgResult refusal;
+    Watched watched = c.watch(pg);
+    const PgStatements::Statement* st = k.kept.prepare(pg, sql, positional, std::move(names), &refusal);
+    c.timedOut_ = watched.end();
+    if (!st)
+        failServer(c, sql, refusal.get());
+    ++c.prepared_;
+    return st;
+}
+
+PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStatements::Statement* st,
+                                         const BoundValues* values, bool tellId)
+{
+    Cache& k = *c.cache_;
+    std::vector<QString> texts = std::move(k.held);
+    std::vector<QString> reads = std::move(k.ahead);
+    k.held.clear();
+    k.ahead.clear();
+    k.beginHeld = false;
+    std::vector<PgStatements::Step> steps;
+    for (const QString& text : texts)
+        steps.push_back({nullptr, nullptr, text.toUtf8()});
+    for (const QString& read : reads)
+        steps.push_back({keptStatement(c, pg, read), nullptr, {}});
+    const size_t own = steps.size();
+    if (st)
+        steps.push_back({st, values, {}});
+    if (st && tellId)
+        steps.push_back(PgStatements::transactionIdStep());
+
+    std::vector<PgResult> answers;
+    Watched watched = c.watch(pg);
+    if (!PgStatements::runPipeline(pg, steps, answers)) {
+        // A link that takes no pipeline: one round trip each.
+        answers.clear();
+        for (const PgStatements::Step& step : steps) {
+            answers.push_back(step.text.isEmpty() ? PgStatements::run(pg, *step.statement,
+                                                                      step.values ? *step.values : BoundValues(true))
+                                                  : PgStatements::runOnce(pg, QString::fromUtf8(step.text)));
+            if (!succeeded(answers.back().get()))
+                break;
+        }
+        answers.resize(steps.size());
+    }
+    c.timedOut_ = watched.end();
+    // The first that failed is the failure; those after it never ran.
+    for (size_t i = 0; i < own; ++i) {
+        const QString& sql = i < texts.size() ? texts[i] : reads[i - texts.size()];
+        if (!succeeded(answers[i].get()))
+            failServer(c, sql, answers[i].get());
+        if (i >= texts.size())
+            k.aheadAnswers[sql] = std::move(answers[i]);
+    }
+    if (!st)
+        return {};
+    if (tellId)
+        k.transactionId = PgStatements::transactionIdOf(answers[own + 1].get());
+    // No answer at all: the failure the link holds, as a result.
+    return answers[own] ? std::move(answers[own]) : PgResult(PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR));
+}
+
 PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const ValueSource& values, int kind)
 {
     Cache& k = *c.cache_;
@@ -1265,8 +1371,11 @@ PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const V
     k.kept.flushRetired(pg);
     if (Kind(kind) != Kind::Cached) {
         // A transaction's begin or end, a lock, a setting, a schema change:
-        // once, as it stands.
-        Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
+        // once, as it stands (a text of several statements too, which a
+        // pipeline does not take: what is held goes first, on its own).
+        if (k.holding())
+            sendWithHeld(c, pg, nullptr, nullptr, false);
+        Watched watched = c.watch(pg);
         PgResult r = PgStatements::runOnce(pg, sql);
         c.timedOut_ = watched.end();
         if (!succeeded(r.get()))
@@ -1276,28 +1385,21 @@ PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const V
         return r;
     }
     for (bool firstTry = true;; firstTry = false) {
-        const PgStatements::Statement* st = k.kept.find(sql);
-        if (!st) {
-            QStringList names;
-            const QString positional = toPositional(sql, names, true);
-            PgResult refusal;
-            Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
-            st = k.kept.prepare(pg, sql, positional, std::move(names), &refusal);
-            c.timedOut_ = watched.end();
-            if (!st)
-                failServer(c, sql, refusal.get());
-            ++c.prepared_;
-        }
+        const PgStatements::Statement* st = keptStatement(c, pg, sql);
         BoundValues& bound = k.serverValues;
         bound.clear();
         bindAll(c, st->names, values, bound);
         // The transaction's id comes with its first write (or locked read),
-        // in the same round trip.
+        // in the same round trip, and so does what the transaction holds.
         const bool tellId = c.depth_ > 0 && k.transactionId.isEmpty() && mayGiveTransactionId(sql);
-        Watched watched(c.watchdog_.get(), pg, c.settings_.watchdogMs, kWatchdogGraceMs);
-        PgResult r = tellId ? PgStatements::runTellingTransaction(pg, *st, bound, k.transactionId)
-                            : PgStatements::run(pg, *st, bound);
-        c.timedOut_ = watched.end();
+        PgResult r;
+        if (tellId || k.holding()) {
+            r = sendWithHeld(c, pg, st, &bound, tellId);
+        } else {
+            Watched watched = c.watch(pg);
+            r = PgStatements::run(pg, *st, bound);
+            c.timedOut_ = watched.end();
+        }
         if (succeeded(r.get()))
             return r;
         // A pooled link that handed the session to a server connection which
@@ -1389,14 +1491,22 @@ QVariant Connection::scalar(const QString& sql, const Params& params)
 void Connection::selectOnce(const QString& sql, const Params& params,
                             const std::function<void(const QSqlQuery&)>& onRow, Numerics numerics)
 {
+    if (params.empty() && depth_ > 0) {
+        if (PgResult ahead = cache_->takeAhead(sql)) {
+            QSqlQuery q(pgRows(cache_->db.driver(), std::move(ahead), numerics == Numerics::Exact));
+            while (q.next())
+                onRow(q);
+            return;
+        }
+    }
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
     const ParamSource values(*this, params);
     if (cache_->lite && kind == Kind::Cached && Cache::selectLite(*this, sql, values, onRow))
         return;
     if (Cache::onServer(*this, sql, int(kind))) {
-        QSqlQuery q(pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values, int(kind)),
-                           numerics == Numerics::Exact));
+        QSqlQuery q(
+            pgRows(cache_->db.driver(), Cache::runServer(*this, sql, values, int(kind)), numerics == Numerics::Exact));
         while (q.next())
             onRow(q);
         return;
@@ -1411,6 +1521,11 @@ void Connection::selectOnce(const QString& sql, const Params& params,
 
 QVariant Connection::scalarOnce(const QString& sql, const Params& params)
 {
+    if (params.empty() && depth_ > 0) {
+        if (const PgResult ahead = cache_->takeAhead(sql))
+            return PQntuples(ahead.get()) > 0 && PQnfields(ahead.get()) > 0 ? pgValue(ahead.get(), 0, 0, false)
+                                                                            : QVariant();
+    }
     Cache::beforeStatement(*this, sql);
     const Kind kind = kindOf(sql);
     QVariant value;
@@ -1446,7 +1561,16 @@ void Connection::beginLevel(bool guard)
         commitSubject_.clear();
         cache_->transactionId.clear();
         commitWork_.clear();
-        exec(dialect_.beginTransaction()); // throws with nothing open on failure
+        const QString begin = dialect_.beginTransaction();
+        if (engine() == Engine::PostgreSQL) {
+            // Sent with the transaction's first statement, in its round trip.
+            Cache::beforeStatement(*this, begin); // throws with nothing open on failure
+            cache_->dropHeld();
+            cache_->held.push_back(begin);
+            cache_->beginHeld = true;
+        } else {
+            exec(begin); // throws with nothing open on failure
+        }
         failed_ = false;
         broken_ = false;
     }
@@ -1462,7 +1586,7 @@ bool Connection::commitLevel(bool guard)
     // Taken while the transaction is still open on this link: a failure here
     // fails the transaction, it is never read again on a fresh link.
     QString id;
-    if (depth_ == 1 && !failed_) {
+    if (depth_ == 1 && !failed_ && !cache_->beginHeld) {
         try {
             // Asked on its own only when no statement of the transaction told it.
             id = cache_->transactionId.isEmpty() ? serverTransactionId(*this) : cache_->transactionId;
@@ -1480,7 +1604,10 @@ bool Connection::commitLevel(bool guard)
     }
     try {
         cut_ = false;
-        exec(QStringLiteral("COMMIT"));
+        if (cache_->beginHeld)
+            cache_->dropHeld(); // nothing of it reached the server: nothing to commit
+        else
+            exec(QStringLiteral("COMMIT"));
     } catch (const Error& e) {
         failure_ = e.text(); // the commit's own reason, for the clerk
         // A link that went with the COMMIT on its way took the answer, not
@@ -1493,6 +1620,7 @@ bool Connection::commitLevel(bool guard)
     guards_ = 0;
     ++generation_; // a guard left from this transaction cannot touch the next one
     cache_->retired.clear();
+    cache_->dropHeld();
     return true;
 }
 
@@ -1509,7 +1637,9 @@ void Connection::rollbackLevel(bool guard)
 
 void Connection::endTransaction()
 {
-    const bool sendRollback = !broken_ && isOpen();
+    // A transaction whose BEGIN is still held never reached the server.
+    const bool sendRollback = !broken_ && isOpen() && !cache_->beginHeld;
+    cache_->dropHeld();
     depth_ = 0;
     guards_ = 0;
     failed_ = false;
@@ -1525,7 +1655,7 @@ void Connection::rollbackOnServer()
     QSqlQuery q(cache_->db);
     bool ok = false;
     {
-        Watched watched(watchdog_.get(), serverHandle(), settings_.watchdogMs, kWatchdogGraceMs);
+        Watched watched = watch(serverHandle());
         ok = q.exec(QStringLiteral("ROLLBACK"));
     }
     // The server ends the transaction with a link that went; the link itself
@@ -1649,7 +1779,10 @@ void execInTransaction(Connection& c, bool inTransaction, const QString& sql)
 
 } // namespace
 
-void Connection::lockTableForWrite(const QString& table) { execInTransaction(*this, depth_ > 0, dialect_.lockTable(table)); }
+void Connection::lockTableForWrite(const QString& table)
+{
+    execInTransaction(*this, depth_ > 0, dialect_.lockTable(table));
+}
 
 void Connection::lockNumbering(const QString& table)
 {
@@ -1658,7 +1791,40 @@ void Connection::lockNumbering(const QString& table)
 
 void Connection::lockTableShared(const QString& table)
 {
-    execInTransaction(*this, depth_ > 0, dialect_.lockTableShared(table));
+    const QString sql = dialect_.lockTableShared(table);
+    if (depth_ == 0 || sql.isEmpty())
+        return;
+    // Its only answer is the wait (every money action takes it): it goes
+    // with the next statement, which the server runs once the lock is taken
+    // and not at all when taking it fails.
+    Cache::beforeStatement(*this, sql);
+    cache_->held.push_back(sql);
+}
+
+void Connection::readAhead(const QString& sql)
+{
+    if (depth_ == 0 || engine() != Engine::PostgreSQL || kindOf(sql) != Kind::Cached ||
+        cache_->aheadAnswers.count(sql) != 0 ||
+        std::find(cache_->ahead.begin(), cache_->ahead.end(), sql) != cache_->ahead.end())
+        return;
+    Cache::beforeStatement(*this, sql);
+    cache_->ahead.push_back(sql);
+}
+
+void Connection::sendHeld()
+{
+    if (engine() != Engine::PostgreSQL || !cache_->holding())
+        return;
+    if (!cache_->server)
+        cache_->server = serverHandle();
+    Cache::sendWithHeld(*this, cache_->server, nullptr, nullptr, false);
+}
+
+Watched Connection::watch(pg_conn* pg)
+{
+    if (pg)
+        ++roundTrips_;
+    return Watched(watchdog_.get(), pg, settings_.watchdogMs, kWatchdogGraceMs);
 }
 
 // --- values -----------------------------------------------------------------

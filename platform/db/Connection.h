@@ -31,6 +31,7 @@ namespace db {
 class BoundValues;
 class ValueSource;
 class Watchdog;
+class Watched;
 
 class Error : public std::runtime_error {
 public:
@@ -144,8 +145,17 @@ public:
     void lockTableForWrite(const QString& table);
     // Inside a transaction, waits for a holder of lockTableForWrite's lock
     // and keeps the next one out until it ends; others doing the same are not
-    // kept out. Nothing outside a transaction.
+    // kept out. Nothing outside a transaction. On a server the lock goes with
+    // the transaction's next statement, in its round trip: the wait (and a
+    // failure to take it) comes with that statement.
     void lockTableShared(const QString& table);
+    // Inside a transaction on a server: a read without values that the
+    // transaction will make (select or scalar of the same text) goes to the
+    // server with its next statement, in that statement's round trip, and
+    // the read, when made, takes the answer kept for it: the rows as they
+    // stood when it was sent, so only for what the transaction's own writes
+    // do not change. Anywhere else nothing: the read runs when it is made.
+    void readAhead(const QString& sql);
     // Inside a transaction, keeps others taking numbers of the table
     // (lockNumbering) out until it ends; nothing outside a transaction.
     void lockNumbering(const QString& table);
@@ -225,6 +235,9 @@ public:
     // How many statements this connection prepared since it was made; a
     // statement run again from the cache adds nothing.
     int preparedCount() const { return prepared_; }
+    // How many times this connection waited for a server's answer since it
+    // was made (a prepare, a statement, statements sent together).
+    int roundTrips() const { return roundTrips_; }
 
     // Tests: called before every statement with its text; a non-empty text
     // returned makes that statement fail with it, as the provider would.
@@ -266,6 +279,11 @@ private:
                     Numerics numerics);
     QVariant scalarOnce(const QString& sql, const Params& params);
     void dropLink();
+    // Sends what the transaction holds for its next statement, on its own
+    // (a statement that does not go through the held round trip follows).
+    void sendHeld();
+    // Arms the watchdog over one round trip to pg (none: SQLite) and counts it.
+    Watched watch(pg_conn* pg);
 
     void beginLevel(bool guard);
     bool commitLevel(bool guard);
@@ -292,11 +310,12 @@ private:
     std::unique_ptr<Watchdog> watchdog_;
     StatementHook hook_;
     int prepared_ = 0;
-    bool opened_ = false; // open() succeeded with settings_ at least once
-    bool lost_ = false;   // the server link broke; reopened outside a transaction
-    bool justLost_ = false; // the link broke at the statement now running
-    bool timedOut_ = false; // the watchdog cancelled the statement now failing
-    bool cut_ = false;      // the statement that failed last was given up by the watchdog
+    int roundTrips_ = 0;
+    bool opened_ = false;    // open() succeeded with settings_ at least once
+    bool lost_ = false;      // the server link broke; reopened outside a transaction
+    bool justLost_ = false;  // the link broke at the statement now running
+    bool timedOut_ = false;  // the watchdog cancelled the statement now failing
+    bool cut_ = false;       // the statement that failed last was given up by the watchdog
     bool reopening_ = false; // the link is opened again after a loss
     QString commitSubject_;  // what the open transaction saves
     QString commitWork_;     // the work it does, as the same work again would name it
@@ -304,9 +323,9 @@ private:
     QString doubtSubject_;   // what that transaction saved
     QString doubtWork_;      // and the work it did
     std::vector<SettleAction> doubtActions_;
-    QString settledId_;      // the transaction whose doubt was settled last, and how
+    QString settledId_; // the transaction whose doubt was settled last, and how
     CommitOutcome settled_ = CommitOutcome::Unknown;
-    QString savedSubject_;   // a save in doubt that turned out saved, until its work is refused once
+    QString savedSubject_; // a save in doubt that turned out saved, until its work is refused once
     QString savedWork_;
     OutcomeNotice notice_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> companions_;

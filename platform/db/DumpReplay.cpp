@@ -110,6 +110,7 @@ DumpReplay::DumpReplay(Connection& c) : c_(c)
         c_.fail(QStringLiteral("备份只能恢复到服务器数据库"));
     if (!c_.inTransaction())
         c_.fail(QStringLiteral("恢复须在事务中进行"));
+    c_.sendHeld(); // the script runs on the link itself, inside the transaction
 }
 
 void DumpReplay::line(const QByteArray& line)
@@ -228,8 +229,7 @@ qsizetype DumpReplay::pastQuoted(const QByteArray& line, qsizetype i)
             return i + 1;
         }
         return i;
-    case In::Code:
-        break;
+    case In::Code: break;
     }
     return i;
 }
@@ -259,12 +259,9 @@ void DumpReplay::statement(const QByteArray& sql, bool restOfLineBlank)
     parenDepth_ = 0;
     beginDepth_ = 0;
     switch (transactionControl(sql)) {
-    case Control::PassOver:
-        return;
-    case Control::Refuse:
-        c_.fail(QStringLiteral("备份文件中有不能执行的事务语句：") + shortText(sql));
-    case Control::None:
-        break;
+    case Control::PassOver: return;
+    case Control::Refuse: c_.fail(QStringLiteral("备份文件中有不能执行的事务语句：") + shortText(sql));
+    case Control::None: break;
     }
     askHook(sql);
     if (!copyFromStdin(sql)) {
@@ -313,9 +310,9 @@ void DumpReplay::run(const QByteArray& sql, bool copyFollows)
     // order and stops at the first failure (or at the COPY, whose rows follow).
     const Result r(PQexec(pg, sql.constData()));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    const bool done = copyFollows ? status == PGRES_COPY_IN
-                                  : status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ||
-                                        status == PGRES_EMPTY_QUERY;
+    const bool done = copyFollows
+                          ? status == PGRES_COPY_IN
+                          : status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
     if (!done)
         failWith(r.get(), QStringLiteral("备份中的语句未能执行"));
     if (!copyFollows)

@@ -200,7 +200,8 @@ protected:
         if (record_.isEmpty()) {
             const int n = PQnfields(result_.get());
             for (int i = 0; i < n; ++i)
-                record_.append(QSqlField(QString::fromUtf8(PQfname(result_.get(), i)), typeOf(PQftype(result_.get(), i))));
+                record_.append(
+                    QSqlField(QString::fromUtf8(PQfname(result_.get(), i)), typeOf(PQftype(result_.get(), i))));
         }
         return record_;
     }
@@ -307,27 +308,51 @@ PgResult PgStatements::run(PGconn* pg, const Statement& st, const BoundValues& v
     return own(PQexecPrepared(pg, st.name.c_str(), v.count(), v.texts(), nullptr, nullptr, 0));
 }
 
-PgResult PgStatements::runTellingTransaction(PGconn* pg, const Statement& st, const BoundValues& values,
-                                             QString& transactionId)
+bool PgStatements::runPipeline(PGconn* pg, const std::vector<Step>& steps, std::vector<PgResult>& answers)
 {
+    answers.clear();
     if (PQenterPipelineMode(pg) != 1)
-        return run(pg, st, values);
-    const ValueTexts v(values);
-    PgResult result, id;
+        return false;
+    bool sent = true;
+    for (const Step& step : steps) {
+        if (!sent)
+            break;
+        if (step.statement) {
+            if (step.values) {
+                const ValueTexts v(*step.values);
+                sent = PQsendQueryPrepared(pg, step.statement->name.c_str(), v.count(), v.texts(), nullptr, nullptr,
+                                           0) == 1;
+            } else {
+                sent = PQsendQueryPrepared(pg, step.statement->name.c_str(), 0, nullptr, nullptr, nullptr, 0) == 1;
+            }
+        } else {
+            sent = PQsendQueryParams(pg, step.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        }
+    }
     bool synced = false;
-    if (PQsendQueryPrepared(pg, st.name.c_str(), v.count(), v.texts(), nullptr, nullptr, 0) == 1 &&
-        PQsendQueryParams(pg, kTransactionIdQuery, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-        PQpipelineSync(pg) == 1) {
-        result = nextInPipeline(pg);
-        id = nextInPipeline(pg);
+    if (sent && PQpipelineSync(pg) == 1) {
+        for (size_t i = 0; i < steps.size(); ++i)
+            answers.push_back(nextInPipeline(pg));
         const PgResult sync = nextInPipeline(pg);
         synced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
     }
     leavePipeline(pg, synced);
-    if (id && PQresultStatus(id.get()) == PGRES_TUPLES_OK && PQntuples(id.get()) == 1 && !PQgetisnull(id.get(), 0, 0))
-        transactionId = QString::fromLatin1(PQgetvalue(id.get(), 0, 0));
-    // No answer at all: the failure the link holds, as a result.
-    return result ? std::move(result) : own(PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR));
+    answers.resize(steps.size());
+    // An answer that is the sync point belongs to none of the steps: the
+    // link went before theirs came.
+    for (PgResult& a : answers)
+        if (a && PQresultStatus(a.get()) == PGRES_PIPELINE_SYNC)
+            a.reset();
+    return true;
+}
+
+PgStatements::Step PgStatements::transactionIdStep() { return Step{nullptr, nullptr, kTransactionIdQuery}; }
+
+QString PgStatements::transactionIdOf(const PGresult* id)
+{
+    if (id && PQresultStatus(id) == PGRES_TUPLES_OK && PQntuples(id) == 1 && !PQgetisnull(id, 0, 0))
+        return QString::fromLatin1(PQgetvalue(id, 0, 0));
+    return {};
 }
 
 PgResult PgStatements::runOnce(PGconn* pg, const QString& sql) { return own(PQexec(pg, sql.toUtf8().constData())); }

@@ -9,6 +9,7 @@
 
 #include "platform/db/TextKey.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -49,13 +50,26 @@ public:
                              PgResult* failure);
     // Runs a kept statement with its values.
     static PgResult run(pg_conn* pg, const Statement& st, const BoundValues& values);
-    // The same inside a transaction, asking in the same round trip for the
-    // server's id of the transaction (txid_current_if_assigned()), which the
-    // statement may just have given it: transactionId is set when it has one.
-    static PgResult runTellingTransaction(pg_conn* pg, const Statement& st, const BoundValues& values,
-                                          QString& transactionId);
     // Runs a text without values as it stands, not kept.
     static PgResult runOnce(pg_conn* pg, const QString& sql);
+
+    // One statement of a pipeline: a kept statement with its values (none:
+    // values null), or a single statement's text without values.
+    struct Step {
+        const Statement* statement = nullptr;
+        const BoundValues* values = nullptr;
+        QByteArray text;
+    };
+    // Sends the steps in one round trip and returns their answers in order.
+    // A step the server skipped after an earlier one failed answers as
+    // aborted; a step never answered (the link went) answers null. False,
+    // with nothing sent, when the link takes no pipeline.
+    static bool runPipeline(pg_conn* pg, const std::vector<Step>& steps, std::vector<PgResult>& answers);
+    // The step that asks for the server's id of the open transaction
+    // (txid_current_if_assigned()), which a write or a locked read before it
+    // may just have given it, and the id its answer tells (empty: none yet).
+    static Step transactionIdStep();
+    static QString transactionIdOf(const pg_result* answer);
 
     // The statement of sql goes out of use (its table may have changed); the
     // server frees it at the next flush.

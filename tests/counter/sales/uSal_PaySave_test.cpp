@@ -436,8 +436,10 @@ TEST_P(PaySave, ACardReadByItsNumberPaysOnlyAtTheShopThatIssuedIt)
 RUN_ON_BOTH_ENGINES(PaySave);
 
 // The statements a new cash order sends, held against the bare transaction
-// that makes the same writes: the save adds only the reads named here, each
-// one round trip, so a statement added to the save shows up in this list.
+// that makes the same writes: the save adds only the reads named here, so a
+// statement added to the save shows up in this list. On the server it waits
+// for no more answers than the bare transaction: the reads it adds go in the
+// round trips of statements it sends anyway.
 class PaySaveStatements : public testsupport::LoggedInShopTest {};
 
 TEST_P(PaySaveStatements, TheBareTransactionAndTheReadsTheSaveNeeds)
@@ -453,11 +455,16 @@ TEST_P(PaySaveStatements, TheBareTransactionAndTheReadsTheSaveNeeds)
     const testsupport::BareOrderSave bare(GetParam());
     QStringList expected = bare.statements(kGarments);
     // The clock check before the save, then, inside it, the shift gate (the
-    // server's only) and the hang step, which is read fresh on every use.
+    // server's only) and the hang step, which is read fresh on every use: on
+    // the server it goes with the gate and the number's read.
+    const QString hangStep = QStringLiteral("Select nHang from tSys_GeneralSet");
     expected.insert(0, QStringLiteral("select dtYmd from tSal_MoneyBox where nPosNo=:nPosNo"));
-    if (server)
+    if (server) {
         expected.insert(2, QStringLiteral("lock table tSal_Record in row share mode"));
-    expected.insert(expected.indexOf(bare.header) + 1, QStringLiteral("Select nHang from tSys_GeneralSet"));
+        expected.insert(3, hangStep);
+    } else {
+        expected.insert(expected.indexOf(bare.header) + 1, hangStep);
+    }
 
     for (int save = 1; save <= 2; ++save) { // the first with a drawer row to make
         TSalPaySave s(*dm);
@@ -467,11 +474,15 @@ TEST_P(PaySaveStatements, TheBareTransactionAndTheReadsTheSaveNeeds)
             sent << sql;
             return QString();
         });
+        const int roundTripsBefore = dm->adoCnn.roundTrips();
         ASSERT_TRUE(s.SaveNewOrder());
+        const int roundTrips = dm->adoCnn.roundTrips() - roundTripsBefore;
         dm->adoCnn.setStatementHook({});
         if (save == 1)
             continue;
         EXPECT_EQ(sent, expected);
+        if (server)
+            EXPECT_EQ(roundTrips, bare.statements(kGarments).size());
     }
     EXPECT_EQ(testsupport::rowsOf(db(), "select sDocNo,nIndexNo from tSal_Payment order by sDocNo"),
               QStringList({"AA00001|1", "AA00002|1"}));

@@ -627,8 +627,8 @@ TEST(ConnectionValues, ReadIntRefusesWhatAnIntCannotHold)
     EXPECT_EQ(db::Connection::readInt(QVariant(-2147483648.0)), std::numeric_limits<int>::min());
     EXPECT_EQ(db::Connection::readInt(QVariant(12.9)), 12);
     EXPECT_EQ(db::Connection::readInt(QVariant(QStringLiteral("abc"))), 0);
-    for (const QVariant& v : {QVariant(qlonglong(3000000000)), QVariant(QStringLiteral("3000000000")),
-                              QVariant(3e9), QVariant(-1e300), QVariant(std::numeric_limits<double>::quiet_NaN())}) {
+    for (const QVariant& v : {QVariant(qlonglong(3000000000)), QVariant(QStringLiteral("3000000000")), QVariant(3e9),
+                              QVariant(-1e300), QVariant(std::numeric_limits<double>::quiet_NaN())}) {
         SCOPED_TRACE(v.toString().toStdString());
         EXPECT_THROW(db::Connection::readInt(v), db::Error);
     }
@@ -760,12 +760,24 @@ TEST_F(ConnectionServer, RefusalsTellTheirCauseInChinese)
         std::function<void()> action;
         const char* cause;
     } cases[] = {
-        {"value too long", [&] { c.exec(QStringLiteral("insert into tT values(:k)"), {{"k", "ABCDEFGHIJK"}}); },
+        {"value too long",
+         [&] {
+             c.exec(QStringLiteral("insert into tT values(:k)"), {{"k", "ABCDEFGHIJK"}});
+         },
          "超过了允许的长度"},
         {"lock time-out",
          [&] {
              db::Transaction holder(*other);
              other->exec(QStringLiteral("lock table tT in exclusive mode"));
+             c.exec(QStringLiteral("insert into tT values('A')"));
+         },
+         "释放数据超时"},
+        {"lock time-out of a lock sent with the next statement",
+         [&] {
+             db::Transaction holder(*other);
+             other->exec(QStringLiteral("lock table tT in exclusive mode"));
+             db::Transaction tx(c);
+             c.lockTableShared(QStringLiteral("tT"));
              c.exec(QStringLiteral("insert into tT values('A')"));
          },
          "释放数据超时"},
@@ -780,6 +792,54 @@ TEST_F(ConnectionServer, RefusalsTellTheirCauseInChinese)
         }
         EXPECT_EQ(rows(*other), 0);
     }
+}
+
+// What a transaction holds for its next statement (its BEGIN, a lock it
+// waits for, a read it will make) goes in that statement's round trip; the
+// read is answered as it found the rows when sent, and its failure is the
+// transaction's. A transaction that sent nothing costs no round trip.
+TEST_F(ConnectionServer, WhatATransactionHoldsGoesWithItsNextStatement)
+{
+    db::Connection& c = shop->conn();
+    const QString count = QStringLiteral("select count(*) from tT");
+    const QString insert = QStringLiteral("insert into tT values('A')");
+    c.exec(insert); // both prepared now: the figures below count answers, not prepares
+    EXPECT_EQ(rows(c), 1);
+
+    int before = c.roundTrips();
+    {
+        db::Transaction tx(c);
+        c.lockTableShared(QStringLiteral("tT"));
+        c.readAhead(count);
+        c.exec(insert);
+        EXPECT_EQ(c.roundTrips() - before, 1);
+        EXPECT_EQ(db::Connection::readInt(c.scalar(count)), 1); // read before the insert, inside the transaction
+        EXPECT_EQ(c.roundTrips() - before, 1);
+        EXPECT_EQ(rows(c), 2); // asked again: read afresh
+        EXPECT_TRUE(tx.commit());
+    }
+
+    before = c.roundTrips();
+    {
+        db::Transaction tx(c);
+        c.lockTableShared(QStringLiteral("tT"));
+        c.readAhead(count);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(c.roundTrips(), before);
+
+    {
+        db::Transaction tx(c);
+        c.readAhead(QStringLiteral("select count(*) from tMissing"));
+        try {
+            c.exec(insert);
+            ADD_FAILURE() << "the insert went on after the read failed";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("tmissing"), Qt::CaseInsensitive)) << e.text().toStdString();
+        }
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_EQ(rows(c), 2);
 }
 
 // The link dies just before the action's rollback: the next statement
