@@ -481,8 +481,9 @@ TEST_P(PaySaveStatements, TheBareTransactionAndTheReadsTheSaveNeeds)
         if (save == 1)
             continue;
         EXPECT_EQ(sent, expected);
-        if (server)
+        if (server) {
             EXPECT_EQ(roundTrips, bare.statements(kGarments).size());
+        }
     }
     EXPECT_EQ(testsupport::rowsOf(db(), "select sDocNo,nIndexNo from tSal_Payment order by sDocNo"),
               QStringList({"AA00001|1", "AA00002|1"}));
