@@ -477,10 +477,23 @@ const QString kDueSelect =
 const QDate kBirthdayToday(2025, 12, 20); // the range runs over the turn of the year
 constexpr int kDueHours = 8;
 
-// The main window's search: every card holding the text, in number order.
-QString cardSearchSql(db::Connection& c, const QStringList& columns, const QString& text, db::Params& params)
+// The rowids a probe of the search index finds, read by the bare client.
+QList<qint64> probedBare(BareClient& b, const db::Where& probe)
 {
-    const db::Where w = tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema, columns, text);
+    std::vector<std::string> ids;
+    b.run(probe.text, probe.params, -1, &ids);
+    QList<qint64> probed;
+    for (const std::string& id : ids)
+        probed << std::stoll(id);
+    return probed;
+}
+
+// The main window's search: every card holding the text, in number order.
+QString cardSearchSql(BareClient& b, const db::Dialect& d, const QStringList& columns, const QString& text,
+                      db::Params& params)
+{
+    const db::Where w = tables::ContainsTextEveryRow(d, counter::TtCst_Card::Definition().schema, columns, text,
+                                                     [&](const db::Where& probe) { return probedBare(b, probe); });
     params = w.params;
     return QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text +
            QStringLiteral(" order by sCardNo");
@@ -491,20 +504,26 @@ QString cardSearchSql(db::Connection& c, const QStringList& columns, const QStri
 int firstCardBare(BareClient& b, const db::Dialect& d, const QString& column, const QString& text)
 {
     const tables::TableSchema& cards = counter::TtCst_Card::Definition().schema;
-    const db::Where w = tables::FirstRowsWhere(d, cards, {column}, text, [&](const db::Where& probe) {
-        std::vector<std::string> ids;
-        b.run(probe.text, probe.params, -1, &ids);
-        QList<qint64> probed;
-        for (const std::string& id : ids)
-            probed << std::stoll(id);
-        return probed;
-    });
+    const db::Where w =
+        tables::FirstRowsWhere(d, cards, {column}, text, [&](const db::Where& probe) { return probedBare(b, probe); });
     return b.run(cards.selectText() + QStringLiteral(" where ") + w.text + QStringLiteral(" order by sCardNo") +
                      d.limit(1),
                  w.params, 1);
 }
 
-enum class Figure { Tel, LastFour, Name, CompanyName, MainSearch, BirthdaysFirst, BirthdaysAll, Due, CustomerNo, ExchID };
+enum class Figure {
+    Tel,
+    LastFour,
+    Name,
+    CompanyName,
+    MainSearch,
+    MainSearchCompany,
+    BirthdaysFirst,
+    BirthdaysAll,
+    Due,
+    CustomerNo,
+    ExchID
+};
 
 struct FigureInfo {
     const char* name;
@@ -518,6 +537,7 @@ const std::map<Figure, FigureInfo> kFigures{
     // A name whose last characters many cards share, the whole of it a few.
     {Figure::CompanyName, {"FindByName_company", 5, 10}},
     {Figure::MainSearch, {"MainSearch", 5, 10}},
+    {Figure::MainSearchCompany, {"MainSearch_company", 5, 10}},
     // The birthday list's first screen is what the window waits for; the whole
     // list is read after it, page by page, while the window stays responsive.
     {Figure::BirthdaysFirst, {"Birthdays7DaysFirst", 0, 20}},
@@ -555,6 +575,7 @@ void runOurs(benchmark::State& state, Figure f, Shop& s)
         case Figure::Name: rows += s.card().FindByName(p.name, r); break;
         case Figure::CompanyName: rows += s.card().FindByName(p.company, r); break;
         case Figure::MainSearch: rows += FindMembers(c, p.tel).size(); break;
+        case Figure::MainSearchCompany: rows += FindMembers(c, p.company).size(); break;
         case Figure::BirthdaysFirst:
             rows += TBirthdayPages(c, mainwindow::BirthdayRanges(kBirthdayToday, 7)).next(kBirthdayScreen).size();
             break;
@@ -592,9 +613,11 @@ void runBare(benchmark::State& state, Figure f, Shop& s)
         case Figure::LastFour: rows += firstCardBare(b, c.dialect(), QStringLiteral("sTel"), p.lastFour); break;
         case Figure::Name: rows += firstCardBare(b, c.dialect(), QStringLiteral("sCstName"), p.name); break;
         case Figure::CompanyName: rows += firstCardBare(b, c.dialect(), QStringLiteral("sCstName"), p.company); break;
-        case Figure::MainSearch: {
+        case Figure::MainSearch:
+        case Figure::MainSearchCompany: {
             const QString sql = cardSearchSql(
-                c, {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, p.tel, params);
+                b, c.dialect(), {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")},
+                f == Figure::MainSearch ? p.tel : p.company, params);
             rows += b.run(sql, params);
             break;
         }

@@ -11,9 +11,9 @@
 
 std::vector<std::pair<QString, QString>> FindMembers(db::Connection& c, const QString& text)
 {
-    const db::Where w =
-        tables::ContainsText(c.dialect(), counter::TtCst_Card::Definition().schema,
-                             {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, text);
+    const db::Where w = tables::ContainsTextEveryRow(
+        c, counter::TtCst_Card::Definition().schema,
+        {QStringLiteral("sCardNo"), QStringLiteral("sCstName"), QStringLiteral("sTel")}, text);
     std::vector<std::pair<QString, QString>> found;
     c.select(QStringLiteral("select sCardNo,sCstName from tCst_Card where ") + w.text +
                  QStringLiteral(" order by sCardNo"),

@@ -213,6 +213,37 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
     return w;
 }
 
+namespace {
+// Rows a probe finds, up to kFirstRowsProbe.
+QList<qint64> probedRows(db::Connection& c, const db::Where& probe)
+{
+    QList<qint64> probed;
+    c.select(probe.text, probe.params, [&](const QSqlQuery& q) { probed << q.value(0).toLongLong(); });
+    return probed;
+}
+} // namespace
+
+db::Where ContainsTextEveryRow(const db::Dialect& d, const TableSchema& t, const QStringList& columns,
+                               const QString& text, const ProbeReader& read)
+{
+    db::Where w = ContainsText(d, t, columns, text);
+    if (d.engine() != db::Engine::SQLite || !indexedText(text))
+        return w;
+    const QString tail = phraseTail(text);
+    if (tail.size() == text.size() || read(rowidProbe(t, searchQuery(columns, tail))).size() < kFirstRowsProbe)
+        return w;
+    for (db::Param& p : w.params)
+        if (p.name == QLatin1String("srchQ"))
+            p.value = searchQuery(columns, text);
+    return w;
+}
+
+db::Where ContainsTextEveryRow(db::Connection& c, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    return ContainsTextEveryRow(c.dialect(), t, columns, text,
+                                [&](const db::Where& probe) { return probedRows(c, probe); });
+}
+
 db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
                          const ProbeReader& read)
 {
@@ -239,11 +270,7 @@ db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStri
 db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
                                 const QString& text)
 {
-    return FirstRowsWhere(c.dialect(), t, columns, text, [&](const db::Where& probe) {
-        QList<qint64> probed;
-        c.select(probe.text, probe.params, [&](const QSqlQuery& q) { probed << q.value(0).toLongLong(); });
-        return probed;
-    });
+    return FirstRowsWhere(c.dialect(), t, columns, text, [&](const db::Where& probe) { return probedRows(c, probe); });
 }
 
 void PrepareTrigramSupport(db::Connection& c)

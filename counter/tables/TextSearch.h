@@ -42,6 +42,15 @@ using ProbeReader = std::function<QList<qint64>(const db::Where& probe)>;
 // for a text without a trigram).
 db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
                          const ProbeReader& read);
+// ContainsText for a read of every row holding the text. On the shop file a
+// text longer than the index's phrase whose last characters many rows hold
+// (a probe run by read) is looked up by its whole phrase instead: a long name
+// ending as many companies' do is held by a few.
+db::Where ContainsTextEveryRow(const db::Dialect& d, const TableSchema& t, const QStringList& columns,
+                               const QString& text, const ProbeReader& read);
+// Both with the probes run on c.
+db::Where ContainsTextEveryRow(db::Connection& c, const TableSchema& t, const QStringList& columns,
+                               const QString& text);
 // FirstRowsWhere with the probes run on c.
 db::Where ContainsTextFirstRows(db::Connection& c, const TableSchema& t, const QStringList& columns,
                                 const QString& text);

@@ -140,7 +140,8 @@ TEST_P(TextSearchTest, FindsWhatALikeScanFinds)
 }
 
 // The first cards in number order that hold a text, as the card lookups read
-// them: those of the plain scan, whether a few cards hold it (read by the
+// them, and every card holding it, as the main search reads them: those of
+// the plain scan, whether a few cards hold it (read by the
 // rowids the index gives) or more than the index is asked for (the numbers
 // walked in order), with the rows stored in another order than their numbers.
 // The last card, stored last, ends as every other does and is the only one
@@ -159,12 +160,16 @@ TEST_P(TextSearchTest, FirstCardsInNumberOrderHoweverManyHoldTheText)
         QString first; // empty: no card holds it
     };
     const std::vector<FirstCase> cases{
-        {"every card", kTel, "2468", "M0001"},   {"ten cards", kTel, "2468003", "M0030"},
-        {"one card", kTel, "24680037", "M0037"}, {"another letter case", kName, "member 5", "M0005"},
-        {"no trigram", kTel, "24", "M0001"},     {"no card", kTel, "9999", ""},
+        {"every card", kTel, "2468", "M0001"},
+        {"ten cards", kTel, "2468003", "M0030"},
+        {"one card", kTel, "24680037", "M0037"},
+        {"another letter case", kName, "member 5", "M0005"},
+        {"no trigram", kTel, "24", "M0001"},
+        {"no card", kTel, "9999", ""},
         {"end in every card, whole in one", kTel, "5246800", "Z001"},
         {"end and whole in every card", kTel, "9246800", "M0001"},
         {"end in every card, whole in none", kTel, "7246800", ""},
+        {"end in every card, whole in one, another letter case", kName, "t MEMBER", "Z001"},
     };
     counter::TtCst_Card lookup(db());
     for (const FirstCase& c : cases) {
@@ -174,6 +179,11 @@ TEST_P(TextSearchTest, FirstCardsInNumberOrderHoweverManyHoldTheText)
                             QStringLiteral(" order by sCardNo") + db().dialect().limit(3),
                         w.params),
                   scan(c.columns, c.text).mid(0, 3));
+        const db::Where every = tables::ContainsTextEveryRow(db(), TtCst_Card::Definition().schema, c.columns, c.text);
+        EXPECT_EQ(cards(QStringLiteral("select sCardNo from tCst_Card where ") + every.text +
+                            QStringLiteral(" order by sCardNo"),
+                        every.params),
+                  scan(c.columns, c.text));
         counter::TtCst_CardRec found;
         const bool any = c.columns == kTel ? lookup.FindByTel(c.text, found) : lookup.FindByName(c.text, found);
         EXPECT_EQ(any ? found.sCardNo : QString(), c.first);
