@@ -191,7 +191,11 @@ QString jsonArray(const QList<qint64>& ids)
 
 } // namespace
 
-db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+namespace {
+// ContainsText with the search index asked for the phrase given (on the shop
+// file): the text's tail, or the whole of it.
+db::Where containsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text,
+                       const QString& phraseText)
 {
     const bool sqlite = d.engine() == db::Engine::SQLite;
     const bool indexed = indexedText(text);
@@ -208,9 +212,15 @@ db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QString
         w.text = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match :srchQ) and ")
                      .arg(t.table, searchTable(t)) +
                  w.text;
-        w.params.push_back({"srchQ", searchQuery(columns, phraseTail(text))});
+        w.params.push_back({"srchQ", searchQuery(columns, phraseText)});
     }
     return w;
+}
+} // namespace
+
+db::Where ContainsText(const db::Dialect& d, const TableSchema& t, const QStringList& columns, const QString& text)
+{
+    return containsText(d, t, columns, text, phraseTail(text));
 }
 
 namespace {
@@ -226,16 +236,10 @@ QList<qint64> probedRows(db::Connection& c, const db::Where& probe)
 db::Where ContainsTextEveryRow(const db::Dialect& d, const TableSchema& t, const QStringList& columns,
                                const QString& text, const ProbeReader& read)
 {
-    db::Where w = ContainsText(d, t, columns, text);
-    if (d.engine() != db::Engine::SQLite || !indexedText(text))
-        return w;
     const QString tail = phraseTail(text);
-    if (tail.size() == text.size() || read(rowidProbe(t, searchQuery(columns, tail))).size() < kFirstRowsProbe)
-        return w;
-    for (db::Param& p : w.params)
-        if (p.name == QLatin1String("srchQ"))
-            p.value = searchQuery(columns, text);
-    return w;
+    const bool commonTail = d.engine() == db::Engine::SQLite && indexedText(text) && tail.size() < text.size() &&
+                            read(rowidProbe(t, searchQuery(columns, tail))).size() >= kFirstRowsProbe;
+    return containsText(d, t, columns, text, commonTail ? text : tail);
 }
 
 db::Where ContainsTextEveryRow(db::Connection& c, const TableSchema& t, const QStringList& columns, const QString& text)

@@ -48,7 +48,7 @@ db::Where FirstRowsWhere(const db::Dialect& d, const TableSchema& t, const QStri
 // ending as many companies' do is held by a few.
 db::Where ContainsTextEveryRow(const db::Dialect& d, const TableSchema& t, const QStringList& columns,
                                const QString& text, const ProbeReader& read);
-// Both with the probes run on c.
+// The same with the probe run on c.
 db::Where ContainsTextEveryRow(db::Connection& c, const TableSchema& t, const QStringList& columns,
                                const QString& text);
 // FirstRowsWhere with the probes run on c.

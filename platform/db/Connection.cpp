@@ -347,6 +347,13 @@ public:
         beginHeld = false;
         aheadAnswers.clear();
     }
+    // The server link the kept statements run on, taken on first use.
+    static PGconn* link(Connection& c)
+    {
+        if (!c.cache_->server)
+            c.cache_->server = c.serverHandle();
+        return c.cache_->server;
+    }
     // The statement kept for sql, prepared first when new.
     static const PgStatements::Statement* keptStatement(Connection& c, PGconn* pg, const QString& sql);
     // Sends what is held, then st with its values (none: only what is held)
@@ -1315,6 +1322,10 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
                                          const BoundValues* values, bool tellId)
 {
     Cache& k = *c.cache_;
+    // The reads are prepared first: a refused one leaves what is held as it was.
+    std::vector<const PgStatements::Statement*> prepared;
+    for (const QString& read : k.ahead)
+        prepared.push_back(keptStatement(c, pg, read));
     std::vector<QString> texts = std::move(k.held);
     std::vector<QString> reads = std::move(k.ahead);
     k.held.clear();
@@ -1323,8 +1334,8 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
     std::vector<PgStatements::Step> steps;
     for (const QString& text : texts)
         steps.push_back({nullptr, nullptr, text.toUtf8()});
-    for (const QString& read : reads)
-        steps.push_back({keptStatement(c, pg, read), nullptr, {}});
+    for (const PgStatements::Statement* read : prepared)
+        steps.push_back({read, nullptr, {}});
     const size_t own = steps.size();
     if (st)
         steps.push_back({st, values, {}});
@@ -1335,11 +1346,12 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
     Watched watched = c.watch(pg);
     if (!PgStatements::runPipeline(pg, steps, answers)) {
         // A link that takes no pipeline: one round trip each.
+        static const BoundValues none(true);
         answers.clear();
         for (const PgStatements::Step& step : steps) {
-            answers.push_back(step.text.isEmpty() ? PgStatements::run(pg, *step.statement,
-                                                                      step.values ? *step.values : BoundValues(true))
-                                                  : PgStatements::runOnce(pg, QString::fromUtf8(step.text)));
+            answers.push_back(step.text.isEmpty()
+                                  ? PgStatements::run(pg, *step.statement, step.values ? *step.values : none)
+                                  : PgStatements::runOnce(pg, QString::fromUtf8(step.text)));
             if (!succeeded(answers.back().get()))
                 break;
         }
@@ -1365,9 +1377,7 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
 PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const ValueSource& values, int kind)
 {
     Cache& k = *c.cache_;
-    if (!k.server)
-        k.server = c.serverHandle();
-    PGconn* const pg = k.server;
+    PGconn* const pg = link(c);
     k.kept.flushRetired(pg);
     if (Kind(kind) != Kind::Cached) {
         // A transaction's begin or end, a lock, a setting, a schema change:
@@ -1815,9 +1825,7 @@ void Connection::sendHeld()
 {
     if (engine() != Engine::PostgreSQL || !cache_->holding())
         return;
-    if (!cache_->server)
-        cache_->server = serverHandle();
-    Cache::sendWithHeld(*this, cache_->server, nullptr, nullptr, false);
+    Cache::sendWithHeld(*this, Cache::link(*this), nullptr, nullptr, false);
 }
 
 Watched Connection::watch(pg_conn* pg)
