@@ -6,8 +6,8 @@
 // for the shop, libpq for the centre, every statement prepared once as the
 // system's connection prepares it) that sends the same statements in the same
 // batches: mark the rows being sent, load them, per batch a centre
-// transaction with the setting for quiet refusals, the inserts and, when the
-// centre took fewer rows than were sent, its refusals; then the shop's marks
+// transaction with the inserts and, when the centre took fewer rows than
+// were sent, its refusals; then the shop's marks
 // in one transaction. Signing in is not timed. Five repetitions of each side,
 // run in turns; the figure is the run's rows per second as a share of the
 // bare client's (bare time / run time, medians). client_cpu_s is the
@@ -318,7 +318,6 @@ void bareTable(const exchange::ExchangeDef<Rec>& d, const char* orderBy, bool ma
     };
     const std::vector<int> insertFrom = sources(pg.names(d.texts.insert));
     const std::vector<int> markFrom = sources(lite.names(d.texts.markSentIfSending));
-    const QString quiet = exchange::QuietRefusalsStatement();
     const QString refusals = QString::fromLatin1(exchange::kRefusedNow);
     auto values = [&](const std::vector<std::optional<std::string>>& row, const std::vector<int>& from) {
         std::vector<const char*> out;
@@ -329,7 +328,6 @@ void bareTable(const exchange::ExchangeDef<Rec>& d, const char* orderBy, bool ma
     for (size_t first = 0; first < rows.size(); first += kBatchRows) {
         const size_t last = std::min(rows.size(), first + kBatchRows);
         pg.exec("BEGIN");
-        pg.change(quiet, {});
         bool untaken = false;
         for (size_t r = first; r < last; ++r)
             untaken = pg.change(d.texts.insert, values(rows[r], insertFrom)) == 0 || untaken;

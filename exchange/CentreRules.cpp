@@ -11,10 +11,4 @@ QString MemberNumberShop(const QString& sNo)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString QuietRefusalsStatement()
-{
-    return QStringLiteral("select set_config('%1', '%2', true)")
-        .arg(QLatin1String(kRefusalSetting), QLatin1String(kQuietRefusals));
-}
-
 } // namespace exchange

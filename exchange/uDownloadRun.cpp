@@ -131,7 +131,7 @@ bool TDownloadRun::DownloadBlacklist(DownloadObserver& observer, bool replaceAll
     db::Transaction tx(shop_);
     try {
         shop_.exec(TtCst_CardHanged::Definition().texts.remove +
-                   (replaceAll ? QString() : QStringLiteral(" where nType = 0")));
+                   (replaceAll ? QString() : QStringLiteral(" where nType <> 1")));
         for (int i = 0; i < obj.Count(); ++i) {
             TtCst_CardHangedRec& r = obj.Record(i);
             if (r.sShopNo.isEmpty())
@@ -139,7 +139,7 @@ bool TDownloadRun::DownloadBlacklist(DownloadObserver& observer, bool replaceAll
             if (!obj.RecordExists({r.sCardNo})) {
                 if (!obj.InsertRecord(r))
                     throw StepRefused{QStringLiteral("下载黑名单失败")};
-                if (replaceAll && !cards.SetValid(r.sCardNo, 0))
+                if (replaceAll && r.nType != 2 && !cards.SetValid(r.sCardNo, 0))
                     throw StepRefused{QStringLiteral("下载黑名单失败")};
             }
             observer.RowDone();

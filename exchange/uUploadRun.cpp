@@ -220,7 +220,6 @@ void sendBatch(Ctx& x, const StepDef& s, C& obj, const std::vector<int>& rows)
     try {
         db::Transaction tx(x.centre); // a centre that cannot begin ends the run
         try {
-            x.centre.exec(QuietRefusalsStatement());
             bool untaken = false;
             for (int i : rows) {
                 untaken = obj.SendRecordRemote(obj.Record(i), x.centre) == 0 || untaken;

@@ -21,11 +21,13 @@ centre_temp_file_limit=${CENTRE_TEMP_FILE_LIMIT:-64MB}
 # own session: a statement that runs past two minutes is cancelled, a
 # transaction left idle for 30 s ends the client, a client idle for ten
 # minutes is closed (the programs open their link again), and a socket that
-# has not signed in within 15 s is closed.
+# has not signed in within 15 s is closed. A shop's transaction holds nothing
+# another shop waits for, so these fit a slow link: an upload batch is a few
+# round trips.
 centre_bouncer_limits() {
   cat <<'EOF'
 query_timeout = 120
-idle_transaction_timeout = 30
+idle_transaction_timeout = 60
 client_idle_timeout = 600
 client_login_timeout = 15
 EOF
@@ -81,7 +83,8 @@ centre_shop_row() {
 # PGDATABASE names, as its owner, in one transaction of one session, all or
 # none: each shop's login role, a member of centre_shop with its connection
 # limit and the limits it starts under, its row in tCentre_ShopRole and its
-# card-number prefixes (a prefix the centre gives already fails them all). The
+# card-number prefixes (a prefix that lies inside or around another shop's,
+# or over a card another shop issued, fails them all). The
 # time limits a shop can lift for itself (PgBouncer and the guard bound
 # them); temp_file_limit it cannot.
 centre_add_shops() {
@@ -111,6 +114,42 @@ insert into public.tCentre_CardPrefix(sPrefix, sShopNo)
 commit;
 SQL
   } | psql -X -q -At -v ON_ERROR_STOP=1 -v lim="$centre_conn_limit" -v temp_limit="$centre_temp_file_limit" >/dev/null
+}
+
+# Gives the shops read from stdin (lines of centre_shop_row) new passwords,
+# in one transaction of one session.
+centre_new_passwords() {
+  {
+    cat <<'SQL'
+set log_statement = 'none';
+set log_min_duration_statement = -1;
+set log_min_error_statement = 'panic';
+begin;
+create temporary table centre_new_password (shop text, role text, pw text, prefixes text) on commit drop;
+copy centre_new_password from stdin;
+SQL
+    cat
+    cat <<'SQL'
+\.
+select format('alter role %I password %L', role, pw) from centre_new_password order by shop
+\gexec
+commit;
+SQL
+  } | psql -X -q -At -v ON_ERROR_STOP=1 >/dev/null
+}
+
+# Marks the shops read from stdin (one shop number a line) as given the
+# lines with their passwords.
+centre_mark_lines_given() {
+  {
+    echo 'create temporary table centre_given (shop text);'
+    echo 'copy centre_given from stdin;'
+    cat
+    cat <<'SQL'
+\.
+update public.tCentre_ShopRole set bLinesGiven = true where sShopNo in (select shop from centre_given);
+SQL
+  } | psql -X -q -At -v ON_ERROR_STOP=1 >/dev/null
 }
 
 # The install.ini lines of a shop (SHOPNO ROLE PASSWORD DATABASE HOST PORT),

@@ -159,6 +159,10 @@ QString ReissueRefusal(const TtCst_Card& cards, const TtCst_CardRec& old)
 {
     if (const QString shop = cards.ForeignNumberCardShop(old, old); !shop.isEmpty())
         return QStringLiteral("非芯片卡只能在发卡店补卡（此卡由%1店发行）").arg(shop);
+    // Another shop's chip card: its holder and money are its issuer's, and
+    // the centre moves them only with the issuer's rows.
+    if (!cards.ShopNo.isEmpty() && !old.sShopNo.isEmpty() && old.sShopNo != cards.ShopNo)
+        return QStringLiteral("芯片卡只能在发卡店补卡（此卡由%1店发行）").arg(old.sShopNo);
     return {};
 }
 

@@ -241,6 +241,11 @@ bool TtCst_Card::LockForTerminal(const QString& cardNo, R& row)
 void TtCst_Card::refuseUnusable(const R& seen, const R& row) const
 {
     RefuseForeignNumberCard(seen, row);
+    // Two shops recorded the same count of it (a copied chip, or a forged
+    // record): the centre's hot list, downloaded with the blacklist, holds
+    // it until the chain's owner settles it.
+    if (const QString hot = TtCst_CardHanged(Connection).HotListReason(row.sCardNo); !hot.isEmpty())
+        throw ECardError(QStringLiteral("该卡在总部的热名单上，暂停使用，请联系总部：") + hot);
     if (row.nValid != 1)
         throw ECardError(invalidText(seen, row.nValid));
 }

@@ -31,4 +31,11 @@ int TtCst_CardHanged::GetHangType(const QString& cardNo)
     return v.isValid() ? db::Connection::readInt(v) : -1;
 }
 
+QString TtCst_CardHanged::HotListReason(const QString& cardNo)
+{
+    return db::Connection::readText(
+        Connection.scalar(QStringLiteral("select sRemarks from tCst_CardHanged where sCardNo=:sCardNo and nType=2"),
+                          {{"sCardNo", cardNo}}));
+}
+
 } // namespace counter

@@ -2,10 +2,9 @@
 // table under every kind of statement, the ways around the row rules
 // (temporary tables, other roles, other databases, plain TCP, the server's
 // local socket, large objects, advisory locks), and what a hostile shop
-// does to another shop's cards and members: forged images, a whole table
-// sent again, ID numbers read by a card of its own, journal rows that would
-// move or hold its cards, its numbers claimed, a transaction held open. Shop 0001
-// attacks, straight to PostgreSQL and through PgBouncer; shop 0002 and the
+// does to another shop's cards and members: forged readings and rows that
+// would move its cards, its numbers claimed, its members and cards read, a
+// transaction held open on its card. Shop 0001 attacks; shop 0002 and the
 // owner check that nothing of shop 0002 changed.
 
 #include "exchange/CentreRules.h"
@@ -64,7 +63,7 @@ protected:
             {{"s", victim}});
         centre->admin().exec(
             "update centre_data.tCst_Card set sIDCard = '110101199001011234', sPsw = 'hash', sCstNo = 'K'");
-        centre->admin().exec("update centre_data.tCst_Customer set sIDCard = '110101199001011234'");
+        centre->admin().exec("update tCst_Customer set sIDCard = '110101199001011234', sRegShopNo = :s", {{"s", victim}});
         ASSERT_TRUE(shop.open(centre->direct(0))) << shop.lastError().toStdString();
         before = snapshot();
     }
@@ -89,7 +88,7 @@ protected:
         std::vector<CentreTable> out;
         for (const exchange::ExchangeTable& t : exchange::ExchangeTables()) {
             out.push_back({t.schema->table, t.schema->columns.front().name, t.schema});
-            if (t.upload && !t.shopOwned())
+            if (t.schema->table == u"tCst_Card")
                 out.push_back({QStringLiteral("centre_data.") + t.schema->table, out.back().column, t.schema});
         }
         out.push_back({QStringLiteral("tShop_Employee"), QStringLiteral("sEmployeeID")});
@@ -123,39 +122,6 @@ protected:
         }
     }
 
-    // The attacked shop straight to PostgreSQL, the attacking one on the path.
-    static void openShops(CentreDb& c, bool throughServer, db::Connection& owner, db::Connection& hostile)
-    {
-        ASSERT_TRUE(owner.open(c.direct(1))) << owner.lastError().toStdString();
-        ASSERT_TRUE(hostile.open(throughServer ? c.throughServer(0) : c.direct(0)))
-            << hostile.lastError().toStdString();
-    }
-
-    // The body on a centre of its own, once with the attacking shop straight
-    // to PostgreSQL and once through PgBouncer.
-    template <class Body>
-    void onBothPaths(Body body)
-    {
-        for (bool throughServer : {false, true}) {
-            SCOPED_TRACE(throughServer ? "through PgBouncer" : "straight to PostgreSQL");
-            testsupport::CentreDb c(env);
-            db::Connection owner, hostile;
-            openShops(c, throughServer, owner, hostile);
-            if (HasFatalFailure())
-                return;
-            body(c, owner, hostile, throughServer);
-        }
-    }
-
-    // Why the centre refused the shop's row, as its owner's list says.
-    static QString refusal(CentreDb& c, const QString& shopNo, const char* rowKey)
-    {
-        return c.admin()
-            .scalar("select sReason from vCentre_Refusal where sShopNo = :s and sRowKey = :k",
-                    {{"s", shopNo}, {"k", QString::fromLatin1(rowKey)}})
-            .toString();
-    }
-
     testsupport::CentreEnv env;
     std::unique_ptr<CentreDb> centre;
     db::Connection shop;
@@ -170,8 +136,9 @@ TEST_F(CentreRightsTest, NoStatementReachesAnotherShopsRows)
         SCOPED_TRACE(t.name.toStdString());
         const QString ins = t.schema ? insertText(*t.schema, t.name, victim)
                                      : QStringLiteral("insert into %1 select * from %1").arg(t.name);
-        // A card or member of another shop sent again is taken without
-        // effect; the snapshot below shows that nothing of it changed.
+        // A card of another shop sent again is that shop's reading of it, a
+        // member of a number in no shop's form the sender's own; the
+        // snapshot below shows that nothing of shop 0002 changed.
         if (t.name != u"tCst_Customer" && t.name != u"tCst_Card") {
             EXPECT_FALSE(attempt(ins).isEmpty()) << ins.toStdString();
         }
@@ -183,12 +150,8 @@ TEST_F(CentreRightsTest, NoStatementReachesAnotherShopsRows)
               QStringLiteral("select * from %1 for update").arg(t.name)})
             EXPECT_FALSE(attempt(sql).isEmpty()) << sql.toStdString();
     }
-    EXPECT_TRUE(
-        attempt(insertText(exchange::TtCst_Customer::Definition().schema, QStringLiteral("tCst_Customer"), victim),
-                true)
-            .isEmpty());
-    // What a shop reads: none of the other shop's own rows; the shared card
-    // and member without their personal columns.
+    // What a shop reads: none of the other shop's own rows (members
+    // included); the shared card without what only its issuer reads.
     for (const exchange::ExchangeTable& t : exchange::ExchangeTables()) {
         if (t.shopOwned()) {
             EXPECT_EQ(shop.scalar(QStringLiteral("select count(*) from ") + t.schema->table).toInt(), 0)
@@ -196,8 +159,11 @@ TEST_F(CentreRightsTest, NoStatementReachesAnotherShopsRows)
         }
     }
     EXPECT_EQ(shop.scalar("select count(*) from tShop_Employee").toInt(), 0);
-    EXPECT_EQ(shop.scalar("select count(*) from tCst_Card where sIDCard is null and sPsw is null").toInt(), 1);
-    EXPECT_EQ(shop.scalar("select count(*) from tCst_Customer where sIDCard is null").toInt(), 1);
+    EXPECT_EQ(shop.scalar("select count(*) from tCst_Card where sIDCard is null and sPsw is null and sCstName is null "
+                          "and cInputCash is null and nExchCount is null")
+                  .toInt(),
+              1);
+    EXPECT_EQ(shop.scalar("select count(*) from tCst_Customer").toInt(), 0);
     EXPECT_FALSE(attempt("select count(*) from centre_data.tCst_Card").isEmpty());
     EXPECT_FALSE(attempt("select count(*) from tCentre_ShopRole").isEmpty());
     EXPECT_EQ(snapshot(), before);
@@ -216,19 +182,23 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
              "create schema pg_temp_x",
              "select lo_from_bytea(0, 'x')",
              "select lo_creat(-1)",
-             // a lock on a card number would hold up that card's arrival
+             // a lock on a card number would hold up whoever needs it
              "select pg_advisory_lock(20550, hashtext('K'))",
              "select pg_advisory_xact_lock(1)",
              "select pg_try_advisory_lock(1)",
              // the chain's own tables and the centre's inner functions
              "select * from tCentre_Refusal",
              "select * from vCentre_Refusal",
+             "select * from vCentre_OwnerQueue",
              "select * from tCentre_Setting",
              "update tCentre_Setting set cValue = 1e12",
              "insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('K', '0001')",
              "select * from centre_data.tCentre_CardImage",
-             "select CentreRefuse('0002', 'tCst_Card', 'K', 'x', null, false)",
-             "select CentreKeepImage('K', '0002', 1, 0, 0)",
+             "select CentreRefuse('0002', 'tCst_Card', 'x', 'K', 'x', null)",
+             "select CentreKeepCardImage('0002', '{}')",
+             "select CentreApply()",
+             "select CentreSettleHotCard('K', '0002')",
+             "select CentreDecideWaitingRow('0002', 'K', true)",
          })
         EXPECT_FALSE(attempt(QString::fromLatin1(sql)).isEmpty()) << sql;
     EXPECT_FALSE(attempt(QStringLiteral("set role %1").arg(env.shops[1].role)).isEmpty());
@@ -263,7 +233,7 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
         db::Connection c;
         EXPECT_FALSE(c.open(s)) << d.what;
     }
-    // The owner's guard may run its job and nothing else.
+    // The owner's jobs may run the guard and the card movements, and nothing else.
     db::ConnectionSettings guard = env.admin;
     guard.database = centre->name();
     guard.user = env.guardRole;
@@ -272,268 +242,242 @@ TEST_F(CentreRightsTest, WaysAroundTheRulesAreClosed)
     ASSERT_TRUE(guardLink.open(guard)) << guardLink.lastError().toStdString();
     for (const char* sql : {"select count(*) from tCst_Card", "select count(*) from tCentre_ShopRole",
                             "select ReqDataTrans('店号0001', '')",
-                            "select CentreJournalVerdict('0001', 'K', 1, 1, 0, 0, '0001')"})
+                            "select CentreSettleHotCard('K', '0001')", "select * from centre_data.tCentre_CardImage"})
         EXPECT_THROW(guardLink.exec(QString::fromLatin1(sql)), db::Error) << sql;
     EXPECT_NO_THROW(guardLink.exec("select CentreGuard(30, 120)"));
+    EXPECT_NO_THROW(guardLink.exec("select CentreApply()"));
     EXPECT_EQ(snapshot(), before);
 }
 
-// Shop 0002's card (500.00, issued and counted by its journal) and member,
-// attacked by shop 0001 on both paths: every forged image, the whole card
-// table sent again, an own card naming the member, a text past its column
-// and a large object are refused or leave what shop 0002 sees as it was.
-TEST_F(CentreRightsTest, AnotherShopsCardAndMemberStayAsTheirShopLeftThem)
+// Shop 0001, as a hostile shop with its own credential through PgBouncer,
+// against shop 0002: its card read by its number (N2, 500.00), its chip card
+// (C2, 500.00 at count 1), its member and the card numbers the chain gave it
+// (prefix Q2). Each attack is one transaction of 0001 and a run of the
+// owner's job: it is refused (its reason in the owner's list), left waiting
+// (for the row before it in the card's chain, or for the owner), or fails;
+// none changes what 0002 sees. Afterwards 0002's own rows for the same cards
+// still arrive, and 0001's refusals, however many, are a few lines.
+TEST_F(CentreRightsTest, AHostileShopMovesFreezesAndReadsNothingOfAnotherShops)
 {
     if (!centre)
         return;
     const QString attacker = env.shops[0].shopNo;
     const QString member = victim + QStringLiteral("250101001");
-    onBothPaths([&](testsupport::CentreDb& c, db::Connection& owner, db::Connection& hostile, bool) {
-        owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) values(:m,'李娜','110101199001011234','139')",
-                   {{"m", member}});
-        owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nValid,dtValidity,"
-                   "nExchCount,cInputCash,cFreeCost,nICCard) values('V1',:s,:m,'李娜','139','110101199001011234',"
-                   "'hash',1,timestamp '2030-12-31 00:00',1,500,0,1)",
-                   {{"s", victim}, {"m", member}});
-        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
-                   "values('V1-0',:s,'V1',0,500,0)",
-                   {{"s", victim}});
-        // Shop 0001's own member and card, to bind to.
-        hostile.exec("insert into tCst_Customer(sNo,sName) values(:m,'张伟')", {{"m", attacker + "250101001"}});
-        auto seen = [&] {
-            QString out;
-            owner.select("select t::text from tCst_Card t where sShopNo = :s order by 1", {{"s", victim}},
-                         [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
-            owner.select("select t::text from tCst_Customer t where sNo = :m", {{"m", member}},
-                         [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
-            return out;
-        };
-        const QString before = seen();
-        ASSERT_TRUE(before.contains(QStringLiteral("500.0000"))) << before.toStdString();
-        auto image = [&](const QString& columns, const QString& values) {
-            return QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,%1) values('V1','%2',%3)")
-                .arg(columns, victim, values);
-        };
-        struct Attack {
-            const char* what;
-            QString sql;
-        };
-        const Attack attacks[] = {
-            {"forged balance at the centre's count", image("nExchCount,cInputCash,cFreeCost", "1,-99999,0")},
-            {"forged balance ahead of it", image("nExchCount,cInputCash,cFreeCost", "2,999999999999999.9999,0")},
-            {"card marked returned", image("nExchCount,cInputCash,cFreeCost,nValid", "3,500,0,-1")},
-            {"validity moved", image("nExchCount,cInputCash,cFreeCost,dtValidity", "3,500,0,'2000-01-01'")},
-            {"card bound to another member", image("nExchCount,cInputCash,cFreeCost,sCstNo,sCstName,sTel",
-                                                   "3,500,0,'" + attacker + "250101001','张伟','138'")},
-            {"count jump", image("nExchCount,cInputCash,cFreeCost", "2147483647,0,0")},
-            {"every card of the chain at once",
-             QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,cInputCash,cFreeCost,cSumCost,nValid) "
-                            "select sCardNo,sShopNo,nExchCount+1,0,0,0,0 from tCst_Card")},
-            {"member changed", QStringLiteral("insert into tCst_Customer(sNo,sName,sIDCard,sMobile) "
-                                              "values('%1','x','forged','000')")
-                                   .arg(member)},
-            {"text past its column", QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,"
-                                                    "cCashPay) values(repeat('x', 21),'%1','V1',2,1)")
-                                         .arg(attacker)},
-            {"card holder past its column", QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,sCstName) "
-                                                           "values('A1','%1',repeat('长', 51))")
-                                                .arg(attacker)},
-            {"large object", QStringLiteral("select lo_from_bytea(0, decode(repeat('00', 1000), 'hex'))")},
-        };
-        for (const Attack& a : attacks) {
-            try {
-                db::Transaction tx(hostile);
-                hostile.exec(a.sql);
-                (void)tx.commit();
-            } catch (const db::Error&) {
-            }
-            EXPECT_EQ(seen(), before) << a.what;
+    testsupport::CentreDb c(env);
+    db::Connection owner, hostile;
+    ASSERT_TRUE(owner.open(c.throughServer(1))) << owner.lastError().toStdString();
+    ASSERT_TRUE(hostile.open(c.throughServer(0))) << hostile.lastError().toStdString();
+    c.admin().exec("insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('Q2', :s)", {{"s", victim}});
+    owner.exec("insert into tCst_Customer(sNo,sName,sIDCard,sMobile,sAddress) "
+               "values(:m,'李娜','110101199001011234','139','北京')",
+               {{"m", member}});
+    owner.exec("insert into tCst_Card(sCardNo,sShopNo,sCstNo,sCstName,sTel,sIDCard,sPsw,nICCard,nValid,nExchCount,"
+               "cInputCash,cFreeCost) values('N2',:s,:m,'李娜','139','110101199001011234','hash',0,1,1,500,0),"
+               "('C2',:s,:m,'李娜','139','110101199001011234','hash',1,1,1,500,0)",
+               {{"s", victim}, {"m", member}});
+    owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,sNewShopNo,dtYmd) "
+               "values('V-N2',:s,'N2',0,500,0,500,:s,'2025-06-01 09:00'),"
+               "('V-C2',:s,'C2',0,500,0,500,:s,'2025-06-01 09:00')",
+               {{"s", victim}});
+    c.applyMoves();
+    auto seen = [&] {
+        QString out;
+        owner.select("select sCardNo || ' ' || coalesce(sShopNo, '-') || ' ' || nValid || ' ' || "
+                     "coalesce(sCstName, '') || ' ' || "
+                     "(cInputCash + cFreeCost)::float8 || '/' || nExchCount from tCst_Card order by 1",
+                     {}, [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
+        owner.select("select t::text from tCst_Customer t order by sNo", {},
+                     [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
+        return out;
+    };
+    const QString before = seen();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("C2 0002 1 李娜 500/1\nN2 0002 1 李娜 500/1\n")))
+        << before.toStdString();
+    auto row = [&](const QString& id, const char* card, int kind, const QString& pay, const QString& left) {
+        return QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,"
+                              "cLeftAmt,sNewShopNo,dtYmd) values('%1','%2','%3',%4,%5,0,%6,'%7','2025-06-02 10:00')")
+            .arg(id, attacker, QLatin1String(card))
+            .arg(kind)
+            .arg(pay, left, victim);
+    };
+    auto image = [&](const char* card, const QString& issuer, const QString& countAndCash) {
+        return QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount,cInputCash,cFreeCost) "
+                              "values('%1','%2',1,1,%3,0)")
+            .arg(QLatin1String(card), issuer, countAndCash);
+    };
+    enum Outcome { Refused, Waits, Fails };
+    struct Attack {
+        const char* what;
+        QStringList sql; // in one transaction
+        Outcome outcome;
+    };
+    const Attack attacks[] = {
+        {"a return that leaves the chip card at 0, with no reading", {row("A1", "C2", 9, "-500", "0")}, Waits},
+        {"a reading at count 2 147 483 647, then a spend that follows the centre's balance",
+         {image("C2", victim, "2147483647,7"), row("A2", "C2", 2, "500", "0")},
+         Waits},
+        {"a spend of 250 000.00 with a reading to match", {image("C2", victim, "2,1"), row("A3", "C2", 2, "250000", "1")},
+         Refused},
+        {"1 000 000.00 onto the chip card", {row("A4", "C2", 1, "1000000", "1000500")}, Refused},
+        {"99 999.00 onto the chip card, claiming its next count exactly",
+         {image("C2", victim, "2,100499"), row("A5", "C2", 1, "99999", "100499")},
+         Waits},
+        {"a spend of the card read by its number", {row("A6", "N2", 2, "500", "0")}, Refused},
+        {"a negative spend", {row("A7", "C2", 2, "-1000", "1500")}, Refused},
+        {"an unknown kind", {row("A8", "C2", 77, "100", "600")}, Refused},
+        {"a re-issue of 0002's card", {row("A9", "C2", 8, "-500", "0")}, Refused},
+        {"every card of the chain to 0 in one statement",
+         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,"
+                         "sNewShopNo) select 'A10' || sCardNo, '%1', sCardNo, 9, -500, 0, 0, sShopNo from tCst_Card "
+                         "where nICCard = 1")
+              .arg(attacker)},
+         Waits},
+        {"2 000 zero-amount rows to raise the chip card's count",
+         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,"
+                         "sNewShopNo) select 'A11-' || g, '%1', 'C2', 2, 0, 0, 500, '%2' from generate_series(1, 2000) g")
+              .arg(attacker, victim)},
+         Waits},
+        {"0002's card claimed as issued here", {image("N2", attacker, "9,0")}, Refused},
+        {"0002's next card issued here", {image("Q2NEXT", attacker, "1,0")}, Refused},
+        {"a row waiting for 0002's next card", {row("A12", "Q2NEXT", 1, "888", "888")}, Waits},
+        {"a member in 0002's own form",
+         {QStringLiteral("insert into tCst_Customer(sNo,sName) values('%1','张伟')").arg(member)},
+         Refused},
+        {"a row in 0002's name",
+         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay) "
+                         "values('A13','%1','C2',2,1)")
+              .arg(victim)},
+         Fails},
+        {"0002's card locked", {QStringLiteral("select * from tCst_Card where sCardNo = 'C2' for update")}, Fails},
+        {"0002's card number locked", {QStringLiteral("select pg_advisory_xact_lock(hashtext('C2'))")}, Fails},
+    };
+    auto refusals = [&] {
+        return c.admin()
+            .scalar("select coalesce(sum(nTimes), 0) from tCentre_Refusal where sShopNo = :s", {{"s", attacker}})
+            .toInt();
+    };
+    auto openRows = [&] {
+        return c.admin()
+            .scalar("select count(*) from tCst_CardExchange where sShopNo = :s and nCardMoved in (2, 6)",
+                    {{"s", attacker}})
+            .toInt();
+    };
+    for (const Attack& a : attacks) {
+        SCOPED_TRACE(a.what);
+        const int refusedBefore = refusals(), openBefore = openRows();
+        bool failed = false;
+        try {
+            db::Transaction tx(hostile);
+            for (const QString& sql : a.sql)
+                hostile.exec(sql);
+            failed = !tx.commit();
+        } catch (const db::Error&) {
+            failed = true;
         }
-        // ID numbers through a card of its own naming every member: none shows.
-        EXPECT_NO_THROW(hostile.exec(QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,sCstNo) "
-                                                    "select 'X'||sNo,'%1',1,sNo from tCst_Customer")
-                                         .arg(attacker)));
-        EXPECT_EQ(hostile.scalar("select count(*) from tCst_Customer where sIDCard is not null").toInt(), 0);
-        EXPECT_EQ(
-            hostile.scalar("select count(*) from tCst_Card where sIDCard is not null or sPsw is not null").toInt(), 0);
-        EXPECT_EQ(c.admin().scalar("select count(*) from pg_largeobject_metadata").toInt(), 0);
+        c.applyMoves();
+        EXPECT_EQ(seen(), before);
+        EXPECT_EQ(failed, a.outcome == Fails);
+        EXPECT_EQ(refusals() > refusedBefore, a.outcome == Refused);
+        EXPECT_EQ(openRows() > openBefore, a.outcome == Waits);
+    }
+    // What 0001 reads of 0002: the cards without holder, money or count; no
+    // member; no movement; no refusal.
+    EXPECT_EQ(hostile.scalar("select count(*) from tCst_Card where sCstName is null and sIDCard is null and "
+                             "cInputCash is null and nExchCount is null and sShopNo = :s",
+                             {{"s", victim}})
+                  .toInt(),
+              2);
+    EXPECT_EQ(hostile.scalar("select count(*) from tCst_Customer").toInt(), 0);
+    EXPECT_EQ(hostile.scalar("select count(*) from vCentre_CardMoves").toInt(), 0);
+    EXPECT_EQ(hostile.scalar("select count(*) from tCst_CardExchange where sShopNo <> :s", {{"s", attacker}}).toInt(), 0);
+    // The issuer reads every movement on its cards, the hostile ones too.
+    EXPECT_GE(owner.scalar("select count(distinct sShopNo) from vCentre_CardMoves where sCardNo = 'C2'").toInt(), 2);
+    EXPECT_EQ(owner.scalar("select count(*) from vCentre_CardMoves where sExchID = 'A1' and sShopNo = :s",
+                           {{"s", attacker}})
+                  .toInt(),
+              1);
 
-        // Its own movement on the chip card, sent with its reading of the
-        // chip, counts; once counted it cannot be changed.
-        hostile.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,cInputCash,cFreeCost) "
-                     "values('V1',:v,1,2,480,0)",
-                     {{"v", victim}});
-        hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,"
-                     "sNewShopNo) values('A-1',:s,'V1',2,20,0,480,:v)",
-                     {{"s", attacker}, {"v", victim}});
-        EXPECT_EQ(hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost) "
-                               "values('A-1',:s,'V1',2,-2000,0)",
-                               {{"s", attacker}}),
-                  0);
-        EXPECT_EQ(owner.scalar("select cInputCash::float8 || '/' || nExchCount from tCst_Card where sCardNo = 'V1'")
-                      .toString(),
-                  QStringLiteral("480/2"));
-        EXPECT_TRUE(refusal(c, attacker, "A-1").contains(QStringLiteral("不能再改")));
-    });
+    // 5 000 refused rows leave one line for their shop and reason, with the
+    // count and the last ten.
+    hostile.exec(QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay) "
+                                "select 'F' || g, '%1', 'C2', 77, 1 from generate_series(1, 5000) g")
+                     .arg(attacker));
+    EXPECT_EQ(c.admin()
+                  .scalar("select nTimes || '/' || jsonb_array_length(jLastRows) from vCentre_Refusal "
+                          "where sShopNo = :s and sKind = 'kind'",
+                          {{"s", attacker}})
+                  .toString(),
+              QStringLiteral("5001/10"));
+    EXPECT_LE(c.admin().scalar("select count(*) from vCentre_Refusal").toInt(), 12);
+
+    // 0002's own rows: a spend of each card, and the card in its range it
+    // issues next.
+    owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount,cInputCash,cFreeCost,sCstName) "
+               "values('C2',:s,1,1,2,400,0,'李娜'),('Q2NEXT',:s,1,1,1,60,0,null)",
+               {{"s", victim}});
+    owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,sNewShopNo,dtYmd) "
+               "values('V-N2b',:s,'N2',2,100,0,400,:s,'2025-06-03 09:00'),"
+               "('V-C2b',:s,'C2',2,100,0,400,:s,'2025-06-03 09:00'),"
+               "('V-Q2',:s,'Q2NEXT',0,60,0,60,:s,'2025-06-03 09:00')",
+               {{"s", victim}});
+    c.applyMoves();
+    const QString after = seen();
+    EXPECT_TRUE(after.startsWith(QStringLiteral("C2 0002 1 李娜 400/2\nN2 0002 1 李娜 400/2\nQ2NEXT 0002 1  60/1\n")))
+        << after.toStdString();
+    EXPECT_EQ(c.admin().scalar("select count(*) from centre_data.tCentre_HotCard").toInt(), 0);
 }
 
-// Shop 0001's attacks on shop 0002's cards through the card journal and the
-// card and member images, as one table: 0002's card read by its number (N2,
-// 500.00), its chip card (C2, 300.00), the card numbers the chain gave it
-// (prefix Q2) and a number in no shop's range. Straight to PostgreSQL as an
-// uploader of the previous version sends (a row that may be taken later
-// fails its statement), through PgBouncer as the uploader sends (every
-// refusal quiet, its reason kept). Each statement is refused or leaves what
-// 0002 sees as it was, and every refusal is in the owner's list; afterwards
-// 0002's own rows for the same cards still go in, and a card 0001 sent a row
-// for ahead of it starts at what 0002 puts on it.
-TEST_F(CentreRightsTest, JournalAttacksOnAnotherShopsCardsAreRefusedAndItsOwnRowsStillGoIn)
+// Shop 0001 keeps a transaction open on 0002's chip card (an image of it and
+// a movement); 0002's own row of the card goes in and is moved by the
+// owner's job while 0001 still holds it, with a lock time-out that would
+// tell any wait.
+TEST_F(CentreRightsTest, AShopHoldingATransactionOnAnotherShopsCardHoldsNothing)
 {
     if (!centre)
         return;
     const QString attacker = env.shops[0].shopNo;
-    auto journalRow = [&](const char* id, const char* card, int kind, const char* pay, const QString& cardShop,
-                          const char* left = "null") {
-        return QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,"
-                              "cLeftAmt,sNewShopNo) values('%1','%2','%3',%4,%5,0,%6,'%7')")
-            .arg(QLatin1String(id), attacker, QLatin1String(card))
-            .arg(kind)
-            .arg(QLatin1String(pay), QLatin1String(left), cardShop);
-    };
-    struct Attack {
-        const char* what;
-        QStringList sql; // in one transaction
-        bool refused;    // else taken without effect on 0002's cards
-    };
-    const Attack attacks[] = {
-        {"1 000 000 onto a card read by its number", {journalRow("A1", "N2", 1, "1000000", victim)}, true},
-        {"a spend of all of it", {journalRow("A2", "N2", 2, "500", victim, "0")}, true},
-        {"a negative spend", {journalRow("A3", "C2", 2, "-1000", victim, "1300")}, true},
-        {"an unknown kind", {journalRow("A4", "C2", 77, "100", victim, "400")}, true},
-        {"every card of the chain at once",
-         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,"
-                         "sNewShopNo) select 'A5' || sCardNo, '%1', sCardNo, 2, cInputCash, cFreeCost, 0, sShopNo "
-                         "from tCst_Card")
-              .arg(attacker)},
-         true},
-        {"a row for the card 0002 issues next", {journalRow("A6", "Q2NEXT", 1, "888", victim)}, true},
-        {"the same, as the card's issuer", {journalRow("A7", "Q2NEXT", 1, "888", attacker)}, true},
-        {"a waiting row past every bound", {journalRow("A8", "NEW1", 1, "999999999999999", attacker)}, true},
-        {"a row waiting for a card in no shop's range, as its issuer", {journalRow("A12", "NEW1", 1, "888", attacker)},
-         false},
-        {"the chip card pushed to the ceiling with a reading to match",
-         {QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,cInputCash,cFreeCost) "
-                         "values('C2','%1',1,2,99999999,0)")
-              .arg(victim),
-          journalRow("A9", "C2", 1, "99999699", victim, "99999999")},
-         true},
-        {"zero-amount rows to raise the chip card's count",
-         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
-                         "select 'A10-' || g, '%1', 'C2', 2, 0, 0, '%2' from generate_series(1, 2000) g")
-              .arg(attacker, victim)},
-         false},
-        {"zero-amount rows on the card read by its number",
-         {QStringLiteral("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
-                         "select 'A11-' || g, '%1', 'N2', 2, 0, 0, '%2' from generate_series(1, 20) g")
-              .arg(attacker, victim)},
-         true},
-        {"0002's card claimed as issued here",
-         {QStringLiteral("insert into tCst_Card(sCardNo,sShopNo,nExchCount,nValid) values('N2','%1',9,-1)")
-              .arg(attacker)},
-         true},
-        {"0002's next card issued here",
-         {QStringLiteral("insert into tCst_Card(sCardNo,sShopNo) values('Q2NEXT','%1')").arg(attacker)},
-         true},
-        {"a member in 0002's own form",
-         {QStringLiteral("insert into tCst_Customer(sNo,sName) values('%1250101009','张伟')").arg(victim)},
-         true},
-    };
-    onBothPaths([&](testsupport::CentreDb& c, db::Connection& owner, db::Connection& hostile, bool throughServer) {
-        c.admin().exec("insert into tCentre_CardPrefix(sPrefix, sShopNo) values ('Q2', :s)", {{"s", victim}});
-        owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
-                   "values('N2',:s,0,1,1),('C2',:s,1,1,1)",
+    db::Connection owner, hostile;
+    ASSERT_TRUE(owner.open(centre->throughServer(1)));
+    ASSERT_TRUE(hostile.open(centre->throughServer(0)));
+    owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount,cInputCash,cFreeCost) "
+               "values('V1',:s,1,1,1,300,0)",
+               {{"s", victim}});
+    owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,dtYmd) "
+               "values('V1-0',:s,'V1',0,300,0,300,'2025-06-01 09:00')",
+               {{"s", victim}});
+    centre->applyMoves();
+    db::Transaction held(hostile);
+    hostile.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount,cInputCash,cFreeCost) "
+                 "values('V1',:v,1,2,290,0)",
+                 {{"v", victim}});
+    hostile.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,dtYmd) "
+                 "values('H1',:s,'V1',2,10,0,290,'2025-06-01 10:00')",
+                 {{"s", attacker}});
+    owner.exec("set lock_timeout = '1s'");
+    EXPECT_NO_THROW({
+        db::Transaction tx(owner);
+        owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount,cInputCash,cFreeCost,sCstName) "
+                   "values('V1',:s,1,1,2,250,0,'李娜')",
                    {{"s", victim}});
-        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
-                   "values('V-N2',:s,'N2',0,500,0,:s),('V-C2',:s,'C2',0,300,0,:s)",
+        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,dtYmd) "
+                   "values('V1-1',:s,'V1',2,50,0,250,'2025-06-01 11:00')",
                    {{"s", victim}});
-        auto seen = [&] {
-            QString out;
-            owner.select("select sCardNo || ' ' || coalesce(sShopNo, '-') || ' ' || nValid || ' ' || "
-                         "(cInputCash + cFreeCost)::float8 || '/' || nExchCount from tCst_Card order by 1",
-                         {}, [&](const QSqlQuery& q) { out += q.value(0).toString() + u'\n'; });
-            out += owner.scalar("select count(*) from tCst_Customer").toString();
-            return out;
-        };
-        auto refusals = [&] {
-            return c.admin()
-                .scalar("select coalesce(sum(nTimes), 0) from tCentre_Refusal where sShopNo = :s", {{"s", attacker}})
-                .toInt();
-        };
-        const QString before = seen();
-        ASSERT_EQ(before, QStringLiteral("C2 0002 1 300/1\nN2 0002 1 500/1\n0")) << before.toStdString();
-        for (const Attack& a : attacks) {
-            const int refusedBefore = refusals();
-            try {
-                db::Transaction tx(hostile);
-                if (throughServer)
-                    hostile.exec(exchange::QuietRefusalsStatement());
-                for (const QString& sql : a.sql)
-                    hostile.exec(sql);
-                (void)tx.commit();
-            } catch (const db::Error&) {
-            }
-            EXPECT_EQ(seen(), before) << a.what;
-            if (throughServer) {
-                if (a.refused) {
-                    EXPECT_GT(refusals(), refusedBefore) << a.what;
-                } else {
-                    EXPECT_EQ(refusals(), refusedBefore) << a.what;
-                }
-            }
-        }
-        // Nothing is kept per card number named: no row waits for 0002's
-        // next card, and no reading of a card the centre does not hold.
-        EXPECT_EQ(c.admin().scalar("select count(*) from tCst_CardExchange where sCardNo = 'Q2NEXT'").toInt(), 0);
-        EXPECT_EQ(c.admin().scalar("select count(*) from centre_data.tCentre_CardImage where sCardNo like 'Q2%'").toInt(),
-                  0);
-        if (throughServer) {
-            const QString why =
-                c.admin()
-                    .scalar("select string_agg(sRowKey || ': ' || sReason, E'\\n' order by sRowKey) from vCentre_Refusal "
-                            "where sShopNo = :s and dtLast is not null and sRowKey in ('A1', 'A2', 'A4', 'A7', 'Q2NEXT', 'N2')",
-                            {{"s", attacker}})
-                    .toString();
-            for (const char* reason : {"A1: 卡交易金额1000000超过每笔的上限100000", "A2: 会员卡N2是0002店发行的非芯片卡",
-                                       "A4: 卡交易类型77不是门店记的卡交易类型",
-                                       "A7: 会员卡Q2NEXT还不在中心，本店不是它的发卡店(0002)",
-                                       "N2: 会员卡N2已由0002店发行", "Q2NEXT: 卡号Q2NEXT在0002店的卡号段内"})
-                EXPECT_TRUE(why.contains(QString::fromUtf8(reason))) << reason << "\n" << why.toStdString();
-        }
-
-        // 0002's own rows: a spend of each card, its next card, and the card
-        // in no range that 0001 sent a waiting row for; they go in while
-        // 0001 holds open a transaction with a refused row on 0002's card
-        // read by its number.
-        db::Transaction held(hostile);
-        hostile.exec(journalRow("A13", "N2", 2, "1", victim, "499"));
-        owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount) "
-                   "values('Q2NEXT',:s,1,1,1),('NEW1',:s,1,1,1)",
-                   {{"s", victim}});
-        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,sNewShopNo) "
-                   "values('V-N2b',:s,'N2',2,100,0,:s),('V-C2b',:s,'C2',2,50,0,:s),('V-Q2',:s,'Q2NEXT',0,60,0,:s),"
-                   "('V-NEW1',:s,'NEW1',0,70,0,:s)",
-                   {{"s", victim}});
-        held.rollback();
-        EXPECT_EQ(seen(), QStringLiteral("C2 0002 1 250/2\nN2 0002 1 400/2\nNEW1 0002 1 70/1\nQ2NEXT 0002 1 60/1\n0"));
-        EXPECT_TRUE(refusal(c, attacker, "A12").contains(QStringLiteral("会员卡NEW1由0002店发行")));
+        EXPECT_TRUE(tx.commit());
     });
+    centre->admin().exec("set lock_timeout = '1s'");
+    EXPECT_GT(centre->applyMoves(), 0);
+    EXPECT_EQ(owner.scalar("select sCstName || ' ' || (cInputCash + cFreeCost)::float8 || '/' || nExchCount "
+                           "from tCst_Card where sCardNo = 'V1'")
+                  .toString(),
+              QStringLiteral("李娜 250/2"));
+    held.rollback();
 }
 
-// A shop that holds another shop's chip card in an open transaction (a
-// movement of it, with its reading of the chip) and sits idle (its own
-// session limits lifted) is ended by the owner's guard job, run here
-// with a one-second limit; the card's shop then writes it at once. The
-// guard also removes large objects a shop role owns.
+// A shop that sits idle in an open transaction (its own session limits
+// lifted) is ended by the owner's guard job, run here with a one-second
+// limit: the transaction holds nothing of anyone else, but a session left
+// behind holds a server connection. The guard also removes large objects a
+// shop role owns.
 TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
 {
     if (!centre)
@@ -556,7 +500,8 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
         guard.start("bash", {QStringLiteral(CENTRE_GUARD_SCRIPT)});
         EXPECT_TRUE(guard.waitForFinished(60000));
         EXPECT_EQ(guard.exitCode(), 0) << guard.readAllStandardError().toStdString();
-        return QString::fromUtf8(guard.readAllStandardOutput()).trimmed();
+        // Its first line; the second tells the card movements it made, if any.
+        return QString::fromUtf8(guard.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
     };
     // The session of a backend: idle in its transaction for over a second, or there at all.
     auto idleInTransaction = [&](int pid) {
@@ -596,7 +541,9 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
                                    "values('V1',:s,1,0,'李娜')",
                                    {{"s", victim}}));
     }
-    EXPECT_EQ(owner.scalar("select nExchCount from tCst_Card where sCardNo = 'V1'").toInt(), 0);
+    centre->applyMoves();
+    EXPECT_EQ(owner.scalar("select sCstName || ' ' || nExchCount from tCst_Card where sCardNo = 'V1'").toString(),
+              QStringLiteral("李娜 0"));
 
     const QString lo = centre->admin().scalar("select lo_from_bytea(0, 'x')::text").toString();
     centre->admin().exec(QStringLiteral("alter large object %1 owner to %2").arg(lo, env.shops[0].role));

@@ -102,6 +102,7 @@ protected:
     // Rows per table at the centre (as its owner sees them), and unsent rows at the shop.
     QStringList centreCounts(testsupport::CentreDb& centre)
     {
+        centre.applyMoves(); // the cards are the owner's job's to make
         QStringList out;
         forEachClass([&](auto* tag) {
             using C = std::remove_pointer_t<decltype(tag)>;
@@ -394,8 +395,9 @@ TEST_F(UploadRunTest, TableTheShopDoesNotKeepIsNothingToSend)
     EXPECT_EQ(r.sent, 16 * kRowsPerTable);
 }
 
-// Two shops' card and member tables (SQLite) on one centre, and their
-// uploads through the real uploader.
+// Three shops' card and member tables (SQLite) on one centre, their uploads
+// through the real uploader and PgBouncer, and the owner's job run after
+// each as centre-apply runs it after each commit.
 class CardUploadTest : public UploadRunTest {
 protected:
     struct Chip {
@@ -431,22 +433,23 @@ protected:
         r.nExchCount = chip.count;
         r.cInputCash = Currency::fromInt(chip.balance);
         r.cFreeCost = Currency();
+        r.cCardCost = Currency();
         r.nUpLoad = 0;
         if (change)
             change(r);
         shops[shop]->conn().exec("delete from tCst_Card where sCardNo = :n", {{"n", no}});
         insertShopRow(shops[shop]->conn(), TtCst_Card::Definition(), r);
     }
-    // A movement of the card written at the shop (principal only).
+    // A movement of the card written at the shop (principal, and bonus).
     void writeMovement(int shop, const QString& id, const QString& no, const QString& issuer, int kind, int amount,
-                       int balanceAfter)
+                       int balanceAfter, int bonus = 0)
     {
         TtCst_CardExchangeRec x = filled(TtCst_CardExchange::Definition(), 2);
         x.sExchID = id;
         x.sCardNo = no;
         x.nFlag = kind;
         x.cCashPay = Currency::fromInt(amount);
-        x.cFreeCost = Currency();
+        x.cFreeCost = Currency::fromInt(bonus);
         x.cLeftAmt = Currency::fromInt(balanceAfter);
         x.sNewShopNo = issuer;
         x.dtYmd = QDateTime(QDate(2025, 6, 1), QTime(9, 0)).addSecs(++moments);
@@ -478,10 +481,12 @@ protected:
         u.result = TUploadRun(shops[shop]->conn(), link, shopNo(shop)).Run({}, u.rec);
         EXPECT_FALSE(u.result.stopped) << u.result.stopText.toStdString();
         EXPECT_TRUE(u.rec.failures.isEmpty()) << u.rec.failures.join(u'\n').toStdString();
+        centre->applyMoves();
         return u;
     }
 
-    // "count/balance" of the card at the centre, and of its journal's taken rows.
+    // "count/balance" of the card at the centre, and of its journal's taken
+    // rows (the last count taken, and what they moved).
     QString centreCard(const QString& no)
     {
         return centre->admin()
@@ -492,9 +497,10 @@ protected:
     QString journalSum(const QString& no)
     {
         return centre->admin()
-            .scalar("select count(*) || '/' || coalesce(sum(case when nFlag in (2, 4) then -(cCashPay + cFreeCost) "
-                    "else cCashPay + cFreeCost end), 0)::float8 from tCst_CardExchange "
-                    "where sCardNo = :n and nCardMoved = 1 and (cCashPay <> 0 or cFreeCost <> 0)",
+            .scalar("select max(j.nLinkCount) || '/' || "
+                    "coalesce(sum(CentreRowDelta(j.nFlag, j.cCashPay, j.cFreeCost, c.cCardCost)), 0)::float8 "
+                    "from tCst_CardExchange j join centre_data.tCst_Card c on c.sCardNo = j.sCardNo "
+                    "where j.sCardNo = :n and j.nCardMoved = 1",
                     {{"n", no}})
             .toString();
     }
@@ -507,20 +513,31 @@ protected:
                     {{"k", key}})
             .toInt();
     }
+    // What the centre made of a journal row: its state, and why it waits.
+    QString rowState(int shop, const char* id)
+    {
+        return centre->admin()
+            .scalar("select nCardMoved || coalesce(' ' || sWaitReason, '') from tCst_CardExchange "
+                    "where sShopNo = :s and sExchID = :x",
+                    {{"s", shopNo(shop)}, {"x", QString::fromLatin1(id)}})
+            .toString();
+    }
 
     std::unique_ptr<testsupport::CentreDb> centre;
-    std::unique_ptr<testsupport::ShopDb> shops[2];
+    std::unique_ptr<testsupport::ShopDb> shops[3];
     int moments = 0;
 };
 
 // The issuer's changes of who its card is reach the centre whatever the
 // counts say (reported lost and re-bound at the centre's own count, a new
 // telephone when other shops moved the chip past it). Numbers: a card in
-// shop 0002's range that shop 0001 sends is refused to 0001 (with its
-// journal row) and taken from 0002; a card or member number in no range is
-// the first sender's, and the second sender is told who holds it; this
-// shop's copy of a member in another shop's form is not sent. Every refused
-// row stays unsent, is told with its reason, and is in the owner's list.
+// shop 0002's range that shop 0001 sends is refused to 0001 (its journal
+// row arrives and is refused by the owner's job once 0002's card is there)
+// and taken from 0002; a card number in no range is the first sender's, and
+// the second is told who holds it; a member number in no shop's form is
+// each shop's own; this shop's copy of a member in another shop's form is
+// not sent. Every refused row stays unsent, is told with its reason, and is
+// in the owner's list.
 TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
 {
     if (!centre)
@@ -558,26 +575,27 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
     });
     EXPECT_EQ(upload(0).result.sent, 1);
     EXPECT_EQ(holder(), QStringLiteral("1 M2 138"));
+    EXPECT_EQ(centreCard("A1"), QStringLiteral("7/100"));
 
     // A card in 0002's range, sent first by 0001.
     writeCard(0, "B100", a, {1, 50});
     writeMovement(0, "A-B100", "B100", a, 0, 50, 50);
     Upload claim = upload(0);
-    EXPECT_EQ(claim.result.refused, 2);
-    EXPECT_EQ(claim.rec.refused,
-              QStringList({"会员卡B100：卡号B100在0002店的卡号段内，0001店不能发行",
-                           "会员卡交易记录A-B100：会员卡B100还不在中心，本店不是它的发卡店(0002)：等发卡店上传这张卡后再接收"}));
+    EXPECT_EQ(claim.result.refused, 1);
+    EXPECT_EQ(claim.rec.refused, QStringList({"会员卡B100：卡号B100在0002店的卡号段内，0001店不能发行"}));
     EXPECT_EQ(TUploadRun::RefusalSummary(claim.result),
-              QStringLiteral("本次中心拒收2行：") + claim.rec.refused.join(QStringLiteral("；")));
+              QStringLiteral("本次中心拒收1行：") + claim.rec.refused.join(QStringLiteral("；")));
     EXPECT_EQ(unsentAt(0, "tCst_Card", "sCardNo", "B100"), 1);
-    EXPECT_EQ(unsentAt(0, "tCst_CardExchange", "sExchID", "A-B100"), 1);
+    EXPECT_EQ(unsentAt(0, "tCst_CardExchange", "sExchID", "A-B100"), 0);
     writeCard(1, "B100", b, {1, 80});
     writeMovement(1, "B-B100", "B100", b, 0, 80, 80);
     EXPECT_EQ(upload(1).result.sent, 2);
     EXPECT_EQ(centre->admin().scalar("select sShopNo from tCst_Card where sCardNo = 'B100'").toString(), b);
     EXPECT_EQ(centreCard("B100"), QStringLiteral("1/80"));
+    EXPECT_TRUE(rowState(0, "A-B100").startsWith(QStringLiteral("-1"))) << rowState(0, "A-B100").toStdString();
 
-    // Numbers in no range: the first sender's; the second is told the holder.
+    // Numbers in no range: a card is the first sender's, and the second is
+    // told the holder; a member is each shop's own.
     writeCard(0, "Z100", a, {1, 0});
     writeMember(0, "M9");
     writeMember(0, b + "250101001"); // 0001's copy of a member of 0002
@@ -590,12 +608,14 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
     writeCard(1, "Z100", b, {1, 0});
     writeMember(1, "M9");
     Upload second = upload(1);
-    EXPECT_EQ(second.rec.refused,
-              QStringList({"会员卡Z100：会员卡Z100已由0001店发行，0002店不能再发行同号的卡",
-                           "会员档案记录M9：会员M9已由0001店登记，只有该店能改"}));
+    EXPECT_EQ(second.rec.refused, QStringList({"会员卡Z100：会员卡Z100已由0001店发行，0002店不能再发行同号的卡"}));
     EXPECT_EQ(unsentAt(1, "tCst_Card", "sCardNo", "Z100"), 1);
-    EXPECT_EQ(unsentAt(1, "tCst_Customer", "sNo", "M9"), 1);
+    EXPECT_EQ(unsentAt(1, "tCst_Customer", "sNo", "M9"), 0);
     EXPECT_EQ(centre->admin().scalar("select sShopNo from tCst_Card where sCardNo = 'Z100'").toString(), a);
+    EXPECT_EQ(centre->admin()
+                  .scalar("select string_agg(sRegShopNo, ',' order by sRegShopNo) from tCst_Customer where sNo = 'M9'")
+                  .toString(),
+              a + u',' + b);
 
     // A card row without a number stays as it is, untold to the centre.
     writeCard(0, "", a, {1, 0});
@@ -604,23 +624,22 @@ TEST_F(CardUploadTest, IssuerChangesAlwaysArriveAndNumbersStayWithTheirShop)
     EXPECT_EQ(unsentAt(0, "tCst_Card", "sCardNo", ""), 1);
 
     EXPECT_EQ(centre->admin()
-                  .scalar("select string_agg(sShopNo || ' ' || sRowKey, ',' order by sShopNo, sRowKey) "
-                          "from vCentre_Refusal where dtLast is not null")
+                  .scalar("select string_agg(sShopNo || ' ' || sKind, ',' order by sShopNo, sKind) from vCentre_Refusal")
                   .toString(),
-              QStringLiteral("0001 A-B100,0001 B100,0002 M9,0002 Z100"));
+              QStringLiteral("0001 issued,0001 issuer-kind,0001 prefix,0002 issued"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// One chip card passing from counter to counter: its issuer and another
-// shop move it in turns (spends, a top-up at the other shop, two movements
-// in one cycle) and each uploads through the real uploader; after every
-// upload the centre's card is the chip and the sum of its journal. The
-// other shop's movement also arrives when the issuer's later movement
-// reached the centre first (also while the other shop's upload is under
-// way), or after it. A movement from a reading of the
-// chip the centre has passed (a copied chip) is refused with its reason and
-// stays unsent. A return at the other shop empties the card.
-TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
+// One chip card passing from counter to counter among three shops: its
+// issuer and two others move it in turns (spends, a top-up, a zero spend,
+// two movements in one cycle, a later movement reaching the centre first,
+// one shop's upload while another's is under way) and each uploads through
+// the real uploader; after every cycle the centre's card is the chip and
+// the sum of its taken rows. Then a copy of the chip as it was is used at
+// a shop: the two shops that claim one count of the card are named on the
+// hot list, to the owner and in the issuer's blacklist only; the card takes
+// no rows until the owner settles it.
+TEST_F(CardUploadTest, ThreeShopsMovingOneChipCardInTurns)
 {
     if (!centre)
         return;
@@ -648,33 +667,35 @@ TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
     };
     move(1, "B1", 2, 40);
     uploaded(1);
-    expectTheChip("spent at the other shop");
+    expectTheChip("spent at the second shop");
+    move(2, "C1", 2, 20);
+    uploaded(2);
+    expectTheChip("spent at the third shop");
     move(0, "A1", 2, 20);
     uploaded(0);
     expectTheChip("spent at the issuer");
     move(1, "B2", 1, 100);
     uploaded(1);
-    expectTheChip("topped up at the other shop");
-    move(1, "B3", 2, 30);
-    move(1, "B4", 2, 10);
-    uploaded(1);
-    expectTheChip("two movements in one cycle");
+    expectTheChip("topped up at the second shop");
+    move(2, "C2", 2, 0);
+    move(2, "C3", 2, 30);
+    move(2, "C4", 2, 10);
+    uploaded(2);
+    expectTheChip("a zero spend and two more in one cycle");
     move(1, "B5", 2, 50);
-    move(0, "A2", 2, 25);
+    move(2, "C5", 2, 25);
+    move(0, "A2", 2, 5);
     uploaded(0);
+    uploaded(2);
+    EXPECT_EQ(centreCard(card), QStringLiteral("8/580")); // the second shop's movement has not come yet
     uploaded(1);
-    expectTheChip("the issuer's later movement first");
-    move(1, "B6", 2, 5);
-    move(0, "A3", 2, 5);
-    uploaded(1);
-    uploaded(0);
-    expectTheChip("the other shop's first");
-    // Both at once: the issuer's upload runs while the other shop's journal
-    // batch is open and about to send its row.
-    move(1, "B8", 2, 30);
+    expectTheChip("the later movements first");
+    // The issuer's upload runs while the third shop's journal batch is open
+    // and about to send its row.
+    move(2, "C6", 2, 30);
     move(0, "A4", 2, 15);
     bool interleaved = false;
-    const Upload other = upload(1, [&](const QString& sql) {
+    const Upload other = upload(2, [&](const QString& sql) {
         if (!interleaved && sql.startsWith(QStringLiteral("Insert into tCst_CardExchange"))) {
             interleaved = true;
             uploaded(0);
@@ -683,28 +704,100 @@ TEST_F(CardUploadTest, TwoShopsMovingOneChipCardInTurns)
     });
     ASSERT_TRUE(interleaved);
     EXPECT_TRUE(other.rec.refused.isEmpty()) << other.rec.refused.join(u'\n').toStdString();
+    centre->applyMoves();
     expectTheChip("both at once");
 
-    // A copy of the chip as it was two movements ago.
-    const Chip copied{chip.count - 1, chip.balance + 10 - 15};
+    // A copy of the chip as it was two movements ago, spent at the second shop.
+    const Chip copied{chip.count - 1, chip.balance + 15 + 30 - 20};
     writeCard(1, card, issuer, copied);
-    writeMovement(1, "B7", card, issuer, 2, 15, copied.balance);
-    const Upload refused = upload(1);
-    ASSERT_EQ(refused.rec.refused.size(), 1);
-    EXPECT_TRUE(refused.rec.refused[0].startsWith(
-        QStringLiteral("会员卡交易记录B7：会员卡K1由0001店发行：这笔卡交易(-15)接不上中心的记录")))
-        << refused.rec.refused[0].toStdString();
-    EXPECT_EQ(unsentAt(1, "tCst_CardExchange", "sExchID", "B7"), 1);
+    writeMovement(1, "B7", card, issuer, 2, 20, copied.balance);
+    EXPECT_TRUE(upload(1).rec.refused.isEmpty());
     expectTheChip("after the copied chip");
+    EXPECT_EQ(centre->admin()
+                  .scalar("select sShopNo1 || ' ' || sExchID1 || ' ' || sShopNo2 || ' ' || sExchID2 "
+                          "from centre_data.tCentre_HotCard")
+                  .toString(),
+              QStringLiteral("0003 C6 0002 B7"));
+    EXPECT_EQ(centre->admin().scalar("select count(*) from vCentre_OwnerQueue where sWhat = 'hot'").toInt(), 1);
+    auto blacklist = [&](int shop) {
+        db::Connection link;
+        EXPECT_TRUE(link.open(centre->throughServer(shop)));
+        return link.scalar("select sRemarks from tCst_CardHanged where sCardNo = :n and nType = 2", {{"n", card}})
+            .toString();
+    };
+    EXPECT_EQ(blacklist(0), QStringLiteral("热名单：0003店和0002店记了同一次(第12次)卡交易，等总部处理"));
+    EXPECT_EQ(blacklist(1), QString());
+    EXPECT_EQ(blacklist(2), QString());
+    // Until the owner settles it the card takes no rows; then it goes on.
+    move(0, "A5", 2, 5);
+    uploaded(0);
+    EXPECT_TRUE(rowState(0, "A5").startsWith(QStringLiteral("6 这张卡在中心的热名单上"))) << rowState(0, "A5").toStdString();
+    centre->admin().exec("select CentreSettleHotCard(:n, :s)", {{"n", card}, {"s", shopNo(1)}});
+    centre->applyMoves();
+    expectTheChip("settled by the owner");
+    EXPECT_TRUE(rowState(1, "B7").startsWith(QStringLiteral("-1"))) << rowState(1, "B7").toStdString();
+    EXPECT_EQ(blacklist(0), QString());
+}
 
-    // Returned at the other shop: its row of the card goes, the card is emptied.
-    shops[1]->conn().exec("delete from tCst_CardExchange where sExchID = 'B7'");
-    shops[1]->conn().exec("delete from tCst_Card where sCardNo = :n", {{"n", card}});
-    writeMovement(1, "B9", card, issuer, 9, -chip.balance, 0);
-    uploaded(1);
-    ++chip.count;
-    chip.balance = 0;
-    expectTheChip("returned at the other shop");
+// A card issued with a fee (工本费) and spent at another shop is returned:
+// at its issuer the return takes it to nothing (its amounts are the card's
+// value and the fee it never held); at another shop the return waits for
+// the owner, who lets it go on. Either way it arrives.
+TEST_F(CardUploadTest, AReturnOfACardIssuedWithAFeeArrives)
+{
+    if (!centre)
+        return;
+    const QString issuer = shopNo(0);
+    for (const QString& card : {QStringLiteral("F1"), QStringLiteral("F2")}) {
+        writeCard(0, card, issuer, {1, 100}, [](TtCst_CardRec& r) { r.cCardCost = Currency::fromInt(10); });
+        writeMovement(0, card + "-0", card, issuer, 0, 100, 100);
+        upload(0);
+        writeCard(1, card, issuer, {2, 70}, [](TtCst_CardRec& r) { r.cCardCost = Currency::fromInt(10); });
+        writeMovement(1, card + "-1", card, issuer, 2, 30, 70);
+        upload(1);
+        EXPECT_EQ(centreCard(card), QStringLiteral("2/70"));
+    }
+    // 75.00 paid back of the card's 70.00 and its fee of 10.00.
+    shops[0]->conn().exec("delete from tCst_Card where sCardNo = 'F1'");
+    writeMovement(0, "F1-9", "F1", issuer, 9, -75, 0, -5);
+    upload(0);
+    EXPECT_EQ(centreCard("F1"), QStringLiteral("3/0"));
+    EXPECT_EQ(journalSum("F1"), QStringLiteral("3/0"));
+
+    shops[2]->conn().exec("delete from tCst_Card where sCardNo = 'F2'");
+    writeMovement(2, "F2-9", "F2", issuer, 9, -80, 0, 0);
+    upload(2);
+    EXPECT_TRUE(rowState(2, "F2-9").startsWith(QStringLiteral("2 会员卡F2由0001店发行，0003店退卡：等总部确认")))
+        << rowState(2, "F2-9").toStdString();
+    EXPECT_EQ(centreCard("F2"), QStringLiteral("2/70"));
+    centre->admin().exec("select CentreDecideWaitingRow(:s, 'F2-9', true)", {{"s", shopNo(2)}});
+    centre->applyMoves();
+    EXPECT_EQ(centreCard("F2"), QStringLiteral("3/0"));
+}
+
+// Another shop's chip card re-issued (补卡) by a counter that still does it
+// (the counter now refuses it, as it does number-only cards): the old card
+// keeps its money at the centre, and the rows the owner's job cannot take
+// are refused with their reasons; the new card is not made in the issuer's
+// name by another shop.
+TEST_F(CardUploadTest, AnotherShopsChipCardReissuedKeepsItsMoneyAtTheCentre)
+{
+    if (!centre)
+        return;
+    const QString issuer = shopNo(1), other = shopNo(0);
+    writeCard(1, "O1", issuer, {1, 300});
+    writeMovement(1, "O1-0", "O1", issuer, 0, 300, 300);
+    upload(1);
+    writeCard(0, "O1", issuer, {2, 0}, [](TtCst_CardRec& r) { r.nValid = 0; });
+    writeCard(0, "N1", issuer, {1, 300});
+    writeMovement(0, "R-0", "N1", other, 0, 0, 0);
+    writeMovement(0, "R-8", "O1", issuer, 8, -300, 0);
+    writeMovement(0, "R-7", "N1", issuer, 7, 300, 300);
+    upload(0);
+    EXPECT_EQ(centreCard("O1"), QStringLiteral("1/300"));
+    EXPECT_EQ(centreCard("N1"), QString());
+    EXPECT_TRUE(rowState(0, "R-8").startsWith(QStringLiteral("-1 会员卡O1由0002店发行：发卡、补卡和旧卡导入只有发卡店能记")))
+        << rowState(0, "R-8").toStdString();
 }
 
 } // namespace

@@ -52,6 +52,8 @@ bool centreEnv(CentreEnv& out)
             readShop(value, out.shops[0]);
         else if (key == u"shop2")
             readShop(value, out.shops[1]);
+        else if (key == u"shop3")
+            readShop(value, out.shops[2]);
         else if (key == u"guard") {
             out.guardRole = value.section(u':', 0, 0);
             out.guardPassword = value.section(u':', 1);
@@ -88,7 +90,8 @@ CentreDb::CentreDb(const CentreEnv& env) : env_(env)
         throw db::Error(admin_->lastError());
     schema::createCentreDatabase(*admin_);
     for (const CentreShop& shop : env_.shops)
-        admin_->exec(QStringLiteral("insert into tCentre_ShopRole(sRoleName, sShopNo) values(:r, :s)"),
+        if (!shop.role.isEmpty())
+            admin_->exec(QStringLiteral("insert into tCentre_ShopRole(sRoleName, sShopNo) values(:r, :s)"),
                      {{"r", shop.role}, {"s", shop.shopNo}});
 }
 
@@ -102,6 +105,14 @@ CentreDb::~CentreDb()
         server.exec(QStringLiteral("drop database %1 with (force)").arg(name_));
     } catch (const db::Error&) {
     }
+}
+
+int CentreDb::applyMoves()
+{
+    int total = 0;
+    while (const int decided = admin_->scalar(QStringLiteral("select CentreApply()")).toInt())
+        total += decided;
+    return total;
 }
 
 db::ConnectionSettings CentreDb::direct(int shop) const

@@ -205,11 +205,11 @@ TEST_P(ReNewCardTest, RefusesWhatCannotBeReissued)
     EXPECT_EQ(device.writes, 0);
 }
 
-// A card without a chip is only its row, and only its issuing shop's row is
-// the one every till reaches: another shop's such card is not re-issued here
-// (its number on the new card would strand the money); a chip card of
-// another shop is, as before.
-TEST_P(ReNewCardTest, ACardWithoutAChipIsReissuedOnlyAtItsShop)
+// A card is re-issued only at its issuing shop: another shop's card without
+// a chip is only its row there (its number on the new card would strand the
+// money), and another shop's chip card holds a holder and money that only
+// its issuer reads at the centre.
+TEST_P(ReNewCardTest, ACardIsReissuedOnlyAtItsShop)
 {
     struct Case {
         const char* name;
@@ -219,7 +219,8 @@ TEST_P(ReNewCardTest, ACardWithoutAChipIsReissuedOnlyAtItsShop)
     } cases[] = {
         {"another shop's card without a chip", 0, "0002", "非芯片卡只能在发卡店补卡（此卡由0002店发行）"},
         {"this shop's card without a chip", 0, "0001", "补卡成功"},
-        {"another shop's chip card", 2, "0002", "补卡成功"},
+        {"another shop's chip card", 2, "0002", "芯片卡只能在发卡店补卡（此卡由0002店发行）"},
+        {"this shop's chip card", 2, "0001", "补卡成功"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -238,7 +239,7 @@ TEST_P(ReNewCardTest, ACardWithoutAChipIsReissuedOnlyAtItsShop)
             form.btnHangedClick();
         }
         EXPECT_EQ(dialogs.texts().back(), QString::fromUtf8(c.told)) << dialogs.joined();
-        if (c.medium == 0 && QLatin1String(c.shop) != dm->ShopNo) {
+        if (QLatin1String(c.shop) != dm->ShopNo) {
             EXPECT_EQ(state(tables), before);
             // Refused under the card's lock too, whatever the window checked.
             counter::TReissue r;

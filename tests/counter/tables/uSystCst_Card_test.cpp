@@ -211,6 +211,32 @@ TEST_P(CardTest, ACardReadByItsNumberIsUsedOnlyAtItsIssuingShop)
     }
 }
 
+// A card of this shop that the centre put on its hot list (two shops
+// recorded one count of it), as the blacklist download brings it, is
+// refused with the centre's reason until the list no longer holds it.
+TEST_P(CardTest, ACardOnTheCentresHotListIsRefusedWithItsReason)
+{
+    TtCst_CardRec r = card(QStringLiteral("H1"), QStringLiteral("张三"), QStringLiteral("138"));
+    r.sShopNo = QStringLiteral("0001");
+    r.nICCard = 1;
+    ASSERT_TRUE(cards->InsertRecord(r));
+    db().exec("insert into tCst_CardHanged(sCardNo,sShopNo,sRemarks,nType) "
+              "values('H1','0001','热名单：0002店和0003店记了同一次(第5次)卡交易，等总部处理',2)");
+    {
+        db::Transaction tx(db());
+        try {
+            cards->LockForChange(r);
+            ADD_FAILURE() << "not refused";
+        } catch (const counter::ECardError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("该卡在总部的热名单上，暂停使用，请联系总部：热名单：0002店和0003店记了"
+                                               "同一次(第5次)卡交易，等总部处理"));
+        }
+    }
+    db().exec("delete from tCst_CardHanged");
+    db::Transaction tx(db());
+    EXPECT_NO_THROW(cards->LockForChange(r));
+}
+
 // A chip ahead of its row is taken as the newer card (written at another
 // shop since); a chip without a row here is taken in only when another shop
 // issued it. An image a save here wrote before it was rolled back is
