@@ -88,6 +88,7 @@ TEST_F(ExchangeMoneyRoundTrip, CardAmountsComeBackExact)
             CardRec& card = upload.Record(i);
             card.sShopNo = ownShop; // the upload's stamp
             ASSERT_TRUE(upload.InsertRecordRemote(card, server)) << lastMessage(dialogs);
+            centre->applyMoves(); // the owner's job makes the card
             // Balances and sums as the owner sets them: the journal moves
             // them only within the chain's bounds, never below zero.
             centre->admin().exec("update centre_data.tCst_Card set cInputCash = cast(:i as numeric), "

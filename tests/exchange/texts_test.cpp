@@ -120,10 +120,14 @@ TEST(CentreSchema, CentreOnlyColumnsAndShopKeys)
     EXPECT_TRUE(createOf("tCst_IssueCard").contains("primary key (nID,sShopNo)"));
     EXPECT_TRUE(createOf("tSal_RecDetl").contains("nClothesQty double precision"));
     EXPECT_TRUE(createOf("tSal_Record").contains("cCloseDate timestamp"));
+    // Row-level security: every shop-owned table, the members (their
+    // registering shop's) and the blacklist (the issuer's hot cards).
+    const QString all = ddl.join(u'\n');
     for (const ExchangeTable& t : ExchangeTables()) {
         const bool rowLevel =
-            ddl.contains(QStringLiteral("alter table public.%1 enable row level security").arg(t.schema->table));
-        EXPECT_EQ(rowLevel, t.shopOwned()) << t.schema->table.toStdString();
+            all.contains(QStringLiteral("alter table public.%1 enable row level security").arg(t.schema->table));
+        EXPECT_EQ(rowLevel, t.shopOwned() || t.schema->table == u"tCst_Customer" || t.schema->table == u"tCst_CardHanged")
+            << t.schema->table.toStdString();
     }
 }
 

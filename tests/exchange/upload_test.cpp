@@ -131,7 +131,7 @@ TYPED_TEST_SUITE(UploadTest, UploadClasses, ClassName);
 
 // Load the unsent row at the shop, send it to the centre (insert, then
 // update by the centre key), and mark it sent at the shop. A card's money
-// follows its journal, not the card's image.
+// follows its journal, not the card's image, and the owner's job makes it.
 TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
 {
     using Rec = typename TestFixture::Rec;
@@ -165,6 +165,7 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
 
             EXPECT_FALSE(this->exists(obj, centreConn, path, sent));
             ASSERT_TRUE(this->insert(obj, centreConn, path, sent)) << lastMessage(this->dialogs);
+            this->centre->applyMoves(); // a card is made by the owner's job
             EXPECT_TRUE(this->exists(obj, centreConn, path, sent));
             if constexpr (std::is_same_v<TypeParam, TtCst_Card>) {
                 // A card's count and balances move with its journal, of which none has come.
@@ -195,6 +196,7 @@ TYPED_TEST(UploadTest, LoadSendUpdateAndMark)
             EXPECT_EQ(this->dialogs.messages[0].caption, QStringLiteral("数据信息"));
             this->dialogs.messages.clear();
             ASSERT_TRUE(this->insert(obj, centreConn, path, changed)) << lastMessage(this->dialogs);
+            this->centre->applyMoves();
             const std::vector<Rec> rows = this->centreRows(sent);
             ASSERT_EQ(rows.size(), 1u);
             expectLoaded(d, expected, rows[0]);
