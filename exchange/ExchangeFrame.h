@@ -211,6 +211,13 @@ protected:
         return write([&] { c.exec(Def().texts.insert, bindRecord(r)); });
     }
     int sendOn(db::Connection& c, const Rec& r) { return c.exec(Def().texts.insert, bindRecord(r)); }
+    std::vector<int> sendAllOn(db::Connection& c, const std::vector<const Rec*>& rs)
+    {
+        std::vector<db::Params> values;
+        for (const Rec* r : rs)
+            values.push_back(bindRecord(*r));
+        return c.execEach(Def().texts.insert, values);
+    }
 
     bool updateOn(db::Connection& c, const Rec& r, const db::Where& where)
     {
@@ -317,6 +324,12 @@ public:
     // the centre took (0 for a row it refused, and for a row it had already,
     // which it updates); failures pass db::Error on, without a box.
     int SendRecordRemote(const Rec& r, db::Connection& server) { return this->sendOn(server, r); }
+    // The inserts of several rows as the upload sends a batch: in one round
+    // trip inside the transaction it has open; the rows each one took.
+    std::vector<int> SendRecordsRemote(const std::vector<const Rec*>& rs, db::Connection& server)
+    {
+        return this->sendAllOn(server, rs);
+    }
     bool RecordExistsRemote(const QVariantList& key, db::Connection& server) { return this->existsOn(server, key); }
     // Marks the shop's row sent; the values in the mark key's order.
     bool SetUploaded(const QVariantList& markKey)

@@ -22,6 +22,7 @@
 #include "platform/db/Connection.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -220,11 +221,15 @@ void sendBatch(Ctx& x, const StepDef& s, C& obj, const std::vector<int>& rows)
     try {
         db::Transaction tx(x.centre); // a centre that cannot begin ends the run
         try {
-            bool untaken = false;
-            for (int i : rows) {
-                untaken = obj.SendRecordRemote(obj.Record(i), x.centre) == 0 || untaken;
+            // The batch's inserts in one round trip: on a long link a batch
+            // costs a few round trips, not one a row.
+            std::vector<const std::remove_reference_t<decltype(obj.Record(0))>*> batch;
+            for (int i : rows)
+                batch.push_back(&obj.Record(i));
+            const std::vector<int> taken = obj.SendRecordsRemote(batch, x.centre);
+            const bool untaken = std::find(taken.begin(), taken.end(), 0) != taken.end();
+            for (size_t i = 0; i < rows.size(); ++i)
                 x.observer.RowSending();
-            }
             if constexpr (mayBeRefused<C>()) {
                 const QString& table = C::Definition().schema.table;
                 if (untaken)

@@ -1,8 +1,10 @@
 #pragma once
 // The upload of a shop's rows to the centre, shared by the counter's exchange
 // window and the upload program. Seventeen tables in a fixed order; each
-// table's rows go in batches, one centre transaction a batch, in which the
-// centre refuses a row it does not take quietly and alone: the reasons are
+// table's rows go in batches, one centre transaction a batch whose inserts
+// go in one round trip (a long link costs a few round trips a batch, not one
+// a row), in which the centre refuses a row it does not take quietly and
+// alone: the reasons are
 // read before the commit, and the others go in. Only after the commit are the
 // rows the centre took marked sent at the shop; a refused row stays unsent,
 // to go again next time, and is told with its reason. A failure between the
@@ -64,9 +66,9 @@ struct UploadResult {
 
 class TUploadRun {
 public:
-    // Rows a centre transaction carries at most: few enough that the card
-    // rows it locks are soon free again, enough that a transaction's own
-    // statements are a small part of it.
+    // Rows a centre transaction carries at most: few enough that a batch
+    // refused as a whole is soon sent again row by row, enough that a
+    // transaction's own statements are a small part of it.
     static constexpr int kBatchRows = 100;
 
     // shop: the shop's database; centre: the centre (directly or through the

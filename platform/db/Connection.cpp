@@ -442,6 +442,32 @@ int Connection::exec(const QString& sql, const Params& params)
 
 int Connection::exec(const QString& sql, const ValueSource& values) { return Cache::exec(*this, sql, values, nullptr); }
 
+std::vector<int> Connection::execEach(const QString& sql, const std::vector<Params>& values)
+{
+    std::vector<int> touched;
+    if (depth_ == 0 || values.size() < 2 || !onServerEach(sql)) {
+        for (const Params& p : values)
+            touched.push_back(exec(sql, p));
+        return touched;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        Cache::beforeStatement(*this, sql); // each is a statement of its own to the tests' hook
+    std::vector<ParamSource> sources;
+    sources.reserve(values.size());
+    std::vector<const ValueSource*> each;
+    for (const Params& p : values) {
+        sources.emplace_back(*this, p);
+        each.push_back(&sources.back());
+    }
+    return Cache::runServerEach(*this, sql, each);
+}
+
+bool Connection::onServerEach(const QString& sql) const
+{
+    const Kind kind = kindOf(sql);
+    return engine() == Engine::PostgreSQL && kind == Kind::Cached && Cache::onServer(*this, sql, int(kind));
+}
+
 int Connection::Cache::exec(Connection& c, const QString& sql, const ValueSource& values, const Params* params)
 {
     beforeStatement(c, sql);

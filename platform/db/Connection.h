@@ -100,6 +100,11 @@ public:
     // The same with values the caller writes straight into their bound form
     // (a record's fields).
     int exec(const QString& sql, const ValueSource& values);
+    // Inside a transaction on a server: the statement once for each set of
+    // values, all sent in one round trip with what the transaction holds; the
+    // rows each one touched. A set that fails fails the transaction as exec
+    // would, and the ones after it never ran. Elsewhere one exec each.
+    std::vector<int> execEach(const QString& sql, const std::vector<Params>& values);
     // Writes a caller's value in its bound form, as exec binds it; a number an
     // integer column cannot hold fails the statement (db::Error).
     void bindValue(const QString& name, const QVariant& v, BoundValues& out);
@@ -262,6 +267,8 @@ private:
     class Cache;
     class Lease;
     bool openImpl(const ConnectionSettings& settings, bool mayCreate);
+    // Whether execEach sends its statements through libpq in one round trip.
+    bool onServerEach(const QString& sql) const;
     // Opens the SQLite file of s; immutable reads it as a file nobody changes.
     bool openLite(const ConnectionSettings& s, bool immutable);
     Lease run(const QString& sql, const Params& params);

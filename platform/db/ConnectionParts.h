@@ -141,6 +141,10 @@ public:
     // statement would; otherwise st's answer.
     static PgResult sendWithHeld(Connection& c, pg_conn* pg, const PgStatements::Statement* st,
                                  const BoundValues* values, bool tellId);
+    // The same with st once for each of values, all in the one round trip;
+    // st's answers in their order.
+    static std::vector<PgResult> sendManyWithHeld(Connection& c, pg_conn* pg, const PgStatements::Statement* st,
+                                                  const std::vector<const BoundValues*>& values, bool tellId);
 
     // The answer read ahead for a read without values (readAhead), handed
     // to onRow or into value; false when none waits for sql.
@@ -170,6 +174,10 @@ public:
     // PostgreSQL: runs a statement through libpq; its result, or the
     // statement fails.
     static PgResult runServer(Connection& c, const QString& sql, const ValueSource& values, int kind);
+    // PostgreSQL, inside a transaction: a row statement once for each of
+    // values, in one round trip; the rows each touched, or the first failure.
+    static std::vector<int> runServerEach(Connection& c, const QString& sql,
+                                          const std::vector<const ValueSource*>& values);
     [[noreturn]] static void failServer(Connection& c, const QString& sql, const pg_result* r);
     // PostgreSQL: a select or a single value run through libpq (onServer).
     static void selectServer(Connection& c, const QString& sql, const ValueSource& values, int kind,

@@ -16,6 +16,13 @@ namespace db {
 PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStatements::Statement* st,
                                          const BoundValues* values, bool tellId)
 {
+    std::vector<PgResult> answers = sendManyWithHeld(c, pg, st, {values}, tellId);
+    return st ? std::move(answers.front()) : PgResult();
+}
+
+std::vector<PgResult> Connection::Cache::sendManyWithHeld(Connection& c, PGconn* pg, const PgStatements::Statement* st,
+                                                          const std::vector<const BoundValues*>& values, bool tellId)
+{
     Cache& k = *c.cache_;
     // The reads are prepared first: a refused one leaves what is held as it was.
     std::vector<const PgStatements::Statement*> prepared;
@@ -33,7 +40,8 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
         steps.push_back({read, nullptr, {}});
     const size_t own = steps.size();
     if (st)
-        steps.push_back({st, values, {}});
+        for (const BoundValues* v : values)
+            steps.push_back({st, v, {}});
     if (st && tellId)
         steps.push_back(PgStatements::transactionIdStep());
 
@@ -64,9 +72,12 @@ PgResult Connection::Cache::sendWithHeld(Connection& c, PGconn* pg, const PgStat
     if (!st)
         return {};
     if (tellId)
-        k.transactionId = PgStatements::transactionIdOf(answers[own + 1].get());
+        k.transactionId = PgStatements::transactionIdOf(answers[own + values.size()].get());
     // No answer at all: the failure the link holds, as a result.
-    return answers[own] ? std::move(answers[own]) : PgResult(PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR));
+    std::vector<PgResult> out;
+    for (size_t i = own; i < own + values.size(); ++i)
+        out.push_back(answers[i] ? std::move(answers[i]) : PgResult(PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR)));
+    return out;
 }
 
 void Connection::lockTableShared(const QString& table)

@@ -122,6 +122,30 @@ PgResult Connection::Cache::runServer(Connection& c, const QString& sql, const V
     }
 }
 
+std::vector<int> Connection::Cache::runServerEach(Connection& c, const QString& sql,
+                                                  const std::vector<const ValueSource*>& values)
+{
+    Cache& k = *c.cache_;
+    PGconn* const pg = link(c);
+    k.kept.flushRetired(pg);
+    const PgStatements::Statement* st = keptStatement(c, pg, sql);
+    std::vector<BoundValues> bound(values.size(), BoundValues(true));
+    std::vector<const BoundValues*> sent;
+    for (size_t i = 0; i < values.size(); ++i) {
+        bindAll(c, st->names, *values[i], bound[i]);
+        sent.push_back(&bound[i]);
+    }
+    const bool tellId = k.transactionId.isEmpty() && mayGiveTransactionId(sql);
+    const std::vector<PgResult> answers = sendManyWithHeld(c, pg, st, sent, tellId);
+    std::vector<int> touched;
+    for (const PgResult& r : answers) {
+        if (!succeeded(r.get()))
+            failServer(c, sql, r.get());
+        touched.push_back(rowsTouched(r.get()));
+    }
+    return touched;
+}
+
 void Connection::Cache::failServer(Connection& c, const QString& sql, const pg_result* r)
 {
     // In the words of the driver, so that every failure is told one way.

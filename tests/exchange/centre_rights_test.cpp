@@ -551,4 +551,58 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
     EXPECT_EQ(centre->admin().scalar("select count(*) from pg_largeobject_metadata").toInt(), 0);
 }
 
+// centre-apply, signed in with the owner's jobs' login and left to wait for
+// the shops' commits (its fallback run far away): a shop's commit of its
+// card and movement wakes it, and the card is moved.
+TEST_F(CentreRightsTest, TheOwnersJobMovesTheCardAtTheShopsCommit)
+{
+    if (!centre)
+        return;
+    QProcess job;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PGHOST", env.admin.host);
+    e.insert("PGPORT", QString::number(env.admin.port));
+    e.insert("PGDATABASE", centre->name());
+    e.insert("PGUSER", env.guardRole);
+    e.insert("PGPASSWORD", env.guardPassword);
+    e.insert("PGSSLMODE", "require");
+    e.insert("CENTRE_APPLY_FALLBACK", "3600");
+    job.setProcessEnvironment(e);
+    job.start(QStringLiteral(CENTRE_APPLY_PROGRAM), {});
+    ASSERT_TRUE(job.waitForStarted());
+    // Listening once its first run has ended: it says nothing until it moves something.
+    auto listening = [&] {
+        return centre->admin()
+                   .scalar("select count(*) from pg_stat_activity where usename = :u and state = 'idle'",
+                           {{"u", env.guardRole}})
+                   .toInt() == 1;
+    };
+    for (int i = 0; i < 600 && !listening(); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(listening());
+    db::Connection owner;
+    ASSERT_TRUE(owner.open(centre->throughServer(1)));
+    {
+        db::Transaction tx(owner);
+        owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nValid,nExchCount,cInputCash,cFreeCost) "
+                   "values('W1',:s,1,1,1,120,0)",
+                   {{"s", victim}});
+        owner.exec("insert into tCst_CardExchange(sExchID,sShopNo,sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,dtYmd) "
+                   "values('W1-0',:s,'W1',0,120,0,120,'2025-06-01 09:00')",
+                   {{"s", victim}});
+        ASSERT_TRUE(tx.commit());
+    }
+    auto moved = [&] {
+        return owner.scalar("select (cInputCash + cFreeCost)::float8 || '/' || nExchCount from tCst_Card "
+                            "where sCardNo = 'W1'")
+                   .toString() == QStringLiteral("120/1");
+    };
+    for (int i = 0; i < 600 && !moved(); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(moved());
+    job.terminate();
+    EXPECT_TRUE(job.waitForFinished(10000));
+    EXPECT_TRUE(QString::fromUtf8(job.readAllStandardError()).contains(QStringLiteral("card images and journal rows decided")));
+}
+
 } // namespace

@@ -3,7 +3,8 @@
 // after the centre committed it; a run broken anywhere (a refused statement,
 // a killed centre link, a failed local mark) is made whole by the next run
 // without a row counted twice; a row the counter changes during the upload
-// is sent again.
+// is sent again; a batch on a long link is a few round trips. The shops'
+// cards: the owner's job takes their journals as chains of counts.
 
 #include "tests/exchange/exchange_fixture.h"
 #include "exchange/uSystCst_Card1.h"
@@ -28,6 +29,7 @@
 #include "tests/support/FaultInjection.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ShopDb.h"
+#include "tests/support/SlowRelay.h"
 
 #include <QSqlQuery>
 #include <functional>
@@ -798,6 +800,43 @@ TEST_F(CardUploadTest, AnotherShopsChipCardReissuedKeepsItsMoneyAtTheCentre)
     EXPECT_EQ(centreCard("N1"), QString());
     EXPECT_TRUE(rowState(0, "R-8").startsWith(QStringLiteral("-1 会员卡O1由0002店发行：发卡、补卡和旧卡导入只有发卡店能记")))
         << rowState(0, "R-8").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A shop on a long link (0.35 s each way, through PgBouncer): its upload of
+// three batches of journal rows arrives whole, each batch a few round trips
+// whatever its rows, well within the limits a slow link meets.
+TEST_F(UploadRunTest, ABatchOnASlowLinkIsAFewRoundTrips)
+{
+    testsupport::CentreDb centre(env);
+    testsupport::ShopDb shop(db::Engine::SQLite, false);
+    const auto& d = TtCst_CardExchange::Definition();
+    ensureShopTable(shop.conn(), d);
+    constexpr int kRows = 2 * TUploadRun::kBatchRows + 50;
+    for (int i = 0; i < kRows; ++i) {
+        TtCst_CardExchangeRec r = filled(d, i);
+        r.sExchID = QStringLiteral("S%1").arg(i, 5, 10, QChar(u'0'));
+        r.nFlag = 5;
+        r.nUpLoad = 0;
+        insertShopRow(shop.conn(), d, r);
+    }
+    testsupport::SlowRelay relay(QStringLiteral("127.0.0.1"), env.bouncerPort, std::chrono::milliseconds(350));
+    ASSERT_TRUE(relay.listening());
+    db::Connection link;
+    ASSERT_TRUE(link.open(relay.through(centre.throughServer(0)))) << link.lastError().toStdString();
+    const int before = link.roundTrips();
+    Recorder rec;
+    const UploadResult r = TUploadRun(shop.conn(), link, env.shops[0].shopNo).Run({}, rec);
+    EXPECT_FALSE(r.stopped) << r.stopText.toStdString();
+    EXPECT_TRUE(rec.failures.isEmpty()) << rec.failures.join(u'\n').toStdString();
+    EXPECT_EQ(r.sent, kRows);
+    EXPECT_EQ(centre.admin().scalar("select count(*) from tCst_CardExchange").toInt(), kRows);
+    // A batch: its BEGIN and inserts in one round trip, its COMMIT in
+    // another; the insert is prepared once.
+    EXPECT_LE(link.roundTrips() - before, 3 * 2 + 1);
 }
 
 } // namespace
