@@ -77,7 +77,7 @@ struct Centre {
     int drain()
     {
         int rows = 0;
-        while (const int decided = db->admin().scalar("select CentreApply()").toInt())
+        while (const int decided = db->admin().scalar("select CentreApply(20)").toInt()) // within the link's watchdog
             rows += decided;
         return rows;
     }

@@ -151,8 +151,9 @@ $$;
 -- the shop between them, so a reading vouches for its one count and for no
 -- row beyond the shop's own rows up to it), and whether its balance follows
 -- the centre's.
-create function public.CentreOpenRows(c centre_data.tCst_Card)
-returns table (j public.tCst_CardExchange, nClaim integer, nFill integer, bFollows boolean)
+create type centre_data.tCentre_OpenRow as (j public.tCst_CardExchange, nClaim integer, nFill integer,
+                                           bFollows boolean);
+create function public.CentreOpenRows(c centre_data.tCst_Card) returns setof centre_data.tCentre_OpenRow
 language sql stable
 as $$
   with open as (
@@ -176,15 +177,16 @@ $$;
 -- card goes on the hot list naming both shops, to the owner and, through
 -- the blacklist its shop downloads, to the issuer, whose counter refuses the
 -- card until the owner settles it. True when the card went on the list.
-create function public.CentrePutForkOnHotList(c centre_data.tCst_Card) returns boolean
+create function public.CentrePutForkOnHotList(c centre_data.tCst_Card, openRows centre_data.tCentre_OpenRow[])
+returns boolean
 language plpgsql
 as $$
 declare
-  o record;
+  o centre_data.tCentre_OpenRow;
   l public.tCst_CardExchange;
   why text;
 begin
-  for o in select * from public.CentreOpenRows(c) loop
+  foreach o in array openRows loop
     continue when o.nClaim is null or o.nClaim > coalesce(c.nExchCount, 0);
     -- a points gift: the chip shows the count it had, its balance follows
     continue when o.nClaim = coalesce(c.nExchCount, 0) and (o.j).nFlag = 1 and o.bFollows;
@@ -213,12 +215,13 @@ $$;
 -- reading claims whose balance follows and that fills the next count before
 -- its shop's claimed row, or a return (which erases the chip: no reading
 -- follows it).
-create function public.CentreNextLink(c centre_data.tCst_Card, out j public.tCst_CardExchange, out nCount integer)
+create function public.CentreNextLink(c centre_data.tCst_Card, openRows centre_data.tCentre_OpenRow[],
+                                      out j public.tCst_CardExchange, out nCount integer)
 language plpgsql stable
 as $$
 declare
   n integer := coalesce(c.nExchCount, 0);
-  o record;
+  o centre_data.tCentre_OpenRow;
 begin
   if not public.CentreIsChip(c) then
     select x.* into j from public.tCst_CardExchange x
@@ -230,14 +233,14 @@ begin
                    else n + 1 end;
     return;
   end if;
-  for o in select * from public.CentreOpenRows(c) loop
+  foreach o in array openRows loop
     if o.bFollows and (o.nClaim = n + 1 or (o.nClaim is null and (o.nFill = n + 1 or (o.j).nFlag = 9))) then
       j := o.j;
       nCount := n + 1;
       return;
     end if;
   end loop;
-  for o in select * from public.CentreOpenRows(c) loop
+  foreach o in array openRows loop
     if o.nClaim = n and (o.j).nFlag = 1 and o.bFollows then
       j := o.j;
       nCount := n;
@@ -327,6 +330,7 @@ as $$
 declare
   c centre_data.tCst_Card;
   l record;
+  openRows centre_data.tCentre_OpenRow[];
   decided integer := public.CentreTakeCardImages(sCard);
   why text;
 begin
@@ -338,11 +342,12 @@ begin
   else
     decided := decided + public.CentreDecideUnlinkedRows(c);
     loop
-      if public.CentrePutForkOnHotList(c) then
+      openRows := array(select o from public.CentreOpenRows(c) o);
+      if public.CentrePutForkOnHotList(c, openRows) then
         why := '这张卡在中心的热名单上：等总部处理';
         exit;
       end if;
-      l := public.CentreNextLink(c);
+      l := public.CentreNextLink(c, openRows);
       exit when l.j is null or (l.j).sExchID is null;
       decided := decided + 1;
       exit when not public.CentreLinkRow(c, l.j, l.nCount);
@@ -435,8 +440,9 @@ revoke all on function public.CentreCardBalance(centre_data.tCst_Card), public.C
   public.CentreDecide(public.tCst_CardExchange, integer, text, integer),
   public.CentreRefuseRow(public.tCst_CardExchange, text, text), public.CentreTakeCardImages(text),
   public.CentreDecideUnlinkedRows(centre_data.tCst_Card), public.CentreRowClaim(public.tCst_CardExchange),
-  public.CentreOpenRows(centre_data.tCst_Card), public.CentrePutForkOnHotList(centre_data.tCst_Card),
-  public.CentreNextLink(centre_data.tCst_Card), public.CentreWithinShopDay(text, numeric),
+  public.CentreOpenRows(centre_data.tCst_Card),
+  public.CentrePutForkOnHotList(centre_data.tCst_Card, centre_data.tCentre_OpenRow[]),
+  public.CentreNextLink(centre_data.tCst_Card, centre_data.tCentre_OpenRow[]), public.CentreWithinShopDay(text, numeric),
   public.CentreLinkRow(centre_data.tCst_Card, public.tCst_CardExchange, integer), public.CentreApplyCard(text),
   public.CentreApply(integer), public.CentreSettleHotCard(text, text),
   public.CentreDecideWaitingRow(text, text, boolean) from public;
