@@ -109,20 +109,20 @@ create trigger put instead of insert on public.tCst_Card for each row execute fu
 -- Why a card-number prefix cannot be given to a shop: it lies inside or
 -- around another shop's prefix (the cards of one would be the other's too),
 -- or another shop issued a card the centre holds under it. Null when it can.
-create function public.CentrePrefixClash(sPrefix text, sShop text) returns text
+create function public.CentrePrefixClash(sGiven text, sToShop text) returns text
 language sql stable
 as $$
   select coalesce(
     (select format('card-number prefix %s of shop %s lies inside or around prefix %s of shop %s',
-                   sPrefix, sShop, p.sPrefix, p.sShopNo)
+                   sGiven, sToShop, p.sPrefix, p.sShopNo)
        from public.tCentre_CardPrefix p
-      where p.sShopNo <> sShop and (left(p.sPrefix, char_length(sPrefix)) = sPrefix
-                                    or left(sPrefix, char_length(p.sPrefix)) = p.sPrefix)
+      where p.sShopNo <> sToShop and (left(p.sPrefix, char_length(sGiven)) = sGiven
+                                      or left(sGiven, char_length(p.sPrefix)) = p.sPrefix)
       order by p.sPrefix limit 1),
     (select format('card-number prefix %s of shop %s: the centre holds card %s of shop %s under it',
-                   sPrefix, sShop, c.sCardNo, c.sShopNo)
+                   sGiven, sToShop, c.sCardNo, c.sShopNo)
        from centre_data.tCst_Card c
-      where left(c.sCardNo, char_length(sPrefix)) = sPrefix and c.sShopNo is distinct from sShop
+      where left(c.sCardNo, char_length(sGiven)) = sGiven and c.sShopNo is distinct from sToShop
       order by c.sCardNo limit 1))
 $$;
 revoke all on function public.CentrePrefixClash(text, text) from public;

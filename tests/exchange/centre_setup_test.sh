@@ -9,7 +9,9 @@
 #     only (straight to PostgreSQL refused); the guard from its files ending
 #     a held transaction and one kept busy with pg_sleep; a temp-file-heavy
 #     statement refused; a second run and centre-add-shop adding one shop;
-#     the shops' card-number prefixes, each given to one shop only.
+#     the shops' card-number prefixes, none inside or around another shop's;
+#     a set-up killed after its shops are made, run again: the shops without
+#     their lines get new passwords, and it says so.
 #   centre_setup_test.sh SOURCE_DIR CENTRE_DDL thousand
 #     a centre "chain" of 1 000 shops set up, in a few sessions whatever the
 #     number of shops, and its guard signed in (the time it took is printed,
@@ -119,7 +121,8 @@ check "the shop's card-number prefixes are the centre's" test "$(prefixes)" = "P
 check "the guard signed in at the end of the set-up" \
   grep -q '^guard: signed in as centre_guard_login over verified TLS and ran: 0 shop sessions ended' setup.log
 check "folders 0700" test "$(stat -c %a out)$(stat -c %a out.admin)" = 700700
-check "files 0600" test -z "$(find out out.admin -type f ! -name centre-guard ! -name start-pgbouncer ! -perm 600)"
+check "files 0600" test -z "$(find out out.admin -type f ! -name centre-guard ! -name centre-apply ! -name 'start-*' \
+  ! -perm 600)"
 check "PgBouncer's files are its user's" test -z "$(find out ! -user postgres)"
 check "the administrator's folder is root's" test -z "$(find out.admin ! -user root)"
 check "no password where PgBouncer's user reads" bash -c "! grep -rqF -e '$(password_of 0001)' -e \
@@ -177,7 +180,7 @@ check "and on the server's local socket" said 'pg_hba.conf rejects connection' \
 # The guard as its job runs it ends a transaction a shop holds idle, and one
 # a shop keeps busy with short statements, never idle and never long.
 sessions_of() { echo "select count(*) from pg_stat_activity where usename = '$1' and $2"; }
-guard() { out.admin/centre-guard out.admin/guard.env; }
+guard() { out.admin/centre-guard out.admin/guard.env | head -n 1; }
 mkfifo held busy
 PGPASSWORD=$pw1 psql -X -q -v ON_ERROR_STOP=1 "$(shop_link shop_0001)" <held >held.out 2>&1 &
 held_psql=$!
@@ -215,6 +218,14 @@ check "a temp-file-heavy statement of a shop is refused" \
 check "a shop cannot lift its temp_file_limit" \
   said 'permission denied to set parameter' "$(shop_sql second_shop "$pw2" 'set temp_file_limit = -1')"
 
+# A prefix inside another shop's: the whole list is refused, nothing is made.
+echo "0009 shop_0009 P1X" >>shops.txt
+check "a prefix inside another shop's is refused" bash -c '! "$0" shops.txt out >setup.log 2>&1' "$src/scripts/centre-setup"
+check "the refusal names both" \
+  grep -qF 'card-number prefix P1X of shop 0009 lies inside or around prefix P1 of shop 0001' setup.log
+check "and that shop is not made" test "$(admin "select count(*) from pg_roles where rolname = 'shop_0009'" postgres)" = 0
+sed -i '/^0009/d' shops.txt
+
 # Run again with one shop more: only that shop is added.
 first=$(md5sum out.admin/0001.ini)
 echo "0003 shop_0003 P3" >>shops.txt
@@ -236,8 +247,33 @@ check "PgBouncer's files stay its user's, 0600" \
   test -z "$(find out -type f ! -name 'pgbouncer.*[dg]' \( ! -user postgres -o ! -perm 600 \))"
 check "that shop reaches the centre" shop_through_bouncer shop_0004 "$(sed -n 's/^CentrePassword=//p' add.ini)" 0004
 check "a shop number twice is refused" bash -c "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0004 other 2>/dev/null"
-check "a card-number prefix of another shop is refused" bash -c \
-  "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0005 shop_0005 P1 2>add.log && grep -q 'prefix P1 is given to shop 0001' add.log"
+for p in P1 P10 Q; do
+  check "card-number prefix $p, another shop's or inside one, is refused" bash -c \
+    "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0005 shop_0005 $p 2>add.log && grep -q 'prefix $p of shop 0005 lies inside or around prefix' add.log"
+done
+check "a prefix around another shop's too" bash -c \
+  "! CENTRE_OUT=out '$src/scripts/centre-add-shop' 0005 shop_0005 P 2>add.log && grep -q 'prefix P of shop 0005 lies inside or around prefix P1 of shop 0001' add.log"
 check "and nothing of that shop is made" test "$(admin "select count(*) from pg_roles where rolname = 'shop_0005'" postgres)" = 0
+
+# A set-up killed after its shops are made, before it wrote their lines (it
+# waits on the first shop's file, a pipe nobody reads), then run again.
+printf '0010\n0011\n0012\n' >>shops.txt
+mkfifo out.admin/0010.ini
+"$src/scripts/centre-setup" shops.txt out >killed.log 2>&1 &
+killed=$!
+check "the killed set-up made its shops" until_seen \
+  "select (count(*) = 3)::int from tCentre_ShopRole where sShopNo in ('0010', '0011', '0012')"
+kill -9 "$killed"
+wait "$killed" 2>/dev/null || true
+rm -f out.admin/0010.ini
+check "the same command again succeeds" setup
+for shop in 0010 0011 0012; do
+  check "it gives shop $shop a new password and says so" \
+    grep -q "shop $shop (role shop_$shop): an earlier set-up stopped before it wrote its install.ini lines" setup.log
+  check "shop $shop signs in with its new lines" shop_through_bouncer "shop_$shop" "$(password_of "$shop")" "$shop"
+done
+check "the shops that had their lines keep them" test "$(md5sum out.admin/0001.ini)" = "$first"
+check "a third run leaves them as they are" setup
+check "and says so" grep -q "shop 0010 (role shop_0010) is at the centre already: left as it is" setup.log
 
 [ "$failures" -eq 0 ] || { echo "--- setup.log"; cat setup.log; exit 1; }
