@@ -88,19 +88,7 @@ centre_shop_row() {
 # time limits a shop can lift for itself (PgBouncer and the guard bound
 # them); temp_file_limit it cannot.
 centre_add_shops() {
-  {
-    cat <<'SQL'
--- The passwords travel in these statements: none of them goes into the server's log.
-set log_statement = 'none';
-set log_min_duration_statement = -1;
-set log_min_error_statement = 'panic';
-begin;
-create temporary table centre_new_shop (shop text, role text, pw text, prefixes text) on commit drop;
-copy centre_new_shop from stdin;
-SQL
-    cat
-    cat <<'SQL'
-\.
+  centre_with_shops "$(cat <<'SQL'
 select format('create role %I login password %L in role centre_shop connection limit %s', role, pw, :lim)
   from centre_new_shop order by shop
 \gexec
@@ -111,31 +99,40 @@ select format('alter role %I set %I = %L', n.role, s.name, s.value)
 insert into public.tCentre_ShopRole(sRoleName, sShopNo) select role, shop from centre_new_shop;
 insert into public.tCentre_CardPrefix(sPrefix, sShopNo)
   select distinct unnest(string_to_array(prefixes, ',')), shop from centre_new_shop;
-commit;
 SQL
-  } | psql -X -q -At -v ON_ERROR_STOP=1 -v lim="$centre_conn_limit" -v temp_limit="$centre_temp_file_limit" >/dev/null
+)" -v lim="$centre_conn_limit" -v temp_limit="$centre_temp_file_limit"
 }
 
 # Gives the shops read from stdin (lines of centre_shop_row) new passwords,
 # in one transaction of one session.
 centre_new_passwords() {
+  centre_with_shops "$(cat <<'SQL'
+select format('alter role %I password %L', role, pw) from centre_new_shop order by shop
+\gexec
+SQL
+)"
+}
+
+# Runs SQL on the shops read from stdin (lines of centre_shop_row), in the
+# temporary table centre_new_shop (shop, role, pw, prefixes), as the owner of
+# the centre PGDATABASE names, in one transaction of one session; the rest of
+# the arguments go to psql. The passwords travel in its statements: none of
+# them goes into the server's log.
+centre_with_shops() {
+  local sql=$1
+  shift
   {
     cat <<'SQL'
 set log_statement = 'none';
 set log_min_duration_statement = -1;
 set log_min_error_statement = 'panic';
 begin;
-create temporary table centre_new_password (shop text, role text, pw text, prefixes text) on commit drop;
-copy centre_new_password from stdin;
+create temporary table centre_new_shop (shop text, role text, pw text, prefixes text) on commit drop;
+copy centre_new_shop from stdin;
 SQL
     cat
-    cat <<'SQL'
-\.
-select format('alter role %I password %L', role, pw) from centre_new_password order by shop
-\gexec
-commit;
-SQL
-  } | psql -X -q -At -v ON_ERROR_STOP=1 >/dev/null
+    printf '\\.\n%s\ncommit;\n' "$sql"
+  } | psql -X -q -At -v ON_ERROR_STOP=1 "$@" >/dev/null
 }
 
 # Marks the shops read from stdin (one shop number a line) as given the

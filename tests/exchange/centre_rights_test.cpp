@@ -122,6 +122,19 @@ protected:
         }
     }
 
+    // The environment the owner's jobs run in: their login, to the test's centre.
+    QProcessEnvironment jobEnvironment() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("PGHOST", env.admin.host);
+        e.insert("PGPORT", QString::number(env.admin.port));
+        e.insert("PGDATABASE", centre->name());
+        e.insert("PGUSER", env.guardRole);
+        e.insert("PGPASSWORD", env.guardPassword);
+        e.insert("PGSSLMODE", "require");
+        return e;
+    }
+
     testsupport::CentreEnv env;
     std::unique_ptr<CentreDb> centre;
     db::Connection shop;
@@ -488,13 +501,7 @@ TEST_F(CentreRightsTest, GuardEndsAHeldTransactionAndRemovesShopsLargeObjects)
     owner.exec("insert into tCst_Card(sCardNo,sShopNo,nICCard,nExchCount) values('V1',:s,1,0)", {{"s", victim}});
     auto runGuard = [&] {
         QProcess guard;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("PGHOST", env.admin.host);
-        e.insert("PGPORT", QString::number(env.admin.port));
-        e.insert("PGDATABASE", centre->name());
-        e.insert("PGUSER", env.guardRole);
-        e.insert("PGPASSWORD", env.guardPassword);
-        e.insert("PGSSLMODE", "require");
+        QProcessEnvironment e = jobEnvironment();
         e.insert("CENTRE_IDLE_LIMIT", "1");
         guard.setProcessEnvironment(e);
         guard.start("bash", {QStringLiteral(CENTRE_GUARD_SCRIPT)});
@@ -559,13 +566,7 @@ TEST_F(CentreRightsTest, TheOwnersJobMovesTheCardAtTheShopsCommit)
     if (!centre)
         return;
     QProcess job;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("PGHOST", env.admin.host);
-    e.insert("PGPORT", QString::number(env.admin.port));
-    e.insert("PGDATABASE", centre->name());
-    e.insert("PGUSER", env.guardRole);
-    e.insert("PGPASSWORD", env.guardPassword);
-    e.insert("PGSSLMODE", "require");
+    QProcessEnvironment e = jobEnvironment();
     e.insert("CENTRE_APPLY_FALLBACK", "3600");
     job.setProcessEnvironment(e);
     job.start(QStringLiteral(CENTRE_APPLY_PROGRAM), {});
