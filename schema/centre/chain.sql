@@ -274,9 +274,9 @@ $$;
 -- is used. A row that would leave the card below 0 or above the chain's
 -- bound is refused; another shop's return of the card (its money leaves the
 -- issuer's ledger) and another shop's movement past its day limit wait for
--- the owner. Returns false when the chain stops at the row.
+-- the owner, and the chain goes on without it.
 create function public.CentreLinkRow(c centre_data.tCst_Card, j public.tCst_CardExchange, nCount integer)
-returns boolean
+returns void
 language plpgsql
 as $$
 declare
@@ -290,19 +290,19 @@ begin
     perform public.CentreRefuseRow(j, 'bounds', format('会员卡%s的余额%s加上这笔卡交易(%s)后不在0和上限%s之间', c.sCardNo,
                                                        trim_scale(public.CentreCardBalance(c)), trim_scale(delta),
                                                        trim_scale(bound)));
-    return true;
+    return;
   end if;
   if j.sShopNo is distinct from c.sShopNo and not j.bOwnerApproved and j.nFlag = 9 then
     perform public.CentreDecide(j, 2, format('会员卡%s由%s店发行，%s店退卡：等总部确认', c.sCardNo, c.sShopNo, j.sShopNo),
                                 null);
-    return false;
+    return;
   end if;
   if j.sShopNo is distinct from c.sShopNo and not j.bOwnerApproved and delta <> 0
      and not public.CentreWithinShopDay(j.sShopNo, abs(delta)) then
     perform public.CentreDecide(j, 2, format('%s店今天在别店的卡上记的卡交易超过每天的上限%s：这笔(%s)等总部确认',
                                              j.sShopNo, trim_scale(public.CentreLimit('ShopDayLimit', 2000)),
                                              trim_scale(delta)), null);
-    return false;
+    return;
   end if;
   update centre_data.tCst_Card d set
     cInputCash = case when j.nFlag = 9 then 0 when j.nFlag in (2, 4) then coalesce(d.cInputCash, 0) - pay
@@ -317,7 +317,6 @@ begin
   update centre_data.tCentre_CardImage i set sUsedBy = j.sExchID
    where i.sCardNo = j.sCardNo and i.sShopNo = j.sShopNo and i.sUsedBy is null and i.nExchCount = nCount
      and i.cBalance = j.cLeftAmt;
-  return true;
 end
 $$;
 
@@ -350,13 +349,13 @@ begin
       l := public.CentreNextLink(c, openRows);
       exit when l.j is null or (l.j).sExchID is null;
       decided := decided + 1;
-      exit when not public.CentreLinkRow(c, l.j, l.nCount);
+      perform public.CentreLinkRow(c, l.j, l.nCount);
       select * into c from centre_data.tCst_Card d where d.sCardNo = sCard;
     end loop;
     why := coalesce(why, '等这张卡的上一笔卡交易');
   end if;
   with waiting as (select x.sExchID, x.sShopNo from public.tCst_CardExchange x
-                    where x.sCardNo = sCard and x.nCardMoved in (0, 6) and x.sWaitReason is distinct from why
+                    where x.sCardNo = sCard and (x.nCardMoved = 0 or (x.nCardMoved = 6 and x.sWaitReason is distinct from why))
                     for update skip locked)
   update public.tCst_CardExchange x set nCardMoved = 6, sWaitReason = why
     from waiting w where x.sExchID = w.sExchID and x.sShopNo = w.sShopNo;

@@ -36,6 +36,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         old = addCard(QStringLiteral("OLD1"), 50, 20, 2, 1, QStringLiteral("pw1"));
+        // Re-issued at its own shop: another shop's card is not (below).
+        db().exec("update tCst_Card set sShopNo = '0001' where sCardNo = 'OLD1'");
+        old.sShopNo = QStringLiteral("0001");
         hang(QStringLiteral("OLD1"), 0);
         device.card = old;
     }
@@ -63,8 +66,8 @@ TEST_P(ReNewCardTest, MovesTheBalanceToTheNewCardAndChip)
     ASSERT_TRUE(reissue(QStringLiteral("NEW1"), QStringLiteral("5"), dialogs)) << dialogs.texts().back().toStdString();
     EXPECT_EQ(rows("select sCardNo,nFlag,cCashPay,cFreeCost,cLeftAmt,sNewShopNo,cCardAmt,nCardType,sEmployee,nPos "
                    "from tCst_CardExchange order by sExchID"),
-              QStringList({"NEW1|0|0|0|0|0001|5|1|001|1", "OLD1|8|-50|-20|0|0002|0|1|001|1",
-                           "NEW1|7|50|20|70|0002|0|1|001|1"}));
+              QStringList({"NEW1|0|0|0|0|0001|5|1|001|1", "OLD1|8|-50|-20|0|0001|0|1|001|1",
+                           "NEW1|7|50|20|70|0001|0|1|001|1"}));
     EXPECT_EQ(one("select sCardNo1,sCardNo2,nCardType,cCashPay,sEmployeeID,nPosNo,nID from tCst_IssueCard"),
               "OLD1|NEW1|1|70|小王|1|1");
     EXPECT_EQ(rows("select sCardNo,nValid,cInputCash,cFreeCost,nExchCount,nValue,sCstNo,nCardType,nUpLoad "
@@ -143,6 +146,7 @@ TEST_P(ReNewCardTest, VoucherAndTheDrawerFollowTheFeeTaken)
         EXPECT_EQ(drawer.writes.size(), 0u);
     }
     addCard(QStringLiteral("OLD2"), 30, 0, 2);
+    db().exec("update tCst_Card set sShopNo = '0001' where sCardNo = 'OLD2'");
     hang(QStringLiteral("OLD2"), 0);
     device.card = counter::TtCst_CardRec();
     ScriptedDialogs dialogs;
