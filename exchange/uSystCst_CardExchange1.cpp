@@ -10,8 +10,8 @@ const ExchangeDef<R>& TtCst_CardExchange::Definition()
                                                                                    .key = {"sExchID", "sShopNo"},
                                                                                    .markKey = {"sExchID"},
                                                                                    .shopOnly = {"cCash", "cCredit"},
-                                                                                   // 1 once the row moved its card's
-                                                                                   // balance at the centre
+                                                                                   // what the owner's job made of
+                                                                                   // the row (schema/centre/journal.sql)
                                                                                    .centreColumns = {centreOnly(
                                                                                        "nCardMoved", "0")},
                                                                                });
