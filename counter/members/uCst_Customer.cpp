@@ -763,12 +763,13 @@ void TfrmCst_Customer::btnDeleteClick()
     // A chip card in use is read off the reader before the transaction: the
     // delete then checks, under the card's lock, that it is this card and empty.
     std::optional<TtCst_CardRec> chip;
-    if (!RunShowingDbError([&] {
-            TtCst_CardRec row;
-            if (!cardNo.isEmpty() && TtCst_Card(dm.adoCnn).GetRecord(cardNo, row) && CardDeleteNeedsChip(row))
-                chip = cardforms::ReadChip(dm, *cardforms::NewCardObject(dm), this);
-        }))
-        return;
+    try {
+        TtCst_CardRec row;
+        if (!cardNo.isEmpty() && TtCst_Card(dm.adoCnn).GetRecord(cardNo, row) && CardDeleteNeedsChip(row))
+            chip = cardforms::ReadChip(dm, *cardforms::NewCardObject(dm), this);
+    } catch (const db::Error& e) {
+        return ui::showMessage(db::failureMessage(QStringLiteral("删除失败"), e), this);
+    }
     const TMemberDelete deleted = DeleteMemberCard(dm.adoCnn, customerNo, cardNo, chip ? &*chip : nullptr);
     if (!deleted.refusal.isEmpty())
         return ui::showMessage(deleted.refusal, this);
