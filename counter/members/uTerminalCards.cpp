@@ -126,9 +126,13 @@ TTerminalCards::Card TTerminalCards::cardFor(const QString& cardNo, const QDateT
         const auto re = reissued_.find(no);
         if (re == reissued_.end())
             return {no, l.found ? &l.row : nullptr, {}, l.lost};
-        // Re-issued since: a card without a chip is its row, whose balance
-        // the re-issue moved onto the new card.
-        if (!l.found || l.row.nICCard != 0 || !seen.insert(no).second)
+        // Re-issued since: the re-issue moved the card's balance onto the new
+        // card, which takes the record when it is a row alone; a new chip
+        // holds its balance itself, and it is not at the counter.
+        const Locked& next = locked_[re->second];
+        if (!seen.insert(no).second || !next.found)
+            return {no, nullptr, QStringLiteral("该卡已补卡（新卡号%1），本店没有新卡的记录").arg(re->second)};
+        if (next.row.nICCard != 0)
             return {no, nullptr,
                     QStringLiteral("该卡已补卡（新卡号%1），芯片卡的余额在新卡上，其记录不能自动记入，请在新卡上处理后结清")
                         .arg(re->second)};

@@ -5,10 +5,11 @@
 // A record of a card returned, or of another shop's card without a chip, is
 // refused with its reason and moves nothing. A card reported lost takes the
 // records made before its loss (charged to the card, or to the new card of a
-// card without a chip re-issued since, where the re-issue put its balance)
-// and refuses those made after. A chip card re-issued since refuses them: its
-// balance is on the new chip, which is not at the counter. Every refused
-// record is kept at the shop (TtCst_TermRefused) in the import's transaction.
+// re-issue since, where the re-issue put its balance, when that new card is a
+// row alone) and refuses those made after. A card re-issued onto a chip
+// refuses them: its balance is on the new chip, which is not at the counter.
+// Every refused record is kept at the shop (TtCst_TermRefused) in the
+// import's transaction.
 
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
