@@ -126,12 +126,15 @@ TfrmCst_CardRestore::TfrmCst_CardRestore(QWidget* owner, int functionId, const Q
     lblState = new QLabel(QStringLiteral("请将卡放在读卡器上，按“读卡”"), this);
     lblState->setObjectName(QStringLiteral("lblState"));
     lblState->setWordWrap(true);
+    // Room for the longest state, two lines, so the window never clips it.
+    lblState->setMinimumHeight(lblState->fontMetrics().lineSpacing() * 2 + 4);
     grid->addWidget(lblState, 4, 0, 1, 4);
     btnRead = NewButton(this, QStringLiteral("读卡"), QStringLiteral("btnRead"));
     btnRestore = NewButton(this, QStringLiteral("恢复"), QStringLiteral("btnRestore"));
     btnClose = NewButton(this, QStringLiteral("关闭"), QStringLiteral("btnClose"));
     LayOutGridAndButtons(this, grid, {btnRead, btnRestore, btnClose});
     btnRestore->setEnabled(false);
+    setMinimumWidth(520);
     connect(btnRead, &QPushButton::clicked, this, &TfrmCst_CardRestore::btnReadClick);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmCst_CardRestore::btnRestoreClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -147,9 +150,10 @@ void TfrmCst_CardRestore::showChip(const TtCst_CardRec& chip, const QString& sta
     edtShopNo->setText(chip.sShopNo);
     edtName->setText(chip.sCstName);
     edtTel->setText(chip.sTel);
-    edtCash->setText(cardforms::MoneyText(chip.cInputCash));
-    edtFree->setText(cardforms::MoneyText(chip.cFreeCost));
-    edtCount->setText(chip.sCardNo.isEmpty() ? QString() : QString::number(chip.nExchCount));
+    const bool read = !chip.sCardNo.isEmpty();
+    edtCash->setText(read ? cardforms::MoneyText(chip.cInputCash) : QString());
+    edtFree->setText(read ? cardforms::MoneyText(chip.cFreeCost) : QString());
+    edtCount->setText(read ? QString::number(chip.nExchCount) : QString());
     lblState->setText(state);
 }
 
@@ -171,7 +175,7 @@ void TfrmCst_CardRestore::btnReadClick()
         read_ = true;
         showChip(*chip, CardIssueInJournal(dmDatabase->adoCnn, chip->sCardNo)
                         ? QStringLiteral("本店没有此卡的记录，可按卡内数据恢复")
-                        : QStringLiteral("本店没有此卡的记录，也没有它的发卡记录（可能已被清空，或发卡未保存），"
+                        : QStringLiteral("本店没有此卡的记录，也没有它的发卡记录（可能已被清空，或发卡未保存）。"
                                          "请确认顾客已付款后再恢复"));
         btnRestore->setEnabled(true);
         btnRestore->setFocus();
