@@ -25,6 +25,7 @@
 #include "counter/tables/uSystCst_Customer.h"
 #include "counter/tables/uSystCst_CustomerType.h"
 #include "counter/tables/uSystCst_IssueCard.h"
+#include "counter/tables/uSystCst_TermRefused.h"
 #include "counter/tables/uSystFunction.h"
 #include "counter/tables/uSystGroup.h"
 #include "counter/tables/uSystGroupRight.h"
@@ -210,6 +211,8 @@ std::vector<TableSchema> shopTables()
     t.push_back(counter::TtCst_ClearCard::Definition().schema);
     t.push_back(counter::TtCst_IssueCard::Definition().schema);
     t.push_back(counter::TtCst_CstValueProc::Definition().schema);
+    // Handheld terminals' records not taken as they came, until settled.
+    t.push_back(counter::TtCst_TermRefused::Definition().schema);
     // After-sales documents: refunds, re-washes and voids.
     t.push_back(counter::TtSal_RefundMast::Definition().schema);
     t.push_back(counter::TtSal_RefundDetl::Definition().schema);

@@ -28,7 +28,7 @@ void ensureShopIndexes(db::Connection& c);
 // The layout of the shop database this program makes: raised with every
 // change of what shopTables() and createShopDatabase() make (a table, a
 // column, an index). A database keeps the layout it was last brought to.
-inline constexpr int kShopLayout = 2;
+inline constexpr int kShopLayout = 3;
 
 // The layout a shop database was last brought to; 0 for one made before
 // databases kept it.

@@ -91,6 +91,8 @@ inline constexpr Key LabelH{File::PosCfg, "Label", "LabelH", Type::Integer, 0, "
 inline constexpr Key LabelE{File::PosCfg, "Label", "LabelE", Type::Integer, 0, "", 260};
 
 // config.ini
+// The centre the upload program in the same folder sends to (its own file).
+inline constexpr Key UploadCenterDataSource{File::Config, "CENTER", "Data Source", Type::Text};
 inline constexpr Key MsgHost{File::Config, "Sms", "MsgHost", Type::Text};
 inline constexpr Key MsgSrvID{File::Config, "Sms", "MsgSrvID", Type::Integer};
 inline constexpr Key MsgUser{File::Config, "Sms", "MsgUser", Type::Text};

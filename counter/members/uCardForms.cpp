@@ -19,6 +19,64 @@ namespace cardforms {
 
 std::unique_ptr<counter::TtCst_Card> NewCardObject(TdmDatabase& dm) { return cardchip::NewCardObject(dm); }
 
+namespace {
+
+enum class ChipRead { Read, NoneOnReaders, Stopped };
+
+// The chip of the card on this POS's readers switched on: the contact reader
+// (an old-layout card offers the upgrade when config.ini [Pos] AutoUpdate is
+// 1), then the Mifare reader. Stopped after the refusal was shown over parent.
+ChipRead readChipOnReaders(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, bool contactOn,
+                           bool mifareOn, TtCst_CardRec& out, bool& upgraded)
+{
+    try {
+        if (contactOn && cards.IsIcCardPresent(dm.nICCom, dm.nICRate)) {
+            TtCst_CardRec r;
+            int result = cards.ReadCard(dm.nICCom, dm.nICRate, r);
+            if (result == 4) {
+                ui::showMessage(QStringLiteral("该卡是空卡!"), parent);
+                return ChipRead::Stopped;
+            }
+            if (result != 5)
+                return ChipRead::Stopped;
+            if (r.nRecState == 3 || r.nRecState == 4) {
+                if (dm.ReadAutoUpdate() != 1) {
+                    ui::showMessage(QStringLiteral("非本系统卡"), parent);
+                    return ChipRead::Stopped;
+                }
+                TfrmCst_CardUpdate upgrade(parent);
+                upgrade.Card = r;
+                ui::execModal(upgrade);
+                r = TtCst_CardRec();
+                result = cards.ReadCard(dm.nICCom, dm.nICRate, r);
+                if (result == 4) {
+                    ui::showMessage(QStringLiteral("该卡是空卡!"), parent);
+                    return ChipRead::Stopped;
+                }
+                upgraded = true;
+                if (r.nRecState == 3 || r.nRecState == 4)
+                    r.sCardNo.clear(); // still the old layout: not a card to work on
+            }
+            out = r;
+            return ChipRead::Read;
+        }
+        if (mifareOn) {
+            TtCst_CardRec r;
+            if (cardchip::ReadMifare(dm, cards, r) == 5) {
+                out = r;
+                return ChipRead::Read;
+            }
+        }
+    } catch (const counter::ECardError& e) {
+        ui::showMessage(e.text(), parent);
+        out = TtCst_CardRec();
+        return ChipRead::Stopped;
+    }
+    return ChipRead::NoneOnReaders;
+}
+
+} // namespace
+
 TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, const QString& presetNo,
                            TtCst_CardRec& out, const QString& cardNo)
 {
@@ -30,51 +88,10 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
     } else {
         int numberOn = 0, contactOn = 0, mifareOn = 0;
         dm.LoadCardDevices(numberOn, contactOn, mifareOn);
-        bool read = false;
-        try {
-            if (contactOn && cards.IsIcCardPresent(dm.nICCom, dm.nICRate)) {
-                TtCst_CardRec r;
-                int result = cards.ReadCard(dm.nICCom, dm.nICRate, r);
-                if (result == 4) {
-                    ui::showMessage(QStringLiteral("该卡是空卡!"), parent);
-                    return res;
-                }
-                if (result != 5)
-                    return res;
-                if (r.nRecState == 3 || r.nRecState == 4) {
-                    if (dm.ReadAutoUpdate() != 1) {
-                        ui::showMessage(QStringLiteral("非本系统卡"), parent);
-                        return res;
-                    }
-                    TfrmCst_CardUpdate upgrade(parent);
-                    upgrade.Card = r;
-                    ui::execModal(upgrade);
-                    r = TtCst_CardRec();
-                    result = cards.ReadCard(dm.nICCom, dm.nICRate, r);
-                    if (result == 4) {
-                        ui::showMessage(QStringLiteral("该卡是空卡!"), parent);
-                        return res;
-                    }
-                    res.upgraded = true;
-                    if (r.nRecState == 3 || r.nRecState == 4)
-                        r.sCardNo.clear(); // still the old layout: not a card to work on
-                }
-                out = r;
-                read = true;
-            }
-            if (!read && mifareOn) {
-                TtCst_CardRec r;
-                if (cardchip::ReadMifare(dm, cards, r) == 5) {
-                    out = r;
-                    read = true;
-                }
-            }
-        } catch (const counter::ECardError& e) {
-            ui::showMessage(e.text(), parent);
-            out = TtCst_CardRec();
+        const ChipRead chip = readChipOnReaders(dm, cards, parent, contactOn, mifareOn, out, res.upgraded);
+        if (chip == ChipRead::Stopped)
             return res;
-        }
-        if (!read && numberOn) {
+        if (chip == ChipRead::NoneOnReaders && numberOn) {
             TfrmReadCardNo ask(parent, dm.VerifyCardPassword != 0);
             ask.edtCardNo->setText(presetNo);
             ui::execModal(ask);
@@ -92,6 +109,18 @@ TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget*
     }
     res.found = true;
     return res;
+}
+
+std::optional<TtCst_CardRec> ReadChip(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent)
+{
+    int numberOn = 0, contactOn = 0, mifareOn = 0;
+    dm.LoadCardDevices(numberOn, contactOn, mifareOn);
+    TtCst_CardRec chip;
+    bool upgraded = false;
+    if (readChipOnReaders(dm, cards, parent, contactOn, mifareOn, chip, upgraded) != ChipRead::Read ||
+        chip.sCardNo.isEmpty())
+        return std::nullopt;
+    return chip;
 }
 
 QString MoneyText(Currency amount) { return amount.toString(2); }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QWidget;
@@ -40,6 +41,11 @@ struct TReadResult {
 // A failing read of the database reaches the caller as db::Error.
 TReadResult ReadMemberCard(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent, const QString& presetNo,
                            counter::TtCst_CardRec& out, const QString& cardNo = {});
+
+// The chip of the card on this POS's readers (contact, then Mifare) as
+// ReadMemberCard reads it, without the number dialog; none when no chip was
+// read (a refusal of the readers' own is shown over parent).
+std::optional<counter::TtCst_CardRec> ReadChip(TdmDatabase& dm, counter::TtCst_Card& cards, QWidget* parent);
 
 // A money amount of a card as the forms show it: "0.00".
 QString MoneyText(Currency amount);

@@ -693,20 +693,32 @@ void TfrmCst_Customer::btnReNewClick()
 
 namespace {
 
-// Why the card's row may not go, empty when it may.
-QString cardDeleteRefusal(db::Connection& c, const TtCst_CardRec& card)
+// Why the card's row may not go, empty when it may. chip: the card's chip as
+// read just before (null: not read).
+QString cardDeleteRefusal(db::Connection& c, const TtCst_CardRec& card, const TtCst_CardRec* chip)
 {
     const Currency held = card.cInputCash + card.cFreeCost;
     if (held != Currency())
         return QStringLiteral("该会员的卡仍有余额 %1 元，请先退卡").arg(held.toString(2));
     if (card.nValid == 0 && !TtCst_IssueCard(c).RecordExists(card.sCardNo))
         return QStringLiteral("该会员的卡已挂失，尚未补卡，不能删除");
+    if (!CardDeleteNeedsChip(card))
+        return {};
+    if (!chip || chip->sCardNo != card.sCardNo)
+        return QStringLiteral("该会员的卡是芯片卡，请将此卡放在读卡器上，读卡确认卡内没有余额后再删除");
+    if (chip->nExchCount < card.nExchCount)
+        return OldChipImageText();
+    if (const Currency onChip = chip->cInputCash + chip->cFreeCost; onChip != Currency())
+        return QStringLiteral("该会员的卡内仍有余额 %1 元，请先退卡").arg(onChip.toString(2));
     return {};
 }
 
 } // namespace
 
-TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, const QString& cardNo)
+bool CardDeleteNeedsChip(const TtCst_CardRec& row) { return (row.nICCard == 1 || row.nICCard == 2) && row.nValid == 1; }
+
+TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, const QString& cardNo,
+                               const TtCst_CardRec* chip)
 {
     TMemberDelete out;
     // The card's journal, blacklist and re-issue rows stay: they are its history.
@@ -717,7 +729,7 @@ TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, con
         TtCst_CardRec card;
         bool ok = true;
         if (!cardNo.isEmpty() && cards.LockRecord(cardNo, card)) {
-            out.refusal = cardDeleteRefusal(c, card);
+            out.refusal = cardDeleteRefusal(c, card, chip);
             if (!out.refusal.isEmpty())
                 return out; // the guard ends the transaction
             ok = cards.DeleteRecords(db::Where(QStringLiteral(" where sCardNo=:sCardNo"), {{"sCardNo", cardNo}}));
@@ -747,7 +759,18 @@ void TfrmCst_Customer::btnDeleteClick()
     if (ui::messageBox(QStringLiteral("询问"), QStringLiteral("是否删除该会员"), ui::Buttons::YesNoDefaultNo, ui::Icon::Warning,
                        this) != ui::Answer::Yes)
         return;
-    const TMemberDelete deleted = DeleteMemberCard(dm.adoCnn, r->sNo, r->sCardNo);
+    const QString customerNo = r->sNo, cardNo = r->sCardNo;
+    // A chip card in use is read off the reader before the transaction: the
+    // delete then checks, under the card's lock, that it is this card and empty.
+    std::optional<TtCst_CardRec> chip;
+    try {
+        TtCst_CardRec row;
+        if (!cardNo.isEmpty() && TtCst_Card(dm.adoCnn).GetRecord(cardNo, row) && CardDeleteNeedsChip(row))
+            chip = cardforms::ReadChip(dm, *cardforms::NewCardObject(dm), this);
+    } catch (const db::Error& e) {
+        return ui::showMessage(db::failureMessage(QStringLiteral("删除失败"), e), this);
+    }
+    const TMemberDelete deleted = DeleteMemberCard(dm.adoCnn, customerNo, cardNo, chip ? &*chip : nullptr);
     if (!deleted.refusal.isEmpty())
         return ui::showMessage(deleted.refusal, this);
     if (!deleted.done)

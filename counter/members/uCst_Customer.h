@@ -29,6 +29,8 @@ class Dialect;
 
 namespace counter {
 
+struct TtCst_CardRec;
+
 struct TMemberRow {
     QString sNo, sName, sTel1, sIDCard, sCardNo, sTypeName, sAddress;
     int nSex = 0, nCardType = 0, nValid = 1, nValue = 0;
@@ -73,8 +75,13 @@ struct TMemberDelete {
 // member's row, in one transaction that first reads the member's cards under
 // their locks (the lock order). A card that still holds money, or that is
 // reported lost and not yet re-issued, is refused: its money lives in its
-// row, which no one could pay out once it is gone.
-TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, const QString& cardNo);
+// row, which no one could pay out once it is gone. A chip card in use holds
+// its money on its chip too, which may be ahead of the row (used at another
+// shop): it goes only when chip is that card read just now and holds nothing.
+TMemberDelete DeleteMemberCard(db::Connection& c, const QString& customerNo, const QString& cardNo,
+                               const TtCst_CardRec* chip = nullptr);
+// A card whose row may go only after its chip was read (a chip card in use).
+bool CardDeleteNeedsChip(const TtCst_CardRec& row);
 
 // What the filter dialog was given; a date not set is a box not ticked.
 struct TMemberFilter {

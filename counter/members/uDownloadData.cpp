@@ -1,11 +1,11 @@
 #include "counter/members/uDownloadData.h"
 
-#include "counter/cards/uCardAmounts.h"
 #include "counter/core/uDatabase.h"
 #include "counter/members/uHandheldProtocol.h"
 #include "counter/members/uTerminalCards.h"
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_TermRefused.h"
 #include "platform/db/Failure.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/types/Clock.h"
@@ -226,6 +226,8 @@ bool TfrmDownloadData::saveRecords(db::Connection& c, const THandheldText& t, bo
         again = true;
         return false;
     }
+    TtCst_TermRefused refused(c);
+    const QDateTime now = Clock::now();
     for (const THandheldRecord& r : t.records) {
         TtCst_CardExchangeRec record;
         record.sCardNo = r.sCardNo;
@@ -237,28 +239,25 @@ bool TfrmDownloadData::saveRecords(db::Connection& c, const THandheldText& t, bo
         record.cCashPay = r.cCashPay;
         record.cFreeCost = r.cFreeCost;
         record.cLeftAmt = r.cPrincipal + r.cBonus;
+        record.cCashAfter = r.cPrincipal;
+        record.cFreeAfter = r.cBonus;
+        record.nTermCount = r.nCounter;
+        record.sShopNo = t.shopNo;
+        record.nPos = 99;
         TTerminalTake take = terminal.Take(exchanges, record, true);
-        if (take.skip || !take.refusal.isEmpty())
+        if (take.skip)
             continue;
-        TtCst_CardExchangeRec& row = take.row;
-        if (take.card) {
-            TtCst_CardRec& stored = *take.card;
-            row.nCardType = stored.nCardType;
-            row.sNewShopNo = stored.sShopNo;
-            // A chip card's balance is on its chip; its row follows the chip
-            // when the card is next used at the counter.
-            if (stored.nICCard == 0 && (r.nFlag == 3 || r.nFlag == 4)) {
-                cardamounts::ApplyTerminalMovement(stored, r.nFlag, {r.cCashPay, r.cFreeCost});
-                row.cLeftAmt = stored.cInputCash + stored.cFreeCost;
-                if (!cards.UpdateRecord(stored,
-                                        db::Where(QStringLiteral(" where sCardNo=:key"), {{"key", stored.sCardNo}})))
-                    return false;
-            }
+        // Kept at the shop before the terminal is told it may drop it.
+        if (!take.refusal.isEmpty()) {
+            if (!refused.Keep(record, TtCst_TermRefused::kSerial, take.refusal, dmDatabase->OperatorID, now))
+                return false;
+            continue;
         }
-        row.sShopNo = t.shopNo;
-        row.nPos = 99;
-        row.sExchID = exchanges.NextExchID(dmDatabase->ShopNo, Clock::now());
-        if (!exchanges.InsertRecord(row))
+        if (take.card) {
+            take.row.nCardType = take.card->nCardType;
+            take.row.sNewShopNo = take.card->sShopNo;
+        }
+        if (!terminal.WriteTaken(exchanges, take, TTerminalSource::Serial, dmDatabase->ShopNo, now))
             return false;
     }
     if (!tr.commit())

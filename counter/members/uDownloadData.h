@@ -6,9 +6,12 @@
 // the received text in a log file. A card without a chip takes each new
 // movement on what its row holds then, so that it stays equal to its
 // journal; a chip card's balance stays the chip's, and its row is not
-// changed here. A record whose card refuses it (lost, returned, another
-// shop's card without a chip) is saved not at all and told with its reason;
-// the rest is saved.
+// changed here (but for a lost card's, which takes the movement: the chip
+// does not come back). A record whose card refuses it (lost before it,
+// returned, re-issued onto a new chip, another shop's card without a chip)
+// goes into no journal: it is kept at the shop with its reason
+// (TtCst_TermRefused) in the save's transaction, before the terminal is
+// told it may drop it, and told; the rest is saved.
 
 #include "counter/core/uBase.h"
 

@@ -1,7 +1,7 @@
 #include "counter/members/uMCImport.h"
 
 #include "counter/cards/uAT24C64.h"
-#include "counter/cards/uCardAmounts.h"
+#include "counter/tables/uSystCst_TermRefused.h"
 #include "platform/db/Failure.h"
 #include "platform/ui/Dialogs.h"
 
@@ -169,31 +169,6 @@ bool TMCImport::CardUnchanged(int port, int baud)
     return true;
 }
 
-bool TMCImport::ApplyToCard(TtCst_CardRec& card, TtCst_CardExchangeRec& row)
-{
-    if (row.nFlag != 3 && row.nFlag != 4)
-        return false;
-    if (card.nICCard == 0) {
-        // The terminal's balances are what it was told of the card; the row
-        // may have moved since (a payment at the counter): the movement goes
-        // onto the row as it is, and the journal row says what that left.
-        const Currency amount = row.cCashPay + row.cFreeCost;
-        const cardamounts::TParts parts =
-            row.nFlag == 4 ? cardamounts::BonusFirstParts(card, amount) : cardamounts::TParts{amount, Currency()};
-        cardamounts::ApplyTerminalMovement(card, row.nFlag, parts);
-        row.cLeftAmt = card.cInputCash + card.cFreeCost;
-        return true;
-    }
-    // A chip carries its own balances and counter: the highest counter wins.
-    if (row.nTermCount <= card.nExchCount)
-        return false;
-    card.cInputCash = row.cCashAfter;
-    card.cFreeCost = row.cFreeAfter;
-    card.nExchCount = row.nTermCount;
-    card.cSumCost += row.cCashPay + row.cFreeCost;
-    return true;
-}
-
 namespace {
 // A payment (4) or top-up (3) on the terminal moves its card; cash (5) none.
 bool movesCard(const TtCst_CardExchangeRec& r) { return r.nFlag == 3 || r.nFlag == 4; }
@@ -224,7 +199,7 @@ std::vector<TMCImport::TBalanceChange> TMCImport::PlanBalanceChanges()
             continue;
         TtCst_CardRec& card = *t.card;
         const TtCst_CardRec before = card;
-        if (t.skip || !ApplyToCard(card, t.row))
+        if (t.skip || !ApplyTerminalRecord(card, t.row, TTerminalSource::MemoryCard, t.lost))
             continue;
         auto at = changed.find(card.sCardNo);
         if (at == changed.end()) {
@@ -267,24 +242,25 @@ bool TMCImport::writeRows(const QString& operatorId, const QDateTime& now, int& 
         again = true;
         return false;
     }
+    TtCst_TermRefused refused(c);
     for (const auto& r : Exchanges.Records) {
         TTerminalTake take = cards.Take(Exchanges, *r, movesCard(*r));
-        if (take.skip)
+        if (take.skip) {
             ++skipped;
-        if (take.skip || !take.refusal.isEmpty())
             continue;
+        }
+        // Kept at the shop before the memory card is emptied.
+        if (!take.refusal.isEmpty()) {
+            if (!refused.Keep(*r, TtCst_TermRefused::kMemoryCard, take.refusal, operatorId, now))
+                return false;
+            continue;
+        }
         TtCst_CardExchangeRec& row = take.row;
         row.sEmployee = operatorId;
-        row.sExchID = Exchanges.NextExchID(ShopNo, now);
         row.sShopNo = ShopNo;
         if (row.nCardType < 0)
             row.nCardType = Exchanges.GetCardType(row.sCardNo);
-        if (take.card && ApplyToCard(*take.card, row) &&
-            !Cards.UpdateRecord(*take.card,
-                                db::Where(QStringLiteral(" where sCardNo=:key"), {{QStringLiteral("key"), row.sCardNo}})))
-            return false;
-        row.cCardAmt = Currency();
-        if (!Exchanges.InsertRecord(row))
+        if (!cards.WriteTaken(Exchanges, take, TTerminalSource::MemoryCard, ShopNo, now))
             return false;
     }
     if (!t.commit())

@@ -34,8 +34,9 @@ public:
     QDateTime ReadMoment;
     // Set by a pre-read that read the whole card; the import then empties it.
     bool CardRead = false;
-    // The records the last import refused (a card lost, returned or of
-    // another shop without a chip) or gave to a re-issue's new card.
+    // The records the last import refused (a card lost before them,
+    // returned, re-issued onto a new chip, of another shop without a chip)
+    // or gave to a re-issue's new card.
     std::vector<TTerminalNote> Notes;
 
     enum class ReadResult { Done, Failed, Empty };
@@ -54,24 +55,16 @@ public:
     // now and after its rows not yet in the journal (ApplyToCard), read under
     // the import's locks and checks.
     std::vector<TBalanceChange> PlanBalanceChanges();
-    // What a payment (flag 4) or top-up (flag 3) row does to its card as
-    // stored. A card without a chip takes the row's movement on what it
-    // holds now (a payment the bonus first), so that it stays equal to its
-    // journal whatever the counter did with it since the terminal saw it;
-    // the row's balance after becomes the card's. A chip card takes the
-    // terminal's balances and counter when that counter is above its own
-    // (the highest counter wins). Both count the amount in cSumCost. True
-    // when the card changed.
-    static bool ApplyToCard(TtCst_CardRec& card, TtCst_CardExchangeRec& row);
     static QString BalanceChangeText(const std::vector<TBalanceChange>& changes);
 
     enum class ImportResult { Done, NoData, Declined, Failed };
     // Writes the set in one transaction (after `confirm` accepted the balance
-    // changes, when there are any), leaving out rows already in the journal
-    // and the records whose card refuses them (each listed with its reason;
-    // the rest is imported), then empties the memory card when it was read
-    // whole and is still the card read. A card that cannot be emptied is
-    // reported; the import stays.
+    // changes, when there are any), leaving out rows already in the journal;
+    // the records whose card refuses them are kept at the shop with their
+    // reason (TtCst_TermRefused) in the same transaction and listed, the rest
+    // is imported. Then empties the memory card when it was read whole and
+    // is still the card read. A card that cannot be emptied is reported; the
+    // import stays.
     ImportResult Import(int port, int baud, const QString& operatorId, const QDateTime& now,
                         const std::function<bool(const std::vector<TBalanceChange>&)>& confirm);
 

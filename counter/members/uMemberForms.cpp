@@ -10,10 +10,12 @@
 #include "counter/members/uChangeCardPassward.h"
 #include "counter/members/uCst_CardExchange.h"
 #include "counter/members/uCst_CardQuery.h"
+#include "counter/members/uCst_CardRestore.h"
 #include "counter/members/uCst_Customer.h"
 #include "counter/members/uCst_CustValueProc.h"
 #include "counter/members/uCst_ReturnCard.h"
 #include "counter/members/uSal_CardHanged.h"
+#include "counter/members/uTermRefused.h"
 
 void RegisterMemberForms()
 {
@@ -28,6 +30,15 @@ void RegisterMemberForms()
     });
     forms::Register("acCardQuery", [](QWidget* owner) {
         OpenFormWithRight<counter::TfrmCst_CardQuery>(owner, FunctionNo::CardQuery, QStringLiteral("会员卡查询"));
+    });
+    // The terminals' records the imports did not take, under the imports' right.
+    forms::Register("acTermRefused", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmTermRefused>(owner, FunctionNo::HandheldImport,
+                                                    QStringLiteral("手持机未导入记录"));
+    });
+    // Restoring a card's row from its chip is a manager's, as a re-issue is.
+    forms::Register("acCardRestore", [](QWidget* owner) {
+        OpenFormWithRight<counter::TfrmCst_CardRestore>(owner, FunctionNo::CardReissue, QStringLiteral("恢复会员卡"));
     });
     forms::Register("acChgCardPsw", [](QWidget* owner) {
         counter::TfrmChangeCardPassward form(owner);

@@ -2,11 +2,14 @@
 // The card rows a batch of handheld terminal records moves, taken as every
 // card writer takes them: inside the import's write transaction, each under
 // its lock, in card-number order, with TtCst_Card::LockForTerminal's checks.
-// A record of a card reported lost or returned, or of another shop's card
-// without a chip, is refused with its reason and moves nothing. A card
-// without a chip that was re-issued since is carried by its new card, where
-// the re-issue put its balance; a chip card re-issued since is refused, since
-// its balance is on the new chip, which is not at the counter.
+// A record of a card returned, or of another shop's card without a chip, is
+// refused with its reason and moves nothing. A card reported lost takes the
+// records made before its loss (charged to the card, or to the new card of a
+// re-issue since, where the re-issue put its balance, when that new card is a
+// row alone) and refuses those made after. A card re-issued onto a chip
+// refuses them: its balance is on the new chip, which is not at the counter.
+// Every refused record is kept at the shop (TtCst_TermRefused) in the
+// import's transaction.
 
 #include "counter/tables/uSystCst_Card.h"
 #include "counter/tables/uSystCst_CardExchange.h"
@@ -23,7 +26,31 @@ struct TTerminalTake {
     QString refusal;               // why it is refused; nothing of it is written
     TtCst_CardExchangeRec row;     // the journal row to write: the record, on the card it moves
     TtCst_CardRec* card = nullptr; // that card's row, locked; null: no row here, the journal row alone
+    bool lost = false;             // that card was reported lost after the record: its row is the card now
 };
+
+// Where a batch of terminal records comes from.
+enum class TTerminalSource {
+    // The memory card: each record carries the terminal's balances after it,
+    // which a chip card in use takes (the highest counter wins).
+    MemoryCard = 1,
+    // The serial download: a chip card in use is left to its chip, which its
+    // row follows when the card is next used at the counter.
+    Serial = 2,
+};
+
+// What a payment (4) or top-up (3) does to the card row it moves (locked). A
+// card without a chip, and a lost card (its chip does not come back: the row
+// is the card now), take the movement on what they hold now, so that the row
+// stays equal to its journal, whatever the counter did with the card since:
+// from the memory card a payment the bonus first, from the serial download
+// the parts the terminal gives; the row's balance after becomes the card's.
+// A chip card in use as its source says. Both count the amount in cSumCost.
+// True when the card changed.
+bool ApplyTerminalRecord(TtCst_CardRec& card, TtCst_CardExchangeRec& row, TTerminalSource source, bool lost);
+
+// The text of a record refused for a loss reported before it.
+QString LostBeforeRecordText(const QDateTime& lostAt);
 
 // A record the import did not take as it came, told to the clerk: refused
 // (nothing of it written) or carried by the re-issue's new card (newCardNo).
@@ -34,8 +61,8 @@ struct TTerminalNote {
     QString refusal;
     QString newCardNo;
 };
-// The refused records with their reasons, then those carried by a new card;
-// empty when there is none.
+// The refused records with their reasons (and where they are kept), then
+// those carried by a new card; empty when there is none.
 QString TerminalNotesText(const std::vector<TTerminalNote>& notes);
 
 class TTerminalCards {
@@ -53,6 +80,11 @@ public:
     // record that moves no card is written as it is unless it is in the
     // journal already). A record refused or carried by a new card is noted.
     TTerminalTake Take(TtCst_CardExchange& journal, const TtCst_CardExchangeRec& record, bool moves);
+    // Writes a record Take took (neither skipped nor refused): its card
+    // moved as ApplyTerminalRecord says, and its journal row numbered for
+    // shopNo at now. False when a write failed.
+    bool WriteTaken(TtCst_CardExchange& journal, TTerminalTake& take, TTerminalSource source, const QString& shopNo,
+                    const QDateTime& now);
     // The records Take refused or gave a new card, in turn.
     const std::vector<TTerminalNote>& Notes() const { return notes_; }
 
@@ -63,13 +95,11 @@ private:
         QString cardNo;
         TtCst_CardRec* row = nullptr;
         QString refusal;
+        bool lost = false;
     };
-    Card cardFor(const QString& cardNo);
-    struct Locked {
-        bool found = false;
-        TtCst_CardRec row;
-        QString refusal;
-    };
+    // The card a record of cardNo made at `when` moves.
+    Card cardFor(const QString& cardNo, const QDateTime& when);
+    using Locked = TtCst_Card::TTerminalCardRow;
     // Where the re-issue log takes each card of cardNos, following each new
     // card that was re-issued again.
     std::map<QString, QString> readReissues(const std::vector<QString>& cardNos);

@@ -226,7 +226,7 @@ TOutcome SaveVoid(db::Connection& c, TtSal_RecMastRec& order, const QString& rea
         if (c.scalar(QStringLiteral("select 1 from tSal_Clothes where sDocNo=:sDocNo and nTakeFlag=1"),
                      {{"sDocNo", newOrder.sDocNo}})
                 .isValid())
-            refuse(QStringLiteral("该单已有衣物取走，不能撤单，请用退赔"));
+            refuse(VoidAfterHandOutText());
         newOrder.nIsClose = -1;
         if (!TtSal_RecMast(c).UpdateRecord(newOrder, byDocNo(newOrder.sDocNo)))
             fail(QStringLiteral("order"));

@@ -54,7 +54,14 @@ TOutcome SaveReWash(db::Connection& c, counter::TtSal_RecMastRec& order, std::ve
 
 // Void: the void row, the order void, the drawer giving back exactly the
 // cash and vouchers the order's payments put in, and the hooks its garments
-// hold given back. Refused while a garment of the order is handed out.
+// hold given back. Refused while a garment of the order is handed out
+// (VoidAfterHandOutText).
+// Why an order of which a garment was handed out is not voided, and what
+// works instead: a refund is for a closed order, so the order is closed first.
+inline QString VoidAfterHandOutText()
+{
+    return QStringLiteral("该单已有衣物取走，不能撤单；如需退款，请先结单，再退赔");
+}
 TOutcome SaveVoid(db::Connection& c, counter::TtSal_RecMastRec& order, const QString& reason, const TActor& who);
 
 // Refund or claim of the ticked garments of a closed order: the document,

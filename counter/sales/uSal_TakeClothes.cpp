@@ -8,6 +8,7 @@
 #include "counter/core/uInstallSettings.h"
 #include "counter/core/uRights.h"
 #include "counter/print/uReceiptPage.h"
+#include "counter/sales/uAfterSales.h"
 #include "counter/sales/uMoveHook.h"
 #include "counter/sales/uSal_Pay.h"
 #include "counter/sales/uSal_PrintSeam.h"
@@ -37,6 +38,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -79,7 +81,8 @@ void SetAfterSalesOpener(TAfterSales kind, TAfterSalesOpener opener)
         afterSalesOpeners().erase(kind);
 }
 
-QString AfterSalesRefusal(TAfterSales kind, const TtSal_RecMastRec& order, bool hasOrder, bool refundExists)
+QString AfterSalesRefusal(TAfterSales kind, const TtSal_RecMastRec& order, bool hasOrder, bool refundExists,
+                          bool handedOut)
 {
     switch (kind) {
     case TAfterSales::ReWash:
@@ -95,6 +98,9 @@ QString AfterSalesRefusal(TAfterSales kind, const TtSal_RecMastRec& order, bool 
             return QStringLiteral("本单已完成，不能撤单");
         if (order.nIsClose == -1)
             return QStringLiteral("本单已经撤过，不能再次撤单");
+        // Told before the approver is asked for; the void checks it again.
+        if (handedOut)
+            return aftersales::VoidAfterHandOutText();
         return {};
     case TAfterSales::Refund:
         if (!hasOrder)
@@ -782,7 +788,10 @@ void TfrmSal_TakeClothes::OpenAfterSales(TAfterSales kind)
     if (kind == TAfterSales::Refund && HasOrder() &&
         !RunShowingDbError([&] { refundExists = refunds_->RecordExists(order_->sDocNo); }))
         return;
-    if (const QString refusal = AfterSalesRefusal(kind, *order_, HasOrder(), refundExists); !refusal.isEmpty()) {
+    const bool handedOut = std::any_of(garments_->Records.begin(), garments_->Records.end(),
+                                       [](const auto& g) { return g->nTakeFlag == 1; });
+    if (const QString refusal = AfterSalesRefusal(kind, *order_, HasOrder(), refundExists, handedOut);
+        !refusal.isEmpty()) {
         ui::showMessage(refusal, this);
         return;
     }

@@ -44,8 +44,10 @@ using TAfterSalesOpener =
     std::function<bool(QWidget* owner, const counter::TtSal_RecMastRec& order, counter::TtSal_Clothes& garments)>;
 void SetAfterSalesOpener(TAfterSales kind, TAfterSalesOpener opener);
 // Why the after-sales form may not open for the order, empty when it may.
-// refundExists: the order already has a refund document.
-QString AfterSalesRefusal(TAfterSales kind, const counter::TtSal_RecMastRec& order, bool hasOrder, bool refundExists);
+// refundExists: the order already has a refund document; handedOut: a
+// garment of the order was handed out.
+QString AfterSalesRefusal(TAfterSales kind, const counter::TtSal_RecMastRec& order, bool hasOrder, bool refundExists,
+                          bool handedOut = false);
 
 // The conveyor run after a hand-out: the order's garments from the first and
 // the storage place's port. Installed by the conveyor form.

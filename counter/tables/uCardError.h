@@ -29,8 +29,11 @@ inline QString OldChipImageText()
 // A card reported lost or returned, found so by an action that would change
 // it; the card forms and the till refuse it with the same words.
 inline QString CardLostText() { return QStringLiteral("该卡已挂失"); }
-// A chip of this shop's own card that has no row here.
-inline QString OwnCardWithoutRowText() { return QStringLiteral("本店没有此卡的记录，不能使用，请联系店长"); }
+// A chip of this shop's own card that has no row here, and where it is taken back.
+inline QString OwnCardWithoutRowText()
+{
+    return QStringLiteral("本店没有此卡的记录，不能使用，请店长在“恢复会员卡”中读卡恢复");
+}
 inline QString CardReturnedText() { return QStringLiteral("该卡已经退卡"); }
 
 } // namespace counter

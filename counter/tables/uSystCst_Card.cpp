@@ -224,18 +224,38 @@ R TtCst_Card::LockForChange(const R& seen, bool* hasRow)
     return row;
 }
 
-bool TtCst_Card::LockForTerminal(const QString& cardNo, R& row)
+TtCst_Card::TTerminalCardRow TtCst_Card::LockForTerminal(const QString& cardNo)
 {
-    if (!LockRecord(cardNo, row)) {
-        const int hang = TtCst_CardHanged(Connection).GetHangType(cardNo);
-        if (hang == 1)
-            throw ECardError(CardReturnedText());
-        if (hang == 0)
-            throw ECardError(CardLostText());
-        return false;
+    TTerminalCardRow t;
+    t.found = LockRecord(cardNo, t.row);
+    const int state = t.found ? t.row.nValid : [&] {
+        // Read after the lock: a return that deleted the row wrote its
+        // blacklist row in the same transaction.
+        switch (TtCst_CardHanged(Connection).GetHangType(cardNo)) {
+        case 1: return -1;
+        case 0: return 0;
+        default: return 1;
+        }
+    }();
+    if (state == -1) {
+        t.refusal = CardReturnedText();
+        return t;
     }
-    refuseUnusable(row, row);
-    return true;
+    if (t.found) {
+        try {
+            RefuseForeignNumberCard(t.row, t.row);
+        } catch (const ECardError& e) {
+            t.refusal = e.text();
+            return t;
+        }
+    }
+    if (state == 0) {
+        t.lost = true;
+        t.lostAt = db::Connection::readDateTime(
+            Connection.scalar(QStringLiteral("select min(dtYmd) from tCst_CardHanged where sCardNo=:sCardNo and nType=0"),
+                              {{"sCardNo", cardNo}}));
+    }
+    return t;
 }
 
 void TtCst_Card::refuseUnusable(const R& seen, const R& row) const

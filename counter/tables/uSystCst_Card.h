@@ -155,13 +155,21 @@ public:
     // put back first when it is on the reader.
     TtCst_CardRec LockForChange(const TtCst_CardRec& seen, bool* hasRow = nullptr);
     // The card row a handheld terminal's record moves, read under its lock
-    // inside the caller's write transaction with LockForChange's checks of
-    // what the row alone tells: ECardError for a card reported lost or
-    // returned (by its row, or by the blacklist when there is no row) and for
-    // another shop's card without a chip; row then holds the row that is
-    // refused, when there is one. False when the card has no row here and is
-    // on no blacklist: the record goes into the journal alone.
-    bool LockForTerminal(const QString& cardNo, TtCst_CardRec& row);
+    // inside the caller's write transaction, with LockForChange's checks of
+    // what the row alone tells.
+    struct TTerminalCardRow {
+        bool found = false; // the card has a row here (row); none and on no blacklist: the journal row alone
+        TtCst_CardRec row;
+        // Returned (by its row, or by the blacklist when there is no row), or
+        // another shop's card without a chip: no record moves it.
+        QString refusal;
+        // Reported lost (by its row, or by the blacklist): a record made
+        // before lostAt (its first report in the blacklist; not set when none
+        // tells) moves it, one made after is refused.
+        bool lost = false;
+        QDateTime lostAt;
+    };
+    TTerminalCardRow LockForTerminal(const QString& cardNo);
     // Throws ECardError when seen, read without a chip, stands for a row
     // (row) that another shop issued.
     void RefuseForeignNumberCard(const TtCst_CardRec& seen, const TtCst_CardRec& row) const;

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -101,6 +103,19 @@ protected:
         counter.join();
         return failed;
     }
+    // 数据清空 of the chosen groups, at a shop that sends to a centre unless said.
+    TClearReport clear(const TClearRange& range, bool sale, bool member, bool exchange, bool withMoney = false,
+                       bool keepUnsent = true, const TClearProgress& progress = {}, int batch = 500)
+    {
+        TClearChoice choice;
+        choice.range = range;
+        choice.sale = sale;
+        choice.member = member;
+        choice.exchange = exchange;
+        choice.cardsWithMoney = withMoney;
+        choice.keepUnsent = keepUnsent;
+        return RunDataClearing(db(), choice, progress, batch);
+    }
     const QStringList tables{QStringLiteral("tSal_RecMast"),      QStringLiteral("tSal_RecDetl"),
                              QStringLiteral("tSal_Clothes"),      QStringLiteral("tCst_Card"),
                              QStringLiteral("tCst_CardExchange"), QStringLiteral("tSal_MoneyBox")};
@@ -122,7 +137,7 @@ TEST_P(ClearData, RangeTakesWholeDaysAndChildRowsGoWithTheirOrders)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db::Transaction tx(db()); // each case starts from the fixture's rows
-        ASSERT_EQ(RunDataClearing(db(), c.range, true, true, true), QString());
+        ASSERT_EQ(clear(c.range, true, true, true).failed, QString());
         EXPECT_EQ(left("tSal_RecMast", "sDocNo"), c.ordersLeft);
         QStringList lines;
         for (const QString& d : c.ordersLeft)
@@ -140,7 +155,7 @@ TEST_P(ClearData, RangeTakesWholeDaysAndChildRowsGoWithTheirOrders)
 TEST_P(ClearData, OnlyTheChosenGroupsRun)
 {
     db().exec(QStringLiteral("delete from tCst_Card where sCardNo in ('A1', 'A2')"));
-    ASSERT_EQ(RunDataClearing(db(), {}, false, false, true), QString());
+    ASSERT_EQ(clear({}, false, false, true).failed, QString());
     EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), (QStringList{"A3", "A4"})) << "the journal of the cards kept";
     EXPECT_EQ(left("tCst_Card", "sCardNo").size(), 2);
     EXPECT_EQ(left("tSal_RecMast", "sDocNo").size(), 4);
@@ -187,21 +202,32 @@ TEST_P(ClearData, KeepsWhatTheShopStillHoldsAndEveryKeptDaysTakings)
     };
     const double fifth = takingsOf(5);
     ASSERT_EQ(fifth, 25.0);
-    EXPECT_EQ(CountClearableOrders(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}), 4); // A2, A3, B5, B6
     std::vector<std::pair<int, int>> told;
-    ClearBusinessData(
-        db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, [&](int done, int total) { told.emplace_back(done, total); },
-        1);
+    const TClearReport report =
+        clear({QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, false, false, false, true,
+              [&](int done, int total) { told.emplace_back(done, total); }, 1);
+    ASSERT_EQ(report.failed, QString());
+    // Said: how many went, and each kept order with why.
+    EXPECT_EQ(report.Cleared(QStringLiteral("订单")), 4); // A2, A3, B5, B6
+    const struct {
+        const char* why;
+        int orders;
+    } whys[] = {{"未结单或衣物未取走", 2}, {"衣物仍在挂衣号上", 1}, {"在清空范围外还有付款", 1}, {"中心尚未接收", 0}};
+    for (const auto& w : whys)
+        EXPECT_EQ(report.Kept(QStringLiteral("订单"), QString::fromUtf8(w.why)), w.orders) << w.why;
+    EXPECT_TRUE(report.Text().contains(QStringLiteral("订单 4"))) << report.Text().toStdString();
+    EXPECT_TRUE(report.Text().contains(QStringLiteral("订单 1：衣物仍在挂衣号上"))) << report.Text().toStdString();
     const QStringList kept{"A1", "A4", "B1", "B2", "B3", "B4"};
     EXPECT_EQ(left("tSal_RecMast", "sDocNo"), kept);
     EXPECT_EQ(left("tSal_Clothes", "sDocNo"), kept);
     EXPECT_EQ(left("tSal_Payment", "sDocNo"), (QStringList{"B1", "B2", "B3", "B4"}));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from tBas_HangPoint where nQty > 0")).toInt(), 2);
     EXPECT_EQ(takingsOf(5), fifth);
-    // One step per batch of one order, from none to all four.
+    // One step per batch of one order, from none to all eight of the range.
     ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.front(), std::make_pair(0, 4));
-    EXPECT_EQ(told.back(), std::make_pair(4, 4));
+    EXPECT_EQ(told.front(), std::make_pair(0, 8));
+    EXPECT_EQ(told.back(), std::make_pair(8, 8));
+    EXPECT_GE(told.size(), 9u);
 }
 
 // At a shop's size the search for a batch's orders reads far more orders
@@ -219,7 +245,7 @@ TEST_P(ClearData, AnotherCounterWritesWhileABatchIsSearchedFor)
     int searches = 0;
     db().setStatementHook([&](const QString& sql) {
         // The search over the range; the orders found are then read again by name.
-        if (sql.contains(QStringLiteral("from tSal_RecMast m")) && !sql.contains(QStringLiteral(" in ("))) {
+        if (sql.contains(QStringLiteral("order by m.dtYmd, m.sDocNo"))) {
             ++searches;
             try {
                 other->exec(QStringLiteral("insert into tSal_RecMast(sDocNo, dtYmd, nIsClose) values(:d, :t, 0)"),
@@ -230,7 +256,7 @@ TEST_P(ClearData, AnotherCounterWritesWhileABatchIsSearchedFor)
         }
         return QString();
     });
-    const QString failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, false, false);
+    const QString failed = clear({QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, false, false).failed;
     db().setStatementHook({});
     EXPECT_EQ(failed, QString());
     EXPECT_GE(searches, 1);
@@ -254,7 +280,7 @@ TEST_P(ClearData, AFailureAnywhereKeepsEveryOrderWhole)
         bool fired = false;
         {
             testsupport::FailNthStatement fault(db(), n);
-            failed = RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true);
+            failed = clear({QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true).failed;
             fired = fault.fired();
         }
         if (fired)
@@ -335,7 +361,7 @@ TEST_P(ClearData, AnOrderAnotherCounterChangesMeanwhileStaysWhole)
             db().exec(QStringLiteral("insert into tBas_HangPoint(sStkNo, nHookNo, nQty, nHangFlag, sDocNo) "
                                      "values('A', 1, 0, 1, '')"));
             const QString failed = clearingMeets(underWay, k.change, [&] {
-                return RunDataClearing(db(), range, true, false, false);
+                return clear(range, true, false, false).failed;
             });
             EXPECT_EQ(failed, QString());
             EXPECT_EQ(left("tSal_RecMast", "sDocNo"), (QStringList{"A1", "A4", "C1"}));
@@ -353,9 +379,10 @@ TEST_P(ClearData, AnOrderAnotherCounterChangesMeanwhileStaysWhole)
 }
 
 // Members and cards of the range holding customers' money stay unless that
-// is asked for: a card of the range with money, a member of the range whose
-// card (of any day) holds money; what holds none goes.
-TEST_P(ClearData, CardsWithMoneyAndTheirMembersStayUnlessAskedFor)
+// is asked for, and a chip card whose chip may hold money stays always (no
+// chip was read): in use, or lost and not re-issued. A member stays with a
+// card that stays, of the range or not; what holds nothing goes.
+TEST_P(ClearData, CardsWithMoneyAndChipCardsAndTheirMembersStay)
 {
     struct Holder {
         const char* member;
@@ -363,48 +390,70 @@ TEST_P(ClearData, CardsWithMoneyAndTheirMembersStayUnlessAskedFor)
         const char* card;
         QDateTime issued;
         double principal, bonus;
+        int chip, valid;
+        bool reissued;
     };
     const Holder holders[] = {
-        {"M1", at(2, 9, 0), "K1", at(2, 9, 0), 900, 88.5}, // both of the range, money on the card
-        {"M2", at(3, 9, 0), "K2", at(1, 9, 0), 0, 12},     // the card older than the range
-        {"M3", at(3, 9, 0), "K3", at(3, 9, 0), 0, 0},      // an empty card
-        {"M4", at(1, 9, 0), "K4", at(4, 9, 0), 50, 0},     // neither in the range
+        {"M1", at(2, 9, 0), "K1", at(2, 9, 0), 900, 88.5, 0, 1, false}, // both of the range, money on the card
+        {"M2", at(3, 9, 0), "K2", at(1, 9, 0), 0, 12, 0, 1, false},     // the card older than the range
+        {"M3", at(3, 9, 0), "K3", at(3, 9, 0), 0, 0, 0, 1, false},      // an empty card
+        {"M4", at(1, 9, 0), "K4", at(4, 9, 0), 50, 0, 0, 1, false},     // neither in the range
+        {"M5", at(2, 9, 0), "C5", at(2, 9, 0), 0, 0, 1, 1, false},      // a chip card in use, its row empty
+        {"M6", at(2, 9, 0), "C6", at(2, 9, 0), 30, 0, 2, 1, false},     // a Mifare card with money
+        {"M7", at(2, 9, 0), "C7", at(2, 9, 0), 0, 0, 1, 0, false},      // a chip card lost, not re-issued
+        {"M8", at(2, 9, 0), "C8", at(2, 9, 0), 0, 0, 1, 0, true},       // a chip card lost and re-issued
     };
     for (const Holder& h : holders) {
         db().exec(QStringLiteral("insert into tCst_Customer(sNo, sName, dtRegDate, nUpLoad) values(:n, '会员', :t, 1)"),
                   {{":n", QString::fromLatin1(h.member)}, {":t", h.registered}});
-        db().exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, cFreeCost, nUpLoad) "
-                                 "values(:c, :n, :t, :p, :b, 1)"),
+        db().exec(QStringLiteral("insert into tCst_Card(sCardNo, sCstNo, dtRegDate, cInputCash, cFreeCost, nICCard, "
+                                 "nValid, nUpLoad) values(:c, :n, :t, :p, :b, :m, :v, 1)"),
                   {{":c", QString::fromLatin1(h.card)},
                    {":n", QString::fromLatin1(h.member)},
                    {":t", h.issued},
                    {":p", QVariant::fromValue(Currency::fromDouble(h.principal))},
-                   {":b", QVariant::fromValue(Currency::fromDouble(h.bonus))}});
+                   {":b", QVariant::fromValue(Currency::fromDouble(h.bonus))},
+                   {":m", h.chip},
+                   {":v", h.valid}});
+        if (h.reissued)
+            db().exec(QStringLiteral("insert into tCst_IssueCard(sCardNo1, sCardNo2, dtYmd, nID, nUpLoad) "
+                                     "values(:c, 'X1', :t, 1, 1)"),
+                      {{":c", QString::fromLatin1(h.card)}, {":t", at(9, 9, 0)}});
     }
     const TClearRange range{QDate(2024, 5, 2), QDate(2024, 5, 3)};
     const TCardsWithMoney m = CountCardsWithMoney(db(), range);
-    EXPECT_EQ(m.cards, 2);
-    EXPECT_EQ(m.amount, Currency::fromDouble(1000.5));
-    EXPECT_EQ(CardsWithMoneyText(m), QStringLiteral("2张卡仍有余额 1000.50元"));
+    EXPECT_EQ(m.cards, 1);
+    EXPECT_EQ(m.amount, Currency::fromDouble(988.5));
+    EXPECT_EQ(m.chipCards, 3);
+    EXPECT_EQ(CardsWithMoneyText(m), QStringLiteral("1张卡仍有余额 988.50元"));
 
+    const QStringList chipsAndOld{"A1", "A4", "C5", "C6", "C7", "K2", "K4"};
     {
         db::Transaction tx(db());
-        ASSERT_EQ(RunDataClearing(db(), range, true, true, true), QString());
-        EXPECT_EQ(left("tCst_Customer", "sNo"), (QStringList{"M1", "M2", "M4"}));
-        EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A4", "K1", "K2", "K4"}));
+        const TClearReport report = clear(range, true, true, true);
+        ASSERT_EQ(report.failed, QString());
+        EXPECT_EQ(left("tCst_Customer", "sNo"), (QStringList{"M1", "M2", "M4", "M5", "M6", "M7"}));
+        EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A4", "C5", "C6", "C7", "K1", "K2", "K4"}));
+        EXPECT_EQ(report.Cleared(QStringLiteral("会员卡")), 4); // A2, A3, K3, C8
+        EXPECT_EQ(report.Kept(QStringLiteral("会员卡"), QStringLiteral("仍有余额")), 1);
+        EXPECT_EQ(report.Kept(QStringLiteral("会员卡"), ChipCardKeptText()), 3);
+        EXPECT_EQ(report.Kept(QStringLiteral("会员"), QStringLiteral("仍有保留的会员卡")), 5); // M1 M2 M5 M6 M7
         tx.rollback();
     }
-    ASSERT_EQ(RunDataClearing(db(), range, false, true, false, {}, true), QString());
-    EXPECT_EQ(left("tCst_Customer", "sNo"), QStringList{"M4"});
-    EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A4", "K2", "K4"}));
+    // Ticked, the money of cards without a chip goes too; a chip card's never.
+    ASSERT_EQ(clear(range, false, true, false, true).failed, QString());
+    EXPECT_EQ(left("tCst_Customer", "sNo"), (QStringList{"M2", "M4", "M5", "M6", "M7"}));
+    EXPECT_EQ(left("tCst_Card", "sCardNo"), chipsAndOld);
     EXPECT_EQ(CountCardsWithMoney(db(), range).cards, 0);
 }
 
-// Nothing the centre has not received is cleared: a row the upload still has
-// to send (nUpLoad not 1) stays, a document stays whole while one of its rows
-// does, a member stays with a card that stays, and the journal of every card
-// that keeps its row stays whole, since that card's money is its journal.
-TEST_P(ClearData, KeepsEveryRowTheCentreHasNotReceived)
+// At a shop that sends to a centre nothing the centre has not received is
+// cleared: a row the upload still has to send (nUpLoad not 1) stays, a
+// document stays whole while one of its rows does, a member stays with a card
+// that stays, and the journal of every card that keeps its row stays whole,
+// since that card's money is its journal. A shop without a centre has nothing
+// waiting to be sent: it clears all but what it holds itself.
+TEST_P(ClearData, KeepsEveryRowTheCentreHasNotReceivedAtAShopWithACentre)
 {
     const QDateTime when = at(2, 10, 0);
     const char* const rows[] = {
@@ -446,27 +495,78 @@ TEST_P(ClearData, KeepsEveryRowTheCentreHasNotReceived)
     };
     for (const char* sql : rows)
         db().exec(QString::fromLatin1(sql), {{":t", when}});
-    ASSERT_EQ(RunDataClearing(db(), {QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true), QString());
     const struct {
         const char* table;
         const char* key;
-        QStringList left;
+        QStringList withCentre, without;
     } expected[] = {
-        {"tCst_Card", "sCardNo", {"A1", "A4", "K3", "K4"}},
-        {"tCst_Customer", "sNo", {"M2", "M4"}},
-        {"tCst_CardExchange", "sCardNo", {"A1", "A4", "K2", "K3", "K9"}},
-        {"tCst_IssueCard", "sCardNo1", {"I3"}},
-        {"tCst_ClearCard", "sCardNo", {"L2"}},
-        {"tSal_RecMast", "sDocNo", {"A1", "A4", "O2", "O3"}},
-        {"tSal_Payment", "sDocNo", {"O2", "O3"}},
-        {"tSal_RefundMast", "sDocNo", {"F2"}},
-        {"tSal_RefundDetl", "sDocNo", {"F2"}},
-        {"tSal_Record", "nDocNo", {"2"}},
-        {"tSal_CancelMast", "sSalNo", {"V2"}},
-        {"tSal_TicketSale", "sDocNo", {"T2"}},
+        {"tCst_Card", "sCardNo", {"A1", "A4", "K3", "K4"}, {"A1", "A4", "K3"}},
+        {"tCst_Customer", "sNo", {"M2", "M4"}, {}},
+        {"tCst_CardExchange", "sCardNo", {"A1", "A4", "K2", "K3", "K9"}, {"A1", "A4", "K3"}},
+        {"tCst_IssueCard", "sCardNo1", {"I3"}, {}},
+        {"tCst_ClearCard", "sCardNo", {"L2"}, {}},
+        {"tSal_RecMast", "sDocNo", {"A1", "A4", "O2", "O3"}, {"A1", "A4"}},
+        {"tSal_Payment", "sDocNo", {"O2", "O3"}, {}},
+        {"tSal_RefundMast", "sDocNo", {"F2"}, {}},
+        {"tSal_RefundDetl", "sDocNo", {"F2"}, {}},
+        {"tSal_Record", "nDocNo", {"2"}, {}},
+        {"tSal_CancelMast", "sSalNo", {"V2"}, {}},
+        {"tSal_TicketSale", "sDocNo", {"T2"}, {}},
     };
-    for (const auto& e : expected)
-        EXPECT_EQ(left(e.table, e.key), e.left) << e.table;
+    for (const bool centre : {true, false}) {
+        SCOPED_TRACE(centre ? "a shop with a centre" : "a shop without a centre");
+        db::Transaction tx(db());
+        const TClearReport report = clear({QDate(2024, 5, 2), QDate(2024, 5, 3)}, true, true, true, false, centre);
+        ASSERT_EQ(report.failed, QString());
+        for (const auto& e : expected)
+            EXPECT_EQ(left(e.table, e.key), centre ? e.withCentre : e.without) << e.table;
+        // What stayed for the centre is said, each kind with its rows.
+        const struct {
+            const char* what;
+            int rows;
+        } forCentre[] = {{"订单", 2},   {"会员卡", 1},   {"会员", 1},     {"会员卡交易记录", 2}, {"补卡记录", 1},
+                         {"清卡记录", 1}, {"退赔单", 1}, {"交班记录", 1}, {"撤单记录", 1},       {"售券记录", 1}};
+        for (const auto& k : forCentre)
+            EXPECT_EQ(report.Kept(QString::fromUtf8(k.what), QStringLiteral("中心尚未接收")), centre ? k.rows : 0)
+                << k.what;
+        EXPECT_EQ(report.Kept(QStringLiteral("会员卡"), QStringLiteral("仍有余额")), 1); // K3, either way
+        tx.rollback();
+    }
+}
+
+// Whether a shop sends to a centre: its counter's or its upload program's
+// settings name one, or a row was ever sent; else it has none.
+TEST_P(ClearData, AShopSendsToACentreWhenItsSettingsNameOneOrARowWasSent)
+{
+    const QString folder = shop().folder();
+    const auto write = [&](const char* file, const QByteArray& text) {
+        QFile f(QDir(folder).filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    struct Case {
+        const char* name;
+        QByteArray poscfg, config;
+        bool sent, centre;
+    } cases[] = {
+        {"nothing set, nothing sent", "", "", false, false},
+        {"the counter reaches the centre's server", "[MSSERVER]\r\nHost=centre.example\r\n", "", false, true},
+        {"the counter reaches the centre's database",
+         "[CENTER]\r\nConnectType=1\r\nData Source=centre.example\r\n", "", false, true},
+        {"a direct centre set but the server mode chosen", "[CENTER]\r\nData Source=centre.example\r\n", "", false,
+         false},
+        {"the upload program sends", "", "[CENTER]\r\nData Source=centre.example\r\n", false, true},
+        {"a row was sent", "", "", true, true},
+    };
+    for (const char* table : {"tCst_Card", "tCst_CardExchange", "tSal_RecMast"})
+        db().exec(QStringLiteral("update %1 set nUpLoad=0").arg(QLatin1String(table)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("poscfg.ini", c.poscfg);
+        write("config.ini", c.config);
+        db().exec(QStringLiteral("update tSal_RecMast set nUpLoad=:n where sDocNo='A1'"), {{":n", c.sent ? 1 : 0}});
+        EXPECT_EQ(ShopSendsToCentre(db(), folder), c.centre);
+    }
 }
 
 // A card of the range that holds nothing and was sent gets a top-up at
@@ -493,7 +593,7 @@ TEST_P(ClearData, ACardToppedUpMeanwhileKeepsItsWholeJournal)
         db().exec(QStringLiteral("update tCst_Card set cInputCash=0, cFreeCost=0 where sCardNo='A2'"));
         db().exec(QStringLiteral("update tCst_CardExchange set cCashPay=0 where sCardNo='A2'"));
         const QString failed =
-            clearingMeets(underWay, topUp, [&] { return RunDataClearing(db(), range, false, true, true); });
+            clearingMeets(underWay, topUp, [&] { return clear(range, false, true, true).failed; });
         EXPECT_EQ(failed, QString());
         EXPECT_EQ(left("tCst_Card", "sCardNo"), (QStringList{"A1", "A2", "A4"}));
         EXPECT_EQ(left("tCst_CardExchange", "sCardNo"), (QStringList{"A1", "A2", "A2", "A4"}));
@@ -539,7 +639,8 @@ TEST_P(ClearDataForm, AsksFirstThenClearsAndSaysSo)
             EXPECT_TRUE(form.isVisible());
         } else {
             ASSERT_EQ(shown.size(), 2);
-            EXPECT_EQ(shown[1], QStringLiteral("清空数据成功"));
+            EXPECT_TRUE(shown[1].startsWith(QStringLiteral("清空数据成功\n已清空：会员卡交易记录 1")))
+                << shown[1].toStdString();
             EXPECT_EQ(left, 0);
             EXPECT_FALSE(form.isVisible());
         }
@@ -579,7 +680,7 @@ TEST_P(ClearDataForm, CustomersMoneyGoesOnlyWhenTickedAfterItIsShown)
         EXPECT_EQ(question.buttons, ui::Buttons::YesNoDefaultNo);
         EXPECT_TRUE(question.text.startsWith(told)) << question.text.toStdString();
         EXPECT_EQ(question.text.contains(QStringLiteral("一并清空")), ticked);
-        EXPECT_TRUE(scripted.shown(QStringLiteral("清空数据成功"))) << scripted.joined();
+        EXPECT_TRUE(QString::fromStdString(scripted.joined()).contains(QStringLiteral("清空数据成功\n已清空："))) << scripted.joined();
         EXPECT_EQ(cardsLeft(), ticked ? 0 : 2);
         EXPECT_EQ(main.memberLabels.value(QStringLiteral("卡号："))->text(), ticked ? QString() : QStringLiteral("K1"));
     }

@@ -136,7 +136,7 @@ TEST_P(MainWindowTest, EveryActionIsOneChordFromTheLookupBox)
             if (a->objectName().startsWith(u"ac") && !a->shortcut().matches(Qt::Key_F1))
                 names << a->objectName();
     }
-    ASSERT_EQ(names.size(), 55);
+    ASSERT_EQ(names.size(), 57);
     QStringList opened;
     for (const QString& name : names)
         forms::Register(name, [&opened, name](QWidget*) { opened << name; });

@@ -729,11 +729,12 @@ TEST_P(CardTwoCounters, AMemberDeleteNeverTakesTheMoneyOfATopUpMadeMeanwhile)
     }
 }
 
-// A terminal's payment of 10 on a lost card without a chip, imported at one
-// counter while another re-issues the card, at once behind a third
-// connection holding the card: the re-issue first moves the 100 and the
-// import charges the new card; the import first finds the card lost and
-// refuses the payment with its reason, and the re-issue moves the 100. Either
+// A terminal's payment of 10 made on a card without a chip before it was
+// reported lost, imported at one counter while another re-issues the card,
+// at once behind a third connection holding the card: the re-issue first
+// moves the 100 and the import charges the new card; the import first
+// charges the lost card, and the re-issue, shown the 100 the card no longer
+// holds, is refused until the card is read again, then moves the 90. Either
 // way the old card holds nothing and the new card equals its journal.
 TEST_P(CardTwoCounters, AHandheldImportAndAReissueOfItsCardAtOnce)
 {
@@ -743,7 +744,6 @@ TEST_P(CardTwoCounters, AHandheldImportAndAReissueOfItsCardAtOnce)
         const QString newNo = no + QStringLiteral("N");
         numberOnlyCard(no);
         ASSERT_TRUE(counter::HangCard(*dm, no, QStringLiteral("挂失失败"), nullptr));
-        const TtCst_CardRec lost = row(no);
         std::vector<counter::TTerminalNote> notes;
         const std::function<bool(TdmDatabase&)> import = [&](TdmDatabase& at) {
             counter::TMCImport mc(at.adoCnn);
@@ -754,7 +754,7 @@ TEST_P(CardTwoCounters, AHandheldImportAndAReissueOfItsCardAtOnce)
             paid->nFlag = 4;
             paid->cCashPay = money("10");
             paid->sDocNo = QStringLiteral("1");
-            paid->dtYmd = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+            paid->dtYmd = Clock::now().addDays(-1); // before the loss
             mc.Exchanges.Records.push_back(std::move(paid));
             const bool done = mc.Import(0, 0, at.OperatorID, Clock::now(), [](const auto&) { return true; }) ==
                               counter::TMCImport::ImportResult::Done;
@@ -763,25 +763,37 @@ TEST_P(CardTwoCounters, AHandheldImportAndAReissueOfItsCardAtOnce)
         };
         const std::function<bool(TdmDatabase&)> reissue = [&](TdmDatabase& at) {
             counter::TReissue r;
-            r.shown = r.fresh = lost;
+            r.shown = r.fresh = row(no);
             r.newNo = newNo;
             return counter::ReissueCard(at, *cardchip::NewCardObject(at), r);
         };
-        const auto [a, b] = importFirst ? atOnce(no, import, reissue) : atOnce(no, reissue, import);
-        EXPECT_TRUE(a && b);
-        ASSERT_EQ(notes.size(), 1u);
-        const bool charged = notes[0].refusal.isEmpty();
-        if (charged)
+        const TtCst_CardRec shown = row(no);
+        const std::function<bool(TdmDatabase&)> reissueShown = [&](TdmDatabase& at) {
+            counter::TReissue r;
+            r.shown = r.fresh = shown;
+            r.newNo = newNo;
+            return counter::ReissueCard(at, *cardchip::NewCardObject(at), r);
+        };
+        const auto [a, b] = importFirst ? atOnce(no, import, reissueShown) : atOnce(no, reissueShown, import);
+        // The import looks at the balances before its own transaction: a
+        // re-issue started a moment after it may still come first.
+        const bool reissued = importFirst ? b : a;
+        EXPECT_TRUE(importFirst ? a : b);
+        if (!reissued) {
+            EXPECT_TRUE(notes.empty()) << "charged to the lost card itself";
+            EXPECT_EQ(balance(row(no)), "90.00");
+            ASSERT_TRUE(reissue(*second)) << "read again, the card is re-issued";
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
             EXPECT_EQ(notes[0].newCardNo, newNo);
-        else
-            EXPECT_EQ(notes[0].refusal, counter::CardLostText());
+        }
         EXPECT_EQ(balance(row(no)), "0.00");
-        EXPECT_EQ(balance(row(newNo)), charged ? "90.00" : "100.00");
+        EXPECT_EQ(balance(row(newNo)), "90.00");
         EXPECT_EQ(one(QStringLiteral("select sum(case when nFlag in (2,4) then -(cCashPay+cFreeCost) else "
                                      "cCashPay+cFreeCost end) from tCst_CardExchange where sCardNo='%1'")
                           .arg(newNo))
                       .toDouble(),
-                  charged ? 90 : 100)
+                  90)
             << "the new card against its journal";
     }
 }
@@ -819,7 +831,7 @@ TEST_P(CardTwoCounters, AReissueSavedWhileAnImportTakesItsLocksIsFollowed)
     paid->nFlag = 4;
     paid->cCashPay = money("10");
     paid->sDocNo = QStringLiteral("1");
-    paid->dtYmd = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    paid->dtYmd = Clock::now().addDays(-1); // before the loss
     mc.Exchanges.Records.push_back(std::move(paid));
     const auto result = mc.Import(0, 0, dm->OperatorID, Clock::now(), [](const auto&) { return true; });
     dm->adoCnn.setStatementHook({});

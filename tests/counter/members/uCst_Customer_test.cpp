@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QAbstractItemDelegate>
 #include <QImage>
+#include <optional>
 #include <QStyleOptionViewItem>
 
 using counter::TfrmCst_Customer;
@@ -271,6 +272,47 @@ TEST_P(ArchiveTest, DeletingACardThatHoldsMoneyOrIsLostIsRefused)
     }
     EXPECT_EQ(one("select sCardNo from tCst_CardHanged where sCardNo='C3'"), "C3");
     EXPECT_EQ(one("select sCardNo1 from tCst_IssueCard"), "C3");
+}
+
+// A chip card in use holds its money on its chip too, which may be ahead of
+// its empty row (topped up at another shop): it goes only once the chip on
+// the reader was read and is that card, as new as its row, and empty.
+TEST_P(ArchiveTest, AChipCardGoesOnlyOnceItsChipWasReadEmpty)
+{
+    useMifareAndTypedNumbers();
+    testsupport::FakeCardDevice device;
+    const counter::TtCst_CardRec row = addCard(QStringLiteral("C5"), 0, 0, 2);
+    const auto chipOf = [&](const char* no, int cash, int count) {
+        counter::TtCst_CardRec c = row;
+        c.sCardNo = QString::fromLatin1(no);
+        c.cInputCash = Currency::fromInt(cash);
+        c.nExchCount = count;
+        return c;
+    };
+    const char* const readFirst = "该会员的卡是芯片卡，请将此卡放在读卡器上，读卡确认卡内没有余额后再删除";
+    struct Case {
+        const char* name;
+        std::optional<counter::TtCst_CardRec> onReader;
+        const char* told;
+    } cases[] = {
+        {"no card on the reader", std::nullopt, readFirst},
+        {"another card on the reader", chipOf("C1", 0, 3), readFirst},
+        {"money on the chip, topped up elsewhere", chipOf("C5", 50, 4), "该会员的卡内仍有余额 50.00 元，请先退卡"},
+        {"a chip older than its row", chipOf("C5", 0, 2), "卡内数据比系统记录旧（可能是复制或还原的卡），该卡不能使用，请联系店长"},
+        {"the chip read empty", chipOf("C5", 0, 3), "删除成功"},
+    };
+    TfrmCst_Customer form(nullptr, 3005, QStringLiteral("会员档案"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.card = c.onReader;
+        ScriptedDialogs dialogs;
+        form.SetCurrentRow(rowOf(form, QStringLiteral("C5")));
+        form.btnDeleteClick();
+        ASSERT_EQ(dialogs.messages.size(), 2u) << dialogs.joined();
+        EXPECT_EQ(dialogs.messages[1].text, QString::fromUtf8(c.told));
+        EXPECT_EQ(one("select count(*) from tCst_Card where sCardNo='C5'"),
+                  QString::fromUtf8(c.told) == QStringLiteral("删除成功") ? "0" : "1");
+    }
 }
 
 TEST_P(ArchiveTest, AFailedDeleteLeavesEverything)

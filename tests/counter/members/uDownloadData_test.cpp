@@ -238,12 +238,12 @@ TEST_P(DownloadTest, ACardTheTillRefusesRefusesItsRecordAndTheRestIsSaved)
     testsupport::ScriptedDialogs dialogs;
     testsupport::addTerminalCards(db());
     const auto& cases = testsupport::terminalCardCases();
-    const auto recorded = [](size_t i) { return QDateTime(QDate(2025, 12, 16), QTime(10, int(i))); };
     std::vector<QByteArray> records;
     for (size_t i = 0; i < cases.size(); ++i)
-        records.push_back(HandheldTerminal::record("1", cases[i].cardNo,
-                                                   recorded(i).toString(QStringLiteral("yyyyMMddHHmm")).toLatin1().constData(),
-                                                   "10", "0", "90", "0", int(i) + 1));
+        records.push_back(HandheldTerminal::record(
+            "1", cases[i].cardNo,
+            testsupport::terminalRecordTime(i).toString(QStringLiteral("yyyyMMddHHmm")).toLatin1().constData(), "10",
+            "0", "90", "0", int(i) + 1));
     HandheldTerminal terminal(text("0001", int(records.size()), records));
     plug(terminal);
     auto f = form();
@@ -254,8 +254,9 @@ TEST_P(DownloadTest, ACardTheTillRefusesRefusesItsRecordAndTheRestIsSaved)
     EXPECT_EQ(testsupport::terminalCardsState(db()), testsupport::kTerminalCardsAfter);
     ASSERT_EQ(dialogs.texts().size(), 1u);
     const QString told = dialogs.texts().front();
-    EXPECT_TRUE(told.startsWith(QStringLiteral("以下4条记录未导入："))) << told.toStdString();
-    testsupport::expectTerminalNotesIn(told, recorded);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下5条记录未导入："))) << told.toStdString();
+    testsupport::expectTerminalNotesIn(told);
+    testsupport::expectTerminalRefusedKept(db());
 }
 
 // A save the database refuses: one message with the reason, nothing kept,

@@ -262,7 +262,6 @@ TEST_P(MCImportTest, ACardTheTillRefusesRefusesItsRecordAndTheRestGoesOn)
     import.ShopNo = QStringLiteral("0001");
     import.PosNo = 1;
     const auto& cases = testsupport::terminalCardCases();
-    const auto recorded = [](size_t i) { return kNow.addSecs(-600 + 60 * int(i)); };
     // A payment of 10 on each card, as the memory card holds it.
     const auto load = [&] {
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -271,7 +270,7 @@ TEST_P(MCImportTest, ACardTheTillRefusesRefusesItsRecordAndTheRestGoesOn)
             row->nFlag = 4;
             row->cCashPay = 10_cy;
             row->sDocNo = QString::number(i + 1);
-            row->dtYmd = recorded(i);
+            row->dtYmd = testsupport::terminalRecordTime(i);
             row->cCashAfter = 90_cy;
             row->nTermCount = 9;
             import.Exchanges.Records.push_back(std::move(row));
@@ -279,20 +278,23 @@ TEST_P(MCImportTest, ACardTheTillRefusesRefusesItsRecordAndTheRestGoesOn)
     };
     load();
     const std::vector<TMCImport::TBalanceChange> confirmed = importConfirmed(import);
-    ASSERT_EQ(confirmed.size(), 2u) << "only what the import writes is shown";
-    EXPECT_EQ(confirmed[0].sCardNo, QStringLiteral("G1"));
-    EXPECT_EQ(confirmed[1].sCardNo, QStringLiteral("N1"));
-    EXPECT_EQ(confirmed[1].principalAfter, 90_cy);
+    QStringList shown;
+    for (const TMCImport::TBalanceChange& c : confirmed)
+        shown << c.sCardNo + u'|' + c.principalAfter.toString(0);
+    EXPECT_EQ(shown, (QStringList{"G1|90", "L1|90", "LC|90", "N1|90"})) << "only what the import writes is shown";
     EXPECT_EQ(testsupport::terminalCardsState(db()), testsupport::kTerminalCardsAfter);
     ASSERT_EQ(dialogs.texts().size(), 1u);
     const QString told = dialogs.texts().back();
-    EXPECT_TRUE(told.startsWith(QStringLiteral("导入成功，共导入2条记录\n以下4条记录未导入："))) << told.toStdString();
-    testsupport::expectTerminalNotesIn(told, recorded);
-    EXPECT_EQ(import.Notes.size(), 5u);
-    // Imported once more (a memory card not emptied): nothing moves twice.
+    EXPECT_TRUE(told.startsWith(QStringLiteral("导入成功，共导入4条记录\n以下5条记录未导入："))) << told.toStdString();
+    testsupport::expectTerminalNotesIn(told);
+    testsupport::expectTerminalRefusedKept(db());
+    EXPECT_EQ(import.Notes.size(), 6u);
+    // Imported once more (a memory card not emptied): nothing moves twice,
+    // and nothing is kept twice.
     load();
     importConfirmed(import);
     EXPECT_EQ(testsupport::terminalCardsState(db()), testsupport::kTerminalCardsAfter);
+    testsupport::expectTerminalRefusedKept(db());
 }
 
 TEST_P(MCImportTest, NothingIsWrittenAndTheCardKeptWhenTheImportDoesNotComplete)

@@ -13,7 +13,8 @@ using testsupport::ScriptedDialogs;
 namespace {
 
 const char* const kActions[] = {"acCardSet",   "acHanged",   "acCustomer",   "acCardQuery",   "acChgCardPsw",
-                                "acValueProc", "acCardCost", "acReturnCard", "acCardExchange"};
+                                "acValueProc", "acCardCost", "acReturnCard", "acCardExchange", "acCardRestore",
+                                "acTermRefused"};
 
 class MemberFormsTest : public testsupport::MemberShopTest {
 protected:
@@ -70,6 +71,8 @@ TEST_P(MemberFormsTest, EachActionOpensItsFormUnderItsFunctionNumber)
         {"acReturnCard", 3004, "你没权限", "counter::TfrmCst_ReturnCard/3004/退卡"},
         {"acCardCost", 3011, "你没有权限", "counter::TfrmCardCost/"},
         {"acChgCardPsw", 0, "", "counter::TfrmChangeCardPassward/"},
+        {"acCardRestore", 3003, "你没权限", "counter::TfrmCst_CardRestore/3003/恢复会员卡"},
+        {"acTermRefused", 3014, "你没权限", "counter::TfrmTermRefused/3014/手持机未导入记录"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

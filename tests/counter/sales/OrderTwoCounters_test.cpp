@@ -420,7 +420,7 @@ TEST_P(OrderTwoCounters, AVoidAndASingleGarmentOutAtOnceLeaveOneOfThem)
             EXPECT_EQ(handedOut.text, tables::OrderChangedText());
         } else {
             EXPECT_EQ(state, "0|1");
-            EXPECT_EQ(voided.refusal, QStringLiteral("该单已有衣物取走，不能撤单，请用退赔"));
+            EXPECT_EQ(voided.refusal, QStringLiteral("该单已有衣物取走，不能撤单；如需退款，请先结单，再退赔"));
         }
     }
     expectDrawerEqualsPayments();

@@ -399,7 +399,7 @@ TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
         {"A004", "本单已经退赔，不能撤单"},
         {"A005", "本单已经撤过，不能再次撤单"},
         {"A006", "本单已经退赔，不能撤单"},
-        {"A002", "该单已有衣物取走，不能撤单，请用退赔"},
+        {"A002", "该单已有衣物取走，不能撤单；如需退款，请先结单，再退赔"},
     };
     const QStringList before = testsupport::tableRows(dm->adoCnn, kAfterSalesTables);
     for (const Case& c : cases) {
@@ -416,6 +416,15 @@ TEST_P(AfterSales, VoidIsRefusedForTheOrderStatesThatForbidIt)
     approve(*form.approver, indexOf(*form.approver, "李四"), "1111");
     EXPECT_FALSE(form.Save());
     EXPECT_EQ(dialogs.texts(), std::vector<QString>({"该员工没有权限！"}));
+
+    // The way the refusal names works: the order closed, its refund goes through.
+    ASSERT_TRUE(takeclothes::CloseOrder(dm->adoCnn, QStringLiteral("A002"), Clock::now()).ok());
+    TtSal_RecMastRec closed = order(QStringLiteral("A002"));
+    auto a002 = garmentsOf(QStringLiteral("A002"));
+    const aftersales::TOutcome refund = aftersales::SaveRefund(dm->adoCnn, closed, {a002->Record(1)}, {0},
+                                                               QStringLiteral("退款"), 5_cy, 0_cy, {}, who());
+    EXPECT_TRUE(refund.done) << refund.refusal.toStdString() << refund.error.toStdString();
+    EXPECT_EQ(order(QStringLiteral("A002")).nIsClose, 3);
 }
 
 TEST_P(AfterSales, AFailingVoidLeavesNothingAndTheDrawerAsItWas)

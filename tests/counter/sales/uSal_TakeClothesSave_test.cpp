@@ -111,6 +111,8 @@ TEST(PickupRules, CloseAndPaymentAndAfterSales)
     EXPECT_EQ(AfterSalesRefusal(TAfterSales::Void, order(1), true, false), QStringLiteral("本单已完成，不能撤单"));
     EXPECT_EQ(AfterSalesRefusal(TAfterSales::Void, order(-1), true, false),
               QStringLiteral("本单已经撤过，不能再次撤单"));
+    EXPECT_EQ(AfterSalesRefusal(TAfterSales::Void, order(0), true, false, true),
+              QStringLiteral("该单已有衣物取走，不能撤单；如需退款，请先结单，再退赔"));
     EXPECT_EQ(AfterSalesRefusal(TAfterSales::ReWash, order(-1), true, false),
               QStringLiteral("该单据已经撤单，无法返洗"));
     EXPECT_EQ(AfterSalesRefusal(TAfterSales::ReWash, order(0), false, false), QStringLiteral("请输入要返洗的单号"));

@@ -16,7 +16,8 @@
 // row went with money on it, no returned card has a row, every drawer holds
 // its payments (and held them after each action of its counter), no order is
 // paid twice, no void order is open again or has a garment out, and every
-// hook counts what hangs on it.
+// hook counts what hangs on it. Terminal payments on lost cards, made before
+// or after the loss, are each charged or kept at the shop, never lost.
 //
 // Its short form (150 actions per counter) runs with the other tests;
 // scripts/soak runs a long one. SOAK_ACTIONS sets the actions of each
@@ -209,13 +210,30 @@ struct Tally {
     std::atomic<int> done{0}, notDone{0}, errors{0}, inDoubt{0};
 };
 
+// The terminal payments on lost cards the counters imported: the card, the
+// terminal's number of the record, and whether it was made before the loss.
+struct TerminalLog {
+    struct Record {
+        QString cardNo, docNo;
+        bool beforeLoss;
+    };
+    std::mutex m;
+    std::vector<Record> records;
+    void add(Record r)
+    {
+        std::lock_guard lock(m);
+        records.push_back(std::move(r));
+    }
+};
+
 class Counter {
 public:
     // relay: where the counter's server link passes (none on the shop file).
     // chipNo: the chip card on the counter's reader.
-    Counter(TdmDatabase& dm, unsigned seed, ChipReaders& readers, const QString& chipNo,
+    Counter(TdmDatabase& dm, unsigned seed, ChipReaders& readers, const QString& chipNo, TerminalLog& terminals,
             testsupport::StallingRelay* relay = nullptr)
-        : dm_(dm), c_(dm.adoCnn), rng_(seed), readers_(readers), chipNo_(chipNo), relay_(relay)
+        : dm_(dm), c_(dm.adoCnn), rng_(seed), readers_(readers), chipNo_(chipNo), terminals_(terminals),
+          relay_(relay)
     {
     }
 
@@ -262,7 +280,9 @@ private:
         case 16: return as("handheld import", handheldImport());
         case 17: return as("hanging", hang());
         case 18: return as("transfer", move());
-        case 19: return pick(3) == 0 ? as("card return", returnCard()) : as("top-up", topUp());
+        case 19:
+            return pick(3) == 0 ? as("card return", returnCard())
+                                : as("handheld payment around a card's loss", handheldAroundLoss());
         case 20: return pick(3) == 0 ? as("re-issue", reissue()) : as("new order", newOrder());
         case 21: return pick(3) == 0 ? as("card issue", issue()) : as("top-up", topUp());
         case 22: return as("chip card save", chipSave());
@@ -500,7 +520,13 @@ private:
     }
     // 数据清空 of members and card transactions up to today: nothing here was
     // ever sent to the centre, so nothing of it may go.
-    bool clear() { return RunDataClearing(c_, {QDate(), QDate::currentDate()}, false, true, true).isEmpty(); }
+    bool clear()
+    {
+        TClearChoice choice;
+        choice.range = {QDate(), QDate::currentDate()};
+        choice.member = choice.exchange = true;
+        return RunDataClearing(c_, choice).failed.isEmpty();
+    }
     // Both counters meet on the first paid open order with a garment still in
     // the shop: each voids it or hands one of its garments out, whichever the
     // dice say; the first to save goes through.
@@ -541,6 +567,46 @@ private:
         import.Exchanges.Records.push_back(std::move(row));
         return import.Import(0, 0, dm_.OperatorID, QDateTime::currentDateTime(), [](const auto&) { return true; }) ==
                counter::TMCImport::ImportResult::Done;
+    }
+
+    // A terminal's payment on a lost card without a chip, made a little
+    // before or after its loss, imported from its memory card: made before,
+    // it is charged to the card or its re-issue's new card; made after, it
+    // is refused and kept at the shop. Either way it is never lost.
+    bool handheldAroundLoss()
+    {
+        QString no = anyOf(QStringLiteral(
+            "select distinct h.sCardNo from tCst_CardHanged h inner join tCst_Card c on c.sCardNo=h.sCardNo "
+            "where h.nType=0 and c.nICCard=0 order by h.sCardNo"));
+        // Now and then a card is reported lost first, as its holder asks.
+        if (no.isEmpty() || pick(2) == 0) {
+            counter::TtCst_CardRec card;
+            if (!anyCard(card) || !counter::HangCard(dm_, card.sCardNo, QStringLiteral("挂失失败"), nullptr))
+                return false;
+            no = card.sCardNo;
+        }
+        const QDateTime lostAt = db::Connection::readDateTime(
+            c_.scalar(QStringLiteral("select min(dtYmd) from tCst_CardHanged where sCardNo=:c and nType=0"),
+                      {{"c", no}}));
+        const bool before = pick(2) == 0;
+        counter::TMCImport import(c_);
+        import.ShopNo = dm_.ShopNo;
+        import.PosNo = dm_.PosNo;
+        auto row = std::make_unique<counter::TtCst_CardExchangeRec>();
+        row->sCardNo = no;
+        row->nFlag = 4;
+        row->cCashPay = Currency::fromInt(1 + pick(5));
+        row->sDocNo = nextNumber("L");
+        row->dtYmd = lostAt.addSecs((before ? -60 : 60) * (1 + pick(30)));
+        row->nTermCount = 1;
+        const QString docNo = row->sDocNo;
+        import.Exchanges.Records.push_back(std::move(row));
+        const bool done =
+            import.Import(0, 0, dm_.OperatorID, QDateTime::currentDateTime(), [](const auto&) { return true; }) ==
+            counter::TMCImport::ImportResult::Done;
+        if (done)
+            terminals_.add({no, docNo, before});
+        return done;
     }
 
     // A top-up or an order paid with the chip card on this counter's reader,
@@ -601,6 +667,7 @@ private:
     std::mt19937 rng_;
     ChipReaders& readers_;
     QString chipNo_;
+    TerminalLog& terminals_;
     testsupport::StallingRelay* relay_;
     int serial_ = 0;
     const char* action_ = "";
@@ -658,7 +725,7 @@ struct DrawerLog {
 };
 
 void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally& tally, DrawerLog& log,
-                ChipReaders& readers, testsupport::StallingRelay* relay)
+                ChipReaders& readers, TerminalLog& terminals, testsupport::StallingRelay* relay)
 {
     TdmDatabase dm(shop.folder());
     // A link cut while it opens is opened again, as a clerk would start the
@@ -691,7 +758,7 @@ void counterDay(const testsupport::ShopDb& shop, int posNo, unsigned seed, Tally
         looking = false;
         return b;
     };
-    Counter counter(dm, seed, readers, kChips.at(posNo - 1), relay);
+    Counter counter(dm, seed, readers, kChips.at(posNo - 1), terminals, relay);
     std::optional<Books> seen = look();
     int lastSeen = 0;
     for (int i = 1, n = actionsPerCounter(); i <= n; ++i) {
@@ -793,8 +860,9 @@ TEST_P(Soak, BusyDayOfTwoCounters)
             r = std::make_unique<testsupport::StallingRelay>(shop().settings().host, shop().settings().port);
             ASSERT_TRUE(r->listening());
         }
-    std::thread a([&] { counterDay(shop(), 1, 11 + 100 * seed, tally, logs[0], readers, relays[0].get()); });
-    std::thread b([&] { counterDay(shop(), 2, 22 + 100 * seed, tally, logs[1], readers, relays[1].get()); });
+    TerminalLog terminals;
+    std::thread a([&] { counterDay(shop(), 1, 11 + 100 * seed, tally, logs[0], readers, terminals, relays[0].get()); });
+    std::thread b([&] { counterDay(shop(), 2, 22 + 100 * seed, tally, logs[1], readers, terminals, relays[1].get()); });
     a.join();
     b.join();
     stop = true;
@@ -844,6 +912,24 @@ TEST_P(Soak, BusyDayOfTwoCounters)
                                                .arg(gone.join(QStringLiteral("','"))))
                                           .join(QStringLiteral("\n"))
                                           .toStdString();
+    // No terminal payment on a lost card was lost: one made before the loss
+    // is in the journal (or kept for a reason other than the loss, a re-issue's
+    // new card being returned since), one made after is kept at the shop and
+    // charged to no card; none is both.
+    int aroundLoss[2] = {0, 0};
+    for (const TerminalLog::Record& r : terminals.records) {
+        ++aroundLoss[r.beforeLoss ? 0 : 1];
+        const bool charged = !one(QStringLiteral("select 1 from tCst_CardExchange where sDocNo='%1'").arg(r.docNo)).isEmpty();
+        const QString kept = one(QStringLiteral("select sReason from tCst_TermRefused where sDocNo='%1'").arg(r.docNo));
+        SCOPED_TRACE(r.cardNo.toStdString() + " " + r.docNo.toStdString() + (r.beforeLoss ? " before" : " after"));
+        EXPECT_NE(charged, !kept.isEmpty());
+        if (r.beforeLoss)
+            EXPECT_FALSE(kept.startsWith(QStringLiteral("该卡已于"))) << kept.toStdString();
+        else
+            EXPECT_FALSE(charged);
+    }
+    std::cout << "terminal payments on lost cards: " << aroundLoss[0] << " before the loss, " << aroundLoss[1]
+              << " after it" << std::endl;
     // No garment of a void order left the shop: a void after a hand-out is refused.
     EXPECT_EQ(rows("select c.sDocNo || '|' || c.sSeqNo from tSal_Clothes c inner join tSal_RecMast m on m.sDocNo = "
                    "c.sDocNo where m.nIsClose = -1 and c.nTakeFlag = 1"),

@@ -3,6 +3,8 @@
 // date and keeps the new number, a newer one is left as it is.
 
 #include "counter/backoffice/uSal_ClothesQuery.h"
+#include "counter/tables/uSystCst_CardExchange.h"
+#include "counter/tables/uSystCst_TermRefused.h"
 #include "counter/tables/uSystGroupRight.h"
 #include "schema/ShopSchema.h"
 #include "tests/support/ShopDb.h"
@@ -96,6 +98,29 @@ TEST_P(ShopLayoutTest, AnOlderShopGetsTheOrdersDateIndexWithTheirNumbers)
         << plan.join(u' ').toStdString();
 }
 
+// A shop of the layout before the terminals' refused records were kept gets
+// their table at its next start, and an import then keeps them there.
+TEST_P(ShopLayoutTest, AnOlderShopGetsTheTableOfRefusedTerminalRecords)
+{
+    db().exec(QStringLiteral("drop table tCst_TermRefused"));
+    db().exec(QStringLiteral("update tSys_Layout set nLayout = 2"));
+    schema::upgradeShopDatabase(db());
+    EXPECT_EQ(schema::shopLayout(db()), schema::kShopLayout);
+    counter::TtCst_CardExchangeRec record;
+    record.sCardNo = QStringLiteral("L1");
+    record.nFlag = 4;
+    record.dtYmd = QDateTime(QDate(2025, 12, 2), QTime(9, 0));
+    record.sDocNo = QStringLiteral("7");
+    db::Transaction tx(db());
+    counter::TtCst_TermRefused kept(db());
+    ASSERT_TRUE(kept.Keep(record, counter::TtCst_TermRefused::kSerial, QStringLiteral("该卡已挂失"),
+                          QStringLiteral("001"), record.dtYmd));
+    ASSERT_TRUE(tx.commit());
+    kept.LoadList(false);
+    ASSERT_EQ(kept.Count(), 1);
+    EXPECT_EQ(kept.Record(0).sReason, QStringLiteral("该卡已挂失"));
+}
+
 RUN_ON_BOTH_ENGINES(ShopLayoutTest);
 
 // A database keeps a number, not its tables: a change of the shop's tables
@@ -116,6 +141,7 @@ TEST(ShopLayout, EveryLayoutHasItsOwnNumber)
     const std::map<int, std::string> layouts = {
         {1, "bd36099ef3a74edc"},
         {2, "1d7d4a3300d677fa"},
+        {3, "255565e59fccf0aa"},
     };
     ASSERT_EQ(layouts.count(schema::kShopLayout), 1u);
     EXPECT_EQ(layouts.at(schema::kShopLayout), digest)
